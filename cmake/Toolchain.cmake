@@ -1,0 +1,27 @@
+# Compiler settings shared by every target.
+
+find_program(TESSARYN_CCACHE ccache)
+if(TESSARYN_CCACHE)
+  # The base folder makes the cache hit across checkouts in different folders.
+  set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
+      CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime ${TESSARYN_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+endif()
+
+find_program(TESSARYN_MOLD mold)
+if(TESSARYN_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+add_compile_options(-O2 -ffp-contract=off -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Werror
+                    -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
+set(TESSARYN_SANITIZE "" CACHE STRING "Sanitizers: empty, address or thread")
+if(TESSARYN_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TESSARYN_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
+  add_link_options(-fsanitize=thread)
+endif()

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+
+namespace tessaryn {
+
+/// A point on the monotonic clock after which work gives up. Wall-clock changes never move it.
+class Deadline {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  /// `seconds` from now; a negative or zero interval has already passed.
+  static Deadline after(double seconds) {
+    return Deadline(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
+  }
+  /// A deadline that never passes.
+  static Deadline never() { return Deadline(Clock::time_point::max()); }
+
+  bool hasPassed() const { return Clock::now() >= at_; }
+  /// Seconds left, never negative.
+  double remainingSeconds() const {
+    if (at_ == Clock::time_point::max()) return std::chrono::duration<double>::max().count();
+    const auto left = std::chrono::duration<double>(at_ - Clock::now()).count();
+    return left > 0 ? left : 0;
+  }
+  /// Milliseconds left for a `poll` timeout: -1 for never, 0 once passed, otherwise rounded up.
+  int pollTimeoutMilliseconds() const;
+  Clock::time_point timePoint() const { return at_; }
+
+ private:
+  explicit Deadline(Clock::time_point at) : at_(at) {}
+
+  Clock::time_point at_;
+};
+
+/// Seconds on the monotonic clock since an arbitrary start; the difference of two readings is an
+/// elapsed time.
+inline double monotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace tessaryn

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tessaryn/foundation/core/civil_day.hpp"
+#include "tessaryn/foundation/core/date.hpp"
+
+namespace tessaryn {
+
+/// A wall-clock reading in some time zone.
+struct CivilDateTime {
+  CivilDay day;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+
+  bool operator==(const CivilDateTime&) const = default;
+};
+
+/// A time zone from the system's zone data.
+class TimeZone {
+ public:
+  static TimeZone utc();
+  /// The zone of this machine (`TZ`, else the system setting), UTC when it cannot be read.
+  static TimeZone local();
+  /// The zone of an IANA name such as "Europe/Berlin". Names are checked before the data is read,
+  /// since the loader would open any path it was given: only letters, digits, "_", "+" and "-" in
+  /// components joined by "/". Nothing for an unsafe or unknown name.
+  static std::optional<TimeZone> named(std::string_view name);
+
+  const std::string& name() const;
+
+  CivilDateTime civilTime(Date date) const;
+  /// The date of a wall-clock reading; a reading that a change of offset skips or repeats maps to
+  /// the earlier of its possible dates.
+  Date date(const CivilDateTime& time) const;
+  /// Midnight at the start of the day that holds `date`.
+  Date startOfDay(Date date) const;
+  /// "yyyy-MM-dd" of the day that holds `date`, in ASCII digits.
+  std::string dayKey(Date date) const;
+  int utcOffsetSeconds(Date date) const;
+
+ private:
+  struct Zone;
+  explicit TimeZone(std::shared_ptr<const Zone> zone) : zone_(std::move(zone)) {}
+
+  std::shared_ptr<const Zone> zone_;
+};
+
+/// "yyyy-MM-dd" of a civil day.
+std::string dayKeyText(const CivilDay& day);
+
+}  // namespace tessaryn

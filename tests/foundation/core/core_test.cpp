@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tessaryn/foundation/core/base64.hpp"
+#include "tessaryn/foundation/core/checked_number.hpp"
+#include "tessaryn/foundation/core/describe.hpp"
+#include "tessaryn/foundation/core/sha256.hpp"
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/core/time_zone.hpp"
+#include "tessaryn/foundation/core/uuid.hpp"
+
+namespace tessaryn {
+namespace {
+
+TEST(TessarynError, ReadsAsPrefixAndPayload) {
+  const auto id = *Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+  EXPECT_STREQ(TessarynError::notFound(id).what(), "Transcript not found: E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  EXPECT_STREQ(TessarynError::configuration("").what(), "Configuration error: ");
+  EXPECT_STREQ(TessarynError::destinationFailed("Disk full.").what(), "Export failed: Disk full.");
+  EXPECT_EQ(describe(TessarynError::invalidAudio("Too short.")), "Invalid audio: Too short.");
+  EXPECT_NE(TessarynError::configuration("a"), TessarynError::configuration("b"));
+  EXPECT_NE(TessarynError::engineFailed("a"), TessarynError::destinationFailed("a"));
+  EXPECT_EQ(TessarynError::configuration("a"), TessarynError::configuration("a"));
+}
+
+TEST(Uuid, ParsesEitherCaseAndWritesUpperCase) {
+  const auto id = Uuid::parse("e621e1f8-C36C-495a-93fc-0c247a3e6e5f");
+  ASSERT_TRUE(id);
+  EXPECT_EQ(id->text(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  EXPECT_EQ(id->lowercaseText(), "e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+  for (const char* bad : {"", "e621e1f8c36c495a93fc0c247a3e6e5f", "e621e1f8-c36c-495a-93fc-0c247a3e6e5g",
+                          "e621e1f8-c36c-495a-93fc_0c247a3e6e5f", "{e621e1f8-c36c-495a-93fc-0c247a3e6e5}"}) {
+    EXPECT_FALSE(Uuid::parse(bad)) << bad;
+  }
+  const Uuid fresh = Uuid::random();
+  EXPECT_EQ(fresh.text()[14], '4');
+  EXPECT_NE(fresh, Uuid::random());
+}
+
+TEST(Sha256, MatchesKnownDigests) {
+  EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  Sha256 pieces;
+  pieces.update("ab");
+  pieces.update("c");
+  EXPECT_EQ(hexText(pieces.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(Base64, RoundTripsAndRefusesLooseText) {
+  for (const std::string& bytes : std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {
+    EXPECT_EQ(base64Decode(base64Encode(bytes)), bytes);
+  }
+  EXPECT_EQ(base64Encode("foob"), "Zm9vYg==");
+  for (const char* bad : {"Zm9", "Zm9v\n", "Zm=v", "Z===", "Zm9vYg=a", "Zm9v Yg=="}) {
+    EXPECT_FALSE(base64Decode(bad)) << bad;
+  }
+}
+
+TEST(CheckedNumber, SaturatesAndChecks) {
+  constexpr auto max = std::numeric_limits<std::int64_t>::max();
+  constexpr auto min = std::numeric_limits<std::int64_t>::min();
+  EXPECT_EQ(saturatingAdd<std::int64_t>(max, 1), max);
+  EXPECT_EQ(saturatingAdd<std::int64_t>(min, -1), min);
+  EXPECT_EQ(saturatingMultiply<std::int64_t>(max, -2), min);
+  EXPECT_FALSE(checkedAdd<int>(std::numeric_limits<int>::max(), 1));
+  EXPECT_EQ(exactInteger<std::int32_t>(2147483647.0), 2147483647);
+  EXPECT_FALSE(exactInteger<std::int32_t>(2147483648.0));
+  EXPECT_FALSE(exactInteger<std::int64_t>(9223372036854775808.0));
+  EXPECT_FALSE(exactInteger<int>(1.5));
+  EXPECT_FALSE(exactInteger<int>(std::nan("")));
+}
+
+TEST(TimeZone, RefusesNamesThatArePaths) {
+  for (const char* name : {"/etc/passwd", "../../etc/passwd", "Europe/../../x", "Europe//Berlin", "", "a b"}) {
+    EXPECT_FALSE(TimeZone::named(name)) << name;
+  }
+  const auto berlin = TimeZone::named("Europe/Berlin");
+  ASSERT_TRUE(berlin);
+  const Date summer = *parseISO8601("2024-07-01T22:30:00Z");
+  EXPECT_EQ(berlin->dayKey(summer), "2024-07-02");
+  EXPECT_EQ(berlin->utcOffsetSeconds(summer), 7200);
+  EXPECT_EQ(iso8601Text(berlin->startOfDay(summer)), "2024-07-01T22:00:00.000Z");
+  EXPECT_EQ(TimeZone::utc().dayKey(summer), "2024-07-01");
+}
+
+}  // namespace
+}  // namespace tessaryn

@@ -1,0 +1,63 @@
+#include "tessaryn/foundation/core/date.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tessaryn/foundation/core/civil_day.hpp"
+#include "tessaryn/foundation/core/clock.hpp"
+
+namespace tessaryn {
+namespace {
+
+TEST(DateText, WritesUtcWithMilliseconds) {
+  const auto date = parseISO8601("2024-05-01T12:34:56.789Z");
+  ASSERT_TRUE(date);
+  EXPECT_EQ(iso8601Text(*date), "2024-05-01T12:34:56.789Z");
+  EXPECT_EQ(iso8601Text(Date::distantPast()), "0001-01-01T00:00:00.000Z");
+  EXPECT_EQ(iso8601Text(Date::distantFuture()), "4001-01-01T00:00:00.000Z");
+  EXPECT_EQ(iso8601Text(Date::fromSecondsSince1970(-0.001)), "1969-12-31T23:59:59.999Z");
+}
+
+TEST(DateText, ReadsOffsetsAndWholeSeconds) {
+  EXPECT_EQ(parseISO8601("2024-05-01T12:34:56Z"), Date::fromSecondsSince1970(1714566896));
+  EXPECT_EQ(parseISO8601("2024-05-01T12:34:56.5+02:00"), Date::fromSecondsSince1970(1714566896.5 - 7200));
+  for (const char* text : {"2024-05-01", "2024-05-01 12:34:56", "2024-02-30T00:00:00Z", "2024-05-01T24:00:00Z",
+                           "2024-05-01T12:34:56", "2024-05-01T12:34:56.Z", "0000-01-01T00:00:00Z"}) {
+    EXPECT_FALSE(parseISO8601(text)) << text;
+  }
+}
+
+TEST(DateText, EveryMillisecondOfADayRoundTrips) {
+  const Date midnight = *parseISO8601("2026-03-29T00:00:00Z");
+  for (int millisecond = 0; millisecond < 86'400'000; millisecond += 1) {
+    const Date date = Date::fromSecondsSince1970(midnight.secondsSince1970() + millisecond / 1000.0);
+    const auto text = iso8601Text(date);
+    ASSERT_TRUE(text);
+    const auto back = parseISO8601(*text);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(std::llround(back->secondsSince1970() * 1000), std::llround(date.secondsSince1970() * 1000)) << *text;
+  }
+}
+
+TEST(DateText, RefusesWhatTextCannotHold) {
+  EXPECT_FALSE(iso8601Text(Date::fromSecondsSince1970(std::numeric_limits<double>::infinity())));
+  EXPECT_FALSE(iso8601Text(Date::fromSecondsSince1970(1e15)));
+}
+
+TEST(CivilDay, CountsDaysBothWaysAcrossTheCalendar) {
+  for (std::int64_t days = -800'000; days <= 3'000'000; days += 997) {
+    EXPECT_EQ(daysSince1970(civilDayFromDaysSince1970(days)), days);
+  }
+  EXPECT_EQ(daysSince1970({2000, 3, 1}), 11017);
+  EXPECT_TRUE(isValidCivilDay({2000, 2, 29}));
+  EXPECT_FALSE(isValidCivilDay({1900, 2, 29}));
+}
+
+TEST(SystemClock, IsRoundedToTheMillisecond) {
+  const double seconds = systemClock().now().secondsSince1970();
+  EXPECT_DOUBLE_EQ(seconds, std::round(seconds * 1000) / 1000);
+}
+
+}  // namespace
+}  // namespace tessaryn
