@@ -50,7 +50,8 @@ TEST(Sha256, MatchesKnownDigests) {
 }
 
 TEST(Base64, RoundTripsAndRefusesLooseText) {
-  for (const std::string& bytes : std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {
+  for (const std::string& bytes :
+       std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xff\x10", 3)}) {
     EXPECT_EQ(base64Decode(base64Encode(bytes)), bytes);
   }
   EXPECT_EQ(base64Encode("foob"), "Zm9vYg==");

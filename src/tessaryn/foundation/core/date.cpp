@@ -53,9 +53,12 @@ class DateTextReader {
   std::optional<int> zoneOffset() {
     if (literal('Z')) return 0;
     int sign = 0;
-    if (literal('+')) sign = 1;
-    else if (literal('-')) sign = -1;
-    else return std::nullopt;
+    if (literal('+'))
+      sign = 1;
+    else if (literal('-'))
+      sign = -1;
+    else
+      return std::nullopt;
     const auto hours = digits(2);
     if (!hours || !literal(':')) return std::nullopt;
     const auto minutes = digits(2);

@@ -74,7 +74,8 @@ CivilDateTime TimeZone::civilTime(Date date) const {
 Date TimeZone::date(const CivilDateTime& time) const {
   const cctz::civil_second civil(time.day.year, time.day.month, time.day.day, time.hour, time.minute, time.second);
   const auto lookup = zone_->zone.lookup(civil);
-  const auto point = lookup.kind == cctz::time_zone::civil_lookup::UNIQUE ? lookup.pre : std::min(lookup.pre, lookup.post);
+  const auto point =
+      lookup.kind == cctz::time_zone::civil_lookup::UNIQUE ? lookup.pre : std::min(lookup.pre, lookup.post);
   return Date::fromSecondsSince1970(static_cast<double>(point.time_since_epoch().count()));
 }
 
@@ -85,9 +86,7 @@ Date TimeZone::startOfDay(Date date) const {
 
 std::string TimeZone::dayKey(Date date) const { return dayKeyText(civilTime(date).day); }
 
-int TimeZone::utcOffsetSeconds(Date date) const {
-  return zone_->zone.lookup(wholeSeconds(date)).offset;
-}
+int TimeZone::utcOffsetSeconds(Date date) const { return zone_->zone.lookup(wholeSeconds(date)).offset; }
 
 std::string dayKeyText(const CivilDay& day) { return fmt::format("{:04}-{:02}-{:02}", day.year, day.month, day.day); }
 
