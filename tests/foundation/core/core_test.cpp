@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tessaryn/foundation/core/base64.hpp"
+#include "tessaryn/foundation/core/bytes.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/core/describe.hpp"
 #include "tessaryn/foundation/core/sha256.hpp"
@@ -58,6 +59,15 @@ TEST(Base64, RoundTripsAndRefusesLooseText) {
   for (const char* bad : {"Zm9", "Zm9v\n", "Zm=v", "Z===", "Zm9vYg=a", "Zm9v Yg=="}) {
     EXPECT_FALSE(base64Decode(bad)) << bad;
   }
+}
+
+TEST(Bytes, HoldsAnyByteAndTravelsAsBase64) {
+  const Bytes bytes(std::string("\0\xff\x10", 3));
+  EXPECT_EQ(bytes.size(), 3u);
+  EXPECT_EQ(bytes.base64Text(), "AP8Q");
+  EXPECT_EQ(Bytes::fromBase64("AP8Q"), bytes);
+  EXPECT_FALSE(Bytes::fromBase64("AP8"));
+  EXPECT_LT(Bytes(std::string("\x01")), Bytes(std::string("\xff")));
 }
 
 TEST(CheckedNumber, SaturatesAndChecks) {
