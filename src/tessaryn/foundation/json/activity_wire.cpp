@@ -1,0 +1,7 @@
+#include "tessaryn/foundation/json/activity_wire.hpp"
+
+namespace tessaryn {
+
+json::EncodingOptions ActivityWire::encodingOptions() { return json::EncodingOptions{}; }
+
+}  // namespace tessaryn

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tessaryn/foundation/json/options.hpp"
+
+namespace tessaryn::json {
+
+/// Writes JSON text token by token into a string, in the compact or the pretty layout. It places
+/// separators and indentation; the caller supplies keys in the order they are to appear. Throws
+/// `EncodingError` for a number that is not finite and for text that is not valid UTF-8.
+class Writer {
+ public:
+  Writer(std::string& out, const EncodingOptions& options);
+
+  void beginObject();
+  void key(std::string_view name);
+  void endObject();
+  void beginArray();
+  void endArray();
+
+  void null();
+  void boolean(bool value);
+  void integer(std::int64_t value);
+  void unsignedInteger(std::uint64_t value);
+  /// The shortest text that reads back as the same double.
+  void real(double value);
+  void real(float value);
+  void string(std::string_view text);
+
+  const EncodingOptions& options() const { return options_; }
+
+ private:
+  void beforeValue();
+  void newLine();
+  void escaped(std::string_view text);
+
+  std::string& out_;
+  EncodingOptions options_;
+  std::size_t depth_ = 0;
+  bool hasItems_ = false;
+  bool afterKey_ = false;
+};
+
+}  // namespace tessaryn::json
