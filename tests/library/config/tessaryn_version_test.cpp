@@ -6,8 +6,10 @@ namespace tessaryn {
 namespace {
 
 TEST(TessarynVersion, ChecksTheThreePartForm) {
-  for (const char* valid : {"0.13.1", "10.0.0", "0.0.0", "2147.999.999"}) EXPECT_TRUE(TessarynVersion::isValid(valid)) << valid;
-  for (const char* invalid : {"0.13", "0.13.01", "1.2.3.4", "1.2.x", "00.1.2", "1..2", "1.2.", "1.2.3.", "", ".1.2", "1.2.+3"}) {
+  for (const char* valid : {"0.13.1", "10.0.0", "0.0.0", "2147.999.999"})
+    EXPECT_TRUE(TessarynVersion::isValid(valid)) << valid;
+  for (const char* invalid :
+       {"0.13", "0.13.01", "1.2.3.4", "1.2.x", "00.1.2", "1..2", "1.2.", "1.2.3.", "", ".1.2", "1.2.+3"}) {
     EXPECT_FALSE(TessarynVersion::isValid(invalid)) << invalid;
   }
 }
