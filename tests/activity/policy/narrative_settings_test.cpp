@@ -48,5 +48,39 @@ TEST(ActivityNarrativeSettings, AllowsOnlyTheModelCharacterSet) {
   }
 }
 
+TEST(ActivityNarrativeSettings, AcceptsOnlyLoopbackServersAndSafeModels) {
+  const auto valid = [](std::string provider, std::string model, std::string endpoint) {
+    ActivityNarrativeSettings candidate;
+    candidate.provider = std::move(provider);
+    candidate.model = std::move(model);
+    candidate.endpoint = std::move(endpoint);
+    return candidate.isValid();
+  };
+  EXPECT_TRUE(ActivityNarrativeSettings{}.isValid());
+  EXPECT_FALSE(valid("Apple", "m", "http://127.0.0.1:11434"));
+  EXPECT_TRUE(valid("ollama", std::string(100, 'm'), "http://localhost:8080/"));
+  EXPECT_FALSE(valid("ollama", std::string(101, 'm'), "http://localhost:8080/"));
+  EXPECT_FALSE(valid("claude-subscription", "", ""));
+  EXPECT_TRUE(valid("claude-subscription", "haiku", "nonsense"));
+  EXPECT_TRUE(valid("chatgpt-subscription", "gpt-6-luna", ""));
+  EXPECT_FALSE(valid("ollama", "qwen 7b", "http://127.0.0.1:11434"));
+  EXPECT_TRUE(valid("ollama", "m", "http://[::1]:11434"));
+  const char* refused[] = {
+      "https://127.0.0.1:11434",
+      "HTTP://127.0.0.1:11434",
+      "127.0.0.1:11434",
+      "http://192.168.1.5:11434",
+      "http://127.0.0.1:11434/api",
+      "http://127.0.0.1:11434?",
+      "http://127.0.0.1:11434#",
+      "http://me@127.0.0.1:11434",
+      "http://me:secret@localhost",
+      "http://example.com",
+      "",
+  };
+  for (const char* endpoint : refused) EXPECT_FALSE(valid("ollama", "m", endpoint)) << endpoint;
+  EXPECT_FALSE(valid("apple", "m", "http://example.com"));
+}
+
 }  // namespace
 }  // namespace tessaryn

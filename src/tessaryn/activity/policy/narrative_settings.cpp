@@ -1,6 +1,9 @@
 #include "tessaryn/activity/policy/narrative_settings.hpp"
 
 #include <algorithm>
+#include <array>
+
+#include "tessaryn/foundation/text/url.hpp"
 
 namespace tessaryn {
 namespace {
@@ -8,6 +11,32 @@ namespace {
 constexpr std::string_view claudeDefaultModel = "haiku";
 constexpr std::string_view chatGPTDefaultModel = "gpt-6-luna";
 constexpr std::string_view modelPunctuation = ".:_-/";
+constexpr auto loopbackHosts = std::to_array<std::string_view>({"127.0.0.1", "localhost", "::1", "[::1]"});
+
+bool isKnownProvider(std::string_view provider) {
+  return provider == ActivityNarrativeSettings::appleProvider ||
+         provider == ActivityNarrativeSettings::localServerProvider ||
+         provider == ActivityNarrativeSettings::claudeSubscriptionProvider ||
+         provider == ActivityNarrativeSettings::chatGPTSubscriptionProvider;
+}
+
+// The model reaches a command line and a request body, so it is held to a small character set.
+bool isValidModel(std::string_view model) {
+  return !model.empty() && model.size() <= ActivityNarrativeSettings::maximumModelCharacters &&
+         !ActivityNarrativeSettings::hasInvalidModelCharacter(model);
+}
+
+// Model requests go only to this machine: plain HTTP to a loopback host, with nothing that could
+// carry credentials or reach another path.
+bool isLoopbackBaseAddress(std::string_view endpoint) {
+  const auto url = Url::parse(endpoint);
+  if (!url || url->scheme() != "http") return false;
+  const auto host = url->host();
+  if (!host || std::find(loopbackHosts.begin(), loopbackHosts.end(), *host) == loopbackHosts.end()) return false;
+  if (url->user() || url->password() || url->encodedQuery() || url->fragment()) return false;
+  const std::string path = url->path();
+  return path.empty() || path == "/";
+}
 
 bool isAllowedModelCharacter(char character) {
   const bool isLetter = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
@@ -16,6 +45,12 @@ bool isAllowedModelCharacter(char character) {
 }
 
 }  // namespace
+
+bool ActivityNarrativeSettings::isValid() const {
+  if (!isKnownProvider(provider) || !isValidModel(model)) return false;
+  // The subscription agents never use the endpoint.
+  return usesSubscription() || isLoopbackBaseAddress(endpoint);
+}
 
 bool ActivityNarrativeSettings::usesLocalServer() const { return provider == localServerProvider; }
 

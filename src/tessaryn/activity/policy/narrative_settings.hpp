@@ -31,6 +31,11 @@ struct ActivityNarrativeSettings {
   /// The method label that results made with these settings carry.
   std::string displayLabel() const;
 
+  /// A known provider, a model of 1 to 100 allowed characters, and for the device and the local
+  /// server an endpoint that is a plain-HTTP loopback base address: no user, password, query or
+  /// fragment and no path beyond "/". Never fails.
+  bool isValid() const;
+
   /// Whether the model name holds anything but ASCII letters, digits, ".", ":", "_", "-" and "/".
   static bool hasInvalidModelCharacter(std::string_view model);
 

@@ -36,6 +36,12 @@ struct ActivityPreferences {
   ActivityNarrativeSettings narrative;
   bool narrativeTenMinutes = false;
 
+  /// Whether the application may be captured: a non-empty identifier that the user allowed and
+  /// the capture policy does not refuse.
+  bool allowsCapture(std::string_view bundleID) const;
+  /// Whether its drafts, clipboard payloads and typed words may be captured as well.
+  bool allowsInputCapture(std::string_view bundleID) const;
+
   bool operator==(const ActivityPreferences&) const = default;
 };
 

@@ -1,8 +1,11 @@
 #include "tessaryn/activity/records/processing_failure.hpp"
 
 #include <array>
+#include <boost/describe.hpp>
 #include <string>
 #include <utility>
+
+#include "tessaryn/foundation/json/coding.hpp"
 
 namespace tessaryn {
 namespace {
@@ -56,7 +59,21 @@ constexpr auto messages = std::to_array<std::pair<Code, std::string_view>>({
      "and usage limits. Evidence is preserved. No alternate provider was used."},
 });
 
+// The stored form: the code alone, by its name.
+struct StoredFailure {
+  Code code = Code::helperFailed;
+};
+BOOST_DESCRIBE_STRUCT(StoredFailure, (), (code))
+
 }  // namespace
+
+void writeJSON(json::Value& out, const ActivityProcessingFailure& failure) {
+  out = json::toValue(StoredFailure{failure.code});
+}
+
+void readJSON(const json::Value& in, ActivityProcessingFailure& failure) {
+  failure.code = json::fromValue<StoredFailure>(in).code;
+}
 
 std::string_view message(ActivityProcessingFailure::Code code) {
   for (const auto& [candidate, text] : messages) {
