@@ -37,6 +37,22 @@ TEST(ActivitySegment, AnEmptySegmentSpansTheMomentItWasMade) {
   EXPECT_TRUE(segment.observations.empty());
 }
 
+TEST(ActivitySegment, NamesItsAppsOnceEachInOrder) {
+  const Date at = Date::fromSecondsSince1970(36000);
+  auto segment =
+      ActivitySegment::make(Uuid::random(), {observedAt(at, "Notes"), observedAt(at, "Mail"), observedAt(at, "Mail")});
+  EXPECT_EQ(segment.title(), "Activity in Mail, Notes");
+  EXPECT_EQ(segment.appIDs(), (std::vector<std::string>{"com.example.Mail", "com.example.Notes"}));
+  // The same name with its accent composed or written apart counts once.
+  auto composed = observedAt(at, "Caf\xC3\xA9");
+  auto decomposed = observedAt(at, "Cafe\xCC\x81");
+  decomposed.bundleID = composed.bundleID;
+  EXPECT_EQ(ActivitySegment::make(Uuid::random(), {composed, decomposed}).appIDs().size(), 1u);
+  segment.summary = ActivitySummary::make("Planning", "", "", "m", at);
+  EXPECT_EQ(segment.title(), "Planning");
+  EXPECT_EQ(ActivitySegment::make(Uuid::random(), {}).title(), "Activity in ");
+}
+
 TEST(ActivitySegmentCloseReason, DescribesEachReason) {
   EXPECT_EQ(description(ActivitySegmentCloseReason::duration), "Ten-minute segment boundary");
   EXPECT_EQ(description(ActivitySegmentCloseReason::captureBoundary), "Capture paused, idle, or unavailable");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tessaryn/activity/blocks/capture_method.hpp"
 #include "tessaryn/activity/blocks/text_bounds.hpp"
@@ -36,6 +37,17 @@ struct ActivityTextBlock {
   static constexpr std::int64_t maximumCharacters = 1200;
   static constexpr std::int64_t maximumGroup = 128;
   static constexpr std::int64_t maximumOriginalUTF16Offset = 100000000;
+
+  /// The sum of the characters of the block texts.
+  static std::int64_t totalCharacters(const std::vector<ActivityTextBlock>& blocks);
+
+  /// The faithful text of a block list: pieces of one split text join without a separator exactly
+  /// where they were cut (same logical block, the offset right after the previous piece); all other
+  /// blocks are separated by one line feed.
+  static std::string joinedText(const std::vector<ActivityTextBlock>& blocks);
+
+  /// The block's part of an observation's change signature: source, text and document context.
+  std::string signatureKey() const;
 
   bool operator==(const ActivityTextBlock&) const = default;
 };

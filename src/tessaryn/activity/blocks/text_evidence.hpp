@@ -2,6 +2,7 @@
 
 #include <boost/describe.hpp>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tessaryn/activity/blocks/text_block.hpp"
@@ -26,6 +27,17 @@ struct ActivityTextEvidence {
   /// The blocks and counts as given; incomplete when told so or when anything was omitted.
   static ActivityTextEvidence make(std::vector<ActivityTextBlock> blocks, std::int64_t omittedBlocks,
                                    std::int64_t omittedCharacters, bool incomplete);
+
+  /// The evidence in compact sorted-key JSON, the form every size safeguard measures. Throws the
+  /// encoder's `json::EncodingError`.
+  static std::string encodedData(const ActivityTextEvidence& evidence);
+  /// The length of `encodedData`; the largest integer when the evidence cannot be encoded, so that
+  /// every limit test fails.
+  static std::int64_t encodedByteCount(const ActivityTextEvidence& evidence);
+
+  /// Counts a block that was left out: one more block and its characters, each held at its cap,
+  /// and the evidence marked incomplete.
+  void recordOmission(const ActivityTextBlock& block);
 
   bool operator==(const ActivityTextEvidence&) const = default;
 };

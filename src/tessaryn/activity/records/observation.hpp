@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaryn/activity/blocks/capture_diagnostics.hpp"
+#include "tessaryn/activity/blocks/capture_limits.hpp"
 #include "tessaryn/activity/blocks/capture_method.hpp"
 #include "tessaryn/activity/blocks/capture_part.hpp"
 #include "tessaryn/activity/blocks/ocr_diagnostics.hpp"
@@ -19,6 +20,17 @@
 #include "tessaryn/foundation/core/uuid.hpp"
 
 namespace tessaryn {
+
+/// The coverage figures a capture may give when it builds an observation.
+struct ActivityObservationCoverage {
+  std::optional<ActivityCaptureMethod> captureMethod{};
+  std::optional<std::int64_t> mainTextCharacters{};
+  std::optional<std::int64_t> navigationTextCharacters{};
+  std::optional<bool> captureLimited{};
+  std::optional<std::int64_t> substantiveTextCharacters{};
+  std::optional<bool> navigationHeavy{};
+  std::optional<bool> visibleRangeUnavailable{};
+};
 
 /// One captured sample of the frontmost window. The first six fields are always present; an
 /// optional field holding false, zero or an empty list is present, and several rules test
@@ -57,21 +69,47 @@ struct ActivityObservation {
   static constexpr std::int64_t maximumCoverageCharacters = 400;
   static constexpr std::int64_t maximumSourceReferences = 4;
 
-  /// The coverage figures a capture may give when it builds an observation.
-  struct Coverage {
-    std::optional<ActivityCaptureMethod> captureMethod;
-    std::optional<std::int64_t> mainTextCharacters;
-    std::optional<std::int64_t> navigationTextCharacters;
-    std::optional<bool> captureLimited;
-    std::optional<std::int64_t> substantiveTextCharacters;
-    std::optional<bool> navigationHeavy;
-    std::optional<bool> visibleRangeUnavailable;
-  };
+  using Coverage = ActivityObservationCoverage;
 
   /// An observation with the app name cut to its first 100 characters, the window title to 200 and
   /// the text to 2000 (plain prefixes, no mark), the coverage as given and every later field absent.
   static ActivityObservation make(const Uuid& id, Date timestamp, std::string bundleID, std::string_view appName,
                                   std::string_view windowTitle, std::string_view text, const Coverage& coverage = {});
+
+  /// Tells a repeated sample from a new one: the app, title and text, the evidence blocks, the
+  /// source reference IDs and the interaction IDs, joined by line feeds and commas without escaping.
+  std::string signature() const;
+
+  /// False only for a legacy observation, captured before its coverage was classified.
+  bool hasClassifiedCoverage() const;
+
+  /// The `id` of each source reference in stored order.
+  std::vector<std::string> sourceReferenceIDs() const;
+
+  /// Removes drafts and clipboard interactions an hour old or older; the list stays present.
+  void removeExpiredInputInteractions(Date now);
+
+  /// Empties the text and title and drops interactions, window identity, evidence, sources and
+  /// diagnostics; identity, app, method, counters, cause, versions and capture part stay.
+  void removeRawContent();
+
+  /// Whether the interactions, window ID and coverage sentence keep their record limits.
+  bool interactionFieldsWithinLimits() const;
+
+  /// "Main-content characters: <count>; navigation characters: <navigation>" and a line feed.
+  std::string contentCoverageLine(std::int64_t mainCharacters) const;
+  /// "Body-like characters: <count>; navigation-heavy: yes|no" and a line feed.
+  std::string bodyCoverageLine(std::int64_t substantiveCharacters) const;
+
+  /// The characters of `text` and of every evidence block.
+  std::int64_t capturedCharacters() const;
+
+  /// The joined text of the evidence blocks when there is evidence, else `text`.
+  std::string evidenceText() const;
+
+  /// The UTF-8 bytes of `text`, the encoded evidence and the encoded source references (which
+  /// count nothing when they cannot be encoded); the largest integer when the evidence cannot be.
+  std::int64_t estimatedPayloadBytes() const;
 
   bool operator==(const ActivityObservation&) const = default;
 };

@@ -36,6 +36,13 @@ struct ActivitySegment {
   static ActivitySegment make(const Uuid& id, std::vector<ActivityObservation> observations,
                               const Clock& clock = systemClock());
 
+  /// The distinct bundle identifiers of the observations, canonically equivalent ones counted
+  /// once, in ascending code-point order.
+  std::vector<std::string> appIDs() const;
+
+  /// The summary's title, else "Activity in " and the distinct app names in the same order.
+  std::string title() const;
+
   bool operator==(const ActivitySegment&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(ActivitySegment, (),

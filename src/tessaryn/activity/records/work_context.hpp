@@ -41,6 +41,10 @@ struct ActivityWorkContext {
   /// Work contexts one summary may hold.
   static constexpr std::size_t maximumPerSummary = 32;
 
+  /// The rule a stored work context keeps: bounded texts and lists, a request or question role,
+  /// finite times in order, and 1 to 8 observations and blocks.
+  bool isValid() const;
+
   bool operator==(const ActivityWorkContext&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(ActivityWorkContext, (),
