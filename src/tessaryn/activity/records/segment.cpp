@@ -1,0 +1,56 @@
+#include "tessaryn/activity/records/segment.hpp"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "tessaryn/foundation/text/normalization.hpp"
+
+namespace tessaryn {
+namespace {
+
+// Texts that differ only in how accents are encoded count as one, in the form first seen; NFC
+// bytes order as code points do.
+template <class Name>
+std::vector<std::string> distinctSorted(const std::vector<ActivityObservation>& observations, Name name) {
+  std::map<std::string, std::string> firstSeen;
+  for (const auto& observation : observations) {
+    const std::string& text = name(observation);
+    firstSeen.try_emplace(nfc(text), text);
+  }
+  std::vector<std::string> names;
+  for (auto& [key, text] : firstSeen) names.push_back(std::move(text));
+  return names;
+}
+
+}  // namespace
+
+ActivitySegment ActivitySegment::make(const Uuid& id, std::vector<ActivityObservation> observations,
+                                      const Clock& clock) {
+  std::stable_sort(observations.begin(), observations.end(),
+                   [](const auto& a, const auto& b) { return a.timestamp < b.timestamp; });
+  ActivitySegment segment;
+  segment.id = id;
+  segment.startedAt = observations.empty() ? clock.now() : observations.front().timestamp;
+  segment.endedAt = observations.empty() ? segment.startedAt : observations.back().timestamp;
+  segment.observations = std::move(observations);
+  return segment;
+}
+
+std::vector<std::string> ActivitySegment::appIDs() const {
+  return distinctSorted(observations, [](const ActivityObservation& o) -> const std::string& { return o.bundleID; });
+}
+
+std::string ActivitySegment::title() const {
+  if (summary) return summary->title;
+  std::string text = "Activity in ";
+  const auto names =
+      distinctSorted(observations, [](const ActivityObservation& o) -> const std::string& { return o.appName; });
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    if (index > 0) text += ", ";
+    text += names[index];
+  }
+  return text;
+}
+
+}  // namespace tessaryn

@@ -1,0 +1,33 @@
+#include "tessaryn/activity/records/summary_details.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "tessaryn/foundation/text/graphemes.hpp"
+
+namespace tessaryn {
+
+ActivitySummaryDetails ActivitySummaryDetails::make(
+    std::string_view context, const std::vector<std::string>& highlights, std::string_view limitations,
+    std::optional<std::vector<ActivityRetainedDetail>> retainedDetails, std::optional<bool> detailLimitReached,
+    std::optional<std::int64_t> unlinkedDetailBatches, std::optional<bool> overviewFromRetainedDetails,
+    std::optional<std::int64_t> rejectedDetailCandidates) {
+  ActivitySummaryDetails details;
+  details.context = characterPrefix(context, maximumContextCharacters);
+  const std::size_t keptHighlights = std::min(highlights.size(), maximumHighlights);
+  for (std::size_t index = 0; index < keptHighlights; ++index) {
+    details.highlights.emplace_back(characterPrefix(highlights[index], maximumHighlightCharacters));
+  }
+  details.limitations = characterPrefix(limitations, maximumLimitationsCharacters);
+  if (retainedDetails && retainedDetails->size() > maximumRetainedDetails) {
+    retainedDetails->resize(maximumRetainedDetails);
+  }
+  details.retainedDetails = std::move(retainedDetails);
+  details.detailLimitReached = detailLimitReached;
+  details.unlinkedDetailBatches = unlinkedDetailBatches;
+  details.overviewFromRetainedDetails = overviewFromRetainedDetails;
+  details.rejectedDetailCandidates = rejectedDetailCandidates;
+  return details;
+}
+
+}  // namespace tessaryn

@@ -1,0 +1,158 @@
+#include "tessaryn/activity/records/observation.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tessaryn {
+namespace {
+
+std::string repeated(std::string_view character, int count) {
+  std::string text;
+  for (int index = 0; index < count; ++index) text += character;
+  return text;
+}
+
+ActivityObservation sample() {
+  return ActivityObservation::make(*Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"),
+                                   Date::fromSecondsSince1970(1'700'000'000), "com.apple.Notes", "Notes", "List",
+                                   "Milk");
+}
+
+ActivityInteraction interaction(ActivityInteraction::Kind kind, Date timestamp) {
+  ActivityInteraction result;
+  result.id = Uuid::random();
+  result.kind = kind;
+  result.timestamp = timestamp;
+  return result;
+}
+
+TEST(ActivityObservation, CutsTextsToTheirCharacterLimits) {
+  const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+  const auto observation =
+      ActivityObservation::make(Uuid::random(), Date(), std::string(300, 'b'), std::string(101, 'a'),
+                                repeated("e\xCC\x81", 201), repeated(flag, 2000), {.captureLimited = false});
+  EXPECT_EQ(observation.bundleID.size(), 300u);
+  EXPECT_EQ(observation.appName, std::string(100, 'a'));
+  EXPECT_EQ(observation.windowTitle, repeated("e\xCC\x81", 200));
+  EXPECT_EQ(observation.text, repeated(flag, 2000));
+  EXPECT_EQ(observation.captureLimited, false);
+  EXPECT_EQ(ActivityObservation::make(Uuid::random(), Date(), "b", "a", "t", std::string(2001, 'x')).text.size(),
+            2000u);
+}
+
+TEST(ActivityObservation, SignsWhatMakesASampleNew) {
+  ActivityObservation observation = sample();
+  EXPECT_EQ(observation.signature(), "com.apple.Notes\nList\nMilk\n");
+  observation.textEvidence = ActivityTextEvidence{};
+  EXPECT_EQ(observation.signature(), "com.apple.Notes\nList\nMilk\n\n");
+  ActivityTextBlock block;
+  block.text = "Milk";
+  observation.textEvidence->blocks = {block, block};
+  EXPECT_EQ(observation.signature(), "com.apple.Notes\nList\nMilk\naccessibility:Milk:::\naccessibility:Milk:::\n");
+
+  observation.textEvidence.reset();
+  observation.interactions = std::vector<ActivityInteraction>{};
+  EXPECT_EQ(observation.signature(), "com.apple.Notes\nList\nMilk\n");
+  auto click = interaction(ActivityInteraction::Kind::navigation, observation.timestamp);
+  click.id = *Uuid::parse("00000000-0000-4000-8000-0000000000ab");
+  observation.interactions->push_back(click);
+  ActivitySourceReference first, second;
+  first.id = "src-1-2";
+  second.id = "src-3-4";
+  observation.sourceReferences = std::vector{first, second};
+  EXPECT_EQ(observation.signature(),
+            "com.apple.Notes\nList\nMilk\nsrc-1-2,src-3-4\n00000000-0000-4000-8000-0000000000AB");
+  EXPECT_EQ(observation.sourceReferenceIDs(), (std::vector<std::string>{"src-1-2", "src-3-4"}));
+}
+
+TEST(ActivityObservation, TellsLegacyCapturesApart) {
+  ActivityObservation observation = sample();
+  EXPECT_FALSE(observation.hasClassifiedCoverage());
+  observation.pipelineVersion = 1;
+  EXPECT_FALSE(observation.hasClassifiedCoverage());
+  observation.pipelineVersion = 2;
+  EXPECT_TRUE(observation.hasClassifiedCoverage());
+  observation.pipelineVersion.reset();
+  observation.interactions = std::vector<ActivityInteraction>{};
+  EXPECT_TRUE(observation.hasClassifiedCoverage());
+}
+
+TEST(ActivityObservation, ForgetsTheUsersInputAfterAnHour) {
+  using Kind = ActivityInteraction::Kind;
+  const Date now = Date::fromSecondsSince1970(1'700'000'000);
+  ActivityObservation observation = sample();
+  observation.removeExpiredInputInteractions(now);
+  EXPECT_FALSE(observation.interactions);
+  observation.interactions =
+      std::vector{interaction(Kind::draft, now - 3600), interaction(Kind::draft, now - 3599),
+                  interaction(Kind::clipboardPaste, now - 7200), interaction(Kind::keyboardAction, now - 86400),
+                  interaction(Kind::clipboardCopy, now + 5000)};
+  const auto kept =
+      std::vector{(*observation.interactions)[1], (*observation.interactions)[3], (*observation.interactions)[4]};
+  observation.removeExpiredInputInteractions(now);
+  EXPECT_EQ(observation.interactions, kept);
+  observation.interactions = std::vector{interaction(Kind::draft, now - 4000)};
+  observation.removeExpiredInputInteractions(now);
+  ASSERT_TRUE(observation.interactions);
+  EXPECT_TRUE(observation.interactions->empty());
+}
+
+TEST(ActivityObservation, RemovingRawContentKeepsTheCounters) {
+  ActivityObservation observation = sample();
+  observation.captureMethod = ActivityCaptureMethod::localOCR;
+  observation.mainTextCharacters = 4;
+  observation.windowID = "w";
+  observation.interactionCoverage = "Monitor installed.";
+  observation.textEvidence = ActivityTextEvidence{};
+  observation.sourceReferencesLimited = true;
+  observation.capturePart = ActivityCapturePart{observation.id, 0, 1};
+  observation.removeRawContent();
+  EXPECT_EQ(observation.text, "");
+  EXPECT_EQ(observation.windowTitle, "");
+  EXPECT_FALSE(observation.windowID || observation.textEvidence || observation.sourceReferencesLimited);
+  EXPECT_EQ(observation.captureMethod, ActivityCaptureMethod::localOCR);
+  EXPECT_EQ(observation.mainTextCharacters, 4);
+  EXPECT_EQ(observation.interactionCoverage, "Monitor installed.");
+  EXPECT_TRUE(observation.capturePart);
+}
+
+TEST(ActivityObservation, ChecksTheInteractionBounds) {
+  ActivityObservation observation = sample();
+  EXPECT_TRUE(observation.interactionFieldsWithinLimits());
+  observation.interactions =
+      std::vector<ActivityInteraction>(12, interaction(ActivityInteraction::Kind::draft, observation.timestamp));
+  (*observation.interactions)[3].target = std::string(120, 't');
+  (*observation.interactions)[4].payload = std::string(512, 'p');
+  EXPECT_TRUE(observation.interactionFieldsWithinLimits());
+  (*observation.interactions)[5].after = std::string(81, 'a');
+  EXPECT_FALSE(observation.interactionFieldsWithinLimits());
+  (*observation.interactions)[5].after.reset();
+  observation.interactions->push_back(observation.interactions->front());
+  EXPECT_FALSE(observation.interactionFieldsWithinLimits());
+  observation.interactions.reset();
+  observation.windowID = std::string(101, 'w');
+  EXPECT_FALSE(observation.interactionFieldsWithinLimits());
+}
+
+TEST(ActivityObservation, WritesCoverageLinesAndMeasuresItsText) {
+  ActivityObservation observation = sample();
+  EXPECT_EQ(observation.contentCoverageLine(420), "Main-content characters: 420; navigation characters: 0\n");
+  observation.navigationTextCharacters = 35;
+  observation.navigationHeavy = true;
+  EXPECT_EQ(observation.contentCoverageLine(420), "Main-content characters: 420; navigation characters: 35\n");
+  EXPECT_EQ(observation.bodyCoverageLine(380), "Body-like characters: 380; navigation-heavy: yes\n");
+
+  EXPECT_EQ(observation.evidenceText(), "Milk");
+  EXPECT_EQ(observation.capturedCharacters(), 4);
+  EXPECT_EQ(observation.estimatedPayloadBytes(), 4);
+  observation.textEvidence = ActivityTextEvidence{};
+  EXPECT_EQ(observation.evidenceText(), "");
+  ActivityTextBlock block;
+  block.text = "Eggs";
+  observation.textEvidence->blocks = {block, block};
+  EXPECT_EQ(observation.evidenceText(), "Eggs\nEggs");
+  EXPECT_EQ(observation.capturedCharacters(), 12);
+  EXPECT_EQ(observation.estimatedPayloadBytes(), 4 + ActivityTextEvidence::encodedByteCount(*observation.textEvidence));
+}
+
+}  // namespace
+}  // namespace tessaryn
