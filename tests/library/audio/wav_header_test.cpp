@@ -43,7 +43,7 @@ TEST(WAVInfoRead, TakesTheFormatFromFmtAndCountsOnlyWholeFrames) {
       {{.channels = 1, .sampleRate = 16000, .bitsPerSample = 16}, 32000, {16000, 1, 16, 16000, 1.0, false}},
       {{.channels = 2, .sampleRate = 16000, .bitsPerSample = 16}, 10, {16000, 2, 16, 2, 2.0 / 16000, false}},
       {{.channels = 2, .sampleRate = 8000, .bitsPerSample = 8}, 4001, {8000, 2, 8, 2000, 0.25, false}},
-      {{.channels = 1, .sampleRate = 44100, .bitsPerSample = 24}, 44100 * 3, {44100, 1, 24, 44100, 1.0, false}},
+      {{.channels = 1, .sampleRate = 44100, .bitsPerSample = 24}, 132300, {44100, 1, 24, 44100, 1.0, false}},
       // A width that is not whole bytes is stored in whole bytes: 12 bits take two.
       {{.channels = 1, .sampleRate = 8000, .bitsPerSample = 12}, 800, {8000, 1, 12, 400, 0.05, false}},
   };

@@ -39,24 +39,26 @@ std::int64_t PositionedFile::length() const {
   return end;
 }
 
-std::string PositionedFile::readAt(std::int64_t offset, std::size_t count) const {
-  std::string bytes(count, '\0');
-  std::size_t filled = 0;
+std::string PositionedFile::readAt(std::int64_t offset, std::int64_t count) const {
+  std::string bytes(static_cast<std::size_t>(count), '\0');
+  std::int64_t filled = 0;
   while (filled < count) {
-    const ssize_t got = ::pread(descriptor_, bytes.data() + filled, count - filled, offset + filled);
+    const ssize_t got =
+        ::pread(descriptor_, bytes.data() + filled, static_cast<std::size_t>(count - filled), offset + filled);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) fail("read");
     if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+    filled += got;
   }
-  bytes.resize(filled);
+  bytes.resize(static_cast<std::size_t>(filled));
   return bytes;
 }
 
 void PositionedFile::writeAt(std::int64_t offset, std::string_view bytes) const {
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t put = ::pwrite(descriptor_, bytes.data() + written, bytes.size() - written, offset + written);
+    const off_t position = offset + static_cast<off_t>(written);
+    const ssize_t put = ::pwrite(descriptor_, bytes.data() + written, bytes.size() - written, position);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) fail("write");
     written += static_cast<std::size_t>(put);

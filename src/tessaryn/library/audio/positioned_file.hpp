@@ -28,7 +28,7 @@ class PositionedFile {
   std::int64_t length() const;
 
   /// Up to `count` bytes from `offset`; fewer only where the file ends.
-  std::string readAt(std::int64_t offset, std::size_t count) const;
+  std::string readAt(std::int64_t offset, std::int64_t count) const;
   void writeAt(std::int64_t offset, std::string_view bytes) const;
 
  private:

@@ -47,7 +47,7 @@ struct WAVInfo {
   /// copied in pieces of bounded size, checking `stop` before each piece; a failure or a stop part way
   /// leaves the partial destination in place.
   static double writeTail(const std::filesystem::path& source, const std::filesystem::path& destination,
-                          double startingAt, std::stop_token stop = {});
+                          double startingAt, const std::stop_token& stop = {});
 
   /// Writes the audio of `source` (16 kHz mono 16-bit) between `start` and `end` seconds, at most
   /// `maximumVoiceClipSeconds` long, as a new file at `destination` (mode 0600). The clip is written

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +14,9 @@ namespace tessaryn {
 namespace {
 
 // The header is read in small pieces and never with the audio behind it.
-constexpr std::size_t riffHeaderSize = 12;
-constexpr std::size_t chunkHeaderSize = 8;
-constexpr std::size_t pcmFormatSize = 16;
+constexpr std::int64_t riffHeaderSize = 12;
+constexpr std::int64_t chunkHeaderSize = 8;
+constexpr std::int64_t pcmFormatSize = 16;
 constexpr std::uint16_t integerPCMTag = 1;
 
 struct PCMFormat {
@@ -46,14 +47,14 @@ std::string nameOf(const PositionedFile& file) { return file.path().filename().s
 void requireRIFFWAVE(const PositionedFile& file) {
   const std::string header = file.readAt(0, riffHeaderSize);
   // The RIFF size is not trusted: an unfinished recording never had it written.
-  if (header.size() < riffHeaderSize || header.compare(0, 4, "RIFF") != 0 || header.compare(8, 4, "WAVE") != 0) {
+  if (std::ssize(header) < riffHeaderSize || header.compare(0, 4, "RIFF") != 0 || header.compare(8, 4, "WAVE") != 0) {
     throw TessarynError::invalidAudio("Not a RIFF/WAVE file: " + nameOf(file));
   }
 }
 
 PCMFormat readFormat(const PositionedFile& file, std::int64_t chunkOffset, std::uint32_t declaredSize) {
   const std::string content = file.readAt(chunkOffset + chunkHeaderSize, pcmFormatSize);
-  if (content.size() < pcmFormatSize || declaredSize < pcmFormatSize) {
+  if (std::ssize(content) < pcmFormatSize || declaredSize < pcmFormatSize) {
     throw TessarynError::invalidAudio("Truncated fmt chunk in " + nameOf(file));
   }
   // Floating point and the extensible form are refused alike: only plain integer PCM is read.
@@ -67,7 +68,7 @@ PCMFormat readFormat(const PositionedFile& file, std::int64_t chunkOffset, std::
 }
 
 std::int64_t nextChunkOffset(std::int64_t chunkOffset, std::uint32_t size) {
-  return chunkOffset + static_cast<std::int64_t>(chunkHeaderSize) + size + size % 2;
+  return chunkOffset + chunkHeaderSize + size + size % 2;
 }
 
 // The data chunk usually follows the format, and the walk stops there. When the data comes first the
@@ -75,17 +76,15 @@ std::int64_t nextChunkOffset(std::int64_t chunkOffset, std::uint32_t size) {
 ChunkWalk walkChunks(const PositionedFile& file, std::int64_t fileLength) {
   ChunkWalk walk;
   std::int64_t offset = riffHeaderSize;
-  while (offset + static_cast<std::int64_t>(chunkHeaderSize) <= fileLength) {
+  while (offset + chunkHeaderSize <= fileLength) {
     const std::string header = file.readAt(offset, chunkHeaderSize);
-    if (header.size() < chunkHeaderSize) break;
+    if (std::ssize(header) < chunkHeaderSize) break;
     const std::string_view identifier = std::string_view(header).substr(0, 4);
     const std::uint32_t size = loadLittleEndian32(header, 4);
     if (identifier == "fmt ") {
       walk.format = readFormat(file, offset, size);
     } else if (identifier == "data") {
-      walk.data = DataChunk{.sizeOffset = offset + 4,
-                            .audioOffset = offset + static_cast<std::int64_t>(chunkHeaderSize),
-                            .declaredSize = size};
+      walk.data = DataChunk{.sizeOffset = offset + 4, .audioOffset = offset + chunkHeaderSize, .declaredSize = size};
       if (walk.format.sampleRate != 0) break;
     }
     offset = nextChunkOffset(offset, size);
@@ -101,7 +100,7 @@ std::int64_t bytesPerFrame(const PCMFormat& format) {
 
 // Checked whichever way the walk ended and whatever the data size turns out to be: a frame of zero
 // bytes or a block alignment that disagrees with the format would make every count below wrong.
-void requireUsableFormat(const PositionedFile& file, const ChunkWalk& walk) {
+DataChunk requireUsableAudio(const PositionedFile& file, const ChunkWalk& walk) {
   const PCMFormat& format = walk.format;
   if (!walk.data || format.sampleRate == 0 || format.channels == 0 || format.bitsPerSample < 8) {
     throw TessarynError::invalidAudio("Missing fmt or data chunk in " + nameOf(file));
@@ -109,12 +108,13 @@ void requireUsableFormat(const PositionedFile& file, const ChunkWalk& walk) {
   if (format.blockAlign != bytesPerFrame(format)) {
     throw TessarynError::invalidAudio("Expected PCM WAV audio in " + nameOf(file));
   }
+  return *walk.data;
 }
 
 bool isPrintableASCII(char byte) { return byte >= 0x20 && byte <= 0x7E; }
 
 bool looksLikeChunkHeader(std::string_view bytes) {
-  if (bytes.size() < chunkHeaderSize) return false;
+  if (std::ssize(bytes) < chunkHeaderSize) return false;
   for (const char byte : bytes.substr(0, 4)) {
     if (!isPrintableASCII(byte)) return false;
   }
@@ -132,8 +132,7 @@ AudioExtent audioExtent(const PositionedFile& file, std::int64_t fileLength, con
   if (followingOffset == fileLength) return {.byteCount = data.declaredSize, .unfinished = false};
   const std::string following = file.readAt(followingOffset, chunkHeaderSize);
   if (looksLikeChunkHeader(following)) {
-    const std::int64_t followingEnd =
-        followingOffset + static_cast<std::int64_t>(chunkHeaderSize) + loadLittleEndian32(following, 4);
+    const std::int64_t followingEnd = followingOffset + chunkHeaderSize + loadLittleEndian32(following, 4);
     if (followingEnd <= fileLength) return {.byteCount = data.declaredSize, .unfinished = false};
   }
   return {.byteCount = available, .unfinished = true};
@@ -155,11 +154,11 @@ WAVInfo::Layout readWAVLayout(const PositionedFile& file) {
   const std::int64_t fileLength = file.length();
   requireRIFFWAVE(file);
   const ChunkWalk walk = walkChunks(file, fileLength);
-  requireUsableFormat(file, walk);
-  const AudioExtent extent = audioExtent(file, fileLength, *walk.data);
+  const DataChunk data = requireUsableAudio(file, walk);
+  const AudioExtent extent = audioExtent(file, fileLength, data);
   return {.info = infoOf(walk.format, extent),
-          .dataSizeOffset = walk.data->sizeOffset,
-          .dataOffset = walk.data->audioOffset,
+          .dataSizeOffset = data.sizeOffset,
+          .dataOffset = data.audioOffset,
           .fileLength = fileLength};
 }
 
