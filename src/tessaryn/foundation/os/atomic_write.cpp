@@ -1,0 +1,72 @@
+#include "tessaryn/foundation/os/atomic_write.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "tessaryn/foundation/core/uuid.hpp"
+#include "tessaryn/foundation/os/file_descriptor.hpp"
+#include "tessaryn/foundation/os/file_error.hpp"
+#include "tessaryn/foundation/os/path_components.hpp"
+
+namespace tessaryn {
+namespace {
+
+constexpr std::size_t longestFileName = 255;
+constexpr std::string_view temporarySuffix = ".tmp";
+
+// Cuts a file name to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string prefixOfName(const std::string& name, std::size_t limit) {
+  if (name.size() <= limit) return name;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+// ".<name>.<uuid>.tmp": hidden, unique, and never taken for a file of the final kind.
+std::filesystem::path temporaryPathFor(const std::filesystem::path& path) {
+  const std::string unique = "." + Uuid::random().lowercaseText() + std::string(temporarySuffix);
+  const std::string name = prefixOfName(path.filename().string(), longestFileName - 1 - unique.size());
+  return folderOf(path) / ("." + name + unique);
+}
+
+FileDescriptor createTemporary(const std::filesystem::path& temporary, const AtomicWriteOptions& options) {
+  const mode_t mode = options.mode.value_or(0666);
+  FileDescriptor file = FileDescriptor::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  if (options.mode && ::fchmod(file.get(), *options.mode) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    throwFileError("fchmod", temporary, error);
+  }
+  return file;
+}
+
+void fillAndReplace(FileDescriptor& file, const std::filesystem::path& temporary, const std::filesystem::path& path,
+                    std::string_view bytes, bool sync) {
+  writeAll(file, bytes, temporary);
+  if (sync) syncFile(file, temporary);
+  file.close(temporary);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) throwFileError("rename", path);
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, const AtomicWriteOptions& options) {
+  if (!path.has_filename()) throwFileError("write", path, EISDIR);
+  const auto temporary = temporaryPathFor(path);
+  FileDescriptor file = createTemporary(temporary, options);
+  try {
+    fillAndReplace(file, temporary, path, bytes, options.sync);
+  } catch (...) {
+    file.reset();
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (options.sync) syncFolder(folderOf(path));
+}
+
+}  // namespace tessaryn

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace tessaryn {
+
+struct AtomicWriteOptions {
+  /// The mode the file is created with, exactly (the umask does not narrow it). Nothing gives the
+  /// system default: 0666 less the umask.
+  std::optional<mode_t> mode = 0600;
+  /// Whether the file and then its folder are synced. Caches and checkpoints, which can be rebuilt,
+  /// skip it.
+  bool sync = true;
+};
+
+/// Replaces the file at `path` with `bytes` so that a reader, or a crash, sees either the old file
+/// whole or the new one whole.
+///
+/// The bytes go to a new file under a dot-prefixed temporary name in the same folder (ending in
+/// ".tmp", so folder scans for "*.json" never pick it up), created exclusively with its final mode;
+/// the file is synced, renamed over `path` and the folder synced. When anything fails the temporary
+/// file is removed, the old file is left as it was, and the file system's error is thrown; only a
+/// failed sync of the folder, the last step, is reported with the new file already in place. A
+/// symbolic link at `path` is replaced, not followed.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         const AtomicWriteOptions& options = {});
+
+}  // namespace tessaryn

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+#include "tessaryn/foundation/core/date.hpp"
+
+namespace tessaryn {
+
+/// The type of an entry as lstat(2) reports it: a link is a link, whatever it points to.
+enum class FileType : std::uint8_t { regular, directory, symbolicLink, other };
+
+/// One entry below the root of a walk.
+struct WalkEntry {
+  std::filesystem::path path;          ///< The root joined with `relativePath`.
+  std::filesystem::path relativePath;  ///< From the root, for example "chats/2024/a.json".
+  FileType type = FileType::other;
+  std::uint64_t size = 0;
+  std::uint64_t linkCount = 0;
+  mode_t permissions = 0;  ///< The permission bits, mode & 07777.
+  uid_t owner = 0;
+  Date modified;
+};
+
+/// What a walk does after an entry.
+enum class WalkAction : std::uint8_t {
+  proceed,       ///< Go on, and enter the entry when it is a folder.
+  skipChildren,  ///< Go on, but leave this folder's contents out.
+  stop,          ///< End the walk now.
+};
+
+/// Visits everything below the folder `root`, depth first, each folder's entries in byte order of
+/// their names, a folder before its contents. Nothing is ever followed: a symbolic link is reported
+/// as a link and not entered, and the walk descends through open folder descriptors, so a folder
+/// swapped for a link while the walk runs is left out rather than followed. Entries that vanish
+/// while the walk runs are left out. `root` itself must be a folder, not a link to one.
+///
+/// Throws the file system's error when `root` or a folder below it cannot be read, and whatever
+/// `visit` throws.
+void walkFolderTree(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit);
+
+}  // namespace tessaryn

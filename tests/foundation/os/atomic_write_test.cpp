@@ -1,0 +1,99 @@
+#include "tessaryn/foundation/os/atomic_write.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "support/file_size_limit.hpp"
+#include "support/temporary_folder.hpp"
+
+namespace tessaryn {
+namespace {
+
+using testing::TemporaryFolder;
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+mode_t modeOf(const std::filesystem::path& path) {
+  struct stat status{};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0);
+  return status.st_mode & 07777;
+}
+
+// Sets the umask for the life of the object.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+  ~Umask() { ::umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+TEST(WriteFileAtomically, ReplacesTheFileWithItsFinalMode) {
+  const TemporaryFolder temporary;
+  const auto path = temporary / "state.json";
+  testing::writeFixtureFile(path, "old");
+  const Umask mask(077);
+  writeFileAtomically(path, "new content");
+  EXPECT_EQ(testing::readFixtureFile(path), "new content");
+  EXPECT_EQ(modeOf(path), 0600u);
+
+  writeFileAtomically(path, "shared", {.mode = 0644, .sync = false});
+  EXPECT_EQ(modeOf(path), 0644u);
+  writeFileAtomically(path, "default", {.mode = std::nullopt});
+  EXPECT_EQ(modeOf(path), 0600u);  // 0666 less the umask of 077
+  EXPECT_EQ(namesIn(temporary.path()), std::set<std::string>{"state.json"});
+}
+
+TEST(WriteFileAtomically, ReplacesALinkWithoutFollowingIt) {
+  const TemporaryFolder temporary;
+  testing::writeFixtureFile(temporary / "target", "kept");
+  std::filesystem::create_symlink(temporary / "target", temporary / "link");
+  writeFileAtomically(temporary / "link", "written");
+  EXPECT_FALSE(std::filesystem::is_symlink(temporary / "link"));
+  EXPECT_EQ(testing::readFixtureFile(temporary / "link"), "written");
+  EXPECT_EQ(testing::readFixtureFile(temporary / "target"), "kept");
+}
+
+TEST(WriteFileAtomically, LeavesTheOldFileWholeWhenTheWriteFails) {
+  const TemporaryFolder temporary;
+  const auto path = temporary / "config.json";
+  testing::writeFixtureFile(path, "old settings");
+  try {
+    const testing::FileSizeLimit limit(1024);
+    writeFileAtomically(path, std::string(4096, 'x'));
+    FAIL() << "the write went past the file size limit";
+  } catch (const std::filesystem::filesystem_error& error) {
+    EXPECT_EQ(error.code(), std::errc::file_too_large);
+  }
+  EXPECT_EQ(testing::readFixtureFile(path), "old settings");
+  EXPECT_EQ(namesIn(temporary.path()), std::set<std::string>{"config.json"});
+}
+
+TEST(WriteFileAtomically, RemovesTheTemporaryFileWhenTheRenameFails) {
+  const TemporaryFolder temporary;
+  const auto folderInTheWay = temporary / "notes.json";
+  testing::writeFixtureFile(folderInTheWay / "inside", "kept");
+  EXPECT_THROW(writeFileAtomically(folderInTheWay, "bytes"), std::filesystem::filesystem_error);
+  EXPECT_EQ(namesIn(temporary.path()), std::set<std::string>{"notes.json"});
+  EXPECT_EQ(testing::readFixtureFile(folderInTheWay / "inside"), "kept");
+}
+
+TEST(WriteFileAtomically, HandlesTheLongestFileName) {
+  const TemporaryFolder temporary;
+  const auto path = temporary / std::string(255, 'n');
+  writeFileAtomically(path, "fits");
+  EXPECT_EQ(testing::readFixtureFile(path), "fits");
+}
+
+}  // namespace
+}  // namespace tessaryn

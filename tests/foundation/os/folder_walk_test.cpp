@@ -1,0 +1,95 @@
+#include "tessaryn/foundation/os/folder_walk.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temporary_folder.hpp"
+
+namespace tessaryn {
+namespace {
+
+using testing::TemporaryFolder;
+
+struct Seen {
+  std::string relativePath;
+  FileType type;
+  bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& seen, std::ostream* stream) {
+  *stream << seen.relativePath << ":" << static_cast<int>(seen.type);
+}
+
+std::vector<Seen> walk(const std::filesystem::path& root,
+                       const std::function<WalkAction(const WalkEntry&)>& decide = nullptr) {
+  std::vector<Seen> seen;
+  walkFolderTree(root, [&](const WalkEntry& entry) {
+    seen.push_back({entry.relativePath.string(), entry.type});
+    EXPECT_EQ(entry.path, root / entry.relativePath);
+    return decide ? decide(entry) : WalkAction::proceed;
+  });
+  return seen;
+}
+
+// A tree with links that lead out of it, to a folder and to a file.
+struct Tree {
+  Tree() {
+    testing::writeFixtureFile(outside / "secret", "outside");
+    testing::writeFixtureFile(root / "b.json", "{}");
+    testing::writeFixtureFile(root / "a/inner.txt", "inner");
+    std::filesystem::create_directories(root / "a/empty");
+    std::filesystem::create_directory_symlink(outside.path(), root / "c-folder-link");
+    std::filesystem::create_symlink(outside / "secret", root / "d-file-link");
+  }
+  TemporaryFolder outside{"outside"};
+  TemporaryFolder root{"root"};
+};
+
+TEST(WalkFolderTree, ReportsLinksWithoutFollowingThem) {
+  const Tree tree;
+  const std::vector<Seen> expected = {
+      {"a", FileType::directory},    {"a/empty", FileType::directory},          {"a/inner.txt", FileType::regular},
+      {"b.json", FileType::regular}, {"c-folder-link", FileType::symbolicLink}, {"d-file-link", FileType::symbolicLink},
+  };
+  EXPECT_EQ(walk(tree.root.path()), expected);
+}
+
+TEST(WalkFolderTree, ReportsSizesAndLinkCounts) {
+  const Tree tree;
+  std::filesystem::create_hard_link(tree.root / "b.json", tree.root / "e-second-name");
+  walkFolderTree(tree.root.path(), [](const WalkEntry& entry) {
+    if (entry.relativePath == "a/inner.txt") {
+      EXPECT_EQ(entry.size, 5u);
+      EXPECT_EQ(entry.linkCount, 1u);
+    }
+    if (entry.relativePath == "b.json") {
+      EXPECT_EQ(entry.linkCount, 2u);
+    }
+    return WalkAction::proceed;
+  });
+}
+
+TEST(WalkFolderTree, SkipsAFolderOrStopsWhenAsked) {
+  const Tree tree;
+  const auto skipped = walk(tree.root.path(), [](const WalkEntry& entry) {
+    return entry.relativePath == "a" ? WalkAction::skipChildren : WalkAction::proceed;
+  });
+  EXPECT_EQ(skipped.size(), 4u);
+  EXPECT_EQ(skipped[1].relativePath, "b.json");
+
+  const auto stopped = walk(tree.root.path(), [](const WalkEntry& entry) {
+    return entry.relativePath == "a/empty" ? WalkAction::stop : WalkAction::proceed;
+  });
+  EXPECT_EQ(stopped.size(), 2u);
+}
+
+TEST(WalkFolderTree, RefusesARootThatIsALink) {
+  const Tree tree;
+  EXPECT_THROW(walk(tree.root / "c-folder-link"), std::filesystem::filesystem_error);
+}
+
+}  // namespace
+}  // namespace tessaryn
