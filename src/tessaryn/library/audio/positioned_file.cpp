@@ -1,41 +1,21 @@
 #include "tessaryn/library/audio/positioned_file.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
-#include <utility>
+
+#include "tessaryn/foundation/os/file_error.hpp"
 
 namespace tessaryn {
 
-PositionedFile::PositionedFile(const std::filesystem::path& path, int flags) : path_(path) {
-  do {
-    descriptor_ = ::open(path.c_str(), flags | O_CLOEXEC);
-  } while (descriptor_ < 0 && errno == EINTR);
-  if (descriptor_ < 0) fail("open");
-}
+PositionedFile::PositionedFile(const std::filesystem::path& path, int flags)
+    : path_(path), file_(FileDescriptor::open(path, flags)) {}
 
-PositionedFile::PositionedFile(PositionedFile&& other) noexcept
-    : path_(std::move(other.path_)), descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-PositionedFile::~PositionedFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-void PositionedFile::fail(const char* operation) const {
-  throw std::filesystem::filesystem_error(operation, path_, std::error_code(errno, std::generic_category()));
-}
-
-struct stat PositionedFile::status() const {
-  struct stat result{};
-  if (::fstat(descriptor_, &result) != 0) fail("stat");
-  return result;
-}
+struct stat PositionedFile::status() const { return statusOf(file_, path_); }
 
 std::int64_t PositionedFile::length() const {
-  const off_t end = ::lseek(descriptor_, 0, SEEK_END);
-  if (end < 0) fail("seek");
+  const off_t end = ::lseek(file_.get(), 0, SEEK_END);
+  if (end < 0) throwFileError("seek", path_);
   return end;
 }
 
@@ -44,9 +24,9 @@ std::string PositionedFile::readAt(std::int64_t offset, std::int64_t count) cons
   std::int64_t filled = 0;
   while (filled < count) {
     const ssize_t got =
-        ::pread(descriptor_, bytes.data() + filled, static_cast<std::size_t>(count - filled), offset + filled);
+        ::pread(file_.get(), bytes.data() + filled, static_cast<std::size_t>(count - filled), offset + filled);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) fail("read");
+    if (got < 0) throwFileError("read", path_);
     if (got == 0) break;
     filled += got;
   }
@@ -58,9 +38,11 @@ void PositionedFile::writeAt(std::int64_t offset, std::string_view bytes) const 
   std::size_t written = 0;
   while (written < bytes.size()) {
     const off_t position = offset + static_cast<off_t>(written);
-    const ssize_t put = ::pwrite(descriptor_, bytes.data() + written, bytes.size() - written, position);
+    const ssize_t put = ::pwrite(file_.get(), bytes.data() + written, bytes.size() - written, position);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) fail("write");
+    if (put < 0) throwFileError("write", path_);
+    // A regular file never takes nothing without an error; count it as a full disk, not a loop.
+    if (put == 0) throwFileError("write", path_, ENOSPC);
     written += static_cast<std::size_t>(put);
   }
 }

@@ -7,20 +7,17 @@
 #include <string>
 #include <string_view>
 
+#include "tessaryn/foundation/os/file_descriptor.hpp"
+
 namespace tessaryn {
 
 /// An open file that is read and written at given byte offsets, closed when the object goes. A
-/// failure of the system is thrown as `std::filesystem::filesystem_error` naming the file; a failure
-/// to close is ignored, as nothing written here is lost by it.
+/// failure of the system is thrown as the file system's error naming the file; a failure to close
+/// is ignored, as nothing written here is lost by it.
 class PositionedFile {
  public:
-  /// Opens `path` with the `open(2)` flags `flags`, always close-on-exec.
+  /// Opens `path` with the `open(2)` flags `flags`.
   PositionedFile(const std::filesystem::path& path, int flags);
-  ~PositionedFile();
-  PositionedFile(PositionedFile&& other) noexcept;
-  PositionedFile(const PositionedFile&) = delete;
-  PositionedFile& operator=(const PositionedFile&) = delete;
-  PositionedFile& operator=(PositionedFile&&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
   struct stat status() const;
@@ -32,10 +29,13 @@ class PositionedFile {
   void writeAt(std::int64_t offset, std::string_view bytes) const;
 
  private:
-  [[noreturn]] void fail(const char* operation) const;
-
   std::filesystem::path path_;
-  int descriptor_ = -1;
+  FileDescriptor file_;
 };
+
+/// Whether two statuses are of one file, whatever names led to it: the same device and inode.
+inline bool isSameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 }  // namespace tessaryn
