@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -120,6 +122,71 @@ TEST(WAVAgreement, ARepairedRecordingReadsToItsFullLength) {
     EXPECT_EQ(testing::toolSamplesOf(file), samples) << each.bits << " bits";
     EXPECT_EQ(WAVInfo::read(file).frameCount, 12346);
   }
+}
+
+// A recording made at 48 kHz in stereo 24-bit, brought to the speech format by the toolkit.
+struct ResampledRecording {
+  TemporaryFolder folder;
+  std::filesystem::path original = folder / "original.wav";
+  std::filesystem::path speech = folder / "speech.wav";
+
+  ResampledRecording() {
+    synthesise(original, 48000, 2, 24, "3");
+    runTool("sox", {"-D", original, "-r", "16000", "-c", "1", "-b", "16", "-t", "wavpcm", speech});
+  }
+
+  // The original from `start` seconds, `length` of them when given, resampled by the toolkit on its own.
+  std::vector<std::int16_t> resampledOriginal(const std::string& start, const std::string& length = "") const {
+    // The cut is made at the original rate, before resampling, so the resampler starts afresh.
+    std::vector<std::string> effects{"trim", start};
+    if (!length.empty()) effects.push_back(length);
+    effects.insert(effects.end(), {"rate", "16000", "channels", "1"});
+    return testing::toolSamplesOf(original, effects);
+  }
+};
+
+// Resampling a cut starts the resampler afresh, which rings for a few samples at either end; the
+// rest must agree within a few steps of rounding.
+void expectSameContent(const std::vector<std::int16_t>& written, const std::vector<std::int16_t>& reference) {
+  constexpr std::size_t settling = 64;
+  constexpr int tolerance = 2;
+  ASSERT_EQ(written.size(), reference.size());
+  ASSERT_GT(written.size(), 2 * settling);
+  int largestDifference = 0;
+  for (std::size_t index = settling; index + settling < written.size(); ++index) {
+    largestDifference = std::max(largestDifference, std::abs(written[index] - reference[index]));
+  }
+  EXPECT_LE(largestDifference, tolerance);
+}
+
+TEST(WAVAgreement, ATailReadsBackAsTheRestOfTheRecording) {
+  ResampledRecording recording;
+  const auto tail = recording.folder / "tail.wav";
+  ASSERT_EQ(WAVInfo::writeTail(recording.speech, tail, 1.25), 1.25);
+
+  const auto header = toolHeaderOf(tail);
+  EXPECT_EQ(header.sampleRate, 16000);
+  EXPECT_EQ(header.channels, 1);
+  EXPECT_EQ(header.bitsPerSample, 16);
+  EXPECT_EQ(header.sampleCount, 28000);
+  const auto samples = testing::toolSamplesOf(tail);
+  EXPECT_EQ(samples, testing::toolSamplesOf(recording.speech, {"trim", "20000s"}));
+  expectSameContent(samples, recording.resampledOriginal("1.25"));
+}
+
+TEST(WAVAgreement, AVoiceClipReadsBackAsItsStretchOfTheRecording) {
+  ResampledRecording recording;
+  const auto clip = recording.folder / "clip.wav";
+  WAVInfo::writeVoiceClip(recording.speech, clip, 0.5, 2.25);
+
+  const auto header = toolHeaderOf(clip);
+  EXPECT_EQ(header.sampleRate, 16000);
+  EXPECT_EQ(header.channels, 1);
+  EXPECT_EQ(header.bitsPerSample, 16);
+  EXPECT_EQ(header.sampleCount, 28000);
+  const auto samples = testing::toolSamplesOf(clip);
+  EXPECT_EQ(samples, testing::toolSamplesOf(recording.speech, {"trim", "8000s", "28000s"}));
+  expectSameContent(samples, recording.resampledOriginal("0.5", "1.75"));
 }
 
 }  // namespace
