@@ -704,6 +704,11 @@ struct TextDecoder::State {
     if (received > options.limits.maximumBytes) {
       throw DecodingError("The JSON text is larger than " + std::to_string(options.limits.maximumBytes) + " bytes.");
     }
+    const std::size_t offset = received - part.size();
+    if (parser.done()) {
+      requireOnlyWhiteSpace(part, offset);
+      return;
+    }
     const ActiveOptions active(options);
     boost::json::error_code error;
     std::size_t used = 0;
@@ -712,7 +717,16 @@ struct TextDecoder::State {
     } catch (const DecodingError& failure) {
       throw decoder.located(failure);
     }
-    if (error) throw syntaxError(error, received - part.size() + used);
+    if (error) throw syntaxError(error, offset + used);
+    // The parser stops where the value ends; what follows must be white space.
+    requireOnlyWhiteSpace(part.substr(used), offset + used);
+  }
+
+  static void requireOnlyWhiteSpace(std::string_view rest, std::size_t offset) {
+    const std::size_t extra = rest.find_first_not_of(" \t\n\r");
+    if (extra == std::string_view::npos) return;
+    throw DecodingError("The data is not valid JSON: text follows the value at byte " + std::to_string(offset + extra) +
+                        ".");
   }
 
   DecodingError syntaxError(const boost::json::error_code& error, std::size_t offset) const {
