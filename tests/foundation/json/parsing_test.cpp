@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,48 @@ TEST(Parsing, DocumentsInPartsDecodeLikeWholeOnes) {
   DocumentReader<Value> incomplete;
   incomplete.write(text.substr(0, 10));
   EXPECT_THROW(incomplete.finish(), DecodingError);
+}
+
+struct Passage {
+  double start = 0;
+  std::string text;
+  std::optional<std::vector<std::int32_t>> words;
+  Date at;
+};
+BOOST_DESCRIBE_STRUCT(Passage, (), (start, text, words, at))
+
+// Damaged documents: every one is refused with a decoding error or read, never anything else.
+TEST(Parsing, DamagedDocumentsFailCleanly) {
+  const std::string original =
+      R"([{"start":1.5,"text":"caf\u00e9 \ud834\udd1e","words":[1,-2,300],"at":"2024-05-01T12:34:56.789Z"},)"
+      R"({"start":-0,"text":"","words":null,"at":"2024-05-01T12:34:56Z","x":{"y":[true,false,null]}}])";
+  const std::string alphabet = "{}[]\",:\\0123456789.eE+-tfnul \x80\xff";
+  std::mt19937 random(1);
+  for (int attempt = 0; attempt < 20000; ++attempt) {
+    std::string damaged = original;
+    for (int change = 0; change < 1 + attempt % 3; ++change) {
+      const std::size_t at = random() % damaged.size();
+      switch (random() % 3) {
+        case 0:
+          damaged[at] = alphabet[random() % alphabet.size()];
+          break;
+        case 1:
+          damaged.erase(at, 1);
+          break;
+        default:
+          damaged.insert(at, 1, alphabet[random() % alphabet.size()]);
+          break;
+      }
+    }
+    try {
+      decode<std::vector<Passage>>(damaged);
+    } catch (const DecodingError&) {
+    }
+    try {
+      parse(damaged);
+    } catch (const DecodingError&) {
+    }
+  }
 }
 
 }  // namespace

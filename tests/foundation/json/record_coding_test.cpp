@@ -115,6 +115,18 @@ TEST(RecordCoding, WireIsOneSortedLineWithEscapedSlashes) {
             R"("text":"a\/b \"quoted\""})");
 }
 
+struct Stamp {
+  int b = 1;
+  int a = 2;
+  Date at;
+};
+BOOST_DESCRIBE_STRUCT(Stamp, (), (b, a, at))
+
+TEST(RecordCoding, WireWritesMembersInKeyOrderAndDatesWithMilliseconds) {
+  EXPECT_EQ(ActivityWire::encode(Stamp{1, 2, *parseISO8601("2024-05-01T12:34:56.789Z")}),
+            R"({"a":2,"at":"2024-05-01T12:34:56.789Z","b":1})");
+}
+
 TEST(RecordCoding, StoredFormIsIndentedAndSorted) {
   const Batch batch{{Observation{*parseISO8601("2024-05-01T12:34:56.789Z"), "Inbox", true, ContentRegion::main}},
                     DiaryLevel::tenMinutes};

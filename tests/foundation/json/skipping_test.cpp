@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tessaryn/foundation/json/coding.hpp"
+#include "tessaryn/foundation/json/document_reader.hpp"
 #include "tessaryn/foundation/json/element_count.hpp"
 
 // Counts the allocations of this test program while a test asks for it. The replacement pair is
@@ -69,6 +70,17 @@ TEST(Skipping, MembersThatNoFieldTakesCostNoAllocation) {
   EXPECT_EQ(large.source, "a source name longer than a short string");
   EXPECT_EQ(manySegments, fewSegments);
   EXPECT_LE(manySegments, 8u);
+}
+
+TEST(Skipping, SkipsAlikeWhenTheTextArrivesInParts) {
+  const std::string text = documentWith(40);
+  const Row whole = json::decode<Row>(text);
+  json::DocumentReader<Row> reader;
+  for (char character : text) reader.write(std::string_view(&character, 1));
+  const Row parts = reader.finish();
+  EXPECT_EQ(parts.segments.count, whole.segments.count);
+  EXPECT_EQ(parts.title, whole.title);
+  EXPECT_EQ(parts.source, whole.source);
 }
 
 TEST(Skipping, ACountHasNoJSONForm) { EXPECT_THROW(json::encode(Row{}), json::EncodingError); }

@@ -124,7 +124,8 @@ void storeNumberedCase(const Coder& coder, void* target, const Number& number) {
   const std::uint64_t bits = integerBits(number, coder.integer);
   const EnumTable& table = *coder.enumeration;
   if (table.checksMembership) {
-    const auto value = coder.integer.isSigned ? static_cast<std::int64_t>(bits) : static_cast<std::int64_t>(bits);
+    // Cases keep their values as signed 64-bit numbers, as the bits of the underlying integer.
+    const auto value = static_cast<std::int64_t>(bits);
     const bool known = std::any_of(table.cases.begin(), table.cases.end(),
                                    [&](const EnumCase& entry) { return entry.value == value; });
     if (!known) throw DecodingError("Unknown case " + numberText(number) + ".");
@@ -619,13 +620,14 @@ class ParseHandler {
   }
   bool on_int64(std::int64_t value, Text last, ErrorCode&) {
     Number number;
-    number.text = whole(number_, last);
-    if (value == 0 && number.text.front() == '-') {
-      // "-0" is the negative zero of a real number.
-      number.kind = Number::Kind::real;
-      number.real = -0.0;
-    } else {
-      number.signedValue = value;
+    number.signedValue = value;
+    if (!decoder_.skipping()) {
+      number.text = whole(number_, last);
+      if (value == 0 && !number.text.empty() && number.text.front() == '-') {
+        // "-0" is the negative zero of a real number.
+        number.kind = Number::Kind::real;
+        number.real = -0.0;
+      }
     }
     deliver(number);
     return true;
@@ -634,7 +636,7 @@ class ParseHandler {
     Number number;
     number.kind = Number::Kind::unsignedInteger;
     number.unsignedValue = value;
-    number.text = whole(number_, last);
+    if (!decoder_.skipping()) number.text = whole(number_, last);
     deliver(number);
     return true;
   }
