@@ -36,7 +36,7 @@ void readJSON(const json::Value& in, Participant& participant) {
 
 namespace {
 
-enum class Fruit { zebra, apple };
+enum class Fruit : std::uint8_t { zebra, apple };
 BOOST_DESCRIBE_ENUM(Fruit, zebra, apple)
 
 struct Inventory {
@@ -144,6 +144,7 @@ BOOST_DESCRIBE_STRUCT(FirstUse, (), (rows))
 
 TEST(ContainerCoding, CodersAreBuiltOnceWhenThreadsMeetOnFirstUse) {
   std::vector<std::thread> threads;
+  threads.reserve(8);
   std::vector<std::size_t> rows(8);
   for (std::size_t index = 0; index < rows.size(); ++index) {
     threads.emplace_back(

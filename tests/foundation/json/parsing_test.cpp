@@ -96,6 +96,8 @@ TEST(Parsing, DamagedDocumentsFailCleanly) {
       R"({"start":-0,"text":"","words":null,"at":"2024-05-01T12:34:56Z","x":{"y":[true,false,null]}}])";
   const std::string alphabet = "{}[]\",:\\0123456789.eE+-tfnul \x80\xff";
   std::mt19937 random(1);
+  int read = 0;
+  int refused = 0;
   for (int attempt = 0; attempt < 20000; ++attempt) {
     std::string damaged = original;
     for (int change = 0; change < 1 + attempt % 3; ++change) {
@@ -114,13 +116,18 @@ TEST(Parsing, DamagedDocumentsFailCleanly) {
     }
     try {
       decode<std::vector<Passage>>(damaged);
+      ++read;
     } catch (const DecodingError&) {
+      ++refused;
     }
     try {
       parse(damaged);
     } catch (const DecodingError&) {
+      ++refused;
     }
   }
+  EXPECT_GT(refused, 20000);
+  EXPECT_GT(read, 0);
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ double realOf(const Number& number) {
 float float32Of(const Number& number) {
   if (number.text.empty()) return static_cast<float>(realOf(number));
   float value = 0;
-  const auto* end = number.text.data() + number.text.size();
-  const auto result = std::from_chars(number.text.data(), end, value);
+  const char* begin = number.text.data();
+  const auto result = std::from_chars(begin, begin + number.text.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     // Too small for a float reads as zero; too large has no float.
     if (std::abs(realOf(number)) > 1) throw DecodingError("Number " + numberText(number) + " does not fit in a float.");
