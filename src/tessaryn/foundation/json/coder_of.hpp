@@ -337,8 +337,9 @@ void fillCoderOf(Coder& coder) {
   }
 }
 
+// Constant-initialised, so a slot is in place before any static initialiser can code a value.
 template <class T>
-inline CoderSlot coderSlot;
+constinit inline CoderSlot coderSlot{};
 
 /// The coder of `T`, built on first use from its Describe metadata and kept for the process.
 template <class T>
