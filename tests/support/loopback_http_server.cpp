@@ -131,7 +131,7 @@ class Connection {
 
 std::string headOf(const ScriptedResponse& response, bool withLength) {
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonOf(response.status) + "\r\n";
-  for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+  for (const auto& [name, value] : response.headers) head.append(name).append(": ").append(value).append("\r\n");
   if (withLength) head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
   return head + "Connection: close\r\n\r\n";
 }

@@ -61,7 +61,7 @@ TEST(ChildProcessSession, SkipsAnOverlongLineAndStaysInStep) {
   ChildProcessSession child(
       shell("printf '%0100d\\n' 0; head -c 300000 /dev/zero | tr '\\0' x; printf '\\nafter\\n'; head -c 500 /dev/zero"),
       options);
-  EXPECT_EQ(child.readLine(soon())->size(), 100u);
+  EXPECT_EQ(child.readLine(soon()).value_or("").size(), 100u);
   EXPECT_EQ(kindOfFailure([&] { child.readLine(soon()); }), ChildProcessError::Kind::lineTooLong);
   EXPECT_FALSE(child.outputEnded());
   EXPECT_EQ(child.readLine(soon()), "after");
@@ -84,7 +84,7 @@ TEST(ChildProcessSession, ASilentChildFailsTheReadAtTheDeadline) {
 TEST(ChildProcessSession, AWriteToAStuckChildEndsAtTheDeadline) {
   // The child reads nothing, so the pipe fills.
   ChildProcessSession child(shell("exec sleep 1000"));
-  const std::string large(1024 * 1024, 'x');
+  const std::string large(std::size_t{1024} * 1024, 'x');
   EXPECT_EQ(kindOfFailure([&] { child.write(large, Deadline::after(0.2)); }), ChildProcessError::Kind::deadline);
   EXPECT_EQ(child.stop().signal, SIGTERM);
 }
@@ -92,7 +92,7 @@ TEST(ChildProcessSession, AWriteToAStuckChildEndsAtTheDeadline) {
 TEST(ChildProcessSession, AWriteToAChildThatLeftFailsWithoutASignal) {
   ChildProcessSession child(shell("exit 0"));
   EXPECT_EQ(child.readLine(soon()), std::nullopt);
-  const std::string large(1024 * 1024, 'x');
+  const std::string large(std::size_t{1024} * 1024, 'x');
   EXPECT_EQ(kindOfFailure([&] { child.write(large, soon()); }), ChildProcessError::Kind::inputClosed);
   EXPECT_EQ(child.stop(), (ChildTermination{0, std::nullopt}));
 }

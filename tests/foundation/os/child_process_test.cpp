@@ -32,7 +32,7 @@ ChildCommand program(const std::filesystem::path& executable, std::vector<std::s
   return command;
 }
 
-ChildProcessResult runShell(const std::string& script, ChildRunOptions options = {}, double seconds = 30) {
+ChildProcessResult runShell(const std::string& script, const ChildRunOptions& options = {}, double seconds = 30) {
   return runChildProcess(shell(script), options, Deadline::after(seconds));
 }
 
@@ -61,7 +61,7 @@ TEST(ChildProcess, PassesArgumentsEnvironmentInputAndFolderExactly) {
   command.environment["GIVEN"] = "value=with=equals";
   command.workingFolder = folder.path();
   ChildRunOptions options;
-  options.input = std::string("line one\nline two\n\0end", 23);
+  options.input = std::string("line one\nline two\n\0end", 22);
 
   const auto result = runChildProcess(command, options, Deadline::after(30));
 
@@ -92,7 +92,7 @@ TEST(ChildProcess, InputIsNullDeviceEmptyOrUnread) {
   EXPECT_EQ(runShell("cat; echo end", empty).output, "end\n");
   // A child that exits without reading makes the write fail quietly; this process lives on.
   ChildRunOptions large;
-  large.input = std::string(4 * 1024 * 1024, 'x');
+  large.input = std::string(std::size_t{4} * 1024 * 1024, 'x');
   const auto unread = runShell("exit 0", large);
   EXPECT_TRUE(unread.succeeded()) << describe(unread);
 }

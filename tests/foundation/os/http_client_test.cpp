@@ -78,7 +78,7 @@ TEST(HttpClient, StopsReadingPastTheResponseLimit) {
 
   LoopbackHttpServer flood({ScriptedResponse::flood()});
   auto flooded = HttpRequest::get(flood.url());
-  flooded.limits.responseLimit = 1024 * 1024;
+  flooded.limits.responseLimit = std::size_t{1024} * 1024;
   EXPECT_EQ(kindOfFailure(flooded, soon()), HttpError::Kind::responseTooLarge);
 }
 
@@ -126,13 +126,15 @@ class FullListener {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 0);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(listener_, 0), 0);
+    EXPECT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
     port_ = ntohs(address.sin_port);
     for (int& filler : fillers_) {
       filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      // Non-blocking: the connection completes in the queue or stays pending; either fills it.
+      const int started = ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      static_cast<void>(started);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

@@ -66,7 +66,7 @@ std::string signalName(int signal) {
 }  // namespace
 
 ChildProcessResult runChildProcess(const ChildCommand& command, const ChildRunOptions& options,
-                                   const Deadline& deadline, std::stop_token stop) {
+                                   const Deadline& deadline, const std::stop_token& stop) {
   // Work that is already cancelled starts nothing.
   if (stop.stop_requested()) {
     ChildProcessResult cancelled;

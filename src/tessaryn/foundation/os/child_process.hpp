@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stop_token>
@@ -13,7 +14,7 @@
 namespace tessaryn {
 
 /// The most bytes of one output stream that a run keeps unless told otherwise.
-inline constexpr std::size_t kDefaultChildOutputLimit = 2 * 1024 * 1024;
+inline constexpr std::size_t kDefaultChildOutputLimit = std::size_t{2} * 1024 * 1024;
 /// Time between SIGTERM and SIGKILL when a child is stopped, unless told otherwise.
 inline constexpr double kDefaultTerminationGraceSeconds = 2.0;
 
@@ -41,7 +42,7 @@ struct ChildTermination {
 };
 
 /// Why a run ended. Only `exited` lets the child end by itself; every other case stopped it.
-enum class ChildEnding {
+enum class ChildEnding : std::uint8_t {
   exited,       ///< Ended by itself with an exit status, zero or not: the caller judges.
   signalled,    ///< Ended by a signal that the run did not send: a failure.
   outputLimit,  ///< Wrote more than a stream's limit ("output exceeds its limit").
@@ -90,7 +91,7 @@ struct ChildRunOptions {
 /// working folder that cannot be entered), TessarynError for a relative executable path, and
 /// std::system_error when reading a pipe fails (after stopping the child).
 ChildProcessResult runChildProcess(const ChildCommand& command, const ChildRunOptions& options,
-                                   const Deadline& deadline, std::stop_token stop = {});
+                                   const Deadline& deadline, const std::stop_token& stop = {});
 
 /// One sentence for people on how the run ended.
 std::string describe(const ChildProcessResult& result);

@@ -26,7 +26,7 @@ namespace tessaryn {
 class ChildProcessEngine {
  public:
   /// What happens to bytes of an output stream past its limit.
-  enum class Excess {
+  enum class Excess : std::uint8_t {
     stopRun,   ///< Dropped, and the pump reports `outputLimit`.
     drop,      ///< Dropped quietly.
     holdBack,  ///< Left in the pipe: the stream is not read while its buffer is past the limit.
@@ -46,7 +46,7 @@ class ChildProcessEngine {
   };
 
   /// Why a pump returned.
-  enum class Pause { satisfied, outputLimit, deadline, cancelled, quiet };
+  enum class Pause : std::uint8_t { satisfied, outputLimit, deadline, cancelled, quiet };
 
   /// Starts the child. Throws as `runChildProcess` describes; nothing is left running on a throw.
   ChildProcessEngine(const ChildCommand& command, const Plan& plan);

@@ -55,7 +55,7 @@ ChildProcessSession::~ChildProcessSession() = default;
 ChildProcessSession::ChildProcessSession(ChildProcessSession&&) noexcept = default;
 ChildProcessSession& ChildProcessSession::operator=(ChildProcessSession&&) noexcept = default;
 
-void ChildProcessSession::write(std::string_view bytes, const Deadline& deadline, std::stop_token stop) {
+void ChildProcessSession::write(std::string_view bytes, const Deadline& deadline, const std::stop_token& stop) {
   ChildProcessEngine& child = *engine_;
   if (!child.inputOpen()) throw ChildProcessError(ChildProcessError::Kind::inputClosed);
   child.queueInput(bytes);
@@ -65,13 +65,13 @@ void ChildProcessSession::write(std::string_view bytes, const Deadline& deadline
   throwUnlessSatisfied(pause);
 }
 
-void ChildProcessSession::writeLine(std::string_view line, const Deadline& deadline, std::stop_token stop) {
+void ChildProcessSession::writeLine(std::string_view line, const Deadline& deadline, const std::stop_token& stop) {
   std::string bytes(line);
   bytes.push_back('\n');
-  write(bytes, deadline, std::move(stop));
+  write(bytes, deadline, stop);
 }
 
-std::optional<std::string> ChildProcessSession::readLine(const Deadline& deadline, std::stop_token stop) {
+std::optional<std::string> ChildProcessSession::readLine(const Deadline& deadline, const std::stop_token& stop) {
   ChildProcessEngine& child = *engine_;
   std::string& buffer = child.output();
   for (;;) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstdint>
 
 #include <cstddef>
 #include <memory>
@@ -20,7 +21,7 @@ class ChildProcessEngine;
 /// A failure of one exchange with a long-lived child.
 class ChildProcessError : public std::runtime_error {
  public:
-  enum class Kind {
+  enum class Kind : std::uint8_t {
     lineTooLong,  ///< A line passed the limit; it was skipped up to its newline.
     inputClosed,  ///< The child no longer reads its input, or the input was closed.
     deadline,     ///< The deadline passed during the read or write.
@@ -64,15 +65,15 @@ class ChildProcessSession {
 
   /// Writes all of `bytes`. Throws ChildProcessError (`inputClosed`, `deadline`) or Cancelled; after
   /// a throw, what was not written is dropped, so the stream may end inside a line.
-  void write(std::string_view bytes, const Deadline& deadline, std::stop_token stop = {});
+  void write(std::string_view bytes, const Deadline& deadline, const std::stop_token& stop = {});
   /// Writes `line` and a newline.
-  void writeLine(std::string_view line, const Deadline& deadline, std::stop_token stop = {});
+  void writeLine(std::string_view line, const Deadline& deadline, const std::stop_token& stop = {});
 
   /// The next line of standard output without its newline, or nothing once the output has ended. A
   /// last piece without a newline is not a line and is not returned. Throws ChildProcessError
   /// (`lineTooLong`: the stream stays in step at the next line, or `outputEnded()` holds when the
   /// output ended inside the long line; `deadline`) or Cancelled.
-  std::optional<std::string> readLine(const Deadline& deadline, std::stop_token stop = {});
+  std::optional<std::string> readLine(const Deadline& deadline, const std::stop_token& stop = {});
 
   /// Sends end of input.
   void closeInput();

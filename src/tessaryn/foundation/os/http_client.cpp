@@ -234,7 +234,7 @@ HttpRequest HttpRequest::postJson(std::string url, std::string body, HttpRoute r
   return request;
 }
 
-HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadline, std::stop_token stop) {
+HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadline, const std::stop_token& stop) {
   initialiseLibrary();
   throwIfCancelled(stop);
   const Url url = checkedUrl(request);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stop_token>
 #include <string>
 
@@ -9,10 +10,10 @@
 
 namespace tessaryn {
 
-enum class HttpMethod { get, post };
+enum class HttpMethod : std::uint8_t { get, post };
 
 /// Where a request may go, and how.
-enum class HttpRoute {
+enum class HttpRoute : std::uint8_t {
   /// A server on this computer: the host must be a loopback address, no proxy is ever used, and
   /// plain HTTP is allowed.
   loopback,
@@ -24,9 +25,11 @@ enum class HttpRoute {
 /// The three time limits are separate so that each failure has its own kind: a server that never
 /// accepts, one that falls silent, and one that drips bytes forever.
 struct HttpLimits {
-  double connectSeconds = 10;                   ///< Until the connection (and for HTTPS the handshake) stands.
-  double silenceSeconds = 30;                   ///< The longest time without a byte moving either way.
-  std::size_t responseLimit = 4 * 1024 * 1024;  ///< The most body bytes read; one more fails.
+  double connectSeconds = 10;  ///< Until the connection (and for HTTPS the handshake) stands.
+  /// The longest time without a byte moving either way, counted from the start of the request;
+  /// a server that thinks before its whole answer needs a silence as long as its thinking.
+  double silenceSeconds = 30;
+  std::size_t responseLimit = std::size_t{4} * 1024 * 1024;  ///< The most body bytes read; one more fails.
 };
 
 struct HttpRequest {
@@ -55,6 +58,6 @@ struct HttpResponse {
 /// request's own headers are sent beyond what HTTP requires: the content type with a POST.
 ///
 /// Throws HttpError, or Cancelled once `stop` is requested; a stop ends the wait at once.
-HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadline, std::stop_token stop = {});
+HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadline, const std::stop_token& stop = {});
 
 }  // namespace tessaryn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -9,7 +10,7 @@ namespace tessaryn {
 /// redirect or an oversized response from a server that is down or too slow.
 class HttpError : public std::runtime_error {
  public:
-  enum class Kind {
+  enum class Kind : std::uint8_t {
     invalidAddress,    ///< Not a web address this route may use.
     notLoopback,       ///< A loopback-only request to another host; nothing was sent.
     couldNotConnect,   ///< Refused, unreachable, or the name did not resolve.

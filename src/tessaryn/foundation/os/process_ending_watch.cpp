@@ -46,8 +46,14 @@ ProcessEndingWatch::ProcessEndingWatch(MainLoop& loop, const ProcessEndingSource
 ProcessEndingWatch::~ProcessEndingWatch() { release(); }
 
 void ProcessEndingWatch::release() {
-  if (signalWatch_) loop_.unwatch(*std::exchange(signalWatch_, std::nullopt));
-  if (parentWatch_) loop_.unwatch(*std::exchange(parentWatch_, std::nullopt));
+  if (signalWatch_) {
+    loop_.unwatch(*signalWatch_);
+    signalWatch_.reset();
+  }
+  if (parentWatch_) {
+    loop_.unwatch(*parentWatch_);
+    parentWatch_.reset();
+  }
   if (std::exchange(handlerInstalled_, false)) {
     sigaction(SIGTERM, &previousTerminationAction, nullptr);
     terminationPipe.store(-1);
@@ -108,7 +114,10 @@ void ProcessEndingWatch::reportTerminationSignals() {
 
 void ProcessEndingWatch::reportParentExit() {
   // A parent ends once; the descriptor stays readable, so it is watched no longer.
-  if (parentWatch_) loop_.unwatch(*std::exchange(parentWatch_, std::nullopt));
+  if (parentWatch_) {
+    loop_.unwatch(*parentWatch_);
+    parentWatch_.reset();
+  }
   onEnding_(ProcessEnding::parentExited);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <cstdint>
 
 #include <functional>
 #include <optional>
@@ -11,7 +12,7 @@
 namespace tessaryn {
 
 /// Why this process is asked to end.
-enum class ProcessEnding {
+enum class ProcessEnding : std::uint8_t {
   terminationSignal,  ///< SIGTERM arrived.
   parentExited,       ///< The parent ended while it was watched.
   parentAlreadyGone,  ///< The parent had ended before the watch began.
@@ -36,7 +37,7 @@ struct ProcessEndingSources {
 /// sees the exit of any process, not only of a thread that created us (as PR_SET_PDEATHSIG does).
 ///
 /// At most one watch of SIGTERM exists at a time. Destroying the watch restores the SIGTERM action
-/// it found.
+/// it found. The loop must outlive the watch.
 class ProcessEndingWatch {
  public:
   using Handler = std::function<void(ProcessEnding)>;
