@@ -135,7 +135,7 @@ pid_t spawn(const ChildCommand& command, const SpawnActions& actions) {
   return pid;
 }
 
-UniqueDescriptor nonBlocking(UniqueDescriptor descriptor) {
+FileDescriptor nonBlocking(FileDescriptor descriptor) {
   setNonBlocking(descriptor.get());
   return descriptor;
 }

@@ -69,15 +69,15 @@ class ChildProcessEngine {
   void dropQueuedInput();
   /// Closes standard input now; queued bytes are dropped.
   void closeInput();
-  bool inputOpen() const { return input_.isOpen(); }
+  bool inputOpen() const { return input_.isValid(); }
   /// The child closed its end of standard input: no more can be written.
   bool inputRefused() const { return inputRefused_; }
 
   std::string& output() { return output_.buffer; }
   std::string& error() { return error_.buffer; }
   const std::string& error() const { return error_.buffer; }
-  bool outputEnded() const { return !output_.pipe.isOpen(); }
-  bool outputsEnded() const { return !output_.pipe.isOpen() && !error_.pipe.isOpen(); }
+  bool outputEnded() const { return !output_.pipe.isValid(); }
+  bool outputsEnded() const { return !output_.pipe.isValid() && !error_.pipe.isValid(); }
   /// Bytes read from standard output so far, kept or not.
   std::uint64_t outputBytesRead() const { return output_.bytesRead; }
 
@@ -95,7 +95,7 @@ class ChildProcessEngine {
 
  private:
   struct OutputStream {
-    UniqueDescriptor pipe;
+    FileDescriptor pipe;
     Stream plan;
     std::string buffer;
     std::uint64_t bytesRead = 0;
@@ -108,8 +108,8 @@ class ChildProcessEngine {
   void signalGroup(int signal) const;
 
   pid_t pid_ = -1;
-  UniqueDescriptor pidDescriptor_;
-  UniqueDescriptor input_;
+  FileDescriptor pidDescriptor_;
+  FileDescriptor input_;
   OutputStream output_;
   OutputStream error_;
   WakeEvent wake_;

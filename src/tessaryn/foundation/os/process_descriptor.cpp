@@ -10,23 +10,6 @@
 
 namespace tessaryn {
 
-UniqueDescriptor& UniqueDescriptor::operator=(UniqueDescriptor&& other) noexcept {
-  if (this != &other) reset(other.release());
-  return *this;
-}
-
-int UniqueDescriptor::release() {
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
-  return descriptor;
-}
-
-void UniqueDescriptor::reset(int descriptor) {
-  // Linux frees the number even when close reports an error, so it is never retried.
-  if (descriptor_ >= 0) ::close(descriptor_);
-  descriptor_ = descriptor;
-}
-
 void setNonBlocking(int descriptor, bool nonBlocking) {
   const int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0) throw std::system_error(errno, std::generic_category(), "Could not read descriptor flags");
@@ -36,11 +19,11 @@ void setNonBlocking(int descriptor, bool nonBlocking) {
   }
 }
 
-UniqueDescriptor openPidDescriptor(pid_t pid) {
+FileDescriptor openPidDescriptor(pid_t pid) {
   // Process descriptors are close-on-exec from birth.
   const long descriptor = ::syscall(SYS_pidfd_open, pid, 0);
   if (descriptor < 0) throw std::system_error(errno, std::generic_category(), "Could not watch a process");
-  return UniqueDescriptor(static_cast<int>(descriptor));
+  return FileDescriptor(static_cast<int>(descriptor));
 }
 
 bool waitReadable(int descriptor, const Deadline& deadline) {

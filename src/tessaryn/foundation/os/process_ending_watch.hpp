@@ -57,9 +57,9 @@ class ProcessEndingWatch {
 
   MainLoop& loop_;
   Handler onEnding_;
-  UniqueDescriptor signalReadEnd_;
-  UniqueDescriptor signalWriteEnd_;
-  UniqueDescriptor parentDescriptor_;
+  FileDescriptor signalReadEnd_;
+  FileDescriptor signalWriteEnd_;
+  FileDescriptor parentDescriptor_;
   std::optional<MainLoop::WatchID> signalWatch_;
   std::optional<MainLoop::WatchID> parentWatch_;
   bool handlerInstalled_ = false;

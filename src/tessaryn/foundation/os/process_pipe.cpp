@@ -54,7 +54,7 @@ class BrokenPipeSignalHeld {
 Pipe openPipe() {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) < 0) throw std::system_error(errno, std::generic_category(), "Could not open a pipe");
-  return {UniqueDescriptor(ends[0]), UniqueDescriptor(ends[1])};
+  return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
 PipeWrite writeToPipe(int descriptor, std::string_view bytes) {

@@ -9,8 +9,8 @@ namespace tessaryn {
 
 /// The two ends of a pipe, both close-on-exec and blocking.
 struct Pipe {
-  UniqueDescriptor readEnd;
-  UniqueDescriptor writeEnd;
+  FileDescriptor readEnd;
+  FileDescriptor writeEnd;
 };
 
 /// Throws std::system_error.

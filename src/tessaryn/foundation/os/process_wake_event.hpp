@@ -19,7 +19,7 @@ class WakeEvent {
   int descriptor() const { return descriptor_.get(); }
 
  private:
-  UniqueDescriptor descriptor_;
+  FileDescriptor descriptor_;
 };
 
 }  // namespace tessaryn
