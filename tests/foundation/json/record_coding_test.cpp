@@ -163,6 +163,16 @@ TEST(RecordCoding, RoundTripsAndIsAFixedPoint) {
   EXPECT_TRUE(std::signbit(decoded[2].start));
 }
 
+struct Descending {
+  bool operator()(const std::string& first, const std::string& second) const { return first > second; }
+};
+
+TEST(RecordCoding, SetsAreWrittenInTheirOwnOrder) {
+  const std::set<std::string, Descending> keys{"a", "c", "b"};
+  EXPECT_EQ(ActivityWire::encode(keys), R"(["c","b","a"])");
+  EXPECT_EQ((TessarynJSON::decode<std::set<std::string, Descending>>(R"(["a","b","a","c"])")), keys);
+}
+
 TEST(RecordCoding, AbsentOptionalsAreOmittedAndNullReadsAsAbsent) {
   Segment segment = sampleSegment();
   segment.confidence.reset();

@@ -99,12 +99,23 @@ std::optional<ClockTime> readClockTime(DateTextReader& reader) {
 
 Date Date::roundedToMillisecond() const { return Date(std::round(seconds_ * 1000) / 1000); }
 
-std::optional<std::string> iso8601Text(Date date) {
+bool hasISO8601Text(Date date) {
   const double seconds = date.secondsSince1970();
-  if (!std::isfinite(seconds)) return std::nullopt;
+  if (!std::isfinite(seconds)) return false;
   const double milliseconds = std::round(seconds * 1000);
   constexpr double limit = 253402300800000.0;  // 10000-01-01T00:00:00Z in milliseconds
-  if (milliseconds < Date::distantPast().secondsSince1970() * 1000 || milliseconds >= limit) return std::nullopt;
+  return milliseconds >= Date::distantPast().secondsSince1970() * 1000 && milliseconds < limit;
+}
+
+std::optional<Date> dateFromOutsideSeconds(double secondsSince1970) {
+  const Date date = Date::fromSecondsSince1970(secondsSince1970);
+  if (!hasISO8601Text(date)) return std::nullopt;
+  return date;
+}
+
+std::optional<std::string> iso8601Text(Date date) {
+  if (!hasISO8601Text(date)) return std::nullopt;
+  const double milliseconds = std::round(date.secondsSince1970() * 1000);
 
   const auto total = static_cast<std::int64_t>(milliseconds);
   std::int64_t days = total / millisecondsPerDay;
@@ -151,7 +162,9 @@ std::optional<Date> parseISO8601(std::string_view text) {
   const std::int64_t days = daysSince1970(civil);
   const std::int64_t wholeSeconds =
       days * secondsPerDay + time->hour * 3600 + time->minute * 60 + time->second - *offset;
-  return Date::fromSecondsSince1970(static_cast<double>(wholeSeconds) + fraction);
+  // An offset can carry the first or the last day past the years that dates are written in; such a
+  // text reads as no date, so that whatever reads a date can also write it back.
+  return dateFromOutsideSeconds(static_cast<double>(wholeSeconds) + fraction);
 }
 
 }  // namespace tessaryn

@@ -55,8 +55,8 @@ template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 template <class T>
 struct IsSet : std::false_type {};
-template <class T>
-struct IsSet<std::set<T>> : std::true_type {};
+template <class T, class Order, class Allocator>
+struct IsSet<std::set<T, Order, Allocator>> : std::true_type {};
 template <class T>
 struct IsMap : std::false_type {};
 template <class K, class V>
