@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "tessaryn/library/model/track_result.hpp"
 #include "tessaryn/library/model/transcript_summary.hpp"
 #include "tessaryn/library/model/transcription_options.hpp"
+#include "tessaryn/library/model/transcription_progress.hpp"
 #include "transcript_fixture.hpp"
 
 namespace tessaryn {
@@ -159,6 +161,36 @@ TEST(TranscriptionOptions, NeedHintsAndMayLackALanguage) {
             std::nullopt);
   testing::expectWireRoundTrip<TranscriptionOptions>(R"({"language":"en-GB","vocabularyHints":[]})");
   EXPECT_TRUE(testing::failsToDecode<TranscriptionOptions>(R"({"language":"en"})"));
+}
+
+TranscriptionProgress progressThrough(double processedThrough, bool complete,
+                                      std::vector<EngineSegment> segments = {}) {
+  return TranscriptionProgress{std::move(segments), processedThrough, complete};
+}
+
+EngineSegment passage(double start, double end, std::optional<std::vector<WordTiming>> words = std::nullopt) {
+  return EngineSegment{start, end, "words", std::nullopt, std::move(words)};
+}
+
+TEST(TranscriptionProgress, IsValidOnlyWithinTheTrackAndItsOwnStretch) {
+  constexpr double duration = 60;
+  EXPECT_TRUE(progressThrough(60.0005, true).isValid(duration));
+  EXPECT_FALSE(progressThrough(59.998, true).isValid(duration));
+  EXPECT_TRUE(progressThrough(59.998, false).isValid(duration));
+  EXPECT_FALSE(progressThrough(60.002, false).isValid(duration));
+  EXPECT_TRUE(progressThrough(-0.0, false).isValid(duration));
+  EXPECT_FALSE(progressThrough(std::nan(""), false).isValid(duration));
+  EXPECT_FALSE(progressThrough(30, false).isValid(std::nan("")));
+
+  EXPECT_TRUE(progressThrough(30, false, {passage(0, 30.0005)}).isValid(duration));
+  EXPECT_FALSE(progressThrough(30, false, {passage(0, 30.002)}).isValid(duration));
+  EXPECT_FALSE(progressThrough(30, false, {passage(-0.0001, 1)}).isValid(duration));
+  EXPECT_FALSE(progressThrough(30, false, {passage(5, 4)}).isValid(duration));
+
+  EXPECT_TRUE(progressThrough(30, false, {passage(10, 12, {{{"a", 9.9991, 10.5}}})}).isValid(duration));
+  EXPECT_FALSE(progressThrough(30, false, {passage(10, 12, {{{"a", 9.998, 10.5}}})}).isValid(duration));
+  EXPECT_FALSE(progressThrough(30, false, {passage(10, 12, {{{"a", 11, 10.5}}})}).isValid(duration));
+  EXPECT_FALSE(progressThrough(30, false, {passage(10, 12, {{{"a", 11, 12.002}}})}).isValid(duration));
 }
 
 }  // namespace
