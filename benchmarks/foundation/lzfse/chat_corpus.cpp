@@ -262,7 +262,8 @@ std::string paragraph(Random& random) {
 }
 
 std::string codeLine(Random& random, std::string_view language, unsigned depth) {
-  const std::string indent(depth * (language == "go" ? 1 : 4), language == "go" ? '\t' : ' ');
+  const std::size_t indentWidth = language == "go" ? 1 : 4;
+  const std::string indent(std::size_t{depth} * indentWidth, language == "go" ? '\t' : ' ');
   const auto& a = random.pick(identifiers);
   const auto& b = random.pick(identifiers);
   const std::size_t number = random.below(1000);

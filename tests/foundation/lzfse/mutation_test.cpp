@@ -35,7 +35,8 @@ std::string mutated(std::string stream, TestRandom& random) {
   switch (random.below(6)) {
     case 0:
       for (std::size_t flips = 1 + random.below(3); flips > 0; --flips) {
-        stream[positionIn(stream, random)] ^= static_cast<char>(1 << random.below(8));
+        char& byte = stream[positionIn(stream, random)];
+        byte = static_cast<char>(static_cast<unsigned char>(byte) ^ 1u << random.below(8));
       }
       break;
     case 1:
@@ -62,6 +63,8 @@ std::string mutated(std::string stream, TestRandom& random) {
 struct Outcomes {
   std::size_t decoded = 0;
   std::size_t refused = 0;
+  std::size_t measured = 0;
+  std::size_t unmeasured = 0;
 };
 
 void decodeMutations(const std::string& stream, std::size_t rounds, TestRandom& random, Outcomes& outcomes) {
@@ -76,7 +79,9 @@ void decodeMutations(const std::string& stream, std::size_t rounds, TestRandom& 
     }
     try {
       lzfseDecodedSize(damaged);
+      ++outcomes.measured;
     } catch (const TessarynError&) {
+      ++outcomes.unmeasured;
     }
   }
 }
@@ -96,6 +101,9 @@ TEST(LzfseMutation, DamagedStreamsFailCleanlyOrDecodeWithinTheLimit) {
   }
   EXPECT_GT(outcomes.refused, 10'000u);
   EXPECT_GT(outcomes.decoded, 1000u);  // Damage inside stored bytes or literals goes unseen.
+  // Reading the headers alone accepts all that decodes, and more.
+  EXPECT_GE(outcomes.measured, outcomes.decoded);
+  EXPECT_GT(outcomes.unmeasured, 1000u);
 }
 
 }  // namespace

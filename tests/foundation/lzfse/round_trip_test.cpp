@@ -84,6 +84,7 @@ TEST(LzfseEncoder, GivesTheSameBytesOnEveryThread) {
   const std::string expected = lzfseEncode(input);
   std::vector<std::string> results(4);
   std::vector<std::thread> threads;
+  threads.reserve(results.size());
   for (auto& result : results) threads.emplace_back([&] { result = lzfseEncode(input); });
   for (auto& thread : threads) thread.join();
   for (const auto& result : results) EXPECT_EQ(result, expected);

@@ -7,7 +7,7 @@
 namespace tessaryn::lzfse {
 namespace {
 
-constexpr std::uintptr_t largePageSize = std::uintptr_t{2} << 20;
+constexpr std::size_t largePageSize = std::size_t{2} << 20;
 /// Smaller buffers gain little.
 constexpr std::size_t smallestAdvised = std::size_t{8} << 20;
 
@@ -15,10 +15,11 @@ constexpr std::size_t smallestAdvised = std::size_t{8} << 20;
 
 void adviseLargePages(void* start, std::size_t size) {
   if (size < smallestAdvised) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(start);
-  const std::uintptr_t first = (begin + largePageSize - 1) & ~(largePageSize - 1);
-  const std::uintptr_t last = (begin + size) & ~(largePageSize - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  // Only whole large pages inside the buffer, so that no other allocation's pages are touched.
+  const std::size_t misalignment = reinterpret_cast<std::uintptr_t>(start) % largePageSize;
+  const std::size_t lead = misalignment == 0 ? 0 : largePageSize - misalignment;
+  const std::size_t length = (size - lead) / largePageSize * largePageSize;
+  if (length > 0) madvise(static_cast<char*>(start) + lead, length, MADV_HUGEPAGE);
 }
 
 }  // namespace tessaryn::lzfse

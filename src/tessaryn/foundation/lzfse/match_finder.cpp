@@ -58,7 +58,7 @@ inline std::uint32_t commonLength(const std::uint8_t* current, const std::uint8_
 /// Bits a match saves over literals, roughly: what its bytes would cost as literals, less what its
 /// distance costs; repeating the previous distance costs next to nothing.
 std::int32_t scoreOf(std::uint32_t length, std::uint32_t distance, bool repeated) {
-  const std::int32_t distanceCost = repeated ? 1 : std::bit_width(distance) + 3;
+  const std::int32_t distanceCost = repeated ? 1 : static_cast<std::int32_t>(std::bit_width(distance)) + 3;
   return literalBits * static_cast<std::int32_t>(length) - distanceCost;
 }
 
