@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <memory>
 
 #include "tessaryn/foundation/lzfse/block_builder.hpp"
 #include "tessaryn/foundation/lzfse/little_endian.hpp"
@@ -36,9 +35,9 @@ std::string lzfseEncode(std::string_view bytes) {
   const auto* input = reinterpret_cast<const std::uint8_t*>(bytes.data());
   BlockBuilder builder(input, stream);
   // Matches stay within one piece, whose positions the match finder holds in 32 bits.
-  const auto finder = std::make_unique<MatchFinder>();
+  MatchFinder finder;
   for (std::size_t offset = 0; offset < bytes.size(); offset += MatchFinder::largestInput) {
-    finder->parse(input + offset, std::min(bytes.size() - offset, MatchFinder::largestInput), builder);
+    finder.parse(input + offset, std::min(bytes.size() - offset, MatchFinder::largestInput), builder);
   }
   builder.finish();
   appendMagic(stream, endOfStreamMagic);
