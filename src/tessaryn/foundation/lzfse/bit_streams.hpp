@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tessaryn/foundation/lzfse/little_endian.hpp"
+#include "tessaryn/foundation/core/little_endian.hpp"
 
 // An entropy-coded payload is one large little-endian number. The encoder appends fields from the
 // lowest bit up, working from the last symbol to the first; the decoder takes them off the top.

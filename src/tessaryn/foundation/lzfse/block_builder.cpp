@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tessaryn/foundation/lzfse/little_endian.hpp"
+#include "tessaryn/foundation/core/little_endian.hpp"
 #include "tessaryn/foundation/lzfse/stream_format.hpp"
 
 namespace tessaryn::lzfse {

@@ -4,9 +4,9 @@
 #include <span>
 #include <vector>
 
+#include "tessaryn/foundation/core/little_endian.hpp"
 #include "tessaryn/foundation/lzfse/entropy_tables.hpp"
 #include "tessaryn/foundation/lzfse/frequency_code.hpp"
-#include "tessaryn/foundation/lzfse/little_endian.hpp"
 #include "tessaryn/foundation/lzfse/stream_error.hpp"
 
 namespace tessaryn::lzfse {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "tessaryn/foundation/lzfse/little_endian.hpp"
+#include "tessaryn/foundation/core/little_endian.hpp"
 #include "tessaryn/foundation/lzfse/stream_error.hpp"
 
 namespace tessaryn::lzfse {

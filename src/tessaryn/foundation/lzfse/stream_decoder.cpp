@@ -2,10 +2,10 @@
 #include <limits>
 #include <string>
 
+#include "tessaryn/foundation/core/little_endian.hpp"
 #include "tessaryn/foundation/lzfse/decode_output.hpp"
 #include "tessaryn/foundation/lzfse/entropy_block_decoder.hpp"
 #include "tessaryn/foundation/lzfse/entropy_block_header.hpp"
-#include "tessaryn/foundation/lzfse/little_endian.hpp"
 #include "tessaryn/foundation/lzfse/lzfse.hpp"
 #include "tessaryn/foundation/lzfse/lzvn_decoder.hpp"
 #include "tessaryn/foundation/lzfse/stream_error.hpp"

@@ -1,7 +1,7 @@
 #include <algorithm>
 
+#include "tessaryn/foundation/core/little_endian.hpp"
 #include "tessaryn/foundation/lzfse/block_builder.hpp"
-#include "tessaryn/foundation/lzfse/little_endian.hpp"
 #include "tessaryn/foundation/lzfse/lzfse.hpp"
 #include "tessaryn/foundation/lzfse/match_finder.hpp"
 #include "tessaryn/foundation/lzfse/stream_format.hpp"
