@@ -98,7 +98,20 @@ bus::BusConnection* AtspiDesktop::accessibilityBus() {
   } catch (const std::exception&) {
     return nullptr;
   }
+  announceListener();
   return &accessibilityBus_;
+}
+
+// Applications keep some states current only while someone listens for their changes: Chromium
+// marks no window active until a client has asked the registry for window and focus events. The
+// desktop asks for them, as assistive technology does; it need not receive them.
+void AtspiDesktop::announceListener() {
+  bus::CallBatch batch(accessibilityBus_);
+  for (const char* event : {"window:activate", "window:deactivate", "object:state-changed:focused"}) {
+    batch.call(registryName, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry", "RegisterEvent", "sass", event, 0,
+               "");
+  }
+  batch.wait(deadline());
 }
 
 X11Display* AtspiDesktop::display() {
@@ -203,6 +216,9 @@ std::vector<AtspiDesktop::Window> AtspiDesktop::windowsOf(const Element& applica
     windows.push_back(std::move(window));
     calls.emplace_back(callStates(facts, element), callExtents(facts, element));
   }
+  // Chromium serves its page content only once a client has read the application's attributes,
+  // as screen readers do first.
+  callAttributes(facts, application);
   facts.wait(limit);
   for (std::size_t index = 0; index < windows.size(); ++index) {
     const auto words = facts.reply(calls[index].first).readUint32Array();

@@ -75,6 +75,7 @@ class AtspiDesktop final : public Desktop {
   bus::BusConnection* sessionBus();
   std::optional<std::string> accessibilityBusAddress();
   bus::BusConnection* accessibilityBus();
+  void announceListener();
   X11Display* display();
   bool isWayland() const;
 
