@@ -17,23 +17,23 @@ namespace tessaryn::testing {
 struct MemoryElement {
   desktop::Role role = desktop::Role::group;
   desktop::Subrole subrole = desktop::Subrole::none;
-  std::string title;
-  std::string value;
-  std::string description;
-  std::optional<std::string> url;
+  std::string title{};
+  std::string value{};
+  std::string description{};
+  std::optional<std::string> url{};
   bool hidden = false;
   bool editable = false;
   bool focused = false;
   bool protectedContent = false;
-  std::optional<bool> valueSettable;
-  std::optional<desktop::Rect> frame;
+  std::optional<bool> valueSettable{};
+  std::optional<desktop::Rect> frame{};
 
   /// The range that `visibleCharacterRange` answers; when absent it answers the whole value for an
   /// element that lies inside the visible area, and nothing otherwise.
-  std::optional<desktop::TextRange> visibleRange;
+  std::optional<desktop::TextRange> visibleRange{};
   /// The answers of the position questions of the text; absent hooks answer nothing.
-  std::function<std::optional<desktop::TextRange>(desktop::Point)> rangeAtPoint;
-  std::function<std::optional<desktop::Rect>(desktop::TextRange)> boundsOfRange;
+  std::function<std::optional<desktop::TextRange>(desktop::Point)> rangeAtPoint{};
+  std::function<std::optional<desktop::Rect>(desktop::TextRange)> boundsOfRange{};
 
   bool unreadable = false;          ///< Its states cannot be read: it inspects as the empty role.
   bool childrenUnreadable = false;  ///< Its children and their count cannot be read.
