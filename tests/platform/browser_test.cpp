@@ -8,9 +8,9 @@
 #include <memory>
 #include <set>
 
-#include "launched_application.hpp"
-#include "live_desktop.hpp"
-#include "loopback_page_server.hpp"
+#include "support/desktop/launched_application.hpp"
+#include "support/desktop/live_desktop.hpp"
+#include "support/desktop/loopback_page_server.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 

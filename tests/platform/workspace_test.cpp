@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "live_desktop.hpp"
+#include "support/desktop/live_desktop.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 namespace tessaryn::testing {

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "launched_application.hpp"
-#include "live_desktop.hpp"
+#include "support/desktop/launched_application.hpp"
+#include "support/desktop/live_desktop.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 

@@ -293,6 +293,13 @@ std::optional<std::vector<Element>> MemoryDesktop::children(const Element& eleme
   return page;
 }
 
+std::vector<std::optional<std::vector<Element>>> MemoryDesktop::children(std::span<const Element> elements, int offset,
+                                                                         int limit) {
+  std::vector<std::optional<std::vector<Element>>> pages;
+  for (const auto& element : elements) pages.push_back(children(element, offset, limit));
+  return pages;
+}
+
 std::optional<desktop::TextRange> MemoryDesktop::visibleCharacterRange(const Element& element,
                                                                        const desktop::Rect& visibleArea) {
   const Node* node = find(element);

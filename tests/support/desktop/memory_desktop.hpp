@@ -96,6 +96,8 @@ class MemoryDesktop final : public desktop::Desktop {
   std::optional<int> childCount(const desktop::Element& element) override;
   std::optional<std::vector<desktop::Element>> children(const desktop::Element& element, int offset,
                                                         int limit) override;
+  std::vector<std::optional<std::vector<desktop::Element>>> children(std::span<const desktop::Element> elements,
+                                                                     int offset, int limit) override;
 
   std::optional<desktop::TextRange> visibleCharacterRange(const desktop::Element& element,
                                                           const desktop::Rect& visibleArea) override;

@@ -76,6 +76,9 @@ class Desktop {
   /// A piece of text that a node holds between its children comes as a text run in its place, and
   /// every piece of text comes once.
   virtual std::optional<std::vector<Element>> children(const Element& element, int offset, int limit) = 0;
+  /// The same page of the children of many elements under one time limit, in the order given.
+  virtual std::vector<std::optional<std::vector<Element>>> children(std::span<const Element> elements, int offset,
+                                                                    int limit) = 0;
 
   // Text, in UTF-16 code units.
 

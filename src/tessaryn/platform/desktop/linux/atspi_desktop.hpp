@@ -61,6 +61,8 @@ class AtspiDesktop final : public Desktop {
                                                   StringAttribute attribute) override;
   std::optional<int> childCount(const Element& element) override;
   std::optional<std::vector<Element>> children(const Element& element, int offset, int limit) override;
+  std::vector<std::optional<std::vector<Element>>> children(std::span<const Element> elements, int offset,
+                                                            int limit) override;
 
   std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) override;
   std::optional<std::string> stringForRange(const Element& element, TextRange range) override;
@@ -87,7 +89,8 @@ class AtspiDesktop final : public Desktop {
   };
   std::vector<Window> windowsOf(const Element& application, Deadline deadline);
   std::optional<Element> focusInside(const Element& window, Deadline deadline);
-  std::optional<atspi::ResolvedChildren> resolveChildren(const Element& element, Deadline deadline);
+  std::vector<std::optional<atspi::ResolvedChildren>> resolveChildren(std::span<const Element> elements,
+                                                                      Deadline deadline);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
   std::optional<std::string> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
   std::optional<std::pair<int, int>> visibleCorners(const atspi::TextTarget& target, const Rect& frame,

@@ -210,75 +210,108 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
   return values;
 }
 
-// The children as the reader sees them (see `logicalChildren`), with the node's own children, in
-// one round trip when the node's role is already known, else two.
-std::optional<ResolvedChildren> AtspiDesktop::resolveChildren(const Element& element, Deadline limit) {
+// The children as the reader sees them (see `logicalChildren`), with the nodes' own children: one
+// round trip when the nodes' roles are already known, else two.
+std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::span<const Element> elements,
+                                                                           Deadline limit) {
+  std::vector<std::optional<ResolvedChildren>> resolved(elements.size());
   auto* bus = accessibilityBus();
-  if (bus == nullptr) return std::nullopt;
-  const auto known = roles_.find(element);
-  std::optional<std::uint32_t> role;
-  if (known != roles_.end()) role = known->second;
+  if (bus == nullptr) return resolved;
 
+  struct Calls {
+    std::optional<std::uint32_t> role;
+    std::size_t children = bus::CallBatch::noCall;
+    std::size_t roleCall = bus::CallBatch::noCall;
+    std::size_t text = bus::CallBatch::noCall;
+    std::size_t lateText = bus::CallBatch::noCall;
+  };
+  std::vector<Calls> calls(elements.size());
   bus::CallBatch batch(*bus);
-  const auto children = callChildren(batch, element);
-  const auto roleCall = role ? bus::CallBatch::noCall : callRole(batch, element);
-  const bool textAsked = role && holdsTextRuns(*role);
-  const auto textCall = textAsked ? callText(batch, element, 0, -1) : bus::CallBatch::noCall;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
+    if (element.isTextRun()) continue;
+    auto& call = calls[index];
+    if (const auto known = roles_.find(element); known != roles_.end()) call.role = known->second;
+    call.children = callChildren(batch, element);
+    if (!call.role) call.roleCall = callRole(batch, element);
+    if (call.role && holdsTextRuns(*call.role)) call.text = callText(batch, element, 0, -1);
+  }
   batch.wait(limit);
 
-  const auto references = batch.reply(children).readReferences();
-  if (!references) return std::nullopt;
-  ResolvedChildren resolved;
-  resolved.nodes = elementsOf(*references);
-  if (!role) {
-    role = batch.reply(roleCall).readUint32();
-    if (role) rememberRole(element, *role);
+  // Nodes whose role was learnt only now need their text in a second round.
+  bus::CallBatch texts(*bus);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& call = calls[index];
+    if (call.role || call.roleCall == bus::CallBatch::noCall) continue;
+    call.role = batch.reply(call.roleCall).readUint32();
+    if (!call.role) continue;
+    rememberRole(elements[index], *call.role);
+    if (holdsTextRuns(*call.role)) call.lateText = callText(texts, elements[index], 0, -1);
   }
-  std::optional<std::string> text;
-  if (textAsked) {
-    text = batch.reply(textCall).readString();
-  } else if (role && holdsTextRuns(*role)) {
-    bus::CallBatch more(*bus);
-    const auto call = callText(more, element, 0, -1);
-    more.wait(limit);
-    text = more.reply(call).readString();
-  }
-  const int count = static_cast<int>(resolved.nodes.size());
-  if (text) {
-    resolved.logical = logicalChildren(*text, count);
-  } else {
-    for (int index = 0; index < count; ++index) resolved.logical.push_back({index});
+  texts.wait(limit);
+
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto& call = calls[index];
+    if (elements[index].isTextRun()) {
+      resolved[index] = ResolvedChildren{};
+      continue;
+    }
+    const auto references = batch.reply(call.children).readReferences();
+    if (!references) continue;
+    ResolvedChildren children;
+    children.nodes = elementsOf(*references);
+    const auto text = call.text != bus::CallBatch::noCall ? batch.reply(call.text).readString()
+                                                          : texts.reply(call.lateText).readString();
+    const int count = static_cast<int>(children.nodes.size());
+    if (text) {
+      children.logical = logicalChildren(*text, count);
+    } else {
+      for (int child = 0; child < count; ++child) children.logical.push_back({child});
+    }
+    resolved[index] = std::move(children);
   }
   return resolved;
 }
 
 std::optional<int> AtspiDesktop::childCount(const Element& element) {
   if (element.isTextRun()) return 0;
-  const auto resolved = resolveChildren(element, deadline());
+  const auto resolved = resolveChildren(std::span(&element, 1), deadline()).front();
   if (!resolved) return std::nullopt;
   return static_cast<int>(resolved->logical.size());
 }
 
 std::optional<std::vector<Element>> AtspiDesktop::children(const Element& element, int offset, int limit) {
-  if (element.isTextRun() || offset < 0 || limit < 0) return std::vector<Element>{};
-  const auto resolved = resolveChildren(element, deadline());
-  if (!resolved) return std::nullopt;
-  std::vector<Element> page;
-  const auto size = static_cast<int>(resolved->logical.size());
-  for (int index = offset; index < size && index - offset < limit; ++index) {
-    const auto& child = resolved->logical[static_cast<std::size_t>(index)];
-    if (child.isTextRun()) {
-      page.push_back(Element{element.busName, element.path, child.runStart, child.runEnd});
-    } else {
-      page.push_back(resolved->nodes[static_cast<std::size_t>(child.childIndex)]);
+  return children(std::span(&element, 1), offset, limit).front();
+}
+
+std::vector<std::optional<std::vector<Element>>> AtspiDesktop::children(std::span<const Element> elements, int offset,
+                                                                        int limit) {
+  std::vector<std::optional<std::vector<Element>>> pages(elements.size());
+  if (offset < 0 || limit < 0) {
+    for (auto& page : pages) page.emplace();
+    return pages;
+  }
+  const auto resolved = resolveChildren(elements, deadline());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (!resolved[index]) continue;
+    const Element& element = elements[index];
+    auto& page = pages[index].emplace();
+    const auto size = static_cast<int>(resolved[index]->logical.size());
+    for (int at = offset; at < size && at - offset < limit; ++at) {
+      const auto& child = resolved[index]->logical[static_cast<std::size_t>(at)];
+      if (child.isTextRun()) {
+        page.push_back(Element{element.busName, element.path, child.runStart, child.runEnd});
+      } else {
+        page.push_back(resolved[index]->nodes[static_cast<std::size_t>(child.childIndex)]);
+      }
     }
   }
-  return page;
+  return pages;
 }
 
 // The text run of a container under a point, for containers whose text is offered in runs.
 std::optional<Element> AtspiDesktop::textRunAt(const Element& container, Point point, Deadline limit) {
-  const auto resolved = resolveChildren(container, limit);
+  const auto resolved = resolveChildren(std::span(&container, 1), limit).front();
   if (!resolved || std::ranges::none_of(resolved->logical, &LogicalChild::isTextRun)) return std::nullopt;
   auto* bus = accessibilityBus();
   bus::CallBatch batch(*bus);

@@ -1,4 +1,4 @@
-#include "live_desktop.hpp"
+#include "support/desktop/live_desktop.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "loopback_page_server.hpp"
+#include "support/desktop/loopback_page_server.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

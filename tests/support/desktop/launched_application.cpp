@@ -1,4 +1,4 @@
-#include "launched_application.hpp"
+#include "support/desktop/launched_application.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>
