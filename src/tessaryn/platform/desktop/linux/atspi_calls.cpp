@@ -96,11 +96,16 @@ std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& ex
 }
 
 NodeFacts factsOf(const bus::BusMessage& role, const bus::BusMessage& states, const bus::BusMessage& attributes) {
-  NodeFacts facts;
   const auto roleNumber = role.readUint32();
+  if (!roleNumber) return NodeFacts{};
+  return factsOf(*roleNumber, states, attributes);
+}
+
+NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::BusMessage& attributes) {
+  NodeFacts facts;
   const auto stateWords = states.readUint32Array();
-  if (!roleNumber || !stateWords || stateWords->size() < 2) return facts;
-  facts.role = *roleNumber;
+  if (!stateWords || stateWords->size() < 2) return facts;
+  facts.role = role;
   facts.states = stateSetOf(*stateWords);
   if (auto map = attributes.readStringMap()) facts.attributes = std::move(*map);
   return facts;

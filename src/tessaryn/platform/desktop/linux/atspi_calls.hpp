@@ -50,6 +50,8 @@ std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& ex
 /// The facts of a node from its role, states and attributes answers. A node whose role or states
 /// cannot be read gets the invalid role, which becomes the empty role.
 NodeFacts factsOf(const bus::BusMessage& role, const bus::BusMessage& states, const bus::BusMessage& attributes);
+/// The same with a role already known.
+NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::BusMessage& attributes);
 /// The text of an answer, without the U+FFFC that stands for each embedded object.
 std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply);
 

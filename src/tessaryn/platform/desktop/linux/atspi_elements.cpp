@@ -104,6 +104,11 @@ std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements
       const Element container = element.container();
       calls.push_back(
           {0, callStates(batch, container), 0, callRangeExtents(batch, container, element.runStart, element.runEnd)});
+    } else if (const auto known = roles_.find(element); known != roles_.end()) {
+      // A node keeps its role, and only a few roles need attributes to be told apart.
+      const auto attributes =
+          decidedByAttributes(known->second) ? callAttributes(batch, element) : bus::CallBatch::noCall;
+      calls.push_back({bus::CallBatch::noCall, callStates(batch, element), attributes, callExtents(batch, element)});
     } else {
       calls.push_back({callRole(batch, element), callStates(batch, element), callAttributes(batch, element),
                        callExtents(batch, element)});
@@ -118,7 +123,9 @@ std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements
       infos[index] = runInfoOf(batch.reply(call.states), frameOf(batch.reply(call.extents).readFourInt32()));
       continue;
     }
-    const auto facts = factsOf(batch.reply(call.role), batch.reply(call.states), batch.reply(call.attributes));
+    auto facts = call.role == bus::CallBatch::noCall
+                     ? factsOf(roles_.at(elements[index]), batch.reply(call.states), batch.reply(call.attributes))
+                     : factsOf(batch.reply(call.role), batch.reply(call.states), batch.reply(call.attributes));
     infos[index] = infoOf(facts, frameOf(batch.reply(call.extents).readInt32Quad()));
     rememberRole(elements[index], facts.role);
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {

@@ -164,6 +164,23 @@ std::optional<bool> valueSettableOf(const NodeFacts& node, Role role) {
   }
 }
 
+bool decidedByAttributes(std::uint32_t atspiRole) {
+  switch (atspiRole) {
+    case ATSPI_ROLE_LANDMARK:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_PAGE_TAB:
+    case ATSPI_ROLE_SECTION:
+    case ATSPI_ROLE_PANEL:
+    case ATSPI_ROLE_FORM:
+    case ATSPI_ROLE_HEADER:
+    case ATSPI_ROLE_FOOTER:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool holdsTextRuns(std::uint32_t atspiRole) {
   return std::ranges::any_of(textRunRoles,
                              [&](AtspiRole role) { return atspiRole == static_cast<std::uint32_t>(role); });
