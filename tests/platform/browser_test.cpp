@@ -344,5 +344,34 @@ TYPED_TEST(BrowserPage, FocusInAFieldIsFoundAndLeadsUpToThePage) {
   EXPECT_LE(roles.size(), 8U);
 }
 
+// Last of the suite: it opens a second window and closes it again.
+TYPED_TEST(BrowserPage, FocusIsLookedForInTheActiveWindowOnly) {
+  auto& desktop = this->session_->desktop_;
+  const auto& root = *this->session_->root_;
+  const auto first = *this->session_->window_;
+  ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+n"}), 0);
+  std::optional<desktop::Element> second;
+  ASSERT_TRUE(waitUntil([&] {
+    second = desktop.focusedWindow(root);
+    return second && *second != first;
+  }));
+  // The page in the first window may still say it is focused; the focus is in the second window.
+  std::optional<desktop::Element> focused;
+  std::optional<desktop::Element> windowOfFocus;
+  EXPECT_TRUE(waitUntil([&] {
+    focused = desktop.focusedElement(root);
+    windowOfFocus = focused;
+    for (int steps = 0; windowOfFocus && steps < 24; ++steps) {
+      if (desktop.inspect(*windowOfFocus).role == Role::window) break;
+      windowOfFocus = desktop.parent(*windowOfFocus);
+    }
+    return windowOfFocus == second;
+  })) << "focus is on "
+      << (focused ? focused->path : "nothing");
+
+  ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+shift+w"}), 0);
+  EXPECT_TRUE(waitUntil([&] { return desktop.focusedWindow(root) == first; }));
+}
+
 }  // namespace
 }  // namespace tessaryn::testing

@@ -90,6 +90,7 @@ TEST(AtspiRoles, MapToTheReaderVocabulary) {
       {ATSPI_ROLE_PUSH_BUTTON, {}, {}, Role::button, std::nullopt},
       {ATSPI_ROLE_PARAGRAPH, {}, {}, Role::group, std::nullopt},
       {ATSPI_ROLE_INVALID, {ATSPI_STATE_SHOWING}, {}, Role::none, std::nullopt},
+      {ATSPI_ROLE_LABEL, {ATSPI_STATE_DEFUNCT}, {}, Role::none, std::nullopt},
   };
   for (const auto& node : cases) {
     const auto facts = factsFor(node);

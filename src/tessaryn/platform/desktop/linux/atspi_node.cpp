@@ -132,7 +132,9 @@ StateSet stateSetOf(std::span<const std::uint32_t> words) {
 }
 
 Role roleOf(const NodeFacts& node) {
+  // A node that is gone, or says nothing of what it is, is read as nothing.
   if (node.role == ATSPI_ROLE_INVALID || node.role >= ATSPI_ROLE_LAST_DEFINED) return Role::none;
+  if (has(node.states, ATSPI_STATE_DEFUNCT)) return Role::none;
   if (node.role == ATSPI_ROLE_TEXT || node.role == ATSPI_ROLE_ENTRY) return textWidgetRole(node);
   // A GTK notebook tab holds its whole page below it: a tab role there would hide the page.
   if (node.role == ATSPI_ROLE_PAGE_TAB) return attribute(node, "toolkit") == "gtk" ? Role::group : Role::tab;
