@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <set>
-
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_observer.hpp"
@@ -30,12 +28,12 @@ constexpr int focusCandidates = 8;
 // Descents from a window to the element under a point.
 constexpr int maximumPointDepth = 64;
 
-std::string lastNonEmpty(std::initializer_list<std::string> candidates) {
-  std::string chosen;
+/// The first candidate that is not empty, in the order of preference given.
+std::string firstNonEmpty(std::initializer_list<std::string> candidates) {
   for (const auto& candidate : candidates) {
-    if (!candidate.empty()) chosen = candidate;
+    if (!candidate.empty()) return candidate;
   }
-  return chosen;
+  return {};
 }
 
 }  // namespace
@@ -53,7 +51,7 @@ AtspiDesktop::Options AtspiDesktop::defaultOptions() {
 AtspiDesktop::AtspiDesktop(Options options)
     : options_(std::move(options)),
       entries_(applicationFolders(variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"), variable("HOME"))),
-      logind_(lastNonEmpty({defaultSystemBus, variable("DBUS_SYSTEM_BUS_ADDRESS"), options_.systemBusAddress}),
+      logind_(firstNonEmpty({options_.systemBusAddress, variable("DBUS_SYSTEM_BUS_ADDRESS"), defaultSystemBus}),
               {static_cast<int>(getpid()), static_cast<unsigned>(getuid()), variable("XDG_SESSION_ID")}) {}
 
 AtspiDesktop::~AtspiDesktop() = default;
@@ -67,9 +65,9 @@ Deadline AtspiDesktop::deadline() const { return Deadline::after(options_.callSe
 
 bus::BusConnection* AtspiDesktop::sessionBus() {
   if (sessionBus_.isOpen()) return &sessionBus_;
-  std::string address = variable("DBUS_SESSION_BUS_ADDRESS");
-  if (address.empty() && !variable("XDG_RUNTIME_DIR").empty())
-    address = "unix:path=" + variable("XDG_RUNTIME_DIR") + "/bus";
+  const std::string runtime = variable("XDG_RUNTIME_DIR");
+  const std::string address =
+      firstNonEmpty({variable("DBUS_SESSION_BUS_ADDRESS"), runtime.empty() ? "" : "unix:path=" + runtime + "/bus"});
   if (address.empty()) return nullptr;
   try {
     sessionBus_ = bus::BusConnection::open(address);
@@ -139,8 +137,8 @@ std::optional<FrontApplication> AtspiDesktop::frontApplication() {
   front.pid = *window->pid;
   front.bundleIdentifier = bundleIdentifierFor(entry ? entry->id : window->windowClass);
   if (!front.bundleIdentifier && entry) front.bundleIdentifier = bundleIdentifierFor(window->windowClass);
-  front.name = lastNonEmpty(
-      {std::to_string(front.pid), window->instance, window->windowClass, entry ? entry->name : std::string()});
+  front.name = firstNonEmpty(
+      {entry ? entry->name : std::string(), window->windowClass, window->instance, std::to_string(front.pid)});
   return front;
 }
 
