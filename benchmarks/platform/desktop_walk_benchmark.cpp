@@ -94,6 +94,7 @@ class LargePage {
   }
 
   desktop::AtspiDesktop& desktop() { return desktop_; }
+  const std::optional<Element>& root() const { return root_; }
   const std::optional<Element>& page() const { return page_; }
   pid_t pid() const { return application_->pid(); }
 
@@ -162,6 +163,11 @@ void walkThePage(benchmark::State& state, LargePage* page, Yardstick yardstick) 
   state.counters["direction"] = 1;
 }
 
+// Chromium cannot be asked for its focused element, so the desktop searches the active window.
+void findTheFocus(benchmark::State& state, LargePage* page) {
+  for (auto _ : state) benchmark::DoNotOptimize(page->desktop().focusedElement(*page->root()));
+}
+
 }  // namespace
 }  // namespace tessaryn::testing
 
@@ -179,6 +185,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::RegisterBenchmark("DesktopWalk/Chromium2000", walkThePage, &page, *yardstick)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(2);
+  benchmark::RegisterBenchmark("FocusedElement/Chromium2000", findTheFocus, &page)
       ->Unit(benchmark::kMillisecond)
       ->MinTime(2);
   benchmark::Initialize(&argc, argv);
