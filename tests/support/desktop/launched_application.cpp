@@ -16,7 +16,7 @@ namespace tessaryn::testing {
 
 namespace {
 
-// A browser takes a while to close its windows and its helper processes.
+// A browser takes a while to close its windows and the other processes it started.
 constexpr auto stopGrace = std::chrono::seconds(15);
 
 }  // namespace
