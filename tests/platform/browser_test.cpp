@@ -344,6 +344,23 @@ TYPED_TEST(BrowserPage, FocusInAFieldIsFoundAndLeadsUpToThePage) {
   EXPECT_LE(roles.size(), 8U);
 }
 
+// After the focus test, which leaves the focus in the text field.
+TYPED_TEST(BrowserPage, TypingIsHeardAsAValueChange) {
+  auto& desktop = this->session_->desktop_;
+  const desktop::NotificationKind kinds[] = {desktop::NotificationKind::valueChanged};
+  const auto observer = desktop.observe(*this->session_->root_, kinds);
+  const auto field = desktop.focusedElement(*this->session_->root_);
+  ASSERT_TRUE(field);
+  ASSERT_EQ(desktop.inspect(*field).role, Role::textField);
+  ASSERT_EQ(runCommand({"xdotool", "type", "--delay", "50", "xyz"}), 0);
+  std::optional<desktop::Notification> heard;
+  EXPECT_TRUE(waitUntil([&] {
+    heard = observer->next(Deadline::after(1), {});
+    return heard && heard->element == *field;
+  }));
+  EXPECT_EQ(heard->kind, desktop::NotificationKind::valueChanged);
+}
+
 // Last of the suite: it opens a second window and closes it again.
 TYPED_TEST(BrowserPage, FocusIsLookedForInTheActiveWindowOnly) {
   auto& desktop = this->session_->desktop_;
