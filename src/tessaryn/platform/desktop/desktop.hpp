@@ -66,6 +66,7 @@ class Desktop {
   virtual ElementInfo inspect(const Element& element) = 0;
   /// The same for many elements under one time limit, in the order given.
   virtual std::vector<ElementInfo> inspect(std::span<const Element> elements) = 0;
+  /// One text attribute. A value leaves out the U+FFFC that stands for each child embedded in it.
   virtual std::optional<std::string> string(const Element& element, StringAttribute attribute) = 0;
   /// The same attribute of many elements under one time limit, in the order given.
   virtual std::vector<std::optional<std::string>> strings(std::span<const Element> elements,
