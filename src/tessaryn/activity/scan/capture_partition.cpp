@@ -7,6 +7,7 @@
 
 #include "tessaryn/activity/blocks/capture_limits.hpp"
 #include "tessaryn/activity/text/sentences.hpp"
+#include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
@@ -232,12 +233,12 @@ class Packer {
     const std::int64_t room = lists_.empty() ? firstRoom_ : laterRoom_;
     const std::int64_t comma = current_.empty() ? 0 : 1;
     const bool joins = static_cast<std::int64_t>(current_.size()) < maximumPartBlocks &&
-                       characters_ + count <= maximumPartCharacters && measure_ + size + comma <= room;
+                       characters_ + count <= maximumPartCharacters && saturatingAdd(measure_, size + comma) <= room;
     if (!joins) {
       closeCurrent();
-      if (base_ + size > laterRoom_) fail(transportSafeguardMessage);
+      if (saturatingAdd(base_, size) > laterRoom_) fail(transportSafeguardMessage);
     }
-    measure_ += size + (current_.empty() ? 0 : 1);
+    measure_ = saturatingAdd(measure_, size + (current_.empty() ? 0 : 1));
     characters_ += count;
     current_.push_back(std::move(block));
   }
