@@ -84,6 +84,7 @@ TEST(ActivityScanLogEntry, KeepsTheLastSixtyFourOfTheLastDay) {
   EXPECT_EQ(kept[1], entries[2]);
 
   std::vector<ActivityScanLogEntry> many;
+  many.reserve(70);
   for (int index = 0; index < 70; ++index) many.push_back(entryAt(now - index));
   const auto last = ActivityScanLogEntry::retained(many, now);
   ASSERT_EQ(last.size(), 64u);

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using Reason = ActivitySegmentCloseReason;
 
@@ -55,13 +59,13 @@ TEST(ActivityBuffer, ClosesAtTheSixtyFifthObservation) {
     ASSERT_EQ(buffer.append(observationAt(index, "text " + std::to_string(index))), std::nullopt);
   }
   const Uuid openID = buffer.segmentID;
-  EXPECT_EQ(buffer.pendingSegment()->id, openID);
+  EXPECT_EQ(present(buffer.pendingSegment()).id, openID);
   const auto closed = buffer.append(observationAt(64, "the next one"));
   ASSERT_TRUE(closed);
-  EXPECT_EQ(closed->closeReason, Reason::observationLimit);
-  EXPECT_TRUE(closed->isComplete);
-  EXPECT_EQ(closed->id, openID);
-  EXPECT_EQ(closed->observations.size(), 64u);
+  EXPECT_EQ(present(closed).closeReason, Reason::observationLimit);
+  EXPECT_TRUE(present(closed).isComplete);
+  EXPECT_EQ(present(closed).id, openID);
+  EXPECT_EQ(present(closed).observations.size(), 64u);
   EXPECT_EQ(buffer.pendingCount(), 1u);
   EXPECT_NE(buffer.segmentID, openID);
 }
@@ -70,11 +74,11 @@ TEST(ActivityBuffer, ClosesWhenTheSpanReachesTenMinutesEitherWay) {
   ActivityBuffer buffer;
   buffer.append(observationAt(0, "a"));
   EXPECT_EQ(buffer.append(observationAt(599.9, "b")), std::nullopt);
-  EXPECT_EQ(buffer.append(observationAt(600, "c"))->closeReason, Reason::duration);
+  EXPECT_EQ(present(buffer.append(observationAt(600, "c"))).closeReason, Reason::duration);
 
   ActivityBuffer earlier;
   earlier.append(observationAt(300, "a"));
-  EXPECT_EQ(earlier.append(observationAt(-300, "b"))->closeReason, Reason::duration);
+  EXPECT_EQ(present(earlier.append(observationAt(-300, "b"))).closeReason, Reason::duration);
 }
 
 TEST(ActivityBuffer, ClosesAtTheTextBudgetBeforeTheByteBudget) {
@@ -82,7 +86,7 @@ TEST(ActivityBuffer, ClosesAtTheTextBudgetBeforeTheByteBudget) {
   const std::string line(1000, 'w');
   // 24 blocks of 1000 characters each: two observations pass 48000 characters, one does not.
   buffer.append(withBlocks(observationAt(0), 24, line));
-  EXPECT_EQ(buffer.append(withBlocks(observationAt(1), 24, line))->closeReason, Reason::textLimit);
+  EXPECT_EQ(present(buffer.append(withBlocks(observationAt(1), 24, line))).closeReason, Reason::textLimit);
 }
 
 TEST(ActivityBuffer, MeasuresTheWireFormExactly) {
@@ -98,10 +102,10 @@ TEST(ActivityBuffer, MeasuresTheWireFormExactly) {
   exact.append(first);
   EXPECT_EQ(exact.append(second), std::nullopt);
 
-  second.windowID->push_back('x');
+  present(second.windowID).push_back('x');
   ActivityBuffer over;
   over.append(first);
-  EXPECT_EQ(over.append(second)->closeReason, Reason::byteLimit);
+  EXPECT_EQ(present(over.append(second)).closeReason, Reason::byteLimit);
 
   // A source reference halves the budget; an empty list does not.
   auto small = observationAt(1, "other");
@@ -110,10 +114,10 @@ TEST(ActivityBuffer, MeasuresTheWireFormExactly) {
   ActivityBuffer emptyList;
   emptyList.append(first);
   EXPECT_EQ(emptyList.append(small), std::nullopt);
-  small.sourceReferences->push_back(ActivitySourceReference{});
+  present(small.sourceReferences).push_back(ActivitySourceReference{});
   ActivityBuffer referenced;
   referenced.append(first);
-  EXPECT_EQ(referenced.append(small)->closeReason, Reason::byteLimit);
+  EXPECT_EQ(present(referenced.append(small)).closeReason, Reason::byteLimit);
 }
 
 TEST(ActivityBuffer, NeverClosesASegmentTheStoreWouldRefuse) {
@@ -126,9 +130,9 @@ TEST(ActivityBuffer, NeverClosesASegmentTheStoreWouldRefuse) {
     closed = buffer.append(next);
   }
   ASSERT_TRUE(closed);
-  EXPECT_EQ(closed->closeReason, Reason::byteLimit);
-  EXPECT_LE(static_cast<std::int64_t>(TessarynJSON::encode(*closed).size()), 131072);
-  auto trial = closed->observations;
+  EXPECT_EQ(present(closed).closeReason, Reason::byteLimit);
+  EXPECT_LE(static_cast<std::int64_t>(TessarynJSON::encode(present(closed)).size()), 131072);
+  auto trial = present(closed).observations;
   trial.push_back(next);
   EXPECT_LE(wireSize(trial), 98304) << "the wire budget alone would have kept it open";
 }
@@ -140,8 +144,8 @@ TEST(ActivityBuffer, AppendsAnOversizedFirstObservationAndClosesItAwayNext) {
   EXPECT_EQ(buffer.append(huge), std::nullopt);
   const auto closed = buffer.append(observationAt(1, "a new sample"));
   ASSERT_TRUE(closed);
-  EXPECT_EQ(closed->closeReason, Reason::byteLimit);
-  EXPECT_EQ(closed->observations.size(), 1u);
+  EXPECT_EQ(present(closed).closeReason, Reason::byteLimit);
+  EXPECT_EQ(present(closed).observations.size(), 1u);
 }
 
 TEST(ActivityBuffer, FlushingNothingChangesNothing) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "support/activity/synthetic_tree.hpp"
 #include "tessaryn/activity/records/record_validation.hpp"
 #include "tessaryn/activity/records/recorder_event.hpp"
@@ -13,6 +15,8 @@
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 namespace Partition = ActivityCapturePartition;
 using testing::SyntheticTree;
@@ -88,9 +92,9 @@ TEST(ActivityCapturePartition, CutsAnOverLongSentenceIntoChunksByCharactersAndBy
   for (std::int64_t index = 0; index < 3; ++index) {
     const auto& chunk = chunks[static_cast<std::size_t>(index)];
     ASSERT_TRUE(chunk.fragment);
-    EXPECT_EQ(chunk.fragment->blockID, chunks[0].fragment->blockID);
-    EXPECT_EQ(chunk.fragment->index, index);
-    EXPECT_EQ(chunk.fragment->count, 3);
+    EXPECT_EQ(present(chunk.fragment).blockID, present(chunks[0].fragment).blockID);
+    EXPECT_EQ(present(chunk.fragment).index, index);
+    EXPECT_EQ(present(chunk.fragment).count, 3);
   }
 
   // A thumbs-up with a skin tone is one character of eight bytes: 1100 of them pass 8192 bytes.
@@ -100,7 +104,7 @@ TEST(ActivityCapturePartition, CutsAnOverLongSentenceIntoChunksByCharactersAndBy
   EXPECT_EQ(characters(byBytes[0]), 1024u);
   EXPECT_EQ(characters(byBytes[1]), 76u);
   EXPECT_EQ(byBytes[1].originalUTF16Offset, 1024 * 4);
-  EXPECT_EQ(byBytes[0].fragment->count, 2);
+  EXPECT_EQ(present(byBytes[0].fragment).count, 2);
   EXPECT_EQ(ActivityTextBlock::joinedText(byBytes), emoji.text);
 }
 
@@ -115,22 +119,24 @@ TEST(ActivityCapturePartition, LeavesAnObservationWithoutEvidenceAlone) {
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0].id, empty.id);
   EXPECT_EQ(parts[0].capturePart, (ActivityCapturePart{.captureID = empty.id, .index = 0, .count = 1}));
-  EXPECT_TRUE(parts[0].textEvidence->blocks.empty());
+  EXPECT_TRUE(present(parts[0].textEvidence).blocks.empty());
   EXPECT_EQ(parts[0].text, "");
 }
 
 TEST(ActivityCapturePartition, SplitsByBlockCountAndCharacters) {
   std::vector<ActivityTextBlock> small;
+  small.reserve(129);
   for (int index = 0; index < 129; ++index) small.push_back(blockOf("line " + std::to_string(index)));
   const auto byCount = Partition::partition(observationWith(small));
   ASSERT_EQ(byCount.size(), 2u);
-  EXPECT_EQ(byCount[0].textEvidence->blocks.size(), 128u);
-  EXPECT_EQ(byCount[1].textEvidence->blocks.size(), 1u);
+  EXPECT_EQ(present(byCount[0].textEvidence).blocks.size(), 128u);
+  EXPECT_EQ(present(byCount[1].textEvidence).blocks.size(), 1u);
 
   std::vector<ActivityTextBlock> long_;
-  for (int index = 0; index < 30; ++index) long_.push_back(blockOf(std::string(1200, 'a' + index % 26)));
+  long_.reserve(30);
+  for (char letter = 'a'; letter < 'a' + 30; ++letter) long_.push_back(blockOf(std::string(1200, letter)));
   for (const auto& part : Partition::partition(observationWith(long_))) {
-    EXPECT_LE(part.textEvidence->blocks.size(), 13u);
+    EXPECT_LE(present(part.textEvidence).blocks.size(), 13u);
   }
 }
 
@@ -138,7 +144,7 @@ TEST(ActivityCapturePartition, GivesEachPartItsOwnIdentityAndSources) {
   auto observation = observationWith(
       {blockOf(std::string(1200, 'a')), blockOf(std::string(1200, 'b')), blockOf(std::string(1200, 'c'))});
   for (int index = 0; index < 40; ++index) {
-    observation.textEvidence->blocks.push_back(blockOf(std::string(1000, 'd')));
+    present(observation.textEvidence).blocks.push_back(blockOf(std::string(1000, 'd')));
   }
   ActivitySourceReference reference;
   reference.id = "src-1";
@@ -152,10 +158,10 @@ TEST(ActivityCapturePartition, GivesEachPartItsOwnIdentityAndSources) {
   EXPECT_TRUE(parts[0].interactions);
   for (std::size_t index = 0; index < parts.size(); ++index) {
     const auto& part = parts[index];
-    EXPECT_EQ(part.capturePart->captureID, observation.id);
-    EXPECT_EQ(part.capturePart->index, static_cast<std::int64_t>(index));
-    EXPECT_EQ(part.capturePart->count, static_cast<std::int64_t>(parts.size()));
-    EXPECT_EQ(part.sourceReferences->at(0).observationIDs, std::vector<Uuid>{part.id});
+    EXPECT_EQ(present(part.capturePart).captureID, observation.id);
+    EXPECT_EQ(present(part.capturePart).index, static_cast<std::int64_t>(index));
+    EXPECT_EQ(present(part.capturePart).count, static_cast<std::int64_t>(parts.size()));
+    EXPECT_EQ(present(part.sourceReferences).at(0).observationIDs, std::vector<Uuid>{part.id});
     if (index > 0) {
       EXPECT_NE(part.id, observation.id);
       EXPECT_FALSE(part.interactions);
@@ -170,10 +176,10 @@ TEST(ActivityCapturePartition, MovesTheBlocksPastMetadataThatFillsTheFirstPart) 
   observation.interactions = std::vector<ActivityInteraction>{interaction};
   const auto parts = Partition::partition(observation);
   ASSERT_EQ(parts.size(), 2u);
-  EXPECT_TRUE(parts[0].textEvidence->blocks.empty());
+  EXPECT_TRUE(present(parts[0].textEvidence).blocks.empty());
   EXPECT_TRUE(parts[0].interactions);
   EXPECT_EQ(parts[0].id, observation.id);
-  EXPECT_EQ(parts[1].textEvidence->blocks.size(), 1u);
+  EXPECT_EQ(present(parts[1].textEvidence).blocks.size(), 1u);
 }
 
 TEST(ActivityCapturePartition, RefusesTheWholeCaptureForOneInvalidBlock) {
@@ -230,9 +236,9 @@ TEST(ActivityCapturePartition, CarriesALargeMixedCaptureWhole) {
     const ActivitySegment alone = ActivitySegment::make(part.id, {part});
     EXPECT_NO_THROW(
         ActivityRecordValidation::validate(alone, static_cast<std::int64_t>(TessarynJSON::encode(alone).size())));
-    carried.insert(carried.end(), part.textEvidence->blocks.begin(), part.textEvidence->blocks.end());
+    carried.insert(carried.end(), present(part.textEvidence).blocks.begin(), present(part.textEvidence).blocks.end());
   }
-  EXPECT_EQ(ActivityTextBlock::joinedText(carried), ActivityTextBlock::joinedText(sample.evidence->blocks));
+  EXPECT_EQ(ActivityTextBlock::joinedText(carried), ActivityTextBlock::joinedText(present(sample.evidence).blocks));
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "support/activity/synthetic_tree.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using Region = ActivityContentRegion;
 using testing::SteppingClock;
@@ -60,7 +64,7 @@ TEST(ActivityTextCollector, KeepsARepeatedTextAsEvidenceButOnceInTheText) {
   tree.text(SyntheticTree::root, "Save");
   tree.text(SyntheticTree::root, "Save");
   const auto sample = collectOf(tree, 100);
-  EXPECT_EQ(sample.evidence->blocks.size(), 2u);
+  EXPECT_EQ(present(sample.evidence).blocks.size(), 2u);
   EXPECT_EQ(sample.text, "Save");
   EXPECT_EQ(sample.metrics.readableNodes, 1);
 }
@@ -79,7 +83,7 @@ TEST(ActivityTextCollector, ReadsMainContentBeforeNavigationWhereverItIs) {
   };
   const auto sample = ActivityTextCollector::collect(SyntheticTree::root, 1000, 2000, 10.0, callbacks);
   ASSERT_EQ(readOrder.size(), 21u);
-  EXPECT_EQ(sample.evidence->blocks.size(), 21u);
+  EXPECT_EQ(present(sample.evidence).blocks.size(), 21u);
   EXPECT_EQ(readOrder.front(), static_cast<Node>(tree.size() - 1));  // the article's text
   EXPECT_EQ(sample.metrics.mainTextCharacters, 60);
 }
@@ -94,7 +98,7 @@ TEST(ActivityTextCollector, ReadsTheTopThenFromTheBottomUpAndWritesTopToBottom) 
   auto callbacks = tree.collectCallbacks();
   callbacks.readText = [&](Node node, double) {
     const auto text = tree.readText(node);
-    readTags.push_back(text->front());
+    readTags.push_back(present(text).front());
     return text;
   };
   const auto sample = ActivityTextCollector::collect(SyntheticTree::root, 1000, 2000, 10.0, callbacks);
@@ -114,7 +118,7 @@ TEST(ActivityTextCollector, OrdersTextsWithAPositionBeforeThoseWithout) {
   auto callbacks = tree.collectCallbacks();
   callbacks.readText = [&](Node node, double) {
     const auto text = tree.readText(node);
-    readTags.push_back(text->front());
+    readTags.push_back(present(text).front());
     return text;
   };
   const auto sample = ActivityTextCollector::collect(SyntheticTree::root, 1000, 2000, 10.0, callbacks);
@@ -153,7 +157,7 @@ TEST(ActivityTextCollector, GivesNavigationAtMostThreeHundredCharacters) {
   for (int index = 0; index < 40; ++index) tree.text(menu, "Menu entry " + std::to_string(index));
   tree.text(SyntheticTree::root, prose(200, 'p'), Region::main);
   const auto sample = collectOf(tree, 2000);
-  EXPECT_LE(*sample.metrics.navigationTextCharacters, 300);
+  EXPECT_LE(present(sample.metrics.navigationTextCharacters), 300);
   EXPECT_EQ(sample.metrics.mainTextCharacters, 200);
   EXPECT_TRUE(sample.incomplete);
   EXPECT_EQ(collectOf(tree, 0).metrics.navigationTextCharacters, 0);
@@ -167,7 +171,7 @@ TEST(ActivityTextCollector, ExcerptsALongTextWhenReadAndAgainToItsShare) {
   EXPECT_EQ(characterCount(sample.text), 2000u);
   EXPECT_NE(sample.text.find("visible excerpt"), std::string::npos);
   // The block holds the text as read; a single sentence that long cannot be kept, and is counted.
-  EXPECT_EQ(sample.evidence->omittedCharacters, 10000);
+  EXPECT_EQ(present(sample.evidence).omittedCharacters, 10000);
 }
 
 TEST(ActivityTextCollector, IsNavigationHeavyOnlyWithSixLabelsOutweighingTheBody) {
@@ -178,8 +182,8 @@ TEST(ActivityTextCollector, IsNavigationHeavyOnlyWithSixLabelsOutweighingTheBody
     six.text(SyntheticTree::root, "Tab " + std::to_string(index), Region::navigation);
   }
   six.text(SyntheticTree::root, "Tab 5", Region::navigation);
-  EXPECT_FALSE(*collectOf(five, 2000).metrics.navigationHeavy);
-  EXPECT_TRUE(*collectOf(six, 2000).metrics.navigationHeavy);
+  EXPECT_FALSE(present(collectOf(five, 2000).metrics.navigationHeavy));
+  EXPECT_TRUE(present(collectOf(six, 2000).metrics.navigationHeavy));
 }
 
 TEST(ActivityTextCollector, StopsTheWalkAtItsShareOfTheTime) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "support/activity/synthetic_tree.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using Gap = ActivityCaptureGap;
 using Region = ActivityContentRegion;
@@ -19,7 +23,7 @@ ActivityTextSample scanOf(const SyntheticTree& tree, const ActivityScanSafeguard
 
 std::vector<std::string> blockTexts(const ActivityTextSample& sample) {
   std::vector<std::string> texts;
-  for (const auto& block : sample.evidence->blocks) texts.push_back(block.text);
+  for (const auto& block : present(sample.evidence).blocks) texts.push_back(block.text);
   return texts;
 }
 
@@ -41,9 +45,9 @@ TEST(ActivityVisibleTextScan, WalksInDocumentOrderAndLeavesOutWhatMayNotBeRead) 
   const ActivityTextSample sample = scanOf(tree);
   EXPECT_EQ(blockTexts(sample),
             (std::vector<std::string>{"Heading", "Inside the heading", "   ", "read-only notes", "Menu"}));
-  EXPECT_EQ(sample.evidence->blocks[0].region, Region::main);
-  EXPECT_EQ(sample.evidence->blocks.back().region, Region::navigation);  // navigation is never left
-  const ActivityCaptureDiagnostics& diagnostics = *sample.diagnostics;
+  EXPECT_EQ(present(sample.evidence).blocks[0].region, Region::main);
+  EXPECT_EQ(present(sample.evidence).blocks.back().region, Region::navigation);  // navigation is never left
+  const ActivityCaptureDiagnostics& diagnostics = present(sample.diagnostics);
   EXPECT_EQ(diagnostics.visitedNodes, 10);
   EXPECT_EQ(diagnostics.excludedSubtrees, 2);
   EXPECT_EQ(diagnostics.duplicateNodes, 1);
@@ -62,9 +66,9 @@ TEST(ActivityVisibleTextScan, AnExcludedRootOpensNothing) {
   tree.info(SyntheticTree::root).protected_ = true;
   tree.text(SyntheticTree::root, "hidden below");
   const ActivityTextSample sample = scanOf(tree);
-  EXPECT_EQ(sample.diagnostics->visitedNodes, 1);
-  EXPECT_EQ(sample.diagnostics->excludedSubtrees, 1);
-  EXPECT_EQ(sample.diagnostics->childPages, 0);
+  EXPECT_EQ(present(sample.diagnostics).visitedNodes, 1);
+  EXPECT_EQ(present(sample.diagnostics).excludedSubtrees, 1);
+  EXPECT_EQ(present(sample.diagnostics).childPages, 0);
   EXPECT_EQ(sample.text, "");
   EXPECT_FALSE(sample.incomplete);
 }
@@ -96,34 +100,35 @@ TEST(ActivityVisibleTextScan, EveryBudgetEndsTheWalkWithItsGap) {
   const ActivityScanSafeguards defaults;
   {
     const auto sample = ActivityTextCollector::scan<std::int64_t, std::int64_t>(0, defaults, endlessTree());
-    EXPECT_EQ(sample.diagnostics->visitedNodes, 50000);
-    EXPECT_EQ(sample.diagnostics->reasons, std::vector<Gap>{Gap::nodeSafeguard});
-    EXPECT_EQ(sample.diagnostics->unknownCoverageGaps, 1);
+    EXPECT_EQ(present(sample.diagnostics).visitedNodes, 50000);
+    EXPECT_EQ(present(sample.diagnostics).reasons, std::vector<Gap>{Gap::nodeSafeguard});
+    EXPECT_EQ(present(sample.diagnostics).unknownCoverageGaps, 1);
     EXPECT_TRUE(sample.incomplete);
   }
   {
     auto callbacks = endlessTree();
     callbacks.uptime = SteppingClock(0.001);
     const auto sample = ActivityTextCollector::scan<std::int64_t, std::int64_t>(0, defaults, callbacks);
-    EXPECT_EQ(sample.diagnostics->reasons, std::vector<Gap>{Gap::watchdog});
-    EXPECT_GE(sample.diagnostics->elapsedMilliseconds, 12000);
+    EXPECT_EQ(present(sample.diagnostics).reasons, std::vector<Gap>{Gap::watchdog});
+    EXPECT_GE(present(sample.diagnostics).elapsedMilliseconds, 12000);
   }
   {
     // 1 MiB of text per node: the seventeenth passes 16 MiB and is dropped whole.
     const auto sample = ActivityTextCollector::scan<std::int64_t, std::int64_t>(0, defaults, endlessTree(1048576));
-    EXPECT_EQ(sample.diagnostics->reasons, std::vector<Gap>{Gap::evidenceMemorySafeguard});
-    EXPECT_EQ(sample.diagnostics->capturedUTF8Bytes, 16777216);
-    EXPECT_EQ(sample.diagnostics->knownOmittedCharacters, 1048576);
-    EXPECT_EQ(sample.diagnostics->visitedNodes, 17);
+    EXPECT_EQ(present(sample.diagnostics).reasons, std::vector<Gap>{Gap::evidenceMemorySafeguard});
+    EXPECT_EQ(present(sample.diagnostics).capturedUTF8Bytes, 16777216);
+    EXPECT_EQ(present(sample.diagnostics).knownOmittedCharacters, 1048576);
+    EXPECT_EQ(present(sample.diagnostics).visitedNodes, 17);
   }
   {
     auto callbacks = endlessTree();
     std::int64_t resident = 100000000;
     callbacks.residentMemory = [&resident]() -> std::optional<std::int64_t> { return resident += 1048576; };
     const auto sample = ActivityTextCollector::scan<std::int64_t, std::int64_t>(0, defaults, callbacks);
-    EXPECT_EQ(sample.diagnostics->reasons, std::vector<Gap>{Gap::residentMemorySafeguard});
-    EXPECT_EQ(sample.diagnostics->residentBytesBefore, 100000000 + 1048576);
-    EXPECT_EQ(*sample.diagnostics->residentBytesPeak - *sample.diagnostics->residentBytesBefore,
+    EXPECT_EQ(present(sample.diagnostics).reasons, std::vector<Gap>{Gap::residentMemorySafeguard});
+    EXPECT_EQ(present(sample.diagnostics).residentBytesBefore, 100000000 + 1048576);
+    EXPECT_EQ(present(present(sample.diagnostics).residentBytesPeak) -
+                  present(present(sample.diagnostics).residentBytesBefore),
               65 * 1048576 + 1048576);
   }
   {
@@ -131,15 +136,15 @@ TEST(ActivityVisibleTextScan, EveryBudgetEndsTheWalkWithItsGap) {
     int asked = 0;
     callbacks.isCancelled = [&asked] { return ++asked > 10; };
     const auto sample = ActivityTextCollector::scan<std::int64_t, std::int64_t>(0, defaults, callbacks);
-    EXPECT_EQ(sample.diagnostics->reasons, std::vector<Gap>{Gap::cancelled});
+    EXPECT_EQ(present(sample.diagnostics).reasons, std::vector<Gap>{Gap::cancelled});
   }
   {
     SyntheticTree wide;
     for (int index = 0; index < 200; ++index) wide.text(SyntheticTree::root, "item " + std::to_string(index));
     const auto sample = scanOf(wide);
     EXPECT_EQ(wide.pages, 4 + 200);  // the root's pages of 64, and one empty page per item
-    EXPECT_EQ(sample.evidence->blocks.size(), 200u);
-    EXPECT_EQ(sample.evidence->blocks.back().text, "item 199");
+    EXPECT_EQ(present(sample.evidence).blocks.size(), 200u);
+    EXPECT_EQ(present(sample.evidence).blocks.back().text, "item 199");
   }
 }
 
@@ -152,14 +157,14 @@ TEST(ActivityVisibleTextScan, BudgetsHoldAtTheirExactBounds) {
   EXPECT_FALSE(scanOf(tree, safeguards).incomplete);
   safeguards.maximumEvidenceBytes = 8;
   const auto cut = scanOf(tree, safeguards);
-  EXPECT_EQ(cut.diagnostics->knownOmittedCharacters, 5);
+  EXPECT_EQ(present(cut.diagnostics).knownOmittedCharacters, 5);
   EXPECT_EQ(blockTexts(cut), std::vector<std::string>{"four"});
 
   safeguards = {};
   safeguards.maximumNodes = 2;
   const auto counted = scanOf(tree, safeguards);
-  EXPECT_EQ(counted.diagnostics->visitedNodes, 2);
-  EXPECT_EQ(counted.diagnostics->reasons, std::vector<Gap>{Gap::nodeSafeguard});
+  EXPECT_EQ(present(counted.diagnostics).visitedNodes, 2);
+  EXPECT_EQ(present(counted.diagnostics).reasons, std::vector<Gap>{Gap::nodeSafeguard});
 
   auto callbacks = tree.scanCallbacks();
   std::vector<std::int64_t> readings{1000, 1064, 1064, 1064, 1064, 1064, 1064, 1064, 1065};
@@ -173,8 +178,8 @@ TEST(ActivityVisibleTextScan, BudgetsHoldAtTheirExactBounds) {
   readings = {1000, 1065};
   next = 0;
   const auto grown = ActivityTextCollector::scan(SyntheticTree::root, safeguards, callbacks);
-  EXPECT_EQ(grown.diagnostics->reasons, std::vector<Gap>{Gap::residentMemorySafeguard});
-  EXPECT_EQ(grown.diagnostics->visitedNodes, 0);
+  EXPECT_EQ(present(grown.diagnostics).reasons, std::vector<Gap>{Gap::residentMemorySafeguard});
+  EXPECT_EQ(present(grown.diagnostics).visitedNodes, 0);
 }
 
 TEST(ActivityVisibleTextScan, CountsEveryUnreadablePageButListsTheGapOnce) {
@@ -191,9 +196,9 @@ TEST(ActivityVisibleTextScan, CountsEveryUnreadablePageButListsTheGapOnce) {
   ActivityScanSafeguards safeguards;
   safeguards.childPageSize = 0;  // pages of one child
   const auto sample = scanOf(tree, safeguards);
-  EXPECT_EQ(sample.diagnostics->reasons, std::vector<Gap>{Gap::unreadableChildren});
-  EXPECT_EQ(sample.diagnostics->unknownCoverageGaps, 4);
-  EXPECT_EQ(sample.evidence->blocks.size(), 4u);  // the stalled group's first page is still walked
+  EXPECT_EQ(present(sample.diagnostics).reasons, std::vector<Gap>{Gap::unreadableChildren});
+  EXPECT_EQ(present(sample.diagnostics).unknownCoverageGaps, 4);
+  EXPECT_EQ(present(sample.evidence).blocks.size(), 4u);  // the stalled group's first page is still walked
   EXPECT_TRUE(sample.incomplete);
 }
 
@@ -205,7 +210,7 @@ TEST(ActivityVisibleTextScan, ACycleEndsAndItsNodesAreReadOnce) {
   tree.link(group, group);
   const auto sample = scanOf(tree);
   EXPECT_EQ(blockTexts(sample), std::vector<std::string>{"once"});
-  EXPECT_EQ(sample.diagnostics->duplicateNodes, 2);
+  EXPECT_EQ(present(sample.diagnostics).duplicateNodes, 2);
   EXPECT_FALSE(sample.incomplete);
 }
 
@@ -215,10 +220,10 @@ TEST(ActivityVisibleTextScan, CutsOverLongTextIntoBlocksThatJoinBack) {
   SyntheticTree tree;
   tree.text(SyntheticTree::root, sentence);
   const auto sample = scanOf(tree);
-  ASSERT_EQ(sample.evidence->blocks.size(), 3u);
-  EXPECT_EQ(ActivityTextBlock::joinedText(sample.evidence->blocks), sentence);
-  EXPECT_EQ(sample.diagnostics->fragmentCharacters, 3000);
-  EXPECT_EQ(sample.diagnostics->capturedCharacters, 3000);
+  ASSERT_EQ(present(sample.evidence).blocks.size(), 3u);
+  EXPECT_EQ(ActivityTextBlock::joinedText(present(sample.evidence).blocks), sentence);
+  EXPECT_EQ(present(sample.diagnostics).fragmentCharacters, 3000);
+  EXPECT_EQ(present(sample.diagnostics).capturedCharacters, 3000);
   EXPECT_EQ(sample.metrics.readableNodes, 1);
 }
 
@@ -226,14 +231,17 @@ TEST(ActivityVisibleTextScan, ReportsElapsedTimeInWholeClampedMilliseconds) {
   SyntheticTree tree;
   auto callbacks = tree.scanCallbacks();
   callbacks.uptime = SteppingClock(0.0015);
-  EXPECT_EQ(ActivityTextCollector::scan(SyntheticTree::root, {}, callbacks).diagnostics->elapsedMilliseconds, 4);
+  EXPECT_EQ(present(ActivityTextCollector::scan(SyntheticTree::root, {}, callbacks).diagnostics).elapsedMilliseconds,
+            4);
   callbacks.uptime = SteppingClock(-1);
-  EXPECT_EQ(ActivityTextCollector::scan(SyntheticTree::root, {}, callbacks).diagnostics->elapsedMilliseconds, 0);
+  EXPECT_EQ(present(ActivityTextCollector::scan(SyntheticTree::root, {}, callbacks).diagnostics).elapsedMilliseconds,
+            0);
   ActivityScanSafeguards safeguards;
   safeguards.seconds = 1e12;
   callbacks.uptime = SteppingClock(1e6);
-  EXPECT_EQ(ActivityTextCollector::scan(SyntheticTree::root, safeguards, callbacks).diagnostics->elapsedMilliseconds,
-            100000000);
+  EXPECT_EQ(
+      present(ActivityTextCollector::scan(SyntheticTree::root, safeguards, callbacks).diagnostics).elapsedMilliseconds,
+      100000000);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ namespace tessaryn {
 /// budget, or grow past what the activity store keeps. A plain value; its owner serialises calls.
 class ActivityBuffer {
  public:
-  /// The observations of the open segment, in the order they were appended.
+  /// The observations of the open segment, in the order they were appended. It may be changed
+  /// from outside; the buffer measures it again when it no longer holds the observations (by ID)
+  /// that it measured.
   std::vector<ActivityObservation> pending;
   /// The signature of the last observation appended; nothing at the start and after a flush.
   std::optional<std::string> lastSignature;

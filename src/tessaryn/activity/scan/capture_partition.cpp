@@ -186,6 +186,13 @@ EvidenceCounts countsOf(const ActivityObservation& observation) {
           .incomplete = evidence.incomplete || evidence.omittedBlocks > 0 || evidence.omittedCharacters > 0};
 }
 
+ActivityTextEvidence evidenceOf(std::vector<ActivityTextBlock> blocks, const EvidenceCounts& counts) {
+  return {.blocks = std::move(blocks),
+          .omittedBlocks = counts.omittedBlocks,
+          .omittedCharacters = counts.omittedCharacters,
+          .incomplete = counts.incomplete};
+}
+
 // Part `index` built from the observation without its evidence, so that a capture of many blocks
 // is not copied once per part.
 ActivityObservation partOf(const ActivityObservation& bare, const EvidenceCounts& counts,
@@ -200,10 +207,7 @@ ActivityObservation partOf(const ActivityObservation& bare, const EvidenceCounts
     for (auto& reference : *part.sourceReferences) reference.observationIDs = {part.id};
   }
   part.text = ActivityTextBlock::relevantText(ActivityCaptureLimits::maximumObservationTextCharacters, blocks);
-  part.textEvidence = ActivityTextEvidence{.blocks = std::move(blocks),
-                                           .omittedBlocks = counts.omittedBlocks,
-                                           .omittedCharacters = counts.omittedCharacters,
-                                           .incomplete = counts.incomplete};
+  part.textEvidence = evidenceOf(std::move(blocks), counts);
   return part;
 }
 
@@ -271,11 +275,10 @@ class Packer {
 ActivityObservation finishedPart(const ActivityObservation& bare, const EvidenceCounts& counts,
                                  std::vector<ActivityTextBlock> blocks, std::int64_t index, std::int64_t count) {
   ActivityObservation part = partOf(bare, counts, std::move(blocks), index);
-  part.capturePart->index = index;
-  part.capturePart->count = count;
-  const ActivityTextEvidence& evidence = *part.textEvidence;
-  if (!ActivityTextBlock::validate(evidence.blocks, evidence.omittedBlocks, evidence.omittedCharacters,
-                                   evidence.incomplete)) {
+  part.capturePart = ActivityCapturePart{.captureID = bare.id, .index = index, .count = count};
+  const auto& evidence = part.textEvidence;
+  if (!evidence || !ActivityTextBlock::validate(evidence->blocks, evidence->omittedBlocks, evidence->omittedCharacters,
+                                                evidence->incomplete)) {
     fail(partValidationMessage);
   }
   if (wireBytes(part) > maximumPartBytes) fail(transportSafeguardMessage);
@@ -310,7 +313,7 @@ std::vector<ActivityObservation> partition(const ActivityObservation& observatio
 
   const ActivityObservation first = partOf(bare, counts, {}, 0);
   const ActivityObservation later = partOf(bare, counts, {}, 1);
-  const std::int64_t base = ActivityTextEvidence::encodedByteCount(*first.textEvidence);
+  const std::int64_t base = ActivityTextEvidence::encodedByteCount(evidenceOf({}, counts));
   Packer packer(base, evidenceRoom(wireBytes(first)), evidenceRoom(wireBytes(later)));
   for (auto& block : blocks) packer.add(std::move(block));
   std::vector<std::vector<ActivityTextBlock>> lists = std::move(packer).finish();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "tessaryn/activity/blocks/capture_limits.hpp"
@@ -62,10 +61,13 @@ std::int64_t fragmentCharacters(const std::vector<ActivityTextBlock>& blocks) {
 ActivityScanTally::ActivityScanTally(double start, std::optional<std::int64_t> residentBaseline)
     : start_(start), residentBaseline_(residentBaseline), residentPeak_(residentBaseline) {}
 
+void ActivityScanTally::samplePeak(std::optional<std::int64_t> resident) {
+  if (resident && (!residentPeak_ || *residentPeak_ <= *resident)) residentPeak_ = resident;
+}
+
 bool ActivityScanTally::withinResidentGrowth(std::optional<std::int64_t> resident, std::int64_t maximumGrowth) {
-  if (!resident) return true;
-  if (!residentPeak_ || *residentPeak_ <= *resident) residentPeak_ = resident;
-  if (!residentBaseline_) return true;
+  samplePeak(resident);
+  if (!resident || !residentBaseline_) return true;
   if (saturatingSubtract(*resident, *residentBaseline_) <= maximumGrowth) return true;
   recordGap(ActivityCaptureGap::residentMemorySafeguard);
   return false;
@@ -119,7 +121,7 @@ ActivityTextSample ActivityScanTally::finish(double end, std::optional<std::int6
   sample.text =
       ActivityTextBlock::relevantText(ActivityCaptureLimits::maximumObservationTextCharacters, sample.evidence->blocks);
 
-  withinResidentGrowth(resident, std::numeric_limits<std::int64_t>::max());
+  samplePeak(resident);
   diagnostics_.elapsedMilliseconds = elapsedMilliseconds(start_, end);
   diagnostics_.residentBytesBefore = residentBaseline_;
   diagnostics_.residentBytesPeak = residentPeak_;

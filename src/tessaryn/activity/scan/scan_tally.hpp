@@ -27,6 +27,8 @@ class ActivityScanTally {
   /// Takes a resident-memory sample into the peak; false, with the gap recorded, when memory has
   /// grown past `maximumGrowth` since the start.
   bool withinResidentGrowth(std::optional<std::int64_t> resident, std::int64_t maximumGrowth);
+  /// Takes a resident-memory sample into the peak only.
+  void samplePeak(std::optional<std::int64_t> resident);
   double start() const { return start_; }
 
   std::int64_t visitedNodes() const { return diagnostics_.visitedNodes; }

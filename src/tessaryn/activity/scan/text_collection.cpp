@@ -246,7 +246,7 @@ std::vector<std::size_t> ActivityTextCollection::readingOrder() const {
   return order;
 }
 
-void ActivityTextCollection::takeText(std::size_t index, std::string text) {
+void ActivityTextCollection::takeText(std::size_t index, const std::string& text) {
   const Candidate& candidate = candidates_[index];
   if (!isBlank(text)) {
     ActivityTextBlock block;
@@ -284,6 +284,7 @@ ActivityTextSample ActivityTextCollection::finish(std::int64_t inspectedNodes, s
   if (selected.size() < substantive.size()) truncated = true;
 
   std::vector<std::int64_t> needs;
+  needs.reserve(selected.size());
   for (std::size_t index : selected) needs.push_back(characters(readTexts_[index].text));
   const auto separators = static_cast<std::int64_t>(selected.empty() ? 0 : selected.size() - 1);
   const std::vector<std::int64_t> shares =

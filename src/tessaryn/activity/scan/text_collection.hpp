@@ -40,7 +40,7 @@ class ActivityTextCollection {
 
   /// Takes the text read from candidate `index`: a block of it as read, and, unless it repeats an
   /// earlier text, its excerpt for the budget.
-  void takeText(std::size_t index, std::string text);
+  void takeText(std::size_t index, const std::string& text);
 
   /// The sample, with the counts of the walk; `walkIncomplete` says the walk or the reading was
   /// cut short.

@@ -138,7 +138,7 @@ class Collector {
         return;
       }
       std::optional<std::string> text = callbacks_.readText(candidates_[index], readDeadline_);
-      if (text) collection_.takeText(index, std::move(*text));
+      if (text) collection_.takeText(index, *text);
     }
   }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -77,7 +78,7 @@ class Walk {
       Work<Node> work = std::move(stack_.back());
       stack_.pop_back();
       if (!withinBudgets()) break;
-      const bool goesOn = work.pageOffset ? visitPage(work) : visitNode(work);
+      const bool goesOn = work.pageOffset ? visitPage(work, *work.pageOffset) : visitNode(work);
       if (!goesOn) break;
     }
     // What is still on the stack is dropped unvisited; the gap that stopped the walk says so.
@@ -138,15 +139,14 @@ class Walk {
 
   // The next page goes on the stack below this page's children, so it is fetched only after all
   // of their subtrees: the stack holds at most one page of siblings per level.
-  bool visitPage(const Work<Node>& work) {
-    const std::int64_t offset = *work.pageOffset;
+  bool visitPage(const Work<Node>& work, std::int64_t offset) {
     const std::int64_t pageSize = std::max<std::int64_t>(1, safeguards_.childPageSize);
     ActivityTextChildrenPage<Node> page = callbacks_.childPage(work.node, offset, pageSize);
     tally_.countChildPage();
     if (page.failed) tally_.recordGap(ActivityCaptureGap::unreadableChildren);
     if (page.nextOffset) {
       if (offset < *page.nextOffset) {
-        stack_.push_back({work.node, work.region, *page.nextOffset});
+        stack_.push_back({work.node, work.region, page.nextOffset});
       } else {
         tally_.recordGap(ActivityCaptureGap::unreadableChildren);
       }
