@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -87,6 +88,12 @@ std::vector<ActivityObservation> capture(const WideTree& tree, std::size_t& line
 
 double secondsOf(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
 
+// The fastest of the runs: the machine is shared, and other work only ever adds time.
+struct Fastest {
+  Clock::duration time = Clock::duration::max();
+  void take(Clock::duration run) { time = std::min(time, run); }
+};
+
 void scanPartitionAndEncode(benchmark::State& state) {
   const WideTree tree(state.range(0));
   std::size_t bytes = 0;
@@ -99,18 +106,18 @@ BENCHMARK(scanPartitionAndEncode)->Arg(10000)->Arg(20000)->Unit(benchmark::kMill
 void twiceTheValues(benchmark::State& state) {
   const WideTree small(10000);
   const WideTree large(20000);
-  Clock::duration smallTime{};
-  Clock::duration largeTime{};
+  Fastest smallTime;
+  Fastest largeTime;
   std::size_t bytes = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     benchmark::DoNotOptimize(capture(small, bytes));
     const auto middle = Clock::now();
     benchmark::DoNotOptimize(capture(large, bytes));
-    largeTime += Clock::now() - middle;
-    smallTime += middle - start;
+    largeTime.take(Clock::now() - middle);
+    smallTime.take(middle - start);
   }
-  state.counters["ratio"] = secondsOf(largeTime) / secondsOf(smallTime);
+  state.counters["ratio"] = secondsOf(largeTime.time) / secondsOf(smallTime.time);
   state.counters["target"] = 2.3;
   state.counters["direction"] = -1;
 }
@@ -119,18 +126,18 @@ BENCHMARK(twiceTheValues)->Unit(benchmark::kMillisecond)->Iterations(5);
 /// The whole capture of 20000 values takes at most 60 times one encoding of its parts.
 void wholeAgainstOneEncoding(benchmark::State& state) {
   const WideTree tree(20000);
-  Clock::duration wholeTime{};
-  Clock::duration encodingTime{};
+  Fastest wholeTime;
+  Fastest encodingTime;
   std::size_t bytes = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     const std::vector<ActivityObservation> parts = capture(tree, bytes);
     const auto middle = Clock::now();
     benchmark::DoNotOptimize(ActivityWire::encode(parts));
-    encodingTime += Clock::now() - middle;
-    wholeTime += middle - start;
+    encodingTime.take(Clock::now() - middle);
+    wholeTime.take(middle - start);
   }
-  state.counters["ratio"] = secondsOf(wholeTime) / secondsOf(encodingTime);
+  state.counters["ratio"] = secondsOf(wholeTime.time) / secondsOf(encodingTime.time);
   state.counters["target"] = 60;
   state.counters["direction"] = -1;
 }
