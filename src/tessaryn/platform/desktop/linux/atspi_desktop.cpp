@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_observer.hpp"
@@ -262,6 +264,8 @@ std::optional<Element> AtspiDesktop::focusedElement(const Element& application) 
 std::optional<Element> AtspiDesktop::focusInside(const Element& window, Deadline limit) {
   auto* bus = accessibilityBus();
   if (bus == nullptr) return std::nullopt;
+  // Focused documents that the application itself named; a focus inside them it would have named too.
+  std::vector<Element> namedDocuments;
   {
     bus::CallBatch ask(*bus);
     const auto call = callFocusedDescendants(ask, window, focusCandidates);
@@ -275,21 +279,22 @@ std::optional<Element> AtspiDesktop::focusInside(const Element& window, Deadline
       const auto words = check.reply(calls[index]).readUint32Array();
       if (!words) continue;
       const auto states = stateSetOf(*words);
+      if (!has(states, ATSPI_STATE_FOCUSED) || !has(states, ATSPI_STATE_SHOWING)) continue;
       // A focused document may be stale; the search below weighs it against the rest.
-      if (has(states, ATSPI_STATE_FOCUSED) && has(states, ATSPI_STATE_SHOWING) &&
-          !isDocument(candidates[index], limit)) {
-        return candidates[index];
-      }
+      if (!isDocument(candidates[index], limit)) return candidates[index];
+      namedDocuments.push_back(candidates[index]);
     }
   }
 
-  // Chromium leaves its page marked focused while the focus is in its own toolbar, so a focused
-  // document is set aside until the rest of the window has been searched.
+  // Chromium leaves its page marked focused while the focus is in its own toolbar, which it does
+  // not name, so a focused document is set aside until the rest of the window has been searched.
   std::vector<Element> documents;
   if (auto focused = searchFocus(window, limit, &documents)) return focused;
   if (documents.empty()) return std::nullopt;
-  if (auto inside = searchFocus(documents.front(), limit, nullptr)) return inside;
-  return documents.front();
+  const Element& document = documents.front();
+  if (std::ranges::find(namedDocuments, document) != namedDocuments.end()) return document;
+  if (auto inside = searchFocus(document, limit, nullptr)) return inside;
+  return document;
 }
 
 // The deepest focused element below `root`, searched level by level through the parts on screen.
