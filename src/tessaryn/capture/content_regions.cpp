@@ -87,11 +87,11 @@ ActivityTextNodeInfo inspectNode(ActivityReadState& state, const Node& node) {
   return info;
 }
 
-ContentArea mainContentArea(desktop::Desktop& desktop, const desktop::Element& application,
+ContentArea mainContentArea(desktop::Desktop& desktop, const std::optional<desktop::Element>& focused,
                             const desktop::Rect& windowFrame,
                             const std::vector<ActivityContentCropCandidate>& candidates) {
   std::optional<ActivityRegionBounds> reference;
-  if (const auto focused = desktop.focusedElement(application)) {
+  if (focused) {
     const NodeInspection focus = inspection(*focused, desktop.inspect(*focused));
     const auto frame = focus.bounds ? std::optional(regionBounds(*focus.bounds)) : std::nullopt;
     const auto region =

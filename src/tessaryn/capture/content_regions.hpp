@@ -20,12 +20,12 @@ namespace ActivityTextReader {
 ActivityTextNodeInfo inspectNode(ActivityReadState& state, const Node& node);
 
 /// The window's main content area among the candidates, preferring those that hold the focused
-/// element when the focus is not in navigation.
+/// element (as the application answered just now) when the focus is not in navigation.
 struct ContentArea {
   std::optional<desktop::Rect> bounds;
   std::optional<std::string> label;
 };
-ContentArea mainContentArea(desktop::Desktop& desktop, const desktop::Element& application,
+ContentArea mainContentArea(desktop::Desktop& desktop, const std::optional<desktop::Element>& focused,
                             const desktop::Rect& windowFrame,
                             const std::vector<ActivityContentCropCandidate>& candidates);
 

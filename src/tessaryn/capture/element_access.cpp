@@ -52,12 +52,15 @@ void ActivityElementAccess::fetchValues(std::span<const Element> elements) {
   }
 }
 
-void ActivityElementAccess::fetchChildren(std::span<const Element> elements, int offset, int limit) {
-  if (elements.empty()) return;
+std::vector<std::optional<std::vector<Element>>> ActivityElementAccess::fetchChildren(std::span<const Element> elements,
+                                                                                      int offset, int limit) {
+  if (elements.empty()) return {};
   auto pages = desktop_.children(elements, offset, limit);
-  for (std::size_t index = 0; index < elements.size() && index < pages.size(); ++index) {
-    pages_.insert_or_assign(PageKey{elements[index], offset, limit}, std::move(pages[index]));
+  pages.resize(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    pages_.insert_or_assign(PageKey{elements[index], offset, limit}, pages[index]);
   }
+  return pages;
 }
 
 namespace ActivityTextReader {
@@ -108,8 +111,8 @@ NodeInspection inspection(const Element& element, const desktop::ElementInfo& in
   return NodeInspection{element, nodeInfo(info), info.role == desktop::Role::none ? std::nullopt : info.frame};
 }
 
-bool hasProtectedFocus(desktop::Desktop& desktop, const Element& application) {
-  std::optional<Element> current = desktop.focusedElement(application);
+bool hasProtectedFocus(desktop::Desktop& desktop, const std::optional<Element>& focused) {
+  std::optional<Element> current = focused;
   for (int looked = 0; current && looked < protectedFocusElements; ++looked) {
     const ActivityTextNodeInfo info = nodeInfo(desktop.inspect(*current));
     if (info.protected_ || info.role == secureTextFieldRole || info.subrole == secureTextFieldRole) return true;
