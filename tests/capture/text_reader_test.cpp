@@ -117,6 +117,7 @@ TEST(ActivityTextReader, AsksForEachElementOnceAndReadsLongListsInPages) {
   MemoryApplication app;
   const Element list = app.desktop.add(app.window, {.role = Role::list, .frame = Rect{0, 0, 1000, 800}});
   std::vector<Element> items;
+  items.reserve(130);
   for (int index = 0; index < 130; ++index) {
     items.push_back(app.label(list, "Item " + std::to_string(index), {10, 5.0 * index, 300, 5}));
   }
@@ -341,6 +342,24 @@ TEST(ActivityTextReader, StopsAtTheWatchdogAndSaysTheTextIsPartial) {
   EXPECT_EQ(observation.captureLimited, true);
   EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::watchdog));
   EXPECT_LT(blockTexts(result).size(), 52U);
+}
+
+TEST(ActivityTextReader, FetchesAheadNoFurtherThanTheWalksTimeBudget) {
+  MemoryApplication app;
+  Element above = app.window;
+  for (int depth = 0; depth < 300; ++depth) {
+    app.label(above, "Line at depth " + std::to_string(depth), {10, 10, 900, 2});
+    above = app.desktop.add(above, {.role = Role::group, .frame = Rect{0, 0, 1000, 800}});
+  }
+  CountingDesktop counting(app.desktop);
+  const auto front = app.front();
+  ActivityReadSeams seams;
+  double now = 0;
+  seams.uptime = [&] { return now += 0.01; };
+  seams.safeguards.seconds = 1;
+  const auto result = ActivityTextReader::read(counting, front, app.preferences, {}, seams);
+  EXPECT_TRUE(listsGap(present(present(result.observation).captureDiagnostics), ActivityCaptureGap::watchdog));
+  EXPECT_LT(counting.calls(), 300) << "a tree 300 levels deep was fetched far past the budget";
 }
 
 TEST(ActivityTextReader, WithTextCaptureOffReadsOnlyTheWindowItself) {

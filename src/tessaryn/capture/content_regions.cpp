@@ -99,6 +99,7 @@ ContentArea mainContentArea(desktop::Desktop& desktop, const std::optional<deskt
     if (region != ActivityContentRegion::navigation) reference = frame;
   }
   std::vector<std::pair<std::int64_t, ActivityContentCropCandidate>> numbered;
+  numbered.reserve(candidates.size());
   for (const auto& candidate : candidates) numbered.emplace_back(static_cast<std::int64_t>(numbered.size()), candidate);
   const auto chosen = ActivityContentRegionPolicy::mainCandidate(numbered, reference);
   if (!chosen) return {};

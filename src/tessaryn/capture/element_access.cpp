@@ -21,7 +21,7 @@ std::size_t ActivityElementAccess::PageKeyHash::operator()(const PageKey& key) c
 }
 
 desktop::ElementInfo ActivityElementAccess::inspect(const Element& element) {
-  if (auto found = inspections_.extract(element)) return std::move(found.mapped());
+  if (auto found = inspections_.extract(element)) return found.mapped();
   return desktop_.inspect(element);
 }
 
