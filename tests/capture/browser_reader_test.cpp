@@ -108,7 +108,7 @@ class BrowserSession {
     });
   }
 
-  ActivityReadResult read() { return ActivityTextReader::read(desktop_, *front_, preferences_); }
+  ActivityReadResult read() { return ActivityTextReader::read(desktop_, present(front_), preferences_); }
 
   bool ready() const { return ready_; }
   std::string url() const { return server_.url(); }

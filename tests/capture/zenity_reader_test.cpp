@@ -55,7 +55,7 @@ class Zenity {
   }
 
   ActivityReadResult read(desktop::Desktop& through, const ActivityReadSeams& seams = {}) {
-    return ActivityTextReader::read(through, *front_, preferences_, {}, seams);
+    return ActivityTextReader::read(through, present(front_), preferences_, {}, seams);
   }
   ActivityReadResult read() { return read(desktop_); }
 
@@ -178,8 +178,7 @@ TEST(ZenityInterrupted, AStoppedApplicationNeitherHangsNorEndsTheRead) {
   EXPECT_EQ(result.reason, Reason::windowChanged) << caseName(result.reason);
   EXPECT_FALSE(result.observation);
   EXPECT_LT(seconds, readBudgetSeconds);
-  ASSERT_TRUE(result.metrics);
-  EXPECT_LT(present(result.metrics->scanDiagnostics).elapsedMilliseconds, readBudgetSeconds * 1000);
+  EXPECT_LT(present(present(result.metrics).scanDiagnostics).elapsedMilliseconds, readBudgetSeconds * 1000);
 
   // Stopped before the read starts, its window cannot be found.
   ::kill(window->pid(), SIGSTOP);

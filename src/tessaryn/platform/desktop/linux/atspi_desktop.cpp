@@ -80,7 +80,7 @@ bus::BusConnection* AtspiDesktop::sessionBus() {
 }
 
 std::optional<std::string> AtspiDesktop::accessibilityBusAddress() {
-  if (const auto address = variable("AT_SPI_BUS_ADDRESS"); !address.empty()) return address;
+  if (auto address = variable("AT_SPI_BUS_ADDRESS"); !address.empty()) return address;
   auto* session = sessionBus();
   if (session == nullptr) return std::nullopt;
   bus::CallBatch batch(*session);
@@ -273,6 +273,7 @@ std::optional<Element> AtspiDesktop::focusInside(const Element& window, Deadline
     const auto candidates = elementsOf(ask.reply(call).readReferences().value_or(std::vector<bus::ObjectReference>{}));
     bus::CallBatch check(*bus);
     std::vector<std::size_t> calls;
+    calls.reserve(candidates.size());
     for (const auto& candidate : candidates) calls.push_back(callStates(check, candidate));
     check.wait(limit);
     for (std::size_t index = candidates.size(); index-- > 0;) {
@@ -307,6 +308,7 @@ std::optional<Element> AtspiDesktop::searchFocus(const Element& root, Deadline l
   for (int depth = 0; depth < maximumFocusDepth && !level.empty() && !limit.hasPassed(); ++depth) {
     bus::CallBatch batch(*bus);
     std::vector<std::pair<std::size_t, std::size_t>> calls;
+    calls.reserve(level.size());
     for (const auto& node : level) calls.emplace_back(callStates(batch, node), callChildren(batch, node));
     batch.wait(limit);
     std::vector<Element> next;
