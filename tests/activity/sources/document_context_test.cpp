@@ -9,7 +9,7 @@ TEST(ActivityDocumentContext, KnowsTheAssistantsChatApplicationsInAnyCase) {
   EXPECT_TRUE(ActivityDocumentContext::isConversationApp("com.openai.chat"));
   EXPECT_TRUE(ActivityDocumentContext::isConversationApp("COM.OpenAI.Codex"));
   EXPECT_TRUE(ActivityDocumentContext::isConversationApp("com.anthropic.claudefordesktop"));
-  EXPECT_FALSE(ActivityDocumentContext::isConversationApp("com.anthropic.claudefordesktop.helper"));
+  EXPECT_FALSE(ActivityDocumentContext::isConversationApp("com.anthropic.claudefordesktop.beta"));
   EXPECT_FALSE(ActivityDocumentContext::isConversationApp("org.mozilla.firefox"));
   EXPECT_FALSE(ActivityDocumentContext::isConversationApp(""));
 }
