@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int segmentCount = 3000;
-constexpr std::size_t segmentBytes = 40 * 1024;
+constexpr std::size_t segmentBytes = std::size_t{40} * 1024;
 constexpr std::int64_t roomyBudget = std::int64_t{1} << 40;
 const Date now = Date::fromSecondsSince1970(1'700'000'000);
 
@@ -84,7 +84,7 @@ ActivitySegment segmentNumber(int index) {
 }
 
 fs::path benchmarkBase() {
-  const fs::path memory = "/dev/shm";
+  fs::path memory = "/dev/shm";
   std::error_code error;
   if (fs::is_directory(memory, error)) return memory;
   return privateTemporaryDirectory();

@@ -25,11 +25,13 @@ constexpr std::int64_t roomyBudget = std::int64_t{1} << 40;
 const Date now = Date::fromSecondsSince1970(1'700'000'000);
 constexpr double day = 86400;
 
-ActivitySegment segmentEndedAgo(double ageSeconds, std::string text = "Revenue grew in the third quarter.") {
+ActivitySegment segmentEndedAgo(double ageSeconds, const std::string& text = "Revenue grew in the third quarter.") {
   auto observation = ActivityObservation::make(Uuid::random(), now - ageSeconds, "com.example.editor", "Editor",
                                                "Quarterly plan", text);
   return ActivitySegment::make(Uuid::random(), {observation});
 }
+
+Uuid uuidOf(std::string_view text) { return Uuid::parse(text).value_or(Uuid()); }
 
 std::string fileNameOf(const Uuid& id) { return id.text() + ".json"; }
 
@@ -328,9 +330,9 @@ TEST_F(ActivityStoreTest, PagesNewestFirstWithinClampedBounds) {
   for (const auto& segment : byAge) plant(segment);
   // Two segments that start together, planted in the reverse of their name order.
   auto later = segmentEndedAgo(0);
-  later.id = *Uuid::parse("FFFFFFFF-0000-4000-8000-000000000000");
+  later.id = uuidOf("FFFFFFFF-0000-4000-8000-000000000000");
   auto earlier = later;
-  earlier.id = *Uuid::parse("00000000-0000-4000-8000-000000000000");
+  earlier.id = uuidOf("00000000-0000-4000-8000-000000000000");
   plant(later);
   plant(earlier);
 
@@ -372,7 +374,7 @@ TEST_F(ActivityStoreTest, PrunesEveryAgeAndRewritesOnlyWhatChanged) {
   const auto lowerFile = segmentsFolder() / (lowerDayOld.id.lowercaseText() + ".json");
   for (const auto& segment : {fresh, dayOld, monthOld}) plant(segment);
   plant(lowerDayOld, lowerFile);
-  const auto corrupt = segmentsFolder() / fileNameOf(*Uuid::parse("00000000-0000-4000-8000-000000000000"));
+  const auto corrupt = segmentsFolder() / fileNameOf(uuidOf("00000000-0000-4000-8000-000000000000"));
   testing::writeFixtureFile(corrupt, "{\"id\": 1}");
   const auto freshInode = inodeOf(fileOf(fresh));
 

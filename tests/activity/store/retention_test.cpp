@@ -55,11 +55,10 @@ TEST(ActivityStoreRetention, SlimsAfterADayAndExpiresAfterThirtyDays) {
 }
 
 TEST(ActivityStoreRetention, RemovesOnlyInputInteractionsAnHourOld) {
-  auto segment =
-      segmentEndedAgo(10, {interaction(Kind::draft, 3599), interaction(Kind::draft, 3600),
-                           interaction(Kind::clipboardPaste, 7200), interaction(Kind::keyboardAction, 100000)});
-  const auto kept =
-      std::vector{segment.observations[0].interactions->at(0), segment.observations[0].interactions->at(3)};
+  const std::vector all{interaction(Kind::draft, 3599), interaction(Kind::draft, 3600),
+                        interaction(Kind::clipboardPaste, 7200), interaction(Kind::keyboardAction, 100000)};
+  auto segment = segmentEndedAgo(10, all);
+  const std::vector kept{all[0], all[3]};
   EXPECT_EQ(ActivityStoreRetention::apply(segment, now), Outcome::changed);
   EXPECT_EQ(segment.observations[0].interactions, kept);
   EXPECT_FALSE(segment.rawExpired);

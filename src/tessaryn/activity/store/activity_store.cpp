@@ -80,8 +80,11 @@ std::vector<PageKey> pageKeysNewestFirst(const ActivitySegmentFolder& listing) {
   for (std::size_t index = 0; index < listing.files.size(); ++index) {
     keys.push_back({.startedAt = readListedSegment(listing.files[index]).startedAt, .file = index});
   }
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const PageKey& a, const PageKey& b) { return b.startedAt < a.startedAt; });
+  // Equal starts keep the ascending name order of the listing.
+  std::sort(keys.begin(), keys.end(), [](const PageKey& a, const PageKey& b) {
+    if (a.startedAt != b.startedAt) return b.startedAt < a.startedAt;
+    return a.file < b.file;
+  });
   return keys;
 }
 
