@@ -53,7 +53,7 @@ TEST(ActivityBlockCoding, MinimalRecordsKeepTheirBytes) {
 
 TEST(ActivityBlockCoding, OptionalFieldsAreWrittenOnlyWhenPresent) {
   ActivityTextBlock block;
-  block.id = *Uuid::parse(anID);
+  block.id = Uuid::parse(anID).value_or(Uuid());
   block.text = "Hi";
   block.confidence = 0.0;
   block.documentContext = ActivityDocumentContext{"doc", "Doc", std::nullopt};

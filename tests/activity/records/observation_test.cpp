@@ -12,7 +12,7 @@ std::string repeated(std::string_view character, int count) {
 }
 
 ActivityObservation sample() {
-  return ActivityObservation::make(*Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"),
+  return ActivityObservation::make(Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F").value_or(Uuid()),
                                    Date::fromSecondsSince1970(1'700'000'000), "com.apple.Notes", "Notes", "List",
                                    "Milk");
 }
@@ -53,7 +53,7 @@ TEST(ActivityObservation, SignsWhatMakesASampleNew) {
   observation.interactions = std::vector<ActivityInteraction>{};
   EXPECT_EQ(observation.signature(), "com.apple.Notes\nList\nMilk\n");
   auto click = interaction(ActivityInteraction::Kind::navigation, observation.timestamp);
-  click.id = *Uuid::parse("00000000-0000-4000-8000-0000000000ab");
+  click.id = Uuid::parse("00000000-0000-4000-8000-0000000000ab").value_or(Uuid());
   observation.interactions->push_back(click);
   ActivitySourceReference first, second;
   first.id = "src-1-2";

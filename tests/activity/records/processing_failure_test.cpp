@@ -42,7 +42,9 @@ TEST(ActivityProcessingFailure, IsAnErrorThatReadsAsItsMessage) {
 }
 
 TEST(ActivityProcessingFailure, KeepsItsCodeAndMakesEveryOtherErrorHelperFailed) {
-  const auto failed = [](auto error) { return ActivityProcessingFailure::codeOf(std::make_exception_ptr(error)); };
+  const auto failed = [](const auto& error) {
+    return ActivityProcessingFailure::codeOf(std::make_exception_ptr(error));
+  };
   EXPECT_EQ(failed(ActivityProcessingFailure(Code::rateLimited)), Code::rateLimited);
   EXPECT_EQ(failed(std::runtime_error("disk")), Code::helperFailed);
   EXPECT_EQ(failed(42), Code::helperFailed);

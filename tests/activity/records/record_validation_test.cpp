@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace tessaryn {
 namespace {
@@ -23,11 +24,12 @@ ActivityObservation observationAt(double seconds) {
 
 ActivitySegment segmentOf(std::size_t count) {
   std::vector<ActivityObservation> observations;
+  observations.reserve(count);
   for (std::size_t index = 0; index < count; ++index) observations.push_back(observationAt(static_cast<double>(index)));
   return ActivitySegment::make(Uuid::random(), observations);
 }
 
-ActivitySourceReference referenceSeenIn(const ActivityObservation& observation, std::string page) {
+ActivitySourceReference referenceSeenIn(const ActivityObservation& observation, const std::string& page) {
   ActivitySourceReference reference;
   reference.kind = ActivitySourceReference::Kind::web;
   reference.appID = observation.bundleID;
@@ -122,7 +124,7 @@ TEST(ActivityRecordValidation, HoldsEveryFieldLimitAtItsMaximum) {
 }
 
 TEST(ActivityRecordValidation, HoldsEveryInteractionLimitAtItsMaximum) {
-  const auto withInteraction = [](std::function<void(ActivityInteraction&)> change) {
+  const auto withInteraction = [](const std::function<void(ActivityInteraction&)>& change) {
     return [change](ActivitySegment& segment) {
       auto& observation = segment.observations[0];
       observation.interactions = std::vector(3, interactionAt(observation.timestamp));
@@ -141,7 +143,9 @@ TEST(ActivityRecordValidation, HoldsEveryInteractionLimitAtItsMaximum) {
        "Activity observation 1 interaction 3 before-state characters exceeds its limit (81; maximum 80)."},
       {"after past", 1, withInteraction([](auto& i) { i.after = std::string(81, 'a'); }),
        "Activity observation 1 interaction 3 after-state characters exceeds its limit (81; maximum 80)."},
-      {"timestamp", 1, withInteraction([](auto& i) { i.timestamp = Date::fromSecondsSince1970(INFINITY); }),
+      {"timestamp", 1, withInteraction([](auto& i) {
+         i.timestamp = Date::fromSecondsSince1970(std::numeric_limits<double>::infinity());
+       }),
        "Activity observation 1 interaction 3 timestamp is not finite."},
   });
 }
@@ -165,7 +169,8 @@ TEST(ActivityRecordValidation, ChecksThePeriod) {
        [&](auto& s) { s.startedAt = Date::fromSecondsSince1970(nan); }, "Activity period has no observations."},
       {"start not finite", 1, [&](auto& s) { s.startedAt = Date::fromSecondsSince1970(nan); },
        "Activity period start timestamp is not finite."},
-      {"end not finite", 1, [&](auto& s) { s.endedAt = Date::fromSecondsSince1970(-INFINITY); },
+      {"end not finite", 1,
+       [&](auto& s) { s.endedAt = Date::fromSecondsSince1970(-std::numeric_limits<double>::infinity()); },
        "Activity period end timestamp is not finite."},
       {"reversed by a millisecond", 1, [](auto& s) { s.endedAt = s.startedAt - 0.001; },
        "Activity period ends before it starts. Observation timestamps need ordering."},
@@ -248,7 +253,7 @@ TEST(ActivityRecordValidation, AcceptsACapturePartOnlyWhereItBelongs) {
   ActivitySegment many = segmentOf(5);
   many.observations[2].capturePart = ActivityCapturePart{many.observations[2].id, 0, 1};
   EXPECT_EQ(refusal(many), "");
-  many.observations[2].capturePart->captureID = Uuid::random();
+  many.observations[2].capturePart = ActivityCapturePart{Uuid::random(), 0, 1};
   EXPECT_EQ(refusal(many), "Activity observation 3 capture part is outside its supported ranges.");
 }
 
@@ -323,9 +328,10 @@ ActivityWorkContext contextOf(const ActivityObservation& observation, int line) 
 }
 
 TEST(ActivityRecordValidation, ChecksTheWorkContextsOfASummary) {
-  const auto withContexts = [](int count, std::function<void(std::vector<ActivityWorkContext>&)> change) {
+  const auto withContexts = [](int count, const std::function<void(std::vector<ActivityWorkContext>&)>& change) {
     return [count, change](ActivitySegment& segment) {
       std::vector<ActivityWorkContext> contexts;
+      contexts.reserve(static_cast<std::size_t>(count));
       for (int line = 0; line < count; ++line) contexts.push_back(contextOf(segment.observations[0], line));
       change(contexts);
       segment.summary = summaryCiting(std::nullopt);

@@ -42,8 +42,9 @@ TEST(ActivitySummaryDetails, KeepsTheFirstHighlightsAndDetails) {
   ASSERT_EQ(details.highlights.size(), 4u);
   EXPECT_EQ(details.highlights[3], std::string(300, 'h'));
   EXPECT_EQ(details.limitations.size(), 300u);
-  ASSERT_EQ(details.retainedDetails->size(), 12u);
-  EXPECT_EQ(details.retainedDetails->back().text, "11");
+  const auto kept = details.retainedDetails.value_or(std::vector<ActivityRetainedDetail>{});
+  ASSERT_EQ(kept.size(), 12u);
+  EXPECT_EQ(kept.back().text, "11");
   EXPECT_EQ(details.detailLimitReached, false);
   EXPECT_FALSE(details.workContext || details.workContextVersion || details.attributionVersion ||
                details.recallEntries || details.unlinkedDetailBatches);

@@ -69,7 +69,7 @@ TEST(ActivitySourceReference, MergingKeepsTheEightGreatestObservationIDs) {
 TEST(ActivitySourceReference, MergingKeepsDistinctSourcesSortedByID) {
   auto other = sighting("https://example.com/a", "A", 1, {});
   other.appID = "com.example.other";
-  other.id = ActivitySourceReference::makeID(other.kind, other.appID, *other.locator);
+  other.id = ActivitySourceReference::makeID(other.kind, other.appID, "https://example.com/a");
   const auto merged = ActivitySourceReference::merged(
       {sighting("https://example.com/b", "B", 1, {}), other, sighting("https://example.com/a", "A", 1, {})});
   ASSERT_EQ(merged.size(), 3u);

@@ -32,9 +32,12 @@ TEST(DateText, ReadsOffsetsAndWholeSeconds) {
   EXPECT_EQ(parseISO8601("2024-05-01T12:34:56Z"), Date::fromSecondsSince1970(1714566896));
   EXPECT_EQ(parseISO8601("2024-05-01T12:34:56.5+02:00"), Date::fromSecondsSince1970(1714566896.5 - 7200));
   for (const char* text : {"2024-05-01", "2024-05-01 12:34:56", "2024-02-30T00:00:00Z", "2024-05-01T24:00:00Z",
-                           "2024-05-01T12:34:56", "2024-05-01T12:34:56.Z", "0000-01-01T00:00:00Z"}) {
+                           "2024-05-01T12:34:56", "2024-05-01T12:34:56.Z", "0000-01-01T00:00:00Z",
+                           // Offsets that carry the date outside the years 1 to 9999: it could not be written back.
+                           "0001-01-01T00:00:00+05:00", "9999-12-31T23:00:00-05:00", "9999-12-31T23:59:59.9996Z"}) {
     EXPECT_FALSE(parseISO8601(text)) << text;
   }
+  EXPECT_EQ(parseISO8601("0001-01-01T05:00:00+05:00"), Date::distantPast());
 }
 
 TEST(DateText, EveryMillisecondOfADayRoundTrips) {
@@ -52,6 +55,16 @@ TEST(DateText, EveryMillisecondOfADayRoundTrips) {
 TEST(DateText, RefusesWhatTextCannotHold) {
   EXPECT_FALSE(iso8601Text(Date::fromSecondsSince1970(std::numeric_limits<double>::infinity())));
   EXPECT_FALSE(iso8601Text(Date::fromSecondsSince1970(1e15)));
+  EXPECT_FALSE(hasISO8601Text(Date::fromSecondsSince1970(std::nan(""))));
+}
+
+TEST(DateText, TimesFromOutsideInputGiveNoDateThatCouldNotBeStored) {
+  EXPECT_EQ(dateFromOutsideSeconds(1700000000.5), Date::fromSecondsSince1970(1700000000.5));
+  EXPECT_EQ(dateFromOutsideSeconds(Date::distantPast().secondsSince1970()), Date::distantPast());
+  for (const double seconds : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::nan(""), 1e300, -1e300, 253402300800.0, -62135596800.001}) {
+    EXPECT_FALSE(dateFromOutsideSeconds(seconds)) << seconds;
+  }
 }
 
 TEST(CivilDay, CountsDaysBothWaysAcrossTheCalendar) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,16 +15,16 @@
 namespace tessaryn {
 namespace {
 
-enum class TrackKind { microphone, systemAudio };
+enum class TrackKind : std::uint8_t { microphone, systemAudio };
 BOOST_DESCRIBE_ENUM(TrackKind, microphone, systemAudio)
 
-enum class DiaryLevel { tenMinutes, day };
+enum class DiaryLevel : std::uint8_t { tenMinutes, day };
 constexpr auto codingNames(DiaryLevel) {
   return std::to_array<std::pair<DiaryLevel, std::string_view>>(
       {{DiaryLevel::tenMinutes, "10min"}, {DiaryLevel::day, "day"}});
 }
 
-enum class ContentRegion { navigation, unknown, main };
+enum class ContentRegion : std::uint8_t { navigation, unknown, main };
 BOOST_DESCRIBE_ENUM(ContentRegion, navigation, unknown, main)
 constexpr bool codedAsNumber(ContentRegion) { return true; }
 
@@ -93,6 +94,12 @@ struct Preferences {
 };
 BOOST_DESCRIBE_STRUCT(Preferences, (), (enabled, retentionDays, excludedApps, folder))
 
+Date dateAt(std::string_view text) {
+  const auto date = parseISO8601(text);
+  if (!date) throw std::invalid_argument(std::string(text));
+  return *date;
+}
+
 const Uuid someID = *Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
 
 Segment sampleSegment() {
@@ -115,8 +122,20 @@ TEST(RecordCoding, WireIsOneSortedLineWithEscapedSlashes) {
             R"("text":"a\/b \"quoted\""})");
 }
 
+struct Stamp {
+  int b = 1;
+  int a = 2;
+  Date at;
+};
+BOOST_DESCRIBE_STRUCT(Stamp, (), (b, a, at))
+
+TEST(RecordCoding, WireWritesMembersInKeyOrderAndDatesWithMilliseconds) {
+  EXPECT_EQ(ActivityWire::encode(Stamp{1, 2, dateAt("2024-05-01T12:34:56.789Z")}),
+            R"({"a":2,"at":"2024-05-01T12:34:56.789Z","b":1})");
+}
+
 TEST(RecordCoding, StoredFormIsIndentedAndSorted) {
-  const Batch batch{{Observation{*parseISO8601("2024-05-01T12:34:56.789Z"), "Inbox", true, ContentRegion::main}},
+  const Batch batch{{Observation{dateAt("2024-05-01T12:34:56.789Z"), "Inbox", true, ContentRegion::main}},
                     DiaryLevel::tenMinutes};
   EXPECT_EQ(TessarynJSON::encode(batch),
             "{\n"
@@ -142,6 +161,16 @@ TEST(RecordCoding, RoundTripsAndIsAFixedPoint) {
   EXPECT_EQ(decoded, segments);
   EXPECT_EQ(TessarynJSON::encode(decoded), stored);
   EXPECT_TRUE(std::signbit(decoded[2].start));
+}
+
+struct Descending {
+  bool operator()(const std::string& first, const std::string& second) const { return first > second; }
+};
+
+TEST(RecordCoding, SetsAreWrittenInTheirOwnOrder) {
+  const std::set<std::string, Descending> keys{"a", "c", "b"};
+  EXPECT_EQ(ActivityWire::encode(keys), R"(["c","b","a"])");
+  EXPECT_EQ((TessarynJSON::decode<std::set<std::string, Descending>>(R"(["a","b","a","c"])")), keys);
 }
 
 TEST(RecordCoding, AbsentOptionalsAreOmittedAndNullReadsAsAbsent) {
@@ -219,8 +248,8 @@ TEST(RecordCoding, DatesReadWithOrWithoutFractionAndOffset) {
                                              R"(","title":"","protected":false,"region":1})")
         .timestamp;
   };
-  EXPECT_EQ(read("2024-05-01T12:34:56Z"), *parseISO8601("2024-05-01T12:34:56.000Z"));
-  EXPECT_EQ(read("2024-05-01T12:34:56.5+02:00"), *parseISO8601("2024-05-01T10:34:56.500Z"));
+  EXPECT_EQ(read("2024-05-01T12:34:56Z"), dateAt("2024-05-01T12:34:56.000Z"));
+  EXPECT_EQ(read("2024-05-01T12:34:56.5+02:00"), dateAt("2024-05-01T10:34:56.500Z"));
   for (const std::string bad : {"2024-05-01", "2024-05-01 12:34:56"}) {
     EXPECT_EQ(decodingFailure([&] { read(bad); }), "timestamp: Invalid ISO 8601 date: " + bad);
   }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/normalization.hpp"
 
@@ -45,6 +49,19 @@ TEST(Normalization, ComposesAndDecomposes) {
   EXPECT_TRUE(isNfc("plain \xC3\xA9"));
   EXPECT_FALSE(isNfc("e\xCC\x81"));
   EXPECT_EQ(nfc("ascii only"), "ascii only");
+}
+
+TEST(Normalization, OrdersByTheComposedFormThenByBytes) {
+  const std::string composed = "\xC3\xA9";     // é
+  const std::string decomposed = "e\xCC\x81";  // e and a combining acute accent
+  // By bytes the decomposed form would sort before "f"; composed, both come after it.
+  EXPECT_EQ(compareInNfc("f", decomposed), std::strong_ordering::less);
+  EXPECT_EQ(compareInNfc(decomposed, composed), std::strong_ordering::less);
+  EXPECT_EQ(compareInNfc(composed, composed), std::strong_ordering::equal);
+  EXPECT_EQ(compareInNfc("b", "a"), std::strong_ordering::greater);
+  const std::set<std::string, NfcOrder> keys{composed, "f", decomposed, "e"};
+  EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.end()),
+            (std::vector<std::string>{"e", "f", decomposed, composed}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tessaryn/activity/blocks/text_block.hpp"
 
+#include <utility>
+
 #include "tessaryn/foundation/core/case_name.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
@@ -21,6 +23,22 @@ bool continues(const ActivityTextBlock& block, const ActivityTextBlock& previous
 }
 
 }  // namespace
+
+ActivityTextBlock ActivityTextBlock::make(const Uuid& id, std::string text, ActivityCaptureMethod source,
+                                          std::optional<ActivityTextBounds> bounds, ActivityContentRegion region,
+                                          std::int64_t group, std::optional<double> confidence,
+                                          std::optional<ActivityDocumentContext> documentContext) {
+  ActivityTextBlock block;
+  block.documentContext = std::move(documentContext);
+  block.id = id;
+  block.text = std::move(text);
+  block.source = source;
+  block.bounds = bounds;
+  block.region = region;
+  block.group = group;
+  block.confidence = confidence;
+  return block;
+}
 
 std::int64_t ActivityTextBlock::totalCharacters(const std::vector<ActivityTextBlock>& blocks) {
   std::int64_t total = 0;

@@ -39,6 +39,12 @@ struct ActivityTextBlock {
   static constexpr std::int64_t maximumGroup = 128;
   static constexpr std::int64_t maximumOriginalUTF16Offset = 100000000;
 
+  /// A block of one piece of text; it is not a fragment and has no logical block or offset.
+  static ActivityTextBlock make(const Uuid& id, std::string text, ActivityCaptureMethod source,
+                                std::optional<ActivityTextBounds> bounds, ActivityContentRegion region,
+                                std::int64_t group, std::optional<double> confidence,
+                                std::optional<ActivityDocumentContext> documentContext = std::nullopt);
+
   /// The sum of the characters of the block texts.
   static std::int64_t totalCharacters(const std::vector<ActivityTextBlock>& blocks);
 

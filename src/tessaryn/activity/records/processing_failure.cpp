@@ -86,13 +86,14 @@ std::string_view message(ActivityProcessingFailure::Code code) {
 const char* ActivityProcessingFailure::what() const noexcept { return message(code).data(); }
 
 ActivityProcessingFailure::Code ActivityProcessingFailure::codeOf(const std::exception_ptr& error) {
+  if (!error) return Code::helperFailed;
   try {
-    if (error) std::rethrow_exception(error);
+    std::rethrow_exception(error);
   } catch (const ActivityProcessingFailure& failure) {
     return failure.code;
   } catch (...) {
+    return Code::helperFailed;
   }
-  return Code::helperFailed;
 }
 
 }  // namespace tessaryn

@@ -19,6 +19,7 @@ std::vector<std::string> distinctSorted(const std::vector<ActivityObservation>& 
     firstSeen.try_emplace(nfc(text), text);
   }
   std::vector<std::string> names;
+  names.reserve(firstSeen.size());
   for (auto& [key, text] : firstSeen) names.push_back(std::move(text));
   return names;
 }

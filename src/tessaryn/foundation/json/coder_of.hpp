@@ -55,8 +55,8 @@ template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 template <class T>
 struct IsSet : std::false_type {};
-template <class T>
-struct IsSet<std::set<T>> : std::true_type {};
+template <class T, class Order, class Allocator>
+struct IsSet<std::set<T, Order, Allocator>> : std::true_type {};
 template <class T>
 struct IsMap : std::false_type {};
 template <class K, class V>
@@ -337,8 +337,9 @@ void fillCoderOf(Coder& coder) {
   }
 }
 
+// Constant-initialised, so a slot is in place before any static initialiser can code a value.
 template <class T>
-inline CoderSlot coderSlot;
+constinit inline CoderSlot coderSlot{};
 
 /// The coder of `T`, built on first use from its Describe metadata and kept for the process.
 template <class T>

@@ -65,8 +65,8 @@ double realOf(const Number& number) {
 float float32Of(const Number& number) {
   if (number.text.empty()) return static_cast<float>(realOf(number));
   float value = 0;
-  const auto* end = number.text.data() + number.text.size();
-  const auto result = std::from_chars(number.text.data(), end, value);
+  const char* begin = number.text.data();
+  const auto result = std::from_chars(begin, begin + number.text.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     // Too small for a float reads as zero; too large has no float.
     if (std::abs(realOf(number)) > 1) throw DecodingError("Number " + numberText(number) + " does not fit in a float.");
@@ -124,7 +124,8 @@ void storeNumberedCase(const Coder& coder, void* target, const Number& number) {
   const std::uint64_t bits = integerBits(number, coder.integer);
   const EnumTable& table = *coder.enumeration;
   if (table.checksMembership) {
-    const auto value = coder.integer.isSigned ? static_cast<std::int64_t>(bits) : static_cast<std::int64_t>(bits);
+    // Cases keep their values as signed 64-bit numbers, as the bits of the underlying integer.
+    const auto value = static_cast<std::int64_t>(bits);
     const bool known = std::any_of(table.cases.begin(), table.cases.end(),
                                    [&](const EnumCase& entry) { return entry.value == value; });
     if (!known) throw DecodingError("Unknown case " + numberText(number) + ".");
@@ -619,13 +620,14 @@ class ParseHandler {
   }
   bool on_int64(std::int64_t value, Text last, ErrorCode&) {
     Number number;
-    number.text = whole(number_, last);
-    if (value == 0 && number.text.front() == '-') {
-      // "-0" is the negative zero of a real number.
-      number.kind = Number::Kind::real;
-      number.real = -0.0;
-    } else {
-      number.signedValue = value;
+    number.signedValue = value;
+    if (!decoder_.skipping()) {
+      number.text = whole(number_, last);
+      if (value == 0 && !number.text.empty() && number.text.front() == '-') {
+        // "-0" is the negative zero of a real number.
+        number.kind = Number::Kind::real;
+        number.real = -0.0;
+      }
     }
     deliver(number);
     return true;
@@ -634,7 +636,7 @@ class ParseHandler {
     Number number;
     number.kind = Number::Kind::unsignedInteger;
     number.unsignedValue = value;
-    number.text = whole(number_, last);
+    if (!decoder_.skipping()) number.text = whole(number_, last);
     deliver(number);
     return true;
   }
@@ -704,6 +706,11 @@ struct TextDecoder::State {
     if (received > options.limits.maximumBytes) {
       throw DecodingError("The JSON text is larger than " + std::to_string(options.limits.maximumBytes) + " bytes.");
     }
+    const std::size_t offset = received - part.size();
+    if (parser.done()) {
+      requireOnlyWhiteSpace(part, offset);
+      return;
+    }
     const ActiveOptions active(options);
     boost::json::error_code error;
     std::size_t used = 0;
@@ -712,7 +719,16 @@ struct TextDecoder::State {
     } catch (const DecodingError& failure) {
       throw decoder.located(failure);
     }
-    if (error) throw syntaxError(error, received - part.size() + used);
+    if (error) throw syntaxError(error, offset + used);
+    // The parser stops where the value ends; what follows must be white space.
+    requireOnlyWhiteSpace(part.substr(used), offset + used);
+  }
+
+  static void requireOnlyWhiteSpace(std::string_view rest, std::size_t offset) {
+    const std::size_t extra = rest.find_first_not_of(" \t\n\r");
+    if (extra == std::string_view::npos) return;
+    throw DecodingError("The data is not valid JSON: text follows the value at byte " + std::to_string(offset + extra) +
+                        ".");
   }
 
   DecodingError syntaxError(const boost::json::error_code& error, std::size_t offset) const {

@@ -285,8 +285,11 @@ void writeJSONValue(Writer& writer, const Value& value) {
 std::string encodeText(const Coder& coder, const void* value, const EncodingOptions& options) {
   const ActiveOptions active(options);
   std::string text;
-  Writer writer(text, options);
-  writeCoded(writer, coder, value);
+  {
+    Writer writer(text, options);
+    writeCoded(writer, coder, value);
+    writer.finish();
+  }
   return text;
 }
 

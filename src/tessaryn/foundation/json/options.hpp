@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tessaryn::json {
 
 /// How a `Date` is written and read.
-enum class DateForm {
+enum class DateForm : std::uint8_t {
   /// "2024-05-01T12:34:56.789Z": UTC with milliseconds; read with or without the fraction.
   iso8601,
   /// A number of seconds since 2001-01-01T00:00:00Z, the plain form of caches and checkpoints.
@@ -17,7 +18,7 @@ enum class DateForm {
 struct Limits {
   std::size_t maximumDepth = 512;
   /// The largest reply any peer of this system may send; callers with a smaller bound pass it.
-  std::size_t maximumBytes = 256 * 1024 * 1024;
+  std::size_t maximumBytes = std::size_t{256} * 1024 * 1024;
 };
 
 struct EncodingOptions {

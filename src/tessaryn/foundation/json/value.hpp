@@ -21,7 +21,7 @@ namespace tessaryn::json {
 /// their members in key order, which is the order they are written in.
 class Value {
  public:
-  enum class Kind { null, boolean, integer, unsignedInteger, real, string, array, object };
+  enum class Kind : std::uint8_t { null, boolean, integer, unsignedInteger, real, string, array, object };
   using Array = std::vector<Value>;
   using Object = std::map<std::string, Value, std::less<>>;
 

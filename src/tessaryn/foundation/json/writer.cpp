@@ -1,8 +1,10 @@
 #include "tessaryn/foundation/json/writer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "tessaryn/foundation/json/coding_error.hpp"
 
@@ -46,51 +48,90 @@ std::size_t sequenceLength(const unsigned char* at, const unsigned char* end) {
   return 0;
 }
 
-void appendEscape(std::string& out, unsigned char byte) {
+// The escape sequence of a byte that JSON text may not hold as it is.
+std::string_view escapeOf(unsigned char byte, char (&buffer)[6]) {
   switch (byte) {
     case '"':
-      out.append("\\\"");
-      return;
+      return "\\\"";
     case '\\':
-      out.append("\\\\");
-      return;
+      return "\\\\";
     case '/':
-      out.append("\\/");
-      return;
+      return "\\/";
     case '\b':
-      out.append("\\b");
-      return;
+      return "\\b";
     case '\f':
-      out.append("\\f");
-      return;
+      return "\\f";
     case '\n':
-      out.append("\\n");
-      return;
+      return "\\n";
     case '\r':
-      out.append("\\r");
-      return;
+      return "\\r";
     case '\t':
-      out.append("\\t");
-      return;
-    default: {
-      constexpr std::string_view hexDigits = "0123456789abcdef";
-      const char escaped[] = {'\\', 'u', '0', '0', hexDigits[byte >> 4], hexDigits[byte & 0xF]};
-      out.append(escaped, sizeof escaped);
-    }
+      return "\\t";
+    default:
+      break;
   }
+  constexpr std::string_view hexDigits = "0123456789abcdef";
+  buffer[0] = '\\';
+  buffer[1] = 'u';
+  buffer[2] = '0';
+  buffer[3] = '0';
+  buffer[4] = hexDigits[byte >> 4];
+  buffer[5] = hexDigits[byte & 0xF];
+  return std::string_view(buffer, sizeof buffer);
 }
 
 // Documents nested deeper than this cannot be read back, so they are not written either.
 constexpr std::size_t maximumDepth = Limits{}.maximumDepth;
 
+// A line break and the indentation of the deepest level, of which each new line takes a prefix.
+const std::string& indentation() {
+  static const std::string text = "\n" + std::string(maximumDepth * 2, ' ');
+  return text;
+}
+
+constexpr std::uint64_t everyByte(unsigned char byte) { return 0x0101010101010101ull * byte; }
+
+// Whether one of eight bytes may need more than a copy. It may say yes for a byte that needs
+// nothing, which only sends those bytes through the careful path; it never says no wrongly.
+constexpr bool mayNeedCare(std::uint64_t word, bool escapesSlashes) {
+  constexpr std::uint64_t high = everyByte(0x80);
+  const auto hasZeroByte = [](std::uint64_t bytes) { return (bytes - everyByte(1)) & ~bytes & high; };
+  std::uint64_t care = (word & high) | ((word - everyByte(0x20)) & ~word & high);
+  care |= hasZeroByte(word ^ everyByte('"')) | hasZeroByte(word ^ everyByte('\\'));
+  if (escapesSlashes) care |= hasZeroByte(word ^ everyByte('/'));
+  return care != 0;
+}
+
 }  // namespace
 
-Writer::Writer(std::string& out, const EncodingOptions& options) : out_(out), options_(options) {}
+Writer::Writer(std::string& out, const EncodingOptions& options) : out_(out), used_(out.size()), options_(options) {}
+
+Writer::~Writer() { finish(); }
+
+void Writer::finish() { out_.resize(used_); }
+
+void Writer::grow(std::size_t count) {
+  constexpr std::size_t firstStep = 256;
+  out_.resize(std::max({out_.size() * 2, used_ + count, firstStep}));
+}
+
+inline char* Writer::room(std::size_t count) {
+  if (out_.size() - used_ < count) grow(count);
+  return out_.data() + used_;
+}
+
+inline void Writer::put(char character) {
+  *room(1) = character;
+  ++used_;
+}
+
+inline void Writer::put(const char* text, std::size_t count) {
+  std::memcpy(room(count), text, count);
+  used_ += count;
+}
 
 void Writer::newLine() {
-  if (!options_.pretty) return;
-  out_.push_back('\n');
-  out_.append(depth_ * 2, ' ');
+  if (options_.pretty) put(indentation().data(), 1 + depth_ * 2);
 }
 
 void Writer::beforeValue() {
@@ -99,7 +140,7 @@ void Writer::beforeValue() {
     return;
   }
   if (depth_ == 0) return;
-  if (hasItems_) out_.push_back(',');
+  if (hasItems_) put(',');
   newLine();
   hasItems_ = true;
 }
@@ -107,16 +148,19 @@ void Writer::beforeValue() {
 void Writer::beginObject() {
   beforeValue();
   if (depth_ >= maximumDepth) throw EncodingError("The value is nested deeper than 512 levels.");
-  out_.push_back('{');
+  put('{');
   ++depth_;
   hasItems_ = false;
 }
 
 void Writer::key(std::string_view name) {
-  if (hasItems_) out_.push_back(',');
+  if (hasItems_) put(',');
   newLine();
   escaped(name);
-  out_.append(options_.pretty ? ": " : ":");
+  if (options_.pretty)
+    put(": ", 2);
+  else
+    put(':');
   hasItems_ = true;
   afterKey_ = true;
 }
@@ -124,14 +168,14 @@ void Writer::key(std::string_view name) {
 void Writer::endObject() {
   --depth_;
   if (hasItems_) newLine();
-  out_.push_back('}');
+  put('}');
   hasItems_ = true;
 }
 
 void Writer::beginArray() {
   beforeValue();
   if (depth_ >= maximumDepth) throw EncodingError("The value is nested deeper than 512 levels.");
-  out_.push_back('[');
+  put('[');
   ++depth_;
   hasItems_ = false;
 }
@@ -139,32 +183,35 @@ void Writer::beginArray() {
 void Writer::endArray() {
   --depth_;
   if (hasItems_) newLine();
-  out_.push_back(']');
+  put(']');
   hasItems_ = true;
 }
 
 void Writer::null() {
   beforeValue();
-  out_.append("null");
+  put("null", 4);
 }
 
 void Writer::boolean(bool value) {
   beforeValue();
-  out_.append(value ? "true" : "false");
+  if (value)
+    put("true", 4);
+  else
+    put("false", 5);
 }
 
 void Writer::integer(std::int64_t value) {
   beforeValue();
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out_.append(digits, result.ptr);
+  put(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
 void Writer::unsignedInteger(std::uint64_t value) {
   beforeValue();
   char digits[24];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out_.append(digits, result.ptr);
+  put(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
 void Writer::real(double value) {
@@ -172,7 +219,7 @@ void Writer::real(double value) {
   beforeValue();
   char digits[32];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out_.append(digits, result.ptr);
+  put(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
 void Writer::real(float value) {
@@ -180,7 +227,7 @@ void Writer::real(float value) {
   beforeValue();
   char digits[32];
   const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out_.append(digits, result.ptr);
+  put(digits, static_cast<std::size_t>(result.ptr - digits));
 }
 
 void Writer::string(std::string_view text) {
@@ -192,8 +239,16 @@ void Writer::escaped(std::string_view text) {
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = at + text.size();
   const auto* run = at;
-  out_.push_back('"');
+  put('"');
   while (at < end) {
+    if (end - at >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, at, sizeof word);
+      if (!mayNeedCare(word, options_.escapesSlashes)) {
+        at += sizeof word;
+        continue;
+      }
+    }
     const std::uint8_t byteClass = byteClasses[*at];
     if (byteClass == plain || (byteClass == slash && !options_.escapesSlashes)) {
       ++at;
@@ -202,13 +257,15 @@ void Writer::escaped(std::string_view text) {
       if (length == 0) throw EncodingError("The text is not valid UTF-8.");
       at += length;
     } else {
-      out_.append(reinterpret_cast<const char*>(run), reinterpret_cast<const char*>(at));
-      appendEscape(out_, *at);
+      put(reinterpret_cast<const char*>(run), static_cast<std::size_t>(at - run));
+      char buffer[6];
+      const std::string_view escape = escapeOf(*at, buffer);
+      put(escape.data(), escape.size());
       run = ++at;
     }
   }
-  out_.append(reinterpret_cast<const char*>(run), reinterpret_cast<const char*>(end));
-  out_.push_back('"');
+  put(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
+  put('"');
 }
 
 }  // namespace tessaryn::json

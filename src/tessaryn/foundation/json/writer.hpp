@@ -9,12 +9,19 @@
 
 namespace tessaryn::json {
 
-/// Writes JSON text token by token into a string, in the compact or the pretty layout. It places
-/// separators and indentation; the caller supplies keys in the order they are to appear. Throws
-/// `EncodingError` for a number that is not finite and for text that is not valid UTF-8.
+/// Writes JSON text token by token at the end of a string, in the compact or the pretty layout. It
+/// places separators and indentation; the caller supplies keys in the order they are to appear.
+/// Throws `EncodingError` for a number that is not finite and for text that is not valid UTF-8.
+/// The string holds the text once `finish` is called.
 class Writer {
  public:
   Writer(std::string& out, const EncodingOptions& options);
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  /// Trims the string to the text written.
+  void finish();
 
   void beginObject();
   void key(std::string_view name);
@@ -37,8 +44,14 @@ class Writer {
   void beforeValue();
   void newLine();
   void escaped(std::string_view text);
+  // The string grows in large steps and is written through a pointer; `used_` is its true length.
+  char* room(std::size_t count);
+  void put(char character);
+  void put(const char* text, std::size_t count);
+  void grow(std::size_t count);
 
   std::string& out_;
+  std::size_t used_ = 0;
   EncodingOptions options_;
   std::size_t depth_ = 0;
   bool hasItems_ = false;

@@ -31,6 +31,7 @@ class FileDescriptor {
 
   int get() const noexcept { return descriptor_; }
   bool isValid() const noexcept { return descriptor_ >= 0; }
+  explicit operator bool() const noexcept { return isValid(); }
   /// Gives up ownership; the caller closes the returned descriptor.
   int release() noexcept;
   /// Closes the descriptor now, ignoring any error; the object is invalid afterwards.

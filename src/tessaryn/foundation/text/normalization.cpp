@@ -53,6 +53,14 @@ bool isNfc(std::string_view text) {
   return result;
 }
 
+std::strong_ordering compareInNfc(std::string_view first, std::string_view second) {
+  // UTF-8 bytes sort as their code points do, so ASCII and texts already in NFC compare as they are.
+  if (isAscii(first) && isAscii(second)) return first.compare(second) <=> 0;
+  const std::strong_ordering byForm = nfc(first).compare(nfc(second)) <=> 0;
+  if (byForm != std::strong_ordering::equal) return byForm;
+  return first.compare(second) <=> 0;
+}
+
 std::string nfd(std::string_view text) {
   if (isAscii(text)) return std::string(text);
   return normalized(nfdNormalizer(), text);

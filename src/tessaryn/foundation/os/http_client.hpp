@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stop_token>
+#include <string>
+
+#include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/os/http_error.hpp"
+
+namespace tessaryn {
+
+enum class HttpMethod : std::uint8_t { get, post };
+
+/// Where a request may go, and how.
+enum class HttpRoute : std::uint8_t {
+  /// A server on this computer: the host must be a loopback address, no proxy is ever used, and
+  /// plain HTTP is allowed.
+  loopback,
+  /// A public host over HTTPS only, with the certificate and host name verified; the proxy
+  /// settings of the environment apply.
+  publicHttps,
+};
+
+/// The three time limits are separate so that each failure has its own kind: a server that never
+/// accepts, one that falls silent, and one that drips bytes forever.
+struct HttpLimits {
+  double connectSeconds = 10;  ///< Until the connection (and for HTTPS the handshake) stands.
+  /// The longest time without a byte moving either way, counted from the start of the request;
+  /// a server that thinks before its whole answer needs a silence as long as its thinking.
+  double silenceSeconds = 30;
+  std::size_t responseLimit = std::size_t{4} * 1024 * 1024;  ///< The most body bytes read; one more fails.
+};
+
+struct HttpRequest {
+  HttpMethod method = HttpMethod::get;
+  std::string url;
+  std::string body;  ///< Sent with a POST.
+  std::string contentType = "application/json";
+  HttpRoute route = HttpRoute::loopback;
+  HttpLimits limits;
+
+  static HttpRequest get(std::string url, HttpRoute route = HttpRoute::loopback);
+  static HttpRequest postJson(std::string url, std::string body, HttpRoute route = HttpRoute::loopback);
+};
+
+/// A response of any status. Only a redirect is turned into a failure.
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+  std::string contentType;  ///< Empty when the server sent none.
+};
+
+/// Sends one request and reads the whole response.
+///
+/// Nothing is kept between requests: no cookies, no credentials, no cache. A redirect (a 3xx
+/// answer that names a new location) is never followed and fails as `redirected`. Only the
+/// request's own headers are sent beyond what HTTP requires: the content type with a POST.
+///
+/// Throws HttpError, or Cancelled once `stop` is requested; a stop ends the wait at once.
+HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadline, const std::stop_token& stop = {});
+
+}  // namespace tessaryn
