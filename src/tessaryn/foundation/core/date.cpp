@@ -99,23 +99,12 @@ std::optional<ClockTime> readClockTime(DateTextReader& reader) {
 
 Date Date::roundedToMillisecond() const { return Date(std::round(seconds_ * 1000) / 1000); }
 
-bool hasISO8601Text(Date date) {
-  const double seconds = date.secondsSince1970();
-  if (!std::isfinite(seconds)) return false;
-  const double milliseconds = std::round(seconds * 1000);
-  constexpr double limit = 253402300800000.0;  // 10000-01-01T00:00:00Z in milliseconds
-  return milliseconds >= Date::distantPast().secondsSince1970() * 1000 && milliseconds < limit;
-}
-
-std::optional<Date> dateFromOutsideSeconds(double secondsSince1970) {
-  const Date date = Date::fromSecondsSince1970(secondsSince1970);
-  if (!hasISO8601Text(date)) return std::nullopt;
-  return date;
-}
-
 namespace {
 
-// "yyyy-MM-ddTHH:mm:ss", then ".SSS" when asked for, and "Z"; the date given in whole milliseconds.
+// 10000-01-01T00:00:00Z, the first date that needs five year digits.
+constexpr double firstUnwritableSecond = 253402300800.0;
+
+// "yyyy-MM-ddTHH:mm:ss" and then `milliseconds` as ".SSS" when present, and "Z".
 std::string dateText(double wholeMilliseconds, bool withMilliseconds) {
   const auto total = static_cast<std::int64_t>(wholeMilliseconds);
   std::int64_t days = total / millisecondsPerDay;
@@ -138,18 +127,37 @@ std::string dateText(double wholeMilliseconds, bool withMilliseconds) {
   return text;
 }
 
+bool isWritable(double milliseconds) {
+  return milliseconds >= Date::distantPast().secondsSince1970() * 1000 && milliseconds < firstUnwritableSecond * 1000;
+}
+
 }  // namespace
 
-std::optional<std::string> iso8601Text(Date date) {
+bool hasISO8601Text(Date date) {
+  const double seconds = date.secondsSince1970();
+  return std::isfinite(seconds) && isWritable(std::round(seconds * 1000));
+}
+
+std::optional<Date> dateFromOutsideSeconds(double secondsSince1970) {
+  const Date date = Date::fromSecondsSince1970(secondsSince1970);
   if (!hasISO8601Text(date)) return std::nullopt;
-  return dateText(std::round(date.secondsSince1970() * 1000), true);
+  return date;
+}
+
+std::optional<std::string> iso8601Text(Date date) {
+  const double seconds = date.secondsSince1970();
+  if (!std::isfinite(seconds)) return std::nullopt;
+  const double milliseconds = std::round(seconds * 1000);
+  if (!isWritable(milliseconds)) return std::nullopt;
+  return dateText(milliseconds, true);
 }
 
 std::optional<std::string> iso8601SecondsText(Date date) {
-  if (!std::isfinite(date.secondsSince1970())) return std::nullopt;
-  const Date wholeSecond = Date::fromSecondsSince1970(std::floor(date.secondsSince1970()));
-  if (!hasISO8601Text(wholeSecond)) return std::nullopt;
-  return dateText(wholeSecond.secondsSince1970() * 1000, false);
+  const double seconds = date.secondsSince1970();
+  if (!std::isfinite(seconds)) return std::nullopt;
+  const double milliseconds = std::floor(seconds) * 1000;
+  if (!isWritable(milliseconds)) return std::nullopt;
+  return dateText(milliseconds, false);
 }
 
 std::optional<Date> parseISO8601(std::string_view text) {
