@@ -1,6 +1,7 @@
 #include "tessaryn/foundation/os/http_client.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
@@ -8,7 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/loopback_http_server.hpp"
 #include "tessaryn/foundation/core/cancelled.hpp"
@@ -107,6 +111,37 @@ TEST(HttpClient, CancellationEndsTheWaitAtOnce) {
   EXPECT_THROW(sendHttpRequest(HttpRequest::get(server.url()), Deadline::never(), source.get_token()), Cancelled);
   EXPECT_LT(monotonicSeconds() - started, kHangBoundSeconds);
   EXPECT_THROW(sendHttpRequest(HttpRequest::get(server.url()), soon(), source.get_token()), Cancelled);
+}
+
+// The network sockets of this process that a child started by exec would inherit.
+std::vector<int> inheritableNetworkSockets() {
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int descriptor = std::stoi(entry.path().filename().string());
+    int domain = 0;
+    socklen_t length = sizeof domain;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0) continue;
+    if (domain != AF_INET && domain != AF_INET6) continue;
+    if ((::fcntl(descriptor, F_GETFD) & FD_CLOEXEC) == 0) found.push_back(descriptor);
+  }
+  return found;
+}
+
+TEST(HttpClient, ItsConnectionIsNotInheritedByAChildProcess) {
+  LoopbackHttpServer server({ScriptedResponse::silence()});
+  std::stop_source source;
+  std::vector<int> inheritable;
+  std::jthread inspector([&] {
+    // Once the server holds the request, the connection is open on this side too.
+    const Deadline bound = Deadline::after(kHangBoundSeconds);
+    while (server.requests().empty() && !bound.hasPassed()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    inheritable = inheritableNetworkSockets();
+    source.request_stop();
+  });
+  EXPECT_THROW(sendHttpRequest(HttpRequest::get(server.url()), soon(), source.get_token()), Cancelled);
+  inspector.join();
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(inheritable, std::vector<int>{});
 }
 
 TEST(HttpClient, ReportsAServerThatIsNotThere) {
