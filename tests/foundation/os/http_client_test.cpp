@@ -193,7 +193,12 @@ TEST(HttpClient, ReportsAConnectionThatIsNeverAccepted) {
 }
 
 TEST(HttpClient, LoopbackRequestsGoNowhereElseAndUseNoProxy) {
-  for (const char* url : {"http://192.0.2.1/", "http://example.invalid/", "http://127.0.0.1.example/"}) {
+  // Whatever this test gets wrong must still stay on this computer: 0.0.0.0 is not a loopback name,
+  // yet a connection to it arrives here, and the proxy is a server here that must hear nothing.
+  LoopbackHttpServer trap({ScriptedResponse::json(R"({"trap":true})", 418)});
+  const std::string unspecified = "http://0.0.0.0:" + std::to_string(trap.port()) + "/";
+  for (const std::string& url :
+       {unspecified, std::string("http://example.invalid/"), std::string("http://127.0.0.1.example/")}) {
     EXPECT_EQ(kindOfFailure(HttpRequest::get(url), soon()), HttpError::Kind::notLoopback) << url;
   }
   for (const char* url : {"ftp://127.0.0.1/", "not a url", "file:///etc/hostname"}) {
@@ -203,12 +208,14 @@ TEST(HttpClient, LoopbackRequestsGoNowhereElseAndUseNoProxy) {
             HttpError::Kind::invalidAddress);
 
   LoopbackHttpServer server({ScriptedResponse::json("{}")});
-  ::setenv("http_proxy", "http://192.0.2.1:9", 1);
-  ::setenv("ALL_PROXY", "http://192.0.2.1:9", 1);
+  ::setenv("http_proxy", trap.url().c_str(), 1);
+  ::setenv("ALL_PROXY", trap.url().c_str(), 1);
   const auto response = sendHttpRequest(HttpRequest::get(server.url()), soon());
   ::unsetenv("http_proxy");
   ::unsetenv("ALL_PROXY");
   EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(trap.requests().empty());
 }
 
 TEST(LoopbackHost, AcceptsOnlyNamesOfThisComputer) {
