@@ -193,13 +193,15 @@ std::string cleanedText(std::string_view text) {
 }
 
 std::vector<std::string> resolvedFactIDs(const std::vector<std::string>& references, std::span<const Node> nodes) {
-  std::vector<bool> named(nodes.size(), false);
+  std::vector<std::size_t> positions;
   for (const auto& reference : references) {
-    if (const auto position = packetReferencePosition(reference, nodes.size())) named[*position] = true;
+    if (const auto position = packetReferencePosition(reference, nodes.size())) positions.push_back(*position);
   }
+  std::sort(positions.begin(), positions.end());
+  positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
   std::vector<std::string> ids;
-  for (std::size_t position = 0; position < nodes.size(); ++position) {
-    if (named[position]) ids.insert(ids.end(), nodes[position].factIDs.begin(), nodes[position].factIDs.end());
+  for (const std::size_t position : positions) {
+    ids.insert(ids.end(), nodes[position].factIDs.begin(), nodes[position].factIDs.end());
   }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

@@ -118,10 +118,13 @@ class MemoryRun {
   // What a run returns must make a memory that the window's facts accept; a draft whose texts
   // nothing could save, or counts beyond a memory's limits, is refused here rather than later.
   void requireValidMemory(const ActivityMemoryResponse& response) const {
-    std::set<std::string, std::less<>> known;
-    for (const auto& candidate : request_.candidates) known.insert(candidate.id);
     const auto memory = ActivityMemory::make(response.draft, response.model, response.modelCalls, response.droppedItems,
                                              response.contextRevision);
+    // Only cited IDs are looked up, so the check needs those of them that are candidates, not all.
+    std::set<std::string, std::less<>> known;
+    for (auto& id : memory.allFactIDs()) {
+      if (candidates_.contains(id)) known.insert(std::move(id));
+    }
     if (!memory.validate(known)) fail(Code::invalidResponse);
   }
 
