@@ -25,7 +25,7 @@ const std::string label = "Claude subscription \u00B7 haiku";
 const ActivityPacketDigest digest = [](std::string_view text) { return sha256Hex(text); };
 
 ActivityDiaryResponse slice(const ActivityDiaryRequest& request, ScriptedMemoryModel& model,
-                            std::stop_token stop = {}) {
+                            const std::stop_token& stop = {}) {
   return synthesizeDaily(request, label, digest, model.fits(), model.generate(), stop);
 }
 

@@ -116,7 +116,7 @@ class HostileModel {
   }
 
   ActivityPromptFits fits(std::size_t budget) {
-    return [this, budget](std::string_view prompt, std::stop_token) {
+    return [this, budget](std::string_view prompt, const std::stop_token&) {
       if (chance(0.001)) throw ActivityProcessingFailure(ActivityProcessingFailure::Code::busy);
       return prompt.size() <= budget;
     };
@@ -138,10 +138,11 @@ std::vector<ActivityDiaryFact> hostileFacts(HostileModel& model, std::size_t cou
     const std::string id = "f" + std::to_string(index);
     switch (model.below(3)) {
       case 0:
-        facts.push_back(testing::interactionFact(id, "Activation attempt: Merge " + std::to_string(index), index));
+        facts.push_back(testing::interactionFact(id, "Activation attempt: Merge " + std::to_string(index),
+                                                 static_cast<double>(index)));
         break;
       case 1:
-        facts.push_back(testing::interactionFact(id, "Keyboard action attempt: Save", index));
+        facts.push_back(testing::interactionFact(id, "Keyboard action attempt: Save", static_cast<double>(index)));
         break;
       default:
         facts.push_back(testing::diaryFact(id, "Captured statement: Step " + std::to_string(index) + " failed.",
@@ -174,7 +175,7 @@ TEST(HostileModel, EveryMemoryReportedAsASuccessIsValid) {
     HostileModel model(round);
     const auto facts = hostileFacts(model, 1 + model.below(40));
     const auto request = testing::diaryRequest(facts);
-    const ActivityMemoryGeneration generate = [&](std::string_view, std::string_view prompt, std::stop_token) {
+    const ActivityMemoryGeneration generate = [&](std::string_view, std::string_view prompt, const std::stop_token&) {
       return model.memoryDraft(prompt);
     };
     const std::size_t budget = ActivityMemorySynthesis::systemPrompt.size() + 400 + model.below(4000);
@@ -198,7 +199,7 @@ TEST(HostileModel, EveryDayReportedAsASuccessIsValid) {
     HostileModel model(1000 + round);
     const auto facts = hostileFacts(model, 1 + model.below(120));
     auto day = testing::diaryRequest(facts, ActivityDiaryLevel::day);
-    const ActivityMemoryGeneration generate = [&](std::string_view, std::string_view prompt, std::stop_token) {
+    const ActivityMemoryGeneration generate = [&](std::string_view, std::string_view prompt, const std::stop_token&) {
       if (model.chance(0.03)) throw ActivityProcessingFailure(ActivityProcessingFailure::Code::timedOut);
       return model.memoryDraft(prompt);
     };
@@ -229,10 +230,10 @@ TEST(HostileModel, EveryNarrativeReportedAsASuccessMakesStorableClaims) {
     HostileModel model(5000 + round);
     const auto facts = hostileFacts(model, 1 + model.below(60));
     const auto request = testing::diaryRequest(facts);
-    const ActivityNarrativeWriting write = [&](std::string_view, std::string_view prompt, std::stop_token) {
+    const ActivityNarrativeWriting write = [&](std::string_view, std::string_view prompt, const std::stop_token&) {
       return model.narrativeDrafts(prompt);
     };
-    const ActivityNarrativeVerification verify = [&](std::string_view, std::string_view, std::stop_token) {
+    const ActivityNarrativeVerification verify = [&](std::string_view, std::string_view, const std::stop_token&) {
       return model.support();
     };
     const std::size_t budget = ActivityNarrativeSynthesis::writePrompt.size() + 600 + model.below(3000);

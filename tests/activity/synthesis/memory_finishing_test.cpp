@@ -16,6 +16,7 @@ using namespace ActivityMemorySynthesis;
 
 std::vector<Node> packetOf(std::size_t count) {
   std::vector<Node> nodes;
+  nodes.reserve(count);
   for (std::size_t index = 0; index < count; ++index) {
     nodes.push_back({"Evidence " + std::to_string(index), {"f" + std::to_string(index)}, "line"});
   }
@@ -125,6 +126,7 @@ TEST(ActivityMemoryFinishing, LooksOnlyAtWhatAMemoryCanHold) {
   draft.sections[3].items = {{"Dropped.", {"E9"}}};
   draft.openItems = std::vector<ActivityMemoryItem>(13, {"Pending.", {"E1"}});
   std::vector<std::string> everything;
+  everything.reserve(5);
   for (int index = 0; index < 5; ++index) everything.push_back("E" + std::to_string(index));
   draft.entities = std::vector<ActivityMemoryEntity>(25, {"PR #12", "The pull request.", {}});
   draft.entities[0].factIDs = everything;
@@ -145,6 +147,7 @@ TEST(ActivityMemoryFinishing, DropsAnEntityThatCitesMoreThanAMemoryMay) {
     finisher.nodes.push_back({"More", {"g" + std::to_string(index)}, "line"});
   }
   std::vector<std::string> all;
+  all.reserve(70);
   for (std::size_t index = 0; index < 70; ++index) all.push_back("E" + std::to_string(index));
   auto draft = draftWith({{"Seen.", {"E0"}}});
   draft.entities = {{"Everything", "Cites every node.", all}, {"Bad\rname", "Meaning.", {}}};

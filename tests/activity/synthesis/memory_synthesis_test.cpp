@@ -19,7 +19,7 @@ using testing::ScriptedMemoryModel;
 const std::string label = "Local model server \u00B7 gemma4:12b";
 
 ActivityMemoryResponse synthesized(const ActivityDiaryRequest& request, ScriptedMemoryModel& model,
-                                   std::stop_token stop = {}) {
+                                   const std::stop_token& stop = {}) {
   return synthesize(request, label, model.fits(), model.generate(), stop);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using namespace ActivityNarrativeSynthesis;
 
-ActivitySourceReference reference(std::string id,
+ActivitySourceReference reference(const std::string& id,
                                   ActivitySourceReference::Kind kind = ActivitySourceReference::Kind::web) {
   ActivitySourceReference source;
   source.id = id;
@@ -66,7 +66,7 @@ TEST(ActivityNarrativeEvidence, PacksGreedilyWithRoomForTheInstructionLine) {
   const auto request = testing::diaryRequest(testing::numberedFacts(3));
   std::vector<Node> nodes = {{"a", {"f0"}, "d"}, {"b", {"f1"}, "d"}, {"c", {"f2"}, "d"}};
   std::vector<std::string> probes;
-  const ActivityPromptFits twoAtMost = [&](std::string_view probe, std::stop_token) {
+  const ActivityPromptFits twoAtMost = [&](std::string_view probe, const std::stop_token&) {
     probes.emplace_back(probe);
     return testing::entriesIn(probe) <= 2 || probe.find("[E0] d\na") == std::string_view::npos;
   };
@@ -78,14 +78,14 @@ TEST(ActivityNarrativeEvidence, PacksGreedilyWithRoomForTheInstructionLine) {
   EXPECT_EQ(probes[3], std::string(writePrompt) + packetText(packets[1], request) + std::string(256, ' '));
 
   int calls = 0;
-  const ActivityPromptFits never = [&](std::string_view, std::stop_token) {
+  const ActivityPromptFits never = [&](std::string_view, const std::stop_token&) {
     ++calls;
     return false;
   };
   EXPECT_THROW(pack(nodes, request, never, {}), ActivityProcessingFailure);
   EXPECT_EQ(calls, 1);
   calls = 0;
-  const ActivityPromptFits onlyTheFirst = [&](std::string_view probe, std::stop_token) {
+  const ActivityPromptFits onlyTheFirst = [&](std::string_view probe, const std::stop_token&) {
     ++calls;
     return probe.find("[E0] d\na") != std::string_view::npos && testing::entriesIn(probe) == 1;
   };

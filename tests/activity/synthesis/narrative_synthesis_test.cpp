@@ -30,7 +30,7 @@ Code failureOf(const ActivityDiaryRequest& request, ScriptedNarrativeModel& mode
   return Code::helperFailed;
 }
 
-ScriptedNarrativeModel answering(std::vector<ActivityNarrativeDraftClaim> claims) {
+ScriptedNarrativeModel answering(const std::vector<ActivityNarrativeDraftClaim>& claims) {
   ScriptedNarrativeModel model;
   model.claims = [claims](std::string_view, std::size_t) { return claims; };
   return model;
@@ -80,6 +80,7 @@ TEST(ActivityNarrativeSynthesis, ScreensDraftsBeforeVerifyingThem) {
   auto facts = testing::numberedFacts(7);
   facts.push_back(testing::interactionFact("attempt", "Keyboard action attempt: Save in Editor", 9));
   std::vector<std::string> seventeen;
+  seventeen.reserve(17);
   for (int index = 0; index < 17; ++index) seventeen.push_back("E" + std::to_string(index % 8));
   auto model = answering({
       {"Twice.", {"E0", "E0"}},
@@ -153,6 +154,7 @@ TEST(ActivityNarrativeSynthesis, RepacksVerifiedClaimsUntilOnePacketHoldsThem) {
 
 TEST(ActivityNarrativeSynthesis, ReturnsOnlyClaimsADiaryCanStore) {
   std::vector<ActivityDiaryFact> attempts;
+  attempts.reserve(200);
   for (int index = 0; index < 200; ++index) {
     attempts.push_back(testing::interactionFact("a" + std::to_string(index),
                                                 "Activation attempt: Button " + std::to_string(index), index));
@@ -162,6 +164,7 @@ TEST(ActivityNarrativeSynthesis, ReturnsOnlyClaimsADiaryCanStore) {
   model.claims = [](std::string_view prompt, std::size_t call) {
     const auto cited = [](std::size_t count) {
       std::vector<std::string> references;
+      references.reserve(count);
       for (std::size_t index = 0; index < count; ++index) references.push_back("E" + std::to_string(index));
       return references;
     };

@@ -32,7 +32,7 @@ struct ScriptedMemoryModel {
   std::vector<std::string> prompts;
 
   ActivityPromptFits fits() {
-    return [this](std::string_view prompt, std::stop_token) {
+    return [this](std::string_view prompt, const std::stop_token&) {
       fitCalls += 1;
       if (keepsFitted) fitted.emplace_back(prompt);
       return prompt.size() <= budget && (maximumEntries == unlimited || entriesIn(prompt) <= maximumEntries);
@@ -40,7 +40,7 @@ struct ScriptedMemoryModel {
   }
 
   ActivityMemoryGeneration generate() {
-    return [this](std::string_view, std::string_view prompt, std::stop_token) {
+    return [this](std::string_view, std::string_view prompt, const std::stop_token&) {
       prompts.emplace_back(prompt);
       return answer(prompt, prompts.size() - 1);
     };
@@ -81,20 +81,20 @@ struct ScriptedNarrativeModel {
   std::vector<std::string> verified;
 
   ActivityPromptFits fits() {
-    return [this](std::string_view prompt, std::stop_token) {
+    return [this](std::string_view prompt, const std::stop_token&) {
       fitCalls += 1;
       if (prompt.starts_with(ActivityNarrativeSynthesis::verifyPrompt)) return prompt.size() <= verifyBudget;
       return maximumEntries == unlimited || entriesIn(prompt) <= maximumEntries;
     };
   }
   ActivityNarrativeWriting write() {
-    return [this](std::string_view, std::string_view prompt, std::stop_token) {
+    return [this](std::string_view, std::string_view prompt, const std::stop_token&) {
       written.emplace_back(prompt);
       return claims(prompt, written.size() - 1);
     };
   }
   ActivityNarrativeVerification verify() {
-    return [this](std::string_view, std::string_view prompt, std::stop_token) {
+    return [this](std::string_view, std::string_view prompt, const std::stop_token&) {
       verified.emplace_back(prompt);
       return support(prompt);
     };

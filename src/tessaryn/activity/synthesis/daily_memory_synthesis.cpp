@@ -79,7 +79,7 @@ class DailySlice {
     if (cache_.encodedBytes() > maximumCacheBytes) fail(Code::invalidResponse);
   }
 
-  ActivityMemoryDraft operator()(std::string_view instructions, std::string_view prompt, std::stop_token stop) {
+  ActivityMemoryDraft operator()(std::string_view instructions, std::string_view prompt, const std::stop_token& stop) {
     const bool partial = prompt.ends_with(partialSuffix);
     std::string key = digest_(packetKeyText(model_, request_.id, instructions, prompt));
     if (!partial) return freshCall(instructions, prompt, stop);
@@ -96,10 +96,10 @@ class DailySlice {
 
  private:
   // Final drafts are never cached: the final pass is the last call of a day.
-  ActivityMemoryDraft freshCall(std::string_view instructions, std::string_view prompt, std::stop_token stop) {
+  ActivityMemoryDraft freshCall(std::string_view instructions, std::string_view prompt, const std::stop_token& stop) {
     if (freshCalls_ == maximumFreshCalls) throw DailyYield();
     freshCalls_ += 1;
-    return generate_(instructions, prompt, std::move(stop));
+    return generate_(instructions, prompt, stop);
   }
 
   const ActivityDiaryRequest& request_;
@@ -143,15 +143,15 @@ std::size_t encodedCacheBytes(const std::vector<ActivityMemoryPacket>& cache) {
 
 ActivityDiaryResponse synthesizeDaily(const ActivityDiaryRequest& request, std::string_view model,
                                       const ActivityPacketDigest& digest, const ActivityPromptFits& fits,
-                                      const ActivityMemoryGeneration& generate, std::stop_token stop) {
+                                      const ActivityMemoryGeneration& generate, const std::stop_token& stop) {
   const std::vector<ActivityMemoryPacket> requestCache =
       request.cachedPackets.value_or(std::vector<ActivityMemoryPacket>{});
   checkRequest(request, requestCache);
   ActivityDiaryResponse response = ActivityDiaryResponse::make(request.revision, {});
   DailySlice slice(request, model, digest, generate, requestCache);
   const ActivityMemoryGeneration wrapped = [&](std::string_view instructions, std::string_view prompt,
-                                               std::stop_token callStop) {
-    return slice(instructions, prompt, std::move(callStop));
+                                               const std::stop_token& callStop) {
+    return slice(instructions, prompt, callStop);
   };
   try {
     response.memory = run(request, model, fits, wrapped, stop);

@@ -42,6 +42,6 @@ std::size_t encodedCacheBytes(const std::vector<ActivityMemoryPacket>& cache);
 /// cached; and `Cancelled` once a stop is requested.
 ActivityDiaryResponse synthesizeDaily(const ActivityDiaryRequest& request, std::string_view model,
                                       const ActivityPacketDigest& digest, const ActivityPromptFits& fits,
-                                      const ActivityMemoryGeneration& generate, std::stop_token stop);
+                                      const ActivityMemoryGeneration& generate, const std::stop_token& stop);
 
 }  // namespace tessaryn::ActivityMemorySynthesis

@@ -67,17 +67,14 @@ std::vector<std::string_view> sourceTitles(const ActivityDiaryCandidate& candida
   return titles;
 }
 
-bool showsLastSighting(const ActivityDiaryCandidate& candidate) {
-  return candidate.lastObservedAt && *candidate.lastObservedAt - candidate.observedAt >= lastSightingShownAfterSeconds;
-}
-
 std::string description(const ActivityDiaryCandidate& candidate, const SourcesByID& sources) {
   std::string line = PromptTime::clock(candidate.observedAt);
   line.append(separator).append(basisLabel(candidate.evidenceBasis));
   line.append(separator).append(roleLabel(candidate.workRole));
   line.append(separator).append(characterPrefix(candidate.subject, subjectCharacters));
-  if (showsLastSighting(candidate)) {
-    line.append(separator).append("until ").append(PromptTime::clock(*candidate.lastObservedAt));
+  const auto& last = candidate.lastObservedAt;
+  if (last && *last - candidate.observedAt >= lastSightingShownAfterSeconds) {
+    line.append(separator).append("until ").append(PromptTime::clock(*last));
   }
   const auto titles = sourceTitles(candidate, sources);
   for (std::size_t index = 0; index < titles.size(); ++index) {

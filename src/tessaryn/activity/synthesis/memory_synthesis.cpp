@@ -36,7 +36,7 @@ ActivityDiaryCandidatesByID checkedCandidates(const ActivityDiaryRequest& reques
 }
 
 std::vector<PacketSpan> packSpans(std::span<const Node> nodes, const PacketFrame& frame, const ActivityPromptFits& fits,
-                                  std::stop_token stop) {
+                                  const std::stop_token& stop) {
   PacketProbe probe;
   probe.opening = std::string(systemPrompt);
   appendOpening(probe.opening, frame);
@@ -62,12 +62,12 @@ void appendNode(std::vector<Node>& nodes, std::string text, const std::vector<st
 class MemoryRun {
  public:
   MemoryRun(const ActivityDiaryRequest& request, std::string_view model, const ActivityPromptFits& fits,
-            const ActivityMemoryGeneration& generate, std::stop_token stop)
+            const ActivityMemoryGeneration& generate, const std::stop_token& stop)
       : request_(request),
         model_(model),
         fits_(fits),
         generate_(generate),
-        stop_(std::move(stop)),
+        stop_(stop),
         candidates_(checkedCandidates(request)),
         frame_(PacketFrame::of(request)),
         partialFrame_(frame_.partial()) {}
@@ -143,9 +143,9 @@ class MemoryRun {
 }  // namespace
 
 std::vector<std::span<const Node>> pack(std::span<const Node> nodes, const ActivityDiaryRequest& request,
-                                        const ActivityPromptFits& fits, std::stop_token stop) {
+                                        const ActivityPromptFits& fits, const std::stop_token& stop) {
   std::vector<std::span<const Node>> packets;
-  for (const PacketSpan& span : packSpans(nodes, PacketFrame::of(request), fits, std::move(stop))) {
+  for (const PacketSpan& span : packSpans(nodes, PacketFrame::of(request), fits, stop)) {
     packets.push_back(nodes.subspan(span.first, span.count));
   }
   return packets;
@@ -171,13 +171,13 @@ std::vector<Node> partialNodes(const ActivityMemoryDraft& finished) {
 
 ActivityMemoryResponse synthesize(const ActivityDiaryRequest& request, std::string_view model,
                                   const ActivityPromptFits& fits, const ActivityMemoryGeneration& generate,
-                                  std::stop_token stop) {
-  return run(request, model, fits, generate, std::move(stop));
+                                  const std::stop_token& stop) {
+  return run(request, model, fits, generate, stop);
 }
 
 ActivityMemoryResponse run(const ActivityDiaryRequest& request, std::string_view model, const ActivityPromptFits& fits,
-                           const ActivityMemoryGeneration& generate, std::stop_token stop) {
-  return MemoryRun(request, model, fits, generate, std::move(stop)).synthesize();
+                           const ActivityMemoryGeneration& generate, const std::stop_token& stop) {
+  return MemoryRun(request, model, fits, generate, stop).synthesize();
 }
 
 }  // namespace tessaryn::ActivityMemorySynthesis

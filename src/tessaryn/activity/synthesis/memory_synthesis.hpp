@@ -32,7 +32,7 @@ inline constexpr std::size_t maximumRepackings = 7;
 /// instructions, background and timeline included). Throws `ActivityProcessingFailure`
 /// (`contextLimit`) when a node does not fit on its own, and whatever `fits` throws.
 std::vector<std::span<const Node>> pack(std::span<const Node> nodes, const ActivityDiaryRequest& request,
-                                        const ActivityPromptFits& fits, std::stop_token stop);
+                                        const ActivityPromptFits& fits, const std::stop_token& stop);
 
 /// The nodes of a finished partial draft: its section items under their headings, its open items,
 /// and its entities that cite evidence. Its title, description, summary and prior context are not
@@ -47,10 +47,10 @@ std::vector<Node> partialNodes(const ActivityMemoryDraft& finished);
 /// unchanged, and `Cancelled` once a stop is requested. At most one call is in flight at a time.
 ActivityMemoryResponse synthesize(const ActivityDiaryRequest& request, std::string_view model,
                                   const ActivityPromptFits& fits, const ActivityMemoryGeneration& generate,
-                                  std::stop_token stop);
+                                  const std::stop_token& stop);
 
 /// The body of `synthesize`, for callers that wrap the generation.
 ActivityMemoryResponse run(const ActivityDiaryRequest& request, std::string_view model, const ActivityPromptFits& fits,
-                           const ActivityMemoryGeneration& generate, std::stop_token stop);
+                           const ActivityMemoryGeneration& generate, const std::stop_token& stop);
 
 }  // namespace tessaryn::ActivityMemorySynthesis

@@ -92,7 +92,7 @@ std::string packetText(std::span<const Node> nodes, const ActivityDiaryRequest& 
 }
 
 std::vector<std::span<const Node>> pack(std::span<const Node> nodes, const ActivityDiaryRequest& request,
-                                        const ActivityPromptFits& fits, std::stop_token stop) {
+                                        const ActivityPromptFits& fits, const std::stop_token& stop) {
   static const std::string reserve(instructionReserve, ' ');
   PacketProbe probe;
   probe.opening = std::string(writePrompt);
@@ -102,7 +102,7 @@ std::vector<std::span<const Node>> pack(std::span<const Node> nodes, const Activ
   };
   probe.closing = reserve;
   std::vector<std::span<const Node>> packets;
-  for (const PacketSpan& span : packGreedily(nodes.size(), probe, fits, std::move(stop))) {
+  for (const PacketSpan& span : packGreedily(nodes.size(), probe, fits, stop)) {
     packets.push_back(nodes.subspan(span.first, span.count));
   }
   return packets;

@@ -58,7 +58,7 @@ std::string packetText(std::span<const Node> nodes, const ActivityDiaryRequest& 
 /// Throws `ActivityProcessingFailure` (`contextLimit`) when a node does not fit alone, and whatever
 /// `fits` throws.
 std::vector<std::span<const Node>> pack(std::span<const Node> nodes, const ActivityDiaryRequest& request,
-                                        const ActivityPromptFits& fits, std::stop_token stop);
+                                        const ActivityPromptFits& fits, const std::stop_token& stop);
 
 /// "[S1] visibleMaterial · subject · observed 2026-01-01T09:30:00Z", a line feed and the text.
 std::string citedEvidenceLine(std::size_t position, const ActivityDiaryCandidate& candidate);

@@ -89,13 +89,14 @@ std::vector<Node> folded(std::vector<Node> merged) {
 class NarrativeRun {
  public:
   NarrativeRun(const ActivityDiaryRequest& request, std::string_view model, const ActivityPromptFits& fits,
-               const ActivityNarrativeWriting& write, const ActivityNarrativeVerification& verify, std::stop_token stop)
+               const ActivityNarrativeWriting& write, const ActivityNarrativeVerification& verify,
+               const std::stop_token& stop)
       : request_(request),
         model_(model),
         fits_(fits),
         write_(write),
         verify_(verify),
-        stop_(std::move(stop)),
+        stop_(stop),
         sources_(request),
         positions_(positionsOf(request.candidates)) {}
 
@@ -217,6 +218,7 @@ class NarrativeRun {
   ActivityDiaryResponse response(const std::vector<Node>& claims) const {
     auto answer = ActivityDiaryResponse::make(request_.revision, {});
     std::vector<ActivityNarrativeDraftClaim> drafts;
+    drafts.reserve(claims.size());
     for (const auto& node : claims) drafts.push_back({node.text, node.factIDs});
     answer.claims = std::move(drafts);
     if (request_.context) answer.contextRevision = request_.context->revision;
@@ -248,9 +250,9 @@ std::size_t claimLimit(std::size_t nodes, bool onlyPacket) {
 
 ActivityDiaryResponse synthesize(const ActivityDiaryRequest& request, std::string_view model,
                                  const ActivityPromptFits& fits, const ActivityNarrativeWriting& write,
-                                 const ActivityNarrativeVerification& verify, std::stop_token stop) {
+                                 const ActivityNarrativeVerification& verify, const std::stop_token& stop) {
   checkRequest(request);
-  return NarrativeRun(request, model, fits, write, verify, std::move(stop)).synthesize();
+  return NarrativeRun(request, model, fits, write, verify, stop).synthesize();
 }
 
 }  // namespace tessaryn::ActivityNarrativeSynthesis

@@ -43,6 +43,6 @@ std::size_t claimLimit(std::size_t nodes, bool onlyPacket);
 /// unchanged, and `Cancelled` once a stop is requested.
 ActivityDiaryResponse synthesize(const ActivityDiaryRequest& request, std::string_view model,
                                  const ActivityPromptFits& fits, const ActivityNarrativeWriting& write,
-                                 const ActivityNarrativeVerification& verify, std::stop_token stop);
+                                 const ActivityNarrativeVerification& verify, const std::stop_token& stop);
 
 }  // namespace tessaryn::ActivityNarrativeSynthesis

@@ -16,7 +16,7 @@ class ProbeBuffer {
   explicit ProbeBuffer(const PacketProbe& probe) : probe_(probe), text_(probe.opening) {}
 
   /// Whether the current packet with `node` at `position` fits; the entry stays when it does.
-  bool tryAdding(std::size_t position, std::size_t node, const ActivityPromptFits& fits, std::stop_token stop) {
+  bool tryAdding(std::size_t position, std::size_t node, const ActivityPromptFits& fits, const std::stop_token& stop) {
     const std::size_t before = text_.size();
     probe_.appendEntry(text_, position, node);
     const std::size_t entriesEnd = text_.size();
@@ -36,7 +36,7 @@ class ProbeBuffer {
 }  // namespace
 
 std::vector<PacketSpan> packGreedily(std::size_t nodeCount, const PacketProbe& probe, const ActivityPromptFits& fits,
-                                     std::stop_token stop) {
+                                     const std::stop_token& stop) {
   std::vector<PacketSpan> packets;
   ProbeBuffer buffer(probe);
   PacketSpan current;

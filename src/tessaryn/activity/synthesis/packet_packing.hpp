@@ -35,6 +35,6 @@ struct PacketProbe {
 /// `ActivityProcessingFailure` (`contextLimit`) when a node does not fit on its own, and whatever
 /// `fits` throws.
 std::vector<PacketSpan> packGreedily(std::size_t nodeCount, const PacketProbe& probe, const ActivityPromptFits& fits,
-                                     std::stop_token stop);
+                                     const std::stop_token& stop);
 
 }  // namespace tessaryn
