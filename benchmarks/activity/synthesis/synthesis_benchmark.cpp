@@ -31,7 +31,7 @@ ActivitySourceReference source(std::size_t index) {
   return reference;
 }
 
-// The request line of a day with `count` facts, as the helper reads it.
+// The request line of a day with `count` facts, as "summarize-diary" reads it.
 std::string dayLine(std::size_t count) {
   ActivityDiaryRequest request;
   request.id = "day-1767312000";
