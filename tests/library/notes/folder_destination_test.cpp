@@ -202,7 +202,8 @@ TEST(FolderDestination, ReadsTheTranscriptIDOfNotes) {
 }
 
 // A reviewed export approved for `filename` and the bytes `approved`, finding `seen` acceptable.
-FolderDestination::ReviewedExport approval(std::string filename, std::string approved, std::string seen = "") {
+FolderDestination::ReviewedExport approval(std::string filename, const std::string& approved,
+                                           const std::string& seen = "") {
   return {std::move(filename), [approved](std::string_view bytes) { return bytes == approved; },
           [seen](std::string_view bytes) { return bytes == seen; }};
 }

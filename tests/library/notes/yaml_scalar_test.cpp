@@ -24,10 +24,7 @@ TEST(YamlScalar, QuotedFormEscapesWhatWouldBreakTheScalar) {
 }
 
 TEST(YamlScalar, OnlyTextThatReadsBackAsItselfStandsPlain) {
-  for (const char* plain : {"Ana",
-                            "Jos\xC3\xA9 Garc\xC3\xAD"
-                            "a",
-                            "Dr. Who", "Mary-Jane O'Neil (guest)", "Ana 2"}) {
+  for (const char* plain : {"Ana", "Jos\xC3\xA9 Mar\xC3\xADn", "Dr. Who", "Mary-Jane O'Neil (guest)", "Ana 2"}) {
     EXPECT_EQ(YamlScalar::plainOrQuoted(plain), plain);
   }
   for (const char* misread :

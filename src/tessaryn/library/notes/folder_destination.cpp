@@ -205,7 +205,7 @@ void FolderDestination::requirePlainFileName(const std::string& filename) const 
 // Runs with the folder locked: chooses the file, then writes it whole.
 std::filesystem::path FolderDestination::exportInto(const std::filesystem::path& folder, const Note& note,
                                                     const Transcript& transcript, const std::stop_token& stop) const {
-  const Target target = reviewed_ ? reviewedTarget(folder, note, transcript)
+  const Target target = reviewed_ ? reviewedTarget(*reviewed_, folder, note, transcript)
                                   : Target{chooseNotePath(folder, note.filename, transcript.id.text(), {})};
   throwIfCancelled(stop);
   if (!target.upToDate) writeFileAtomically(target.file, note.bytes, noteWriteOptions);
@@ -215,9 +215,9 @@ std::filesystem::path FolderDestination::exportInto(const std::filesystem::path&
 // The approved path, once the approval still holds: the name is a plain Markdown file name, the
 // bytes are the approved ones, and whatever is at the path is the regular file the user saw (or
 // already this note).
-FolderDestination::Target FolderDestination::reviewedTarget(const std::filesystem::path& folder, const Note& note,
-                                                            const Transcript& transcript) const {
-  const auto& approved = *reviewed_;
+FolderDestination::Target FolderDestination::reviewedTarget(const ReviewedExport& approved,
+                                                            const std::filesystem::path& folder, const Note& note,
+                                                            const Transcript& transcript) {
   if (!isPlainFileName(approved.filename) || !hasMarkdownExtension(approved.filename) ||
       !accepts(approved.content, note.bytes)) {
     throw TessarynError::configuration(std::string(approvalChanged));
