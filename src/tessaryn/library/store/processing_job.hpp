@@ -52,8 +52,7 @@ using ProcessingStatus =
 bool isActive(const ProcessingStatus& status);
 
 /// One job of the processing queue, identified by its transcript's `id`. Jobs live in memory only:
-/// the queue hands lists of them to its owner and never writes one to a file. `ProcessingJob{id,
-/// title, status}` starts in the distant past with no failure.
+/// the queue hands lists of them to its owner and never writes one to a file.
 struct ProcessingJob {
   Uuid id;
   std::string title;  ///< The transcript's title, or the id's text when the title is not known.
@@ -62,6 +61,9 @@ struct ProcessingJob {
   std::optional<ProcessingFailure> failure;
   bool restoredFailure = false;  ///< Rebuilt from a failure record when the queue was restored.
   bool failureWasSaved = false;  ///< The failure is stored in a failure record on disk.
+
+  /// A job whose status changed in the distant past, with no failure.
+  static ProcessingJob make(Uuid id, std::string title, ProcessingStatus status);
 
   bool operator==(const ProcessingJob&) const = default;
 };
