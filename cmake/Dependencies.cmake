@@ -11,6 +11,11 @@ pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-screensaver)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
+# The desktop layer takes only the role and state numbers of the accessibility headers; it speaks to
+# the bus itself and never links the library.
+find_path(ATSPI_CONSTANTS_DIR atspi/atspi-constants.h PATHS ${ATSPI_INCLUDE_DIRS} REQUIRED)
+add_library(atspi::constants INTERFACE IMPORTED)
+set_target_properties(atspi::constants PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ATSPI_CONSTANTS_DIR})
 
 find_library(CCTZ_LIBRARY cctz REQUIRED)
 add_library(cctz::cctz UNKNOWN IMPORTED)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/wire_round_trip.hpp"
 #include "tessaryn/activity/policy/preferences.hpp"
+#include "tessaryn/activity/policy/scan_log_entry.hpp"
 
 namespace tessaryn {
 namespace {
@@ -19,6 +21,9 @@ TEST(ActivityCapturePolicy, RefusesPasswordManagersThisProductAndTheSignInWindow
       {"com.tessaryn.desktop", Reason::recorderApp},
       {"com.tessaryn.bitwarden-bridge", Reason::passwordManager},
       {"com.apple.loginwindow", Reason::recorderApp},
+      {"org.gnome.seahorse.Application", Reason::passwordManager},
+      {"org.kde.kwalletmanager5", Reason::passwordManager},
+      {"org.gnome.World.Secrets", Reason::passwordManager},
   };
   for (const auto& [bundleID, reason] : cases) EXPECT_EQ(ActivityCapturePolicy::classify(bundleID), reason) << bundleID;
 }
@@ -35,6 +40,56 @@ TEST(ActivityPreferences, AllowsOnlyListedAppsThatThePolicyAccepts) {
   EXPECT_FALSE(preferences.allowsCapture(""));
   EXPECT_TRUE(preferences.allowsCapture("com.apple.Mail"));
   EXPECT_FALSE(preferences.allowsInputCapture("com.apple.Mail"));
+}
+
+TEST(ActivityCapturePolicy, NamesTheRecorderStateByTheFirstRuleThatApplies) {
+  using ActivityCapturePolicy::statusWord;
+  EXPECT_EQ(statusWord(false, false, 15.0, 500), "heartbeatExpired");
+  EXPECT_EQ(statusWord(false, false, 14.9, 500), "suspended");
+  EXPECT_EQ(statusWord(false, true, 0, 500), "permissionRequired");
+  EXPECT_EQ(statusWord(true, true, 0, 120.0), "idle");
+  EXPECT_EQ(statusWord(true, true, 0, 119.9), "eligible");
+}
+
+ActivityScanLogEntry entryAt(Date checkedAt) {
+  return ActivityScanLogEntry::from(
+      ActivityAppDiagnostic::make("com.example.app", "App", Reason::capturing, checkedAt));
+}
+
+TEST(ActivityScanLogEntry, TakesTheScanDiagnosticsOfTheCheck) {
+  const Date now = Date::fromSecondsSince1970(1.7e9);
+  const auto bare = entryAt(now);
+  EXPECT_EQ(bare.diagnostics, ActivityCaptureDiagnostics{});
+  EXPECT_NE(bare.id, entryAt(now).id);
+
+  ActivityCaptureMetrics metrics;
+  metrics.scanDiagnostics = ActivityCaptureDiagnostics{};
+  metrics.scanDiagnostics->visitedNodes = 7;
+  const auto entry = ActivityScanLogEntry::from(
+      ActivityAppDiagnostic::make("com.example.app", "App", Reason::partialText, now, metrics));
+  EXPECT_EQ(entry.diagnostics.visitedNodes, 7);
+  EXPECT_EQ(entry.reason, Reason::partialText);
+  EXPECT_EQ(TessarynJSON::decode<ActivityScanLogEntry>(ActivityWire::encode(entry)), entry);
+}
+
+TEST(ActivityScanLogEntry, KeepsTheLastSixtyFourOfTheLastDay) {
+  const Date now = Date::fromSecondsSince1970(1.7e9);
+  std::vector<ActivityScanLogEntry> entries{entryAt(now + 59), entryAt(now + 61), entryAt(now - 86399.9),
+                                            entryAt(now - 86400)};
+  entries.push_back(entryAt(now));
+  entries.back().diagnostics.visitedNodes = -1;
+  const auto kept = ActivityScanLogEntry::retained(entries, now);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0], entries[0]);
+  EXPECT_EQ(kept[1], entries[2]);
+
+  std::vector<ActivityScanLogEntry> many;
+  many.reserve(70);
+  for (int index = 0; index < 70; ++index) many.push_back(entryAt(now - index));
+  const auto last = ActivityScanLogEntry::retained(many, now);
+  ASSERT_EQ(last.size(), 64u);
+  EXPECT_EQ(last.front(), many[6]);
+  EXPECT_EQ(last.back(), many[69]);
 }
 
 }  // namespace

@@ -19,6 +19,15 @@ TEST(DateText, WritesUtcWithMilliseconds) {
   EXPECT_EQ(iso8601Text(Date::fromSecondsSince1970(-0.001)), "1969-12-31T23:59:59.999Z");
 }
 
+TEST(DateText, WritesWholeSecondsWithoutRoundingUp) {
+  EXPECT_EQ(iso8601SecondsText(*parseISO8601("2024-05-01T12:34:56.999Z")), "2024-05-01T12:34:56Z");
+  EXPECT_EQ(iso8601SecondsText(Date::fromSecondsSince1970(-0.001)), "1969-12-31T23:59:59Z");
+  EXPECT_EQ(iso8601SecondsText(Date::distantPast()), "0001-01-01T00:00:00Z");
+  EXPECT_EQ(iso8601SecondsText(Date::fromSecondsSince1970(NAN)), std::nullopt);
+  EXPECT_EQ(iso8601SecondsText(Date::fromSecondsSince1970(253402300800.0)), std::nullopt);
+  EXPECT_EQ(iso8601SecondsText(Date::fromSecondsSince1970(253402300799.5)), "9999-12-31T23:59:59Z");
+}
+
 TEST(DateText, ReadsOffsetsAndWholeSeconds) {
   EXPECT_EQ(parseISO8601("2024-05-01T12:34:56Z"), Date::fromSecondsSince1970(1714566896));
   EXPECT_EQ(parseISO8601("2024-05-01T12:34:56.5+02:00"), Date::fromSecondsSince1970(1714566896.5 - 7200));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessaryn/activity/blocks/capture_method.hpp"
@@ -54,6 +55,46 @@ struct ActivityTextBlock {
 
   /// The block's part of an observation's change signature: source, text and document context.
   std::string signatureKey() const;
+
+  // --- Checks ---
+
+  /// The block check, run before a part is sent and before a record is stored: a text of 1 to
+  /// 1200 characters from Accessibility or OCR, usable bounds when present, a group of 0 to 128,
+  /// a confidence within 0...1, a valid fragment and document context, and an offset within
+  /// 0...100000000.
+  bool isValid() const;
+
+  /// The evidence check: at most 128 blocks with distinct IDs that all pass the block check, at
+  /// most 16000 characters in all, omission counts within their caps and at most 32768 bytes of
+  /// compact sorted-key JSON. `incomplete` is not checked against the counts.
+  static bool validate(const std::vector<ActivityTextBlock>& blocks, std::int64_t omittedBlocks,
+                       std::int64_t omittedCharacters, bool incomplete);
+
+  // --- Relevance ---
+
+  /// How much the block says about work: the relevance of its text, lowered by 20 in navigation
+  /// and raised by 4 unless it reads as interface labels.
+  std::int64_t relevanceScore() const;
+
+  /// The most relevant block texts, best first and joined by line feeds, within `limit`
+  /// characters. A text that does not fit whole is skipped, never cut, and a later shorter one may
+  /// still fit; so the result need not follow the window's reading order.
+  static std::string relevantText(std::int64_t limit, const std::vector<ActivityTextBlock>& blocks);
+
+  // --- Reading order ---
+
+  /// Whether the OCR line `lower` continues the sentence of the OCR line `upper` above it: same
+  /// document, aligned left edges, close enough below, room for both in one block, and an upper
+  /// line that stops mid-sentence (a comma, a word such as "the" or "requires", or a lower line
+  /// starting in lower case), neither a list item nor code.
+  static bool isLineContinuation(const ActivityTextBlock& upper, const ActivityTextBlock& lower);
+
+  /// The blocks in reading order: columns of aligned left edges from left to right, each from top
+  /// to bottom, with `group` set to the column (at most 128); then the blocks without usable
+  /// bounds, which keep their group, by left edge (a block without bounds after every real edge,
+  /// a non-finite edge last). With `joiningLines`, OCR lines that continue each other become one
+  /// block, which keeps the first line's identity and takes the lowest confidence.
+  static std::vector<ActivityTextBlock> merged(std::vector<ActivityTextBlock> blocks, bool joiningLines);
 
   bool operator==(const ActivityTextBlock&) const = default;
 };

@@ -28,6 +28,14 @@ struct ActivityTextEvidence {
   static ActivityTextEvidence make(std::vector<ActivityTextBlock> blocks, std::int64_t omittedBlocks,
                                    std::int64_t omittedCharacters, bool incomplete);
 
+  /// The evidence of a capture within every limit: a text over 1200 characters is split into its
+  /// sentences, then the most relevant blocks are kept while they pass the block check, have an
+  /// unseen ID and fit 128 blocks, 16000 characters and 32512 bytes (room below the byte limit),
+  /// in their given order; every other block is counted as omitted. The counts are clamped to
+  /// their caps first.
+  static ActivityTextEvidence selecting(std::vector<ActivityTextBlock> blocks, std::int64_t omittedBlocks,
+                                        std::int64_t omittedCharacters, bool incomplete);
+
   /// The evidence in compact sorted-key JSON, the form every size safeguard measures. Throws the
   /// encoder's `json::EncodingError`.
   static std::string encodedData(const ActivityTextEvidence& evidence);

@@ -9,10 +9,16 @@
 namespace tessaryn::ActivityCapturePolicy {
 namespace {
 
-constexpr auto passwordManagerWords = std::to_array<std::string_view>(
-    {"1password", "bitwarden", "keychain", "keepass", "lastpass", "dashlane", "enpass"});
+// The last three are the keyrings of the Linux desktops.
+constexpr auto passwordManagerWords =
+    std::to_array<std::string_view>({"1password", "bitwarden", "keychain", "keepass", "lastpass", "dashlane", "enpass",
+                                     "seahorse", "kwallet", "gnome.world.secrets"});
 constexpr std::string_view productWord = "tessaryn";
 constexpr std::string_view signInWindowWord = "loginwindow";
+
+constexpr std::string_view staticTextRole = "AXStaticText";
+constexpr std::string_view textAreaRole = "AXTextArea";
+constexpr std::string_view secureTextFieldRole = "AXSecureTextField";
 
 }  // namespace
 
@@ -27,6 +33,28 @@ std::optional<ActivityCaptureReason> classify(std::string_view bundleID) {
   }
   if (contains(productWord) || contains(signInWindowWord)) return ActivityCaptureReason::recorderApp;
   return std::nullopt;
+}
+
+std::string_view statusWord(bool trusted, bool sessionActive, double heartbeatAgeSeconds,
+                            double secondsSinceLastInput) {
+  if (heartbeatAgeSeconds >= heartbeatExpirySeconds) return "heartbeatExpired";
+  if (!sessionActive) return "suspended";
+  if (!trusted) return "permissionRequired";
+  if (secondsSinceLastInput >= idleSeconds) return "idle";
+  return "eligible";
+}
+
+bool isReadableTextRole(std::string_view role, bool verifiedReadOnly) {
+  if (role == staticTextRole) return true;
+  return role == textAreaRole && verifiedReadOnly;
+}
+
+bool isSecureField(std::string_view role, std::string_view subrole) {
+  return role.empty() || role == secureTextFieldRole || subrole == secureTextFieldRole;
+}
+
+bool isVerifiedReadOnly(std::string_view role, std::optional<bool> editable, std::optional<bool> valueSettable) {
+  return role == textAreaRole && editable == false && valueSettable == false;
 }
 
 }  // namespace tessaryn::ActivityCapturePolicy

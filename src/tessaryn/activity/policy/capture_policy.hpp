@@ -7,13 +7,33 @@
 
 namespace tessaryn {
 
-/// The fixed decisions about which applications are never captured, whatever the user allowed.
+/// The fixed decisions about which applications are never captured, whatever the user allowed,
+/// how the recorder's state is named in one word, and which interface nodes hold readable text.
 namespace ActivityCapturePolicy {
 
 /// Nothing when the application may be captured; otherwise `unsupportedApp` for an application
 /// without an identity, `passwordManager`, or `recorderApp` for this product and the system
 /// sign-in window. Words are matched within the lower-cased bundle identifier.
 std::optional<ActivityCaptureReason> classify(std::string_view bundleID);
+
+/// A lease this old or older stops capture.
+inline constexpr double heartbeatExpirySeconds = 15.0;
+/// This long without any input pauses capture.
+inline constexpr double idleSeconds = 120.0;
+
+/// "heartbeatExpired", "suspended", "permissionRequired", "idle" or "eligible": the first that
+/// applies, in this order.
+std::string_view statusWord(bool trusted, bool sessionActive, double heartbeatAgeSeconds, double secondsSinceLastInput);
+
+/// Static text always; a text area only when it is verified read-only; nothing else.
+bool isReadableTextRole(std::string_view role, bool verifiedReadOnly);
+
+/// A role that could not be read, or a secure text field as role or subrole.
+bool isSecureField(std::string_view role, std::string_view subrole);
+
+/// Whether a text area is positively known not to take input: both answers must be known and
+/// false. A missing answer (nothing) counts as editable, so user typing is never read as text.
+bool isVerifiedReadOnly(std::string_view role, std::optional<bool> editable, std::optional<bool> valueSettable);
 
 }  // namespace ActivityCapturePolicy
 }  // namespace tessaryn

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <boost/describe.hpp>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,13 @@ struct ActivityDocumentContext {
   std::string id;
   std::string title;
   std::optional<std::string> locator;  ///< A normalised locator, when the document has an address.
+
+  static constexpr std::size_t maximumIDCharacters = 200;
+  static constexpr std::int64_t maximumTitleCharacters = 200;
+
+  /// An ID of 1 to 200 characters, a title unchanged by the 200-character display cut and a
+  /// locator that is absent or already normalised.
+  bool isValid() const;
 
   bool operator==(const ActivityDocumentContext&) const = default;
 };

@@ -99,25 +99,14 @@ std::optional<ClockTime> readClockTime(DateTextReader& reader) {
 
 Date Date::roundedToMillisecond() const { return Date(std::round(seconds_ * 1000) / 1000); }
 
-bool hasISO8601Text(Date date) {
-  const double seconds = date.secondsSince1970();
-  if (!std::isfinite(seconds)) return false;
-  const double milliseconds = std::round(seconds * 1000);
-  constexpr double limit = 253402300800000.0;  // 10000-01-01T00:00:00Z in milliseconds
-  return milliseconds >= Date::distantPast().secondsSince1970() * 1000 && milliseconds < limit;
-}
+namespace {
 
-std::optional<Date> dateFromOutsideSeconds(double secondsSince1970) {
-  const Date date = Date::fromSecondsSince1970(secondsSince1970);
-  if (!hasISO8601Text(date)) return std::nullopt;
-  return date;
-}
+// 10000-01-01T00:00:00Z, the first date that needs five year digits.
+constexpr double firstUnwritableSecond = 253402300800.0;
 
-std::optional<std::string> iso8601Text(Date date) {
-  if (!hasISO8601Text(date)) return std::nullopt;
-  const double milliseconds = std::round(date.secondsSince1970() * 1000);
-
-  const auto total = static_cast<std::int64_t>(milliseconds);
+// "yyyy-MM-ddTHH:mm:ss" and then `milliseconds` as ".SSS" when present, and "Z".
+std::string dateText(double wholeMilliseconds, bool withMilliseconds) {
+  const auto total = static_cast<std::int64_t>(wholeMilliseconds);
   std::int64_t days = total / millisecondsPerDay;
   std::int64_t withinDay = total % millisecondsPerDay;
   if (withinDay < 0) {
@@ -127,15 +116,48 @@ std::optional<std::string> iso8601Text(Date date) {
   const CivilDay day = civilDayFromDaysSince1970(days);
   const auto secondOfDay = withinDay / 1000;
   // Written by hand: dates are encoded by the million, and a formatting library costs ten times this.
-  std::string text = "0000-00-00T00:00:00.000Z";
+  std::string text = withMilliseconds ? "0000-00-00T00:00:00.000Z" : "0000-00-00T00:00:00Z";
   writeDigits(text, 0, 4, day.year);
   writeDigits(text, 5, 2, day.month);
   writeDigits(text, 8, 2, day.day);
   writeDigits(text, 11, 2, secondOfDay / 3600);
   writeDigits(text, 14, 2, secondOfDay / 60 % 60);
   writeDigits(text, 17, 2, secondOfDay % 60);
-  writeDigits(text, 20, 3, withinDay % 1000);
+  if (withMilliseconds) writeDigits(text, 20, 3, withinDay % 1000);
   return text;
+}
+
+bool isWritable(double milliseconds) {
+  return milliseconds >= Date::distantPast().secondsSince1970() * 1000 && milliseconds < firstUnwritableSecond * 1000;
+}
+
+}  // namespace
+
+bool hasISO8601Text(Date date) {
+  const double seconds = date.secondsSince1970();
+  return std::isfinite(seconds) && isWritable(std::round(seconds * 1000));
+}
+
+std::optional<Date> dateFromOutsideSeconds(double secondsSince1970) {
+  const Date date = Date::fromSecondsSince1970(secondsSince1970);
+  if (!hasISO8601Text(date)) return std::nullopt;
+  return date;
+}
+
+std::optional<std::string> iso8601Text(Date date) {
+  const double seconds = date.secondsSince1970();
+  if (!std::isfinite(seconds)) return std::nullopt;
+  const double milliseconds = std::round(seconds * 1000);
+  if (!isWritable(milliseconds)) return std::nullopt;
+  return dateText(milliseconds, true);
+}
+
+std::optional<std::string> iso8601SecondsText(Date date) {
+  const double seconds = date.secondsSince1970();
+  if (!std::isfinite(seconds)) return std::nullopt;
+  const double milliseconds = std::floor(seconds) * 1000;
+  if (!isWritable(milliseconds)) return std::nullopt;
+  return dateText(milliseconds, false);
 }
 
 std::optional<Date> parseISO8601(std::string_view text) {

@@ -53,6 +53,9 @@ bool hasISO8601Text(Date date);
 /// The date `secondsSince1970` after 1970, for a time read from outside input; nothing when it is not
 /// finite or falls outside the years 1 to 9999, since such a date could never be stored.
 std::optional<Date> dateFromOutsideSeconds(double secondsSince1970);
+/// "2024-05-01T12:34:56Z": UTC in whole seconds, the fraction dropped (so the time shown is never
+/// later than the date). Nothing for a date that is not finite or falls outside the years 1 to 9999.
+std::optional<std::string> iso8601SecondsText(Date date);
 
 /// Reads "2024-05-01T12:34:56Z", "2024-05-01T12:34:56.5+02:00" and the like: an internet date-time
 /// with or without fractional seconds, ending in "Z" or a numeric offset. Nothing for any other text,

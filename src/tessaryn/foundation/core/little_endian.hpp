@@ -1,36 +1,62 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace tessaryn {
 
-/// Unsigned integers stored least significant byte first, as binary file formats keep them. The
-/// readers take the bytes at `offset` of `bytes`, which must hold them; the writers append.
+/// Unsigned integers stored least significant byte first, as binary file formats keep them, read and
+/// written at any alignment on every machine.
 
+template <typename Word>
+constexpr Word reversedBytes(Word word) {
+  if constexpr (sizeof word == 1) return word;
+  if constexpr (sizeof word == 2) return __builtin_bswap16(word);
+  if constexpr (sizeof word == 4) return __builtin_bswap32(word);
+  if constexpr (sizeof word == 8) return __builtin_bswap64(word);
+}
+
+template <typename Word>
+inline Word loadLittle(const void* source) {
+  Word word;
+  std::memcpy(&word, source, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = reversedBytes(word);
+  return word;
+}
+
+template <typename Word>
+inline void storeLittle(void* target, Word word) {
+  if constexpr (std::endian::native == std::endian::big) word = reversedBytes(word);
+  std::memcpy(target, &word, sizeof word);
+}
+
+inline std::uint16_t load16(const void* source) { return loadLittle<std::uint16_t>(source); }
+inline std::uint32_t load32(const void* source) { return loadLittle<std::uint32_t>(source); }
+inline std::uint64_t load64(const void* source) { return loadLittle<std::uint64_t>(source); }
+
+/// The integer at `offset` of `bytes`, which must hold it.
 inline std::uint16_t loadLittleEndian16(std::string_view bytes, std::size_t offset) {
-  const auto low = static_cast<unsigned char>(bytes[offset]);
-  const auto high = static_cast<unsigned char>(bytes[offset + 1]);
-  return static_cast<std::uint16_t>(low | (high << 8));
+  return load16(bytes.data() + offset);
 }
 
 inline std::uint32_t loadLittleEndian32(std::string_view bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (std::size_t index = 4; index-- > 0;) {
-    value = (value << 8) | static_cast<unsigned char>(bytes[offset + index]);
-  }
-  return value;
+  return load32(bytes.data() + offset);
 }
 
 inline void appendLittleEndian16(std::string& bytes, std::uint16_t value) {
-  bytes.push_back(static_cast<char>(value & 0xFF));
-  bytes.push_back(static_cast<char>(value >> 8));
+  char stored[sizeof value];
+  storeLittle(stored, value);
+  bytes.append(stored, sizeof stored);
 }
 
 inline void appendLittleEndian32(std::string& bytes, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+  char stored[sizeof value];
+  storeLittle(stored, value);
+  bytes.append(stored, sizeof stored);
 }
 
 }  // namespace tessaryn

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tessaryn/platform/desktop/element.hpp"
+#include "tessaryn/platform/desktop/element_info.hpp"
+#include "tessaryn/platform/desktop/front_application.hpp"
+#include "tessaryn/platform/desktop/geometry.hpp"
+#include "tessaryn/platform/desktop/notification.hpp"
+#include "tessaryn/platform/desktop/observer.hpp"
+#include "tessaryn/platform/desktop/session_state.hpp"
+#include "tessaryn/platform/desktop/string_attribute.hpp"
+#include "tessaryn/platform/desktop/text_range.hpp"
+
+namespace tessaryn::desktop {
+
+/// The desktop as the recorder sees it: which application is in front, whether the user is there,
+/// and the accessibility trees of the applications.
+///
+/// Nothing here throws for what an application answers: an answer that fails, is late or makes no
+/// sense reads as absent (an empty optional, an empty list, the role `none`). Each call waits at most
+/// the implementation's time limit; a call that takes a list of elements sends all of its questions
+/// at once and waits that long for all of them together. Text offsets and lengths are UTF-16 code
+/// units; rectangles are screen points with the origin at the top left. Strings are valid UTF-8.
+///
+/// One thread at a time may use a desktop; observers may be used from other threads.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+
+  // The workspace.
+
+  /// The application that owns the window in front; absent when no window is in front.
+  virtual std::optional<FrontApplication> frontApplication() = 0;
+  /// Seconds since the user last pressed a key or moved the pointer; absent when unknown.
+  virtual std::optional<double> secondsSinceInput() = 0;
+  virtual SessionState sessionState() = 0;
+  /// Whether this process may read other applications' windows.
+  virtual bool isTrusted() = 0;
+  /// Asks for the right to read other applications; answers whether it is now granted.
+  virtual bool requestTrust() = 0;
+
+  // Applications and windows.
+
+  /// The root element of the application with this process identifier.
+  virtual std::optional<Element> application(int pid) = 0;
+  /// The application's window that has the keyboard focus ("AXFocusedWindow").
+  virtual std::optional<Element> focusedWindow(const Element& application) = 0;
+  /// The application's main window: the focused one, else its first window on screen ("AXMainWindow").
+  virtual std::optional<Element> mainWindow(const Element& application) = 0;
+  /// The element with the keyboard focus, looked for in the focused window only ("AXFocusedUIElement").
+  virtual std::optional<Element> focusedElement(const Element& application) = 0;
+  /// The deepest element under a point of the screen, among the application's windows.
+  virtual std::optional<Element> elementAtPosition(const Element& application, Point point) = 0;
+
+  // Elements.
+
+  /// The nearest ancestor that means something ("AXParent"): unnamed wrapper groups, which deep
+  /// trees are full of, are passed over. Absent above the application.
+  virtual std::optional<Element> parent(const Element& element) = 0;
+  /// Role, states and frame in one question.
+  virtual ElementInfo inspect(const Element& element) = 0;
+  /// The same for many elements under one time limit, in the order given.
+  virtual std::vector<ElementInfo> inspect(std::span<const Element> elements) = 0;
+  /// One text attribute. A value leaves out the U+FFFC that stands for each child embedded in it.
+  virtual std::optional<std::string> string(const Element& element, StringAttribute attribute) = 0;
+  /// The same attribute of many elements under one time limit, in the order given.
+  virtual std::vector<std::optional<std::string>> strings(std::span<const Element> elements,
+                                                          StringAttribute attribute) = 0;
+  /// The number of children ("AXChildren" count); absent when it cannot be read.
+  virtual std::optional<int> childCount(const Element& element) = 0;
+  /// Up to `limit` children from `offset` on, in the tree's order; absent when they cannot be read.
+  /// A piece of text that a node holds between its children comes as a text run in its place, and
+  /// every piece of text comes once.
+  virtual std::optional<std::vector<Element>> children(const Element& element, int offset, int limit) = 0;
+  /// The same page of the children of many elements under one time limit, in the order given.
+  virtual std::vector<std::optional<std::vector<Element>>> children(std::span<const Element> elements, int offset,
+                                                                    int limit) = 0;
+
+  // Text, in UTF-16 code units.
+
+  /// The part of the text that lies inside `visibleArea` ("AXVisibleCharacterRange"): all of it when
+  /// the element lies wholly inside, else the span between the characters at the corners of the
+  /// visible part. Absent when the element has no text or no part of it is visible.
+  virtual std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) = 0;
+  /// The text of a range ("AXStringForRange"); absent when the range does not lie within the text.
+  virtual std::optional<std::string> stringForRange(const Element& element, TextRange range) = 0;
+  /// The character under a point ("AXRangeForPosition").
+  virtual std::optional<TextRange> rangeForPosition(const Element& element, Point point) = 0;
+  /// Where a range of the text lies on screen ("AXBoundsForRange").
+  virtual std::optional<Rect> boundsForRange(const Element& element, TextRange range) = 0;
+
+  // Notifications.
+
+  /// Starts receiving an application's notifications of the given kinds. Throws `TessarynError` when
+  /// the desktop offers no notifications at all.
+  virtual std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds) = 0;
+};
+
+}  // namespace tessaryn::desktop

@@ -1,0 +1,129 @@
+#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+
+#include <climits>
+
+namespace tessaryn::desktop::atspi {
+
+namespace {
+
+constexpr std::uint32_t screen = ATSPI_COORD_TYPE_SCREEN;
+
+// Collection match types and order, as the bus numbers them.
+constexpr int matchAll = 1;
+constexpr int sortCanonical = 1;
+
+int rounded(double value) { return static_cast<int>(value >= 0 ? value + 0.5 : value - 0.5); }
+
+}  // namespace
+
+std::size_t callRole(bus::CallBatch& batch, const Element& node) {
+  return batch.call(node.busName, node.path, accessibleInterface, "GetRole");
+}
+
+std::size_t callStates(bus::CallBatch& batch, const Element& node) {
+  return batch.call(node.busName, node.path, accessibleInterface, "GetState");
+}
+
+std::size_t callAttributes(bus::CallBatch& batch, const Element& node) {
+  return batch.call(node.busName, node.path, accessibleInterface, "GetAttributes");
+}
+
+std::size_t callExtents(bus::CallBatch& batch, const Element& node) {
+  return batch.call(node.busName, node.path, componentInterface, "GetExtents", "u", screen);
+}
+
+std::size_t callChildren(bus::CallBatch& batch, const Element& node) {
+  return batch.call(node.busName, node.path, accessibleInterface, "GetChildren");
+}
+
+std::size_t callChildAtIndex(bus::CallBatch& batch, const Element& node, int index) {
+  return batch.call(node.busName, node.path, accessibleInterface, "GetChildAtIndex", "i", index);
+}
+
+std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char* interface, const char* name) {
+  return batch.call(node.busName, node.path, propertiesInterface, "Get", "ss", interface, name);
+}
+
+std::size_t callText(bus::CallBatch& batch, const Element& node, int start, int end) {
+  return batch.call(node.busName, node.path, textInterface, "GetText", "ii", start, end);
+}
+
+std::size_t callOffsetAtPoint(bus::CallBatch& batch, const Element& node, Point point) {
+  return batch.call(node.busName, node.path, textInterface, "GetOffsetAtPoint", "iiu", rounded(point.x),
+                    rounded(point.y), screen);
+}
+
+std::size_t callRangeExtents(bus::CallBatch& batch, const Element& node, int start, int end) {
+  return batch.call(node.busName, node.path, textInterface, "GetRangeExtents", "iiu", start, end, screen);
+}
+
+std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Point point) {
+  return batch.call(node.busName, node.path, componentInterface, "GetAccessibleAtPoint", "iiu", rounded(point.x),
+                    rounded(point.y), screen);
+}
+
+std::size_t callFocusedDescendants(bus::CallBatch& batch, const Element& node, int count) {
+  // A rule that asks for the FOCUSED state and for nothing else: empty lists with "all" match anything.
+  const int focusedWord = 1 << ATSPI_STATE_FOCUSED;
+  return batch.call(node.busName, node.path, collectionInterface, "GetMatches", "(aiia{ss}iaiiasib)uib", 2, focusedWord,
+                    0, matchAll, 0, matchAll, 0, matchAll, 0, matchAll, 0, sortCanonical, count, 1);
+}
+
+std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node) {
+  return batch.call(node.busName, node.path, documentInterface, "GetAttributes");
+}
+
+std::optional<Element> elementOf(const std::optional<bus::ObjectReference>& reference) {
+  if (!reference || reference->path == nullPath || reference->busName.empty()) return std::nullopt;
+  return Element{reference->busName, reference->path};
+}
+
+std::vector<Element> elementsOf(const std::vector<bus::ObjectReference>& references) {
+  std::vector<Element> elements;
+  elements.reserve(references.size());
+  for (const auto& reference : references) {
+    if (auto element = elementOf(reference)) elements.push_back(std::move(*element));
+  }
+  return elements;
+}
+
+std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& extents) {
+  if (!extents) return std::nullopt;
+  const auto [x, y, width, height] = *extents;
+  if (x == INT_MIN || y == INT_MIN || width <= 0 || height <= 0) return std::nullopt;
+  if (x == -1 && y == -1 && width == -1 && height == -1) return std::nullopt;
+  return Rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(width), static_cast<double>(height)};
+}
+
+NodeFacts factsOf(const bus::BusMessage& role, const bus::BusMessage& states, const bus::BusMessage& attributes) {
+  const auto roleNumber = role.readUint32();
+  if (!roleNumber) return NodeFacts{};
+  return factsOf(*roleNumber, states, attributes);
+}
+
+NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::BusMessage& attributes) {
+  NodeFacts facts;
+  const auto stateWords = states.readUint32Array();
+  if (!stateWords || stateWords->size() < 2) return facts;
+  facts.role = role;
+  facts.states = stateSetOf(*stateWords);
+  if (auto map = attributes.readStringMap()) facts.attributes = std::move(*map);
+  return facts;
+}
+
+std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply) {
+  auto text = reply.readString();
+  if (!text) return std::nullopt;
+  constexpr std::string_view object = "\xEF\xBF\xBC";  // U+FFFC
+  for (auto at = text->find(object); at != std::string::npos; at = text->find(object, at)) {
+    text->erase(at, object.size());
+  }
+  return text;
+}
+
+TextTarget textTargetOf(const Element& element) {
+  if (!element.isTextRun()) return {element, 0, -1};
+  return {element.container(), element.runStart, element.runEnd};
+}
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaryn/platform/desktop/element.hpp"
+#include "tessaryn/platform/desktop/geometry.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_node.hpp"
+#include "tessaryn/platform/desktop/linux/call_batch.hpp"
+#include "tessaryn/platform/desktop/linux/text_runs.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+// The names of the accessibility bus.
+inline constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
+inline constexpr const char* componentInterface = "org.a11y.atspi.Component";
+inline constexpr const char* textInterface = "org.a11y.atspi.Text";
+inline constexpr const char* documentInterface = "org.a11y.atspi.Document";
+inline constexpr const char* collectionInterface = "org.a11y.atspi.Collection";
+inline constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
+inline constexpr const char* registryName = "org.a11y.atspi.Registry";
+inline constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
+inline constexpr const char* nullPath = "/org/a11y/atspi/null";
+
+// The questions the desktop asks of a node; each queues one call and answers its index.
+std::size_t callRole(bus::CallBatch& batch, const Element& node);
+std::size_t callStates(bus::CallBatch& batch, const Element& node);
+std::size_t callAttributes(bus::CallBatch& batch, const Element& node);
+std::size_t callExtents(bus::CallBatch& batch, const Element& node);
+std::size_t callChildren(bus::CallBatch& batch, const Element& node);
+std::size_t callChildAtIndex(bus::CallBatch& batch, const Element& node, int index);
+std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char* interface, const char* name);
+/// The text from code point `start` to `end`; an `end` of -1 reads to the end.
+std::size_t callText(bus::CallBatch& batch, const Element& node, int start, int end);
+std::size_t callOffsetAtPoint(bus::CallBatch& batch, const Element& node, Point point);
+std::size_t callRangeExtents(bus::CallBatch& batch, const Element& node, int start, int end);
+std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Point point);
+std::size_t callFocusedDescendants(bus::CallBatch& batch, const Element& node, int count);
+std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node);
+
+/// The element a reference names; nothing for the null reference.
+std::optional<Element> elementOf(const std::optional<bus::ObjectReference>& reference);
+std::vector<Element> elementsOf(const std::vector<bus::ObjectReference>& references);
+/// The rectangle of an extents answer; nothing for the values toolkits use for "no place", such as
+/// (-1, -1, -1, -1) or a corner at the smallest integer, or for an empty rectangle.
+std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// The facts of a node from its role, states and attributes answers. A node whose role or states
+/// cannot be read gets the invalid role, which becomes the empty role.
+NodeFacts factsOf(const bus::BusMessage& role, const bus::BusMessage& states, const bus::BusMessage& attributes);
+/// The same with a role already known.
+NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::BusMessage& attributes);
+/// The text of an answer, without the U+FFFC that stands for each embedded object.
+std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply);
+
+/// Where the text of an element lives: the whole text of a node, or a run of its container's text.
+struct TextTarget {
+  Element container;
+  int start = 0;  ///< First code point.
+  int end = -1;   ///< Code point after the last; -1 for the end of the text.
+};
+TextTarget textTargetOf(const Element& element);
+
+/// The children of a node as the reader sees them, with the node's own children to fill them from.
+struct ResolvedChildren {
+  std::vector<LogicalChild> logical;
+  std::vector<Element> nodes;  ///< The node's own children, in order.
+};
+
+}  // namespace tessaryn::desktop::atspi

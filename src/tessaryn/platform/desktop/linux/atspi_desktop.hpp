@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tessaryn/platform/desktop/desktop.hpp"
+#include "tessaryn/platform/desktop/linux/bus_connection.hpp"
+#include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
+#include "tessaryn/platform/desktop/linux/logind_session.hpp"
+#include "tessaryn/platform/desktop/linux/x11_display.hpp"
+
+namespace tessaryn::desktop {
+
+namespace atspi {
+struct TextTarget;
+struct ResolvedChildren;
+}  // namespace atspi
+
+/// The desktop of a Linux X11 session: accessibility trees through AT-SPI on its D-Bus bus, the
+/// front window and the idle time through the X display, and the session's state through logind.
+/// Connections are made when first needed and made again after they break.
+class AtspiDesktop final : public Desktop {
+ public:
+  struct Options {
+    /// The longest that one call, or one batch of calls sent together, waits for answers.
+    double callSeconds = 1.0;
+    /// The variables that locate the session's buses, display and data folders.
+    std::map<std::string, std::string> environment;
+    /// The system bus, where logind lives; empty for `DBUS_SYSTEM_BUS_ADDRESS` or the usual socket.
+    std::string systemBusAddress;
+  };
+
+  /// Options with this process's environment.
+  static Options defaultOptions();
+
+  explicit AtspiDesktop(Options options = defaultOptions());
+  ~AtspiDesktop() override;
+
+  std::optional<FrontApplication> frontApplication() override;
+  std::optional<double> secondsSinceInput() override;
+  SessionState sessionState() override;
+  bool isTrusted() override;
+  bool requestTrust() override;
+
+  std::optional<Element> application(int pid) override;
+  std::optional<Element> focusedWindow(const Element& application) override;
+  std::optional<Element> mainWindow(const Element& application) override;
+  std::optional<Element> focusedElement(const Element& application) override;
+  std::optional<Element> elementAtPosition(const Element& application, Point point) override;
+
+  std::optional<Element> parent(const Element& element) override;
+  ElementInfo inspect(const Element& element) override;
+  std::vector<ElementInfo> inspect(std::span<const Element> elements) override;
+  std::optional<std::string> string(const Element& element, StringAttribute attribute) override;
+  std::vector<std::optional<std::string>> strings(std::span<const Element> elements,
+                                                  StringAttribute attribute) override;
+  std::optional<int> childCount(const Element& element) override;
+  std::optional<std::vector<Element>> children(const Element& element, int offset, int limit) override;
+  std::vector<std::optional<std::vector<Element>>> children(std::span<const Element> elements, int offset,
+                                                            int limit) override;
+
+  std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) override;
+  std::optional<std::string> stringForRange(const Element& element, TextRange range) override;
+  std::optional<TextRange> rangeForPosition(const Element& element, Point point) override;
+  std::optional<Rect> boundsForRange(const Element& element, TextRange range) override;
+
+  std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds) override;
+
+ private:
+  std::string variable(const std::string& name) const;
+  Deadline deadline() const;
+  bus::BusConnection* sessionBus();
+  std::optional<std::string> accessibilityBusAddress();
+  bus::BusConnection* accessibilityBus();
+  void announceListener();
+  X11Display* display();
+  bool isWayland() const;
+
+  struct Window {
+    Element element;
+    bool active = false;
+    bool showing = false;
+    std::optional<Rect> frame;
+  };
+  std::vector<Window> windowsOf(const Element& application, Deadline deadline);
+  std::optional<Element> focusInside(const Element& window, Deadline deadline);
+  std::vector<std::optional<atspi::ResolvedChildren>> resolveChildren(std::span<const Element> elements,
+                                                                      Deadline deadline);
+  std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
+  std::optional<std::string> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
+  std::optional<std::pair<int, int>> visibleCorners(const atspi::TextTarget& target, const Rect& frame,
+                                                    const Rect& visible, Deadline limit);
+  void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
+                          std::vector<ElementInfo>& infos, Deadline limit);
+  void rememberRole(const Element& element, std::uint32_t role);
+
+  /// Roles never change for a node, and knowing them saves a round trip when children are read.
+  static constexpr std::size_t maximumRememberedRoles = 100000;
+
+  Options options_;
+  bus::BusConnection sessionBus_;
+  bus::BusConnection accessibilityBus_;
+  std::unique_ptr<X11Display> display_;
+  DesktopEntries entries_;
+  LogindSession logind_;
+  std::unordered_map<Element, std::uint32_t> roles_;
+};
+
+}  // namespace tessaryn::desktop

@@ -1,0 +1,337 @@
+#include <algorithm>
+
+#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+
+namespace tessaryn::desktop {
+
+using namespace atspi;
+
+namespace {
+
+// Ancestors passed over on the way up before the walk gives up.
+constexpr int maximumWrapperSkips = 64;
+
+// A group without a name, a landmark, or any way to act on it only wraps its children; deep trees
+// are full of them, and walks up a limited number of ancestors must not spend their steps on them.
+bool isAnonymousWrapper(const NodeFacts& facts, const std::optional<std::string>& name) {
+  return roleOf(facts) == Role::group && subroleOf(facts) == Subrole::none && name.value_or("").empty() &&
+         !has(facts.states, ATSPI_STATE_FOCUSABLE) && !has(facts.states, ATSPI_STATE_EDITABLE);
+}
+
+ElementInfo infoOf(const NodeFacts& facts, std::optional<Rect> frame) {
+  ElementInfo info;
+  info.role = roleOf(facts);
+  if (info.role == Role::none) return info;
+  info.subrole = subroleOf(facts);
+  info.hidden = !has(facts.states, ATSPI_STATE_SHOWING);
+  info.editable = has(facts.states, ATSPI_STATE_EDITABLE);
+  info.focused = has(facts.states, ATSPI_STATE_FOCUSED);
+  info.protectedContent = facts.role == ATSPI_ROLE_PASSWORD_TEXT;
+  info.valueSettable = valueSettableOf(facts, info.role);
+  info.frame = frame;
+  return info;
+}
+
+// A run of text takes the states of the node that holds it.
+ElementInfo runInfoOf(const bus::BusMessage& states, std::optional<Rect> frame) {
+  ElementInfo info;
+  const auto words = states.readUint32Array();
+  if (!words || words->size() < 2) return info;
+  const auto set = stateSetOf(*words);
+  info.role = Role::staticText;
+  info.hidden = !has(set, ATSPI_STATE_SHOWING);
+  info.editable = has(set, ATSPI_STATE_EDITABLE);
+  info.frame = frame;
+  return info;
+}
+
+std::optional<std::string> urlOf(const bus::BusMessage& reply) {
+  const auto attributes = reply.readStringMap();
+  if (!attributes) return std::nullopt;
+  // Firefox names the address "DocURL", Chromium "URI".
+  for (const char* key : {"DocURL", "URI"}) {
+    const auto found = attributes->find(key);
+    if (found != attributes->end() && !found->second.empty()) return found->second;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Element> AtspiDesktop::parent(const Element& element) {
+  if (element.isTextRun()) return element.container();
+  auto* bus = accessibilityBus();
+  if (bus == nullptr || element.path == rootPath) return std::nullopt;
+  const Deadline limit = deadline();
+  Element current = element;
+  for (int step = 0; step < maximumWrapperSkips; ++step) {
+    bus::CallBatch up(*bus);
+    const auto call = callProperty(up, current, accessibleInterface, "Parent");
+    up.wait(limit);
+    const auto above = elementOf(up.reply(call).readVariantReference());
+    if (!above || above->busName == registryName || above->path == rootPath) return above;
+
+    bus::CallBatch look(*bus);
+    const auto role = callRole(look, *above);
+    const auto states = callStates(look, *above);
+    const auto attributes = callAttributes(look, *above);
+    const auto name = callProperty(look, *above, accessibleInterface, "Name");
+    look.wait(limit);
+    const auto facts = factsOf(look.reply(role), look.reply(states), look.reply(attributes));
+    if (!isAnonymousWrapper(facts, look.reply(name).readVariantString())) return above;
+    current = *above;
+  }
+  return std::nullopt;
+}
+
+ElementInfo AtspiDesktop::inspect(const Element& element) { return inspect(std::span(&element, 1)).front(); }
+
+std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements) {
+  std::vector<ElementInfo> infos(elements.size());
+  auto* bus = accessibilityBus();
+  if (bus == nullptr) return infos;
+  const Deadline limit = deadline();
+
+  struct Calls {
+    std::size_t role = 0, states = 0, attributes = 0, extents = 0;
+  };
+  bus::CallBatch batch(*bus);
+  std::vector<Calls> calls;
+  calls.reserve(elements.size());
+  for (const auto& element : elements) {
+    if (element.isTextRun()) {
+      const Element container = element.container();
+      calls.push_back(
+          {0, callStates(batch, container), 0, callRangeExtents(batch, container, element.runStart, element.runEnd)});
+    } else if (const auto known = roles_.find(element); known != roles_.end()) {
+      // A node keeps its role, and only a few roles need attributes to be told apart.
+      const auto attributes =
+          decidedByAttributes(known->second) ? callAttributes(batch, element) : bus::CallBatch::noCall;
+      calls.push_back({bus::CallBatch::noCall, callStates(batch, element), attributes, callExtents(batch, element)});
+    } else {
+      calls.push_back({callRole(batch, element), callStates(batch, element), callAttributes(batch, element),
+                       callExtents(batch, element)});
+    }
+  }
+  batch.wait(limit);
+
+  std::vector<std::size_t> framelessDocuments;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto& call = calls[index];
+    if (elements[index].isTextRun()) {
+      infos[index] = runInfoOf(batch.reply(call.states), frameOf(batch.reply(call.extents).readFourInt32()));
+      continue;
+    }
+    auto facts = call.role == bus::CallBatch::noCall
+                     ? factsOf(roles_.at(elements[index]), batch.reply(call.states), batch.reply(call.attributes))
+                     : factsOf(batch.reply(call.role), batch.reply(call.states), batch.reply(call.attributes));
+    infos[index] = infoOf(facts, frameOf(batch.reply(call.extents).readInt32Quad()));
+    rememberRole(elements[index], facts.role);
+    if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
+      framelessDocuments.push_back(index);
+    }
+  }
+  fillDocumentFrames(elements, framelessDocuments, infos, limit);
+  return infos;
+}
+
+// Firefox leaves a document's own extents unset; the frame that holds the document covers the same
+// area, so the document takes its parent's rectangle.
+void AtspiDesktop::fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
+                                      std::vector<ElementInfo>& infos, Deadline limit) {
+  if (documents.empty()) return;
+  auto* bus = accessibilityBus();
+  bus::CallBatch up(*bus);
+  std::vector<std::size_t> parents;
+  for (const auto index : documents)
+    parents.push_back(callProperty(up, elements[index], accessibleInterface, "Parent"));
+  up.wait(limit);
+  bus::CallBatch extents(*bus);
+  std::vector<std::size_t> calls;
+  for (const auto call : parents) {
+    const auto above = elementOf(up.reply(call).readVariantReference());
+    calls.push_back(above ? callExtents(extents, *above) : bus::CallBatch::noCall);
+  }
+  extents.wait(limit);
+  for (std::size_t at = 0; at < documents.size(); ++at) {
+    infos[documents[at]].frame = frameOf(extents.reply(calls[at]).readInt32Quad());
+  }
+}
+
+void AtspiDesktop::rememberRole(const Element& element, std::uint32_t role) {
+  if (role == ATSPI_ROLE_INVALID) return;
+  if (roles_.size() >= maximumRememberedRoles) roles_.clear();
+  roles_[element] = role;
+}
+
+std::optional<std::string> AtspiDesktop::string(const Element& element, StringAttribute attribute) {
+  return strings(std::span(&element, 1), attribute).front();
+}
+
+std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const Element> elements,
+                                                              StringAttribute attribute) {
+  std::vector<std::optional<std::string>> values(elements.size());
+  auto* bus = accessibilityBus();
+  if (bus == nullptr) return values;
+  bus::CallBatch batch(*bus);
+  std::vector<std::size_t> calls;
+  for (const auto& element : elements) {
+    // A run of text has a value only; its container's name and address are the container's.
+    const bool run = element.isTextRun();
+    switch (attribute) {
+      case StringAttribute::title:
+        calls.push_back(run ? bus::CallBatch::noCall : callProperty(batch, element, accessibleInterface, "Name"));
+        break;
+      case StringAttribute::description:
+        calls.push_back(run ? bus::CallBatch::noCall
+                            : callProperty(batch, element, accessibleInterface, "Description"));
+        break;
+      case StringAttribute::value: {
+        const auto target = textTargetOf(element);
+        calls.push_back(callText(batch, target.container, target.start, target.end));
+        break;
+      }
+      case StringAttribute::url:
+        calls.push_back(run ? bus::CallBatch::noCall : callDocumentAttributes(batch, element));
+        break;
+    }
+  }
+  batch.wait(deadline());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (calls[index] == bus::CallBatch::noCall) continue;
+    const auto& reply = batch.reply(calls[index]);
+    switch (attribute) {
+      case StringAttribute::title:
+      case StringAttribute::description:
+        values[index] = reply.readVariantString();
+        break;
+      case StringAttribute::value:
+        values[index] = textWithoutObjects(reply);
+        break;
+      case StringAttribute::url:
+        values[index] = urlOf(reply);
+        break;
+    }
+  }
+  return values;
+}
+
+// The children as the reader sees them (see `logicalChildren`), with the nodes' own children: one
+// round trip when the nodes' roles are already known, else two.
+std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::span<const Element> elements,
+                                                                           Deadline limit) {
+  std::vector<std::optional<ResolvedChildren>> resolved(elements.size());
+  auto* bus = accessibilityBus();
+  if (bus == nullptr) return resolved;
+
+  struct Calls {
+    std::optional<std::uint32_t> role;
+    std::size_t children = bus::CallBatch::noCall;
+    std::size_t roleCall = bus::CallBatch::noCall;
+    std::size_t text = bus::CallBatch::noCall;
+    std::size_t lateText = bus::CallBatch::noCall;
+  };
+  std::vector<Calls> calls(elements.size());
+  bus::CallBatch batch(*bus);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
+    if (element.isTextRun()) continue;
+    auto& call = calls[index];
+    if (const auto known = roles_.find(element); known != roles_.end()) call.role = known->second;
+    call.children = callChildren(batch, element);
+    if (!call.role) call.roleCall = callRole(batch, element);
+    if (call.role && holdsTextRuns(*call.role)) call.text = callText(batch, element, 0, -1);
+  }
+  batch.wait(limit);
+
+  // Nodes whose role was learnt only now need their text in a second round.
+  bus::CallBatch texts(*bus);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& call = calls[index];
+    if (call.role || call.roleCall == bus::CallBatch::noCall) continue;
+    call.role = batch.reply(call.roleCall).readUint32();
+    if (!call.role) continue;
+    rememberRole(elements[index], *call.role);
+    if (holdsTextRuns(*call.role)) call.lateText = callText(texts, elements[index], 0, -1);
+  }
+  texts.wait(limit);
+
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto& call = calls[index];
+    if (elements[index].isTextRun()) {
+      resolved[index] = ResolvedChildren{};
+      continue;
+    }
+    const auto references = batch.reply(call.children).readReferences();
+    if (!references) continue;
+    ResolvedChildren children;
+    children.nodes = elementsOf(*references);
+    const auto text = call.text != bus::CallBatch::noCall ? batch.reply(call.text).readString()
+                                                          : texts.reply(call.lateText).readString();
+    const int count = static_cast<int>(children.nodes.size());
+    if (text) {
+      children.logical = logicalChildren(*text, count);
+    } else {
+      for (int child = 0; child < count; ++child) children.logical.push_back({child});
+    }
+    resolved[index] = std::move(children);
+  }
+  return resolved;
+}
+
+std::optional<int> AtspiDesktop::childCount(const Element& element) {
+  if (element.isTextRun()) return 0;
+  const auto resolved = resolveChildren(std::span(&element, 1), deadline()).front();
+  if (!resolved) return std::nullopt;
+  return static_cast<int>(resolved->logical.size());
+}
+
+std::optional<std::vector<Element>> AtspiDesktop::children(const Element& element, int offset, int limit) {
+  return children(std::span(&element, 1), offset, limit).front();
+}
+
+std::vector<std::optional<std::vector<Element>>> AtspiDesktop::children(std::span<const Element> elements, int offset,
+                                                                        int limit) {
+  std::vector<std::optional<std::vector<Element>>> pages(elements.size());
+  if (offset < 0 || limit < 0) {
+    for (auto& page : pages) page.emplace();
+    return pages;
+  }
+  const auto resolved = resolveChildren(elements, deadline());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (!resolved[index]) continue;
+    const Element& element = elements[index];
+    auto& page = pages[index].emplace();
+    const auto size = static_cast<int>(resolved[index]->logical.size());
+    for (int at = offset; at < size && at - offset < limit; ++at) {
+      const auto& child = resolved[index]->logical[static_cast<std::size_t>(at)];
+      if (child.isTextRun()) {
+        page.push_back(Element{element.busName, element.path, child.runStart, child.runEnd});
+      } else {
+        page.push_back(resolved[index]->nodes[static_cast<std::size_t>(child.childIndex)]);
+      }
+    }
+  }
+  return pages;
+}
+
+// The text run of a container under a point, for containers whose text is offered in runs.
+std::optional<Element> AtspiDesktop::textRunAt(const Element& container, Point point, Deadline limit) {
+  const auto resolved = resolveChildren(std::span(&container, 1), limit).front();
+  if (!resolved || std::ranges::none_of(resolved->logical, &LogicalChild::isTextRun)) return std::nullopt;
+  auto* bus = accessibilityBus();
+  bus::CallBatch batch(*bus);
+  const auto call = callOffsetAtPoint(batch, container, point);
+  batch.wait(limit);
+  const auto offset = batch.reply(call).readInt32();
+  if (!offset) return std::nullopt;
+  for (const auto& child : resolved->logical) {
+    if (child.isTextRun() && *offset >= child.runStart && *offset < child.runEnd) {
+      return Element{container.busName, container.path, child.runStart, child.runEnd};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace tessaryn::desktop

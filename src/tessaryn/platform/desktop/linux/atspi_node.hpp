@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atspi/atspi-constants.h>
+
+#include <bitset>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "tessaryn/platform/desktop/role.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+/// The states of a node: bit n is the AT-SPI state number n.
+using StateSet = std::bitset<64>;
+
+/// The state set from the two 32-bit words that the bus carries.
+StateSet stateSetOf(std::span<const std::uint32_t> words);
+inline bool has(const StateSet& states, AtspiStateType state) { return states.test(static_cast<std::size_t>(state)); }
+
+/// What AT-SPI says of a node that decides what it is to us.
+struct NodeFacts {
+  std::uint32_t role = ATSPI_ROLE_INVALID;
+  StateSet states;
+  std::map<std::string, std::string> attributes;
+};
+
+/// Our role for a node. A node whose AT-SPI role is invalid has the empty role.
+Role roleOf(const NodeFacts& node);
+/// The landmark that the node's markup names ("xml-roles").
+Subrole subroleOf(const NodeFacts& node);
+/// Whether the node's value can be set; unknown for a terminal, which always takes input.
+std::optional<bool> valueSettableOf(const NodeFacts& node, Role role);
+
+/// Whether a node of this role needs its attributes for its role or subrole: landmarks, text
+/// widgets that may be search boxes, tabs that may hold a page, and the containers that markup can
+/// make a landmark of.
+bool decidedByAttributes(std::uint32_t atspiRole);
+
+/// Roles of page content that hold their own text between their children, such as paragraphs,
+/// headings, links and table cells.
+bool holdsTextRuns(std::uint32_t atspiRole);
+/// Roles of the documents whose frames some browsers leave unset.
+bool isDocumentRole(std::uint32_t atspiRole);
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,171 @@
+#include "tessaryn/foundation/text/text_offsets.hpp"
+#include "tessaryn/foundation/text/utf16.hpp"
+#include "tessaryn/foundation/text/utf8.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+
+// The bus counts text in code points, the reader in UTF-16 units: every offset is converted here,
+// against the text it belongs to.
+
+namespace tessaryn::desktop {
+
+using namespace atspi;
+
+namespace {
+
+// Corners of a visible part are probed this far inside it, so that they hit its characters.
+constexpr double cornerInset = 1;
+
+std::optional<int> utf16At(std::string_view text, int codePoints) {
+  if (codePoints < 0) return std::nullopt;
+  const auto units = utf16OffsetFromCodePoints(text, static_cast<std::size_t>(codePoints));
+  if (!units) return std::nullopt;
+  return static_cast<int>(*units);
+}
+
+std::optional<int> codePointsAt(std::string_view text, int units) {
+  if (units < 0) return std::nullopt;
+  const auto codePoints = codePointOffsetFromUtf16(text, static_cast<std::size_t>(units));
+  if (!codePoints) return std::nullopt;
+  return static_cast<int>(*codePoints);
+}
+
+bool isUsable(TextRange range) {
+  return range.location >= 0 && range.length >= 0 && range.location <= INT32_MAX - range.length;
+}
+
+}  // namespace
+
+// The target's text up to code point `endLimit` of the container (-1: to the target's end).
+std::optional<std::string> AtspiDesktop::textOf(const TextTarget& target, int endLimit, Deadline limit) {
+  auto* bus = accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  int end = target.end;
+  if (endLimit >= 0 && (end < 0 || endLimit < end)) end = endLimit;
+  bus::CallBatch batch(*bus);
+  const auto call = callText(batch, target.container, target.start, end);
+  batch.wait(limit);
+  return batch.reply(call).readString();
+}
+
+std::optional<std::string> AtspiDesktop::stringForRange(const Element& element, TextRange range) {
+  if (!isUsable(range)) return std::nullopt;
+  const auto target = textTargetOf(element);
+  // A code point is at least one unit, so as many code points as the range's end in units suffice.
+  const auto text = textOf(target, target.start + range.end(), deadline());
+  if (!text) return std::nullopt;
+  const auto begin = byteOffsetFromUtf16(*text, static_cast<std::size_t>(range.location));
+  const auto end = byteOffsetFromUtf16(*text, static_cast<std::size_t>(range.end()));
+  if (!begin || !end) return std::nullopt;
+  return text->substr(*begin, *end - *begin);
+}
+
+std::optional<TextRange> AtspiDesktop::rangeForPosition(const Element& element, Point point) {
+  auto* bus = accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  const Deadline limit = deadline();
+  const auto target = textTargetOf(element);
+  bus::CallBatch batch(*bus);
+  const auto call = callOffsetAtPoint(batch, target.container, point);
+  batch.wait(limit);
+  const auto offset = batch.reply(call).readInt32();
+  if (!offset || *offset < target.start || (target.end >= 0 && *offset >= target.end)) return std::nullopt;
+
+  const auto text = textOf(target, *offset + 1, limit);
+  if (!text || static_cast<int>(codePointCount(*text)) <= *offset - target.start) return std::nullopt;
+  const auto start = utf16At(*text, *offset - target.start);
+  if (!start) return std::nullopt;
+  return TextRange{*start, static_cast<int>(utf16Length(*text)) - *start};
+}
+
+std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRange range) {
+  if (!isUsable(range)) return std::nullopt;
+  auto* bus = accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  const Deadline limit = deadline();
+  const auto target = textTargetOf(element);
+  const auto text = textOf(target, target.start + range.end(), limit);
+  if (!text) return std::nullopt;
+  const auto first = codePointsAt(*text, range.location);
+  const auto last = codePointsAt(*text, range.end());
+  if (!first || !last) return std::nullopt;
+  bus::CallBatch batch(*bus);
+  const auto call = callRangeExtents(batch, target.container, target.start + *first, target.start + *last);
+  batch.wait(limit);
+  return frameOf(batch.reply(call).readFourInt32());
+}
+
+// The first visible code point and the one after the last, from the characters at the corners of
+// the visible part. A toolkit may answer a corner with the character just outside, such as the
+// line break before a line, so a character that lies outside the visible part is stepped over.
+std::optional<std::pair<int, int>> AtspiDesktop::visibleCorners(const TextTarget& target, const Rect& frame,
+                                                                const Rect& visible, Deadline limit) {
+  auto* bus = accessibilityBus();
+  bus::CallBatch probe(*bus);
+  const auto topLeft = callOffsetAtPoint(probe, target.container, {visible.x + cornerInset, visible.y + cornerInset});
+  const auto bottomRight =
+      callOffsetAtPoint(probe, target.container, {visible.maxX() - cornerInset, visible.maxY() - cornerInset});
+  probe.wait(limit);
+  auto top = probe.reply(topLeft).readInt32();
+  auto bottom = probe.reply(bottomRight).readInt32();
+  // A corner that hits no character is the text's edge only where the text is not cut.
+  if (!top || *top < 0) {
+    if (visible.y > frame.y) return std::nullopt;
+    top = target.start;
+  }
+  if (!bottom || *bottom < 0) {
+    if (visible.maxY() < frame.maxY()) return std::nullopt;
+    bottom = target.end >= 0 ? target.end - 1 : INT32_MAX - 1;
+  }
+
+  bus::CallBatch check(*bus);
+  const auto topCharacter = callRangeExtents(check, target.container, *top, *top + 1);
+  const auto bottomCharacter = callRangeExtents(check, target.container, *bottom, *bottom + 1);
+  check.wait(limit);
+  // A line break has no width, so its place is read without the checks of a frame.
+  const auto above = check.reply(topCharacter).readFourInt32();
+  const auto below = check.reply(bottomCharacter).readFourInt32();
+  if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= visible.y) ++*top;
+  if (below && (*below)[3] > 0 && (*below)[1] >= visible.maxY()) --*bottom;
+  return std::pair{*top, *bottom + 1};
+}
+
+std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& element, const Rect& visibleArea) {
+  auto* bus = accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  const Deadline limit = deadline();
+  const auto target = textTargetOf(element);
+
+  bus::CallBatch place(*bus);
+  const auto frameCall = element.isTextRun() ? callRangeExtents(place, target.container, target.start, target.end)
+                                             : callExtents(place, target.container);
+  const auto countCall = callProperty(place, target.container, textInterface, "CharacterCount");
+  place.wait(limit);
+  const auto frame = element.isTextRun() ? frameOf(place.reply(frameCall).readFourInt32())
+                                         : frameOf(place.reply(frameCall).readInt32Quad());
+  const auto count = place.reply(countCall).readVariantInt32();
+  if (!frame || !count || *count <= 0) return std::nullopt;
+  const auto visible = intersection(*frame, visibleArea);
+  if (!visible) return std::nullopt;
+  const int end = target.end >= 0 ? std::min(target.end, *count) : *count;
+  if (end <= target.start) return std::nullopt;
+
+  int first = target.start;
+  int last = end;  // The code point after the last visible one.
+  if (!visibleArea.contains(*frame)) {
+    const auto corners = visibleCorners(target, *frame, *visible, limit);
+    if (!corners) return std::nullopt;
+    first = std::clamp(corners->first, target.start, end);
+    last = std::clamp(corners->second, target.start, end);
+    if (last <= first) return std::nullopt;
+  }
+
+  const auto text = textOf(target, last, limit);
+  if (!text) return std::nullopt;
+  const auto location = utf16At(*text, first - target.start);
+  const auto stop = utf16At(*text, std::min(last - target.start, static_cast<int>(codePointCount(*text))));
+  if (!location || !stop || *stop <= *location) return std::nullopt;
+  return TextRange{*location, *stop - *location};
+}
+
+}  // namespace tessaryn::desktop

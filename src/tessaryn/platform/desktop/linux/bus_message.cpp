@@ -1,0 +1,157 @@
+#include "tessaryn/platform/desktop/linux/bus_message.hpp"
+
+#include <systemd/sd-bus.h>
+
+namespace tessaryn::desktop::bus {
+
+BusMessage::BusMessage(sd_bus_message* message) : message_(sd_bus_message_ref(message)) {}
+
+BusMessage::BusMessage(const BusMessage& other)
+    : message_(other.message_ != nullptr ? sd_bus_message_ref(other.message_) : nullptr) {}
+
+BusMessage& BusMessage::operator=(const BusMessage& other) {
+  if (this != &other) {
+    BusMessage copy(other);
+    std::swap(message_, copy.message_);
+  }
+  return *this;
+}
+
+BusMessage& BusMessage::operator=(BusMessage&& other) noexcept {
+  if (this != &other) {
+    if (message_ != nullptr) sd_bus_message_unref(message_);
+    message_ = std::exchange(other.message_, nullptr);
+  }
+  return *this;
+}
+
+BusMessage::~BusMessage() {
+  if (message_ != nullptr) sd_bus_message_unref(message_);
+}
+
+// Every reader starts from the beginning of the body, so a message can be read more than once.
+bool BusMessage::rewind() const { return message_ != nullptr && sd_bus_message_rewind(message_, 1) >= 0; }
+
+std::optional<std::string> BusMessage::readString() const {
+  const char* text = nullptr;
+  if (!rewind() || sd_bus_message_read(message_, "s", &text) <= 0) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<std::int32_t> BusMessage::readInt32() const {
+  std::int32_t value = 0;
+  if (!rewind() || sd_bus_message_read(message_, "i", &value) <= 0) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint32_t> BusMessage::readUint32() const {
+  std::uint32_t value = 0;
+  if (!rewind() || sd_bus_message_read(message_, "u", &value) <= 0) return std::nullopt;
+  return value;
+}
+
+std::optional<bool> BusMessage::readBoolean() const {
+  int value = 0;
+  if (!rewind() || sd_bus_message_read(message_, "b", &value) <= 0) return std::nullopt;
+  return value != 0;
+}
+
+namespace {
+
+std::optional<ObjectReference> readReferenceHere(sd_bus_message* message) {
+  const char* name = nullptr;
+  const char* path = nullptr;
+  if (sd_bus_message_read(message, "(so)", &name, &path) <= 0) return std::nullopt;
+  return ObjectReference{name, path};
+}
+
+}  // namespace
+
+std::optional<ObjectReference> BusMessage::readReference() const {
+  if (!rewind()) return std::nullopt;
+  return readReferenceHere(message_);
+}
+
+std::optional<std::vector<ObjectReference>> BusMessage::readReferences() const {
+  if (!rewind() || sd_bus_message_enter_container(message_, 'a', "(so)") <= 0) return std::nullopt;
+  std::vector<ObjectReference> references;
+  for (;;) {
+    const char* name = nullptr;
+    const char* path = nullptr;
+    const int read = sd_bus_message_read(message_, "(so)", &name, &path);
+    if (read < 0) return std::nullopt;
+    if (read == 0) break;
+    references.push_back({name, path});
+  }
+  return references;
+}
+
+std::optional<std::vector<std::uint32_t>> BusMessage::readUint32Array() const {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  if (!rewind() || sd_bus_message_read_array(message_, 'u', &data, &size) < 0) return std::nullopt;
+  const auto* words = static_cast<const std::uint32_t*>(data);
+  return std::vector<std::uint32_t>(words, words + size / sizeof(std::uint32_t));
+}
+
+std::optional<std::map<std::string, std::string>> BusMessage::readStringMap() const {
+  if (!rewind() || sd_bus_message_enter_container(message_, 'a', "{ss}") <= 0) return std::nullopt;
+  std::map<std::string, std::string> entries;
+  for (;;) {
+    const char* key = nullptr;
+    const char* value = nullptr;
+    const int read = sd_bus_message_read(message_, "{ss}", &key, &value);
+    if (read < 0) return std::nullopt;
+    if (read == 0) break;
+    entries.emplace(key, value);
+  }
+  return entries;
+}
+
+std::optional<std::array<std::int32_t, 4>> BusMessage::readInt32Quad() const {
+  std::array<std::int32_t, 4> values{};
+  if (!rewind() || sd_bus_message_read(message_, "(iiii)", &values[0], &values[1], &values[2], &values[3]) <= 0) {
+    return std::nullopt;
+  }
+  return values;
+}
+
+std::optional<std::array<std::int32_t, 4>> BusMessage::readFourInt32() const {
+  std::array<std::int32_t, 4> values{};
+  if (!rewind() || sd_bus_message_read(message_, "iiii", &values[0], &values[1], &values[2], &values[3]) <= 0) {
+    return std::nullopt;
+  }
+  return values;
+}
+
+std::optional<std::pair<std::string, std::array<std::int32_t, 2>>> BusMessage::readStringAndTwoInt32() const {
+  const char* text = nullptr;
+  std::array<std::int32_t, 2> values{};
+  if (!rewind() || sd_bus_message_read(message_, "sii", &text, &values[0], &values[1]) <= 0) return std::nullopt;
+  return std::pair{std::string(text), values};
+}
+
+std::optional<std::string> BusMessage::readVariantString() const {
+  const char* text = nullptr;
+  if (!rewind() || sd_bus_message_read(message_, "v", "s", &text) <= 0) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<bool> BusMessage::readVariantBoolean() const {
+  int value = 0;
+  if (!rewind() || sd_bus_message_read(message_, "v", "b", &value) <= 0) return std::nullopt;
+  return value != 0;
+}
+
+std::optional<std::int32_t> BusMessage::readVariantInt32() const {
+  std::int32_t value = 0;
+  if (!rewind() || sd_bus_message_read(message_, "v", "i", &value) <= 0) return std::nullopt;
+  return value;
+}
+
+std::optional<ObjectReference> BusMessage::readVariantReference() const {
+  if (!rewind() || sd_bus_message_enter_container(message_, 'v', "(so)") <= 0) return std::nullopt;
+  return readReferenceHere(message_);
+}
+
+}  // namespace tessaryn::desktop::bus

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct sd_bus_message;
+
+namespace tessaryn::desktop::bus {
+
+/// A reference to an object on the bus: the connection that serves it and its path.
+struct ObjectReference {
+  std::string busName;
+  std::string path;
+
+  bool operator==(const ObjectReference&) const = default;
+};
+
+/// A received message, held by reference count. The readers take the message's body from its
+/// start and answer nothing when it does not have the expected type; strings come out as valid
+/// UTF-8.
+class BusMessage {
+ public:
+  BusMessage() = default;
+  /// Takes a new reference to `message`.
+  explicit BusMessage(sd_bus_message* message);
+  BusMessage(const BusMessage& other);
+  BusMessage& operator=(const BusMessage& other);
+  BusMessage(BusMessage&& other) noexcept : message_(std::exchange(other.message_, nullptr)) {}
+  BusMessage& operator=(BusMessage&& other) noexcept;
+  ~BusMessage();
+
+  sd_bus_message* get() const { return message_; }
+  explicit operator bool() const { return message_ != nullptr; }
+
+  std::optional<std::string> readString() const;
+  std::optional<std::int32_t> readInt32() const;
+  std::optional<std::uint32_t> readUint32() const;
+  std::optional<bool> readBoolean() const;
+  /// "(so)"
+  std::optional<ObjectReference> readReference() const;
+  /// "a(so)"
+  std::optional<std::vector<ObjectReference>> readReferences() const;
+  /// "au"
+  std::optional<std::vector<std::uint32_t>> readUint32Array() const;
+  /// "a{ss}"
+  std::optional<std::map<std::string, std::string>> readStringMap() const;
+  /// "(iiii)"
+  std::optional<std::array<std::int32_t, 4>> readInt32Quad() const;
+  /// "iiii", as four separate values.
+  std::optional<std::array<std::int32_t, 4>> readFourInt32() const;
+  /// "sii": a string and two integers, as text searches answer.
+  std::optional<std::pair<std::string, std::array<std::int32_t, 2>>> readStringAndTwoInt32() const;
+
+  /// The value of a property answer ("v"), which must hold the type named by `contents` ("s", "b",
+  /// "i", "(so)").
+  std::optional<std::string> readVariantString() const;
+  std::optional<bool> readVariantBoolean() const;
+  std::optional<std::int32_t> readVariantInt32() const;
+  std::optional<ObjectReference> readVariantReference() const;
+
+ private:
+  bool rewind() const;
+
+  sd_bus_message* message_ = nullptr;
+};
+
+}  // namespace tessaryn::desktop::bus

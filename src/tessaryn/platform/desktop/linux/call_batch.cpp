@@ -1,0 +1,98 @@
+#include "tessaryn/platform/desktop/linux/call_batch.hpp"
+
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+
+namespace tessaryn::desktop::bus {
+
+namespace {
+
+std::uint64_t microsecondsLeft(Deadline deadline) {
+  const double seconds = deadline.remainingSeconds();
+  // A bus time-out of 0 means the default, so a call always gets at least one microsecond.
+  if (seconds > 3600) return std::uint64_t{3600} * 1000000;
+  const auto microseconds = static_cast<std::uint64_t>(seconds * 1e6);
+  return microseconds > 0 ? microseconds : 1;
+}
+
+}  // namespace
+
+const BusMessage& CallBatch::reply(std::size_t index) const {
+  static const BusMessage none;
+  return index < calls_.size() ? calls_[index].reply : none;
+}
+
+CallBatch::~CallBatch() {
+  for (Call& call : calls_) {
+    if (call.slot != nullptr) sd_bus_slot_unref(call.slot);
+    if (call.request != nullptr) sd_bus_message_unref(call.request);
+  }
+}
+
+sd_bus_message* CallBatch::newCall(const std::string& destination, const std::string& path, const char* interface,
+                                   const char* member) {
+  sd_bus_message* request = nullptr;
+  if (connection_.get() == nullptr) return nullptr;
+  if (sd_bus_message_new_method_call(connection_.get(), &request, destination.c_str(), path.c_str(), interface,
+                                     member) < 0) {
+    return nullptr;
+  }
+  return request;
+}
+
+std::size_t CallBatch::queue(sd_bus_message* request, bool argumentsAppended) {
+  Call& call = calls_.emplace_back();
+  call.batch = this;
+  call.request = request;
+  ++unfinished_;
+  if (!argumentsAppended) finish(call);
+  return calls_.size() - 1;
+}
+
+void CallBatch::finish(Call& call) {
+  if (call.finished) return;
+  call.finished = true;
+  --unfinished_;
+  if (call.request != nullptr) {
+    sd_bus_message_unref(call.request);
+    call.request = nullptr;
+  }
+}
+
+int CallBatch::onReply(sd_bus_message* message, void* userdata, sd_bus_error*) {
+  auto& call = *static_cast<Call*>(userdata);
+  CallBatch& batch = *call.batch;
+  if (!sd_bus_message_is_method_error(message, nullptr)) call.reply = BusMessage(message);
+  --batch.inFlight_;
+  batch.finish(call);
+  return 1;
+}
+
+void CallBatch::sendQueued(Deadline deadline) {
+  while (nextToSend_ < calls_.size() && inFlight_ < maximumInFlight) {
+    Call& call = calls_[nextToSend_++];
+    if (call.finished) continue;
+    if (sd_bus_call_async(connection_.get(), &call.slot, call.request, &CallBatch::onReply, &call,
+                          microsecondsLeft(deadline)) < 0) {
+      finish(call);
+      continue;
+    }
+    ++inFlight_;
+  }
+}
+
+void CallBatch::wait(Deadline deadline) {
+  sd_bus* bus = connection_.get();
+  while (unfinished_ > 0 && bus != nullptr) {
+    sendQueued(deadline);
+    const int processed = sd_bus_process(bus, nullptr);
+    if (processed < 0) break;
+    if (processed > 0) continue;
+    if (deadline.hasPassed()) break;
+    if (sd_bus_wait(bus, microsecondsLeft(deadline)) < 0) break;
+  }
+  for (Call& call : calls_) finish(call);
+}
+
+}  // namespace tessaryn::desktop::bus

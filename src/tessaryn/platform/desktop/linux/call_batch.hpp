@@ -1,0 +1,79 @@
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/platform/desktop/linux/bus_connection.hpp"
+#include "tessaryn/platform/desktop/linux/bus_message.hpp"
+
+namespace tessaryn::desktop::bus {
+
+/// Method calls sent together and answered together: every call is queued first, then `wait` sends
+/// them and collects the replies until all are in or the deadline passes. Many questions to an
+/// application thus cost one round trip instead of one each. Calls still open when the batch is
+/// destroyed are dropped.
+class CallBatch {
+ public:
+  /// Calls in flight at once; more wait for earlier replies, as the bus limits open calls.
+  static constexpr std::size_t maximumInFlight = 4096;
+
+  explicit CallBatch(BusConnection& connection) : connection_(connection) {}
+  CallBatch(const CallBatch&) = delete;
+  CallBatch& operator=(const CallBatch&) = delete;
+  ~CallBatch();
+
+  /// Queues a call; answers its index. `signature` and `arguments` are as for
+  /// `sd_bus_message_append`, with text as `const char*`.
+  template <typename... Arguments>
+  std::size_t call(const std::string& destination, const std::string& path, const char* interface, const char* member,
+                   const char* signature = nullptr, Arguments... arguments);
+
+  /// Sends what is queued and waits until every call is answered or `deadline` passes.
+  void wait(Deadline deadline);
+
+  /// The index of a call that was not made; its reply is empty.
+  static constexpr std::size_t noCall = SIZE_MAX;
+
+  /// The reply of a call; an empty message when the call failed, was refused, is unanswered, or
+  /// was not made.
+  const BusMessage& reply(std::size_t index) const;
+  std::size_t size() const { return calls_.size(); }
+
+ private:
+  struct Call {
+    CallBatch* batch = nullptr;
+    sd_bus_message* request = nullptr;
+    sd_bus_slot* slot = nullptr;
+    BusMessage reply;
+    bool finished = false;
+  };
+
+  static int onReply(sd_bus_message* message, void* userdata, sd_bus_error* error);
+  sd_bus_message* newCall(const std::string& destination, const std::string& path, const char* interface,
+                          const char* member);
+  std::size_t queue(sd_bus_message* request, bool argumentsAppended);
+  void sendQueued(Deadline deadline);
+  void finish(Call& call);
+
+  BusConnection& connection_;
+  std::deque<Call> calls_;  // A deque keeps each call where the bus's callback expects it.
+  std::size_t nextToSend_ = 0;
+  std::size_t inFlight_ = 0;
+  std::size_t unfinished_ = 0;
+};
+
+template <typename... Arguments>
+std::size_t CallBatch::call(const std::string& destination, const std::string& path, const char* interface,
+                            const char* member, const char* signature, Arguments... arguments) {
+  sd_bus_message* request = newCall(destination, path, interface, member);
+  bool appended = request != nullptr;
+  if (appended && signature != nullptr) appended = sd_bus_message_append(request, signature, arguments...) >= 0;
+  return queue(request, appended);
+}
+
+}  // namespace tessaryn::desktop::bus

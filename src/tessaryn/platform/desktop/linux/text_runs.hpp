@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+namespace tessaryn::desktop::atspi {
+
+/// One child as the reader sees it: a node of the tree, or a piece of the container's own text.
+struct LogicalChild {
+  int childIndex = -1;  ///< The index among the node's children, or -1 for a piece of text.
+  int runStart = 0;     ///< For a piece of text: its first code point in the container's text.
+  int runEnd = 0;       ///< For a piece of text: the code point after its last.
+
+  bool isTextRun() const { return childIndex < 0; }
+  bool operator==(const LogicalChild&) const = default;
+};
+
+/// The children of a node that holds text of its own, with one U+FFFC in its text for each child
+/// that is an object. Some applications also give every piece of that text as a static child of
+/// its own, so that the node has more children than objects in its text: then the children are
+/// taken as they are, and the node's text is left alone. Others give the objects only: then each
+/// piece of text between them that is not blank becomes a text run, in its place among the
+/// children. Either way every piece of text comes once, in order.
+std::vector<LogicalChild> logicalChildren(std::string_view text, int childCount);
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,401 @@
+// The desktop layer against the two browsers, each showing a page that the test serves on the
+// loopback address. The browsers are kept off every other address: all their other traffic goes
+// to a proxy address where nothing listens.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "support/desktop/launched_application.hpp"
+#include "support/desktop/live_desktop.hpp"
+#include "support/desktop/loopback_page_server.hpp"
+#include "support/temporary_folder.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+using desktop::Role;
+using desktop::Subrole;
+
+constexpr const char* page = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Tessaryn page</title></head>
+<body>
+<header><p>Banner words</p></header>
+<nav><a href="#one">First link</a> <a href="#two">Second link</a></nav>
+<main>
+<h1>Main heading</h1>
+<p>Hello <a href="#x">linked words</a> and more &#x1F600; after.</p>
+<table><tr><td>Cell A</td><td>Cell <i>B</i></td></tr></table>
+<input id="field" type="text" value="typed value">
+<input type="search" value="query">
+<input type="password" value="hunter2">
+<div contenteditable="true">editable words</div>
+</main>
+<footer>Footer words</footer>
+</body></html>
+)";
+
+// The text after the link, with the emoji at UTF-16 offset 10.
+constexpr const char* afterLink = " and more \xF0\x9F\x98\x80";
+constexpr int emojiOffset = 10;
+
+// A closed port on the loopback address, where the browsers' other traffic ends.
+constexpr const char* deadProxy = "127.0.0.1:9";
+
+struct Browser {
+  const char* label;
+  const char* bundleIdentifier;
+  std::vector<std::string> (*command)(const TemporaryFolder& folder, const std::string& url);
+};
+
+std::vector<std::string> chromiumCommand(const TemporaryFolder& folder, const std::string& url) {
+  // Root may run Chromium only without its sandbox.
+  return {"chromium",
+          "--no-sandbox",
+          "--no-first-run",
+          "--no-default-browser-check",
+          "--password-store=basic",
+          "--user-data-dir=" + (folder / "profile").string(),
+          "--window-size=1000,800",
+          std::string("--proxy-server=") + deadProxy,
+          "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
+          "--disable-background-networking",
+          "--disable-component-update",
+          "--disable-sync",
+          "--disable-domain-reliability",
+          "--disable-client-side-phishing-detection",
+          "--no-pings",
+          url};
+}
+
+std::vector<std::string> firefoxCommand(const TemporaryFolder& folder, const std::string& url) {
+  const auto profile = folder / "profile";
+  writeFixtureFile(profile / "user.js", R"(user_pref("network.proxy.type", 1);
+user_pref("network.proxy.http", "127.0.0.1");
+user_pref("network.proxy.http_port", 9);
+user_pref("network.proxy.ssl", "127.0.0.1");
+user_pref("network.proxy.ssl_port", 9);
+user_pref("network.proxy.socks_remote_dns", true);
+user_pref("network.dns.disablePrefetch", true);
+user_pref("network.prefetch-next", false);
+user_pref("network.http.speculative-parallel-limit", 0);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("network.connectivity-service.enabled", false);
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("browser.newtabpage.enabled", false);
+user_pref("browser.safebrowsing.malware.enabled", false);
+user_pref("browser.safebrowsing.phishing.enabled", false);
+user_pref("browser.safebrowsing.downloads.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("datareporting.healthreport.uploadEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.auto", false);
+user_pref("app.normandy.enabled", false);
+user_pref("extensions.update.enabled", false);
+user_pref("extensions.systemAddon.update.enabled", false);
+user_pref("services.settings.server", "http://127.0.0.1:9");
+)");
+  return {"/usr/lib/firefox-esr/firefox-esr",
+          "--no-remote",
+          "--new-instance",
+          "--profile",
+          profile.string(),
+          "--width",
+          "1000",
+          "--height",
+          "800",
+          url};
+}
+
+const Browser browsers[] = {
+    {"Chromium", "org.chromium.Chromium", &chromiumCommand},
+    {"Firefox", "org.mozilla.firefox", &firefoxCommand},
+};
+
+// Whether a text that starts with `start` is in the walk with a place on the screen. A browser that
+// starts for the first time fills in its page piece by piece, so every marker is waited for.
+bool isLaidOut(const std::vector<WalkedElement>& walk, std::string_view start) {
+  for (const auto& walked : walk) {
+    if (walked.value && walked.value->starts_with(start) && walked.info.frame) return true;
+  }
+  return false;
+}
+
+// Whether the walk holds the page, loaded and laid out.
+std::optional<WalkedElement> loadedPage(const std::vector<WalkedElement>& walk, const std::string& url,
+                                        desktop::Desktop& desktop) {
+  for (const auto& walked : walk) {
+    if (walked.info.role != Role::webArea || walked.info.hidden || walked.title != "Tessaryn page") continue;
+    if (desktop.string(walked.element, desktop::StringAttribute::url) != url) continue;
+    if (isLaidOut(walk, "Banner words") && isLaidOut(walk, "Footer words") && isLaidOut(walk, afterLink)) return walked;
+  }
+  return std::nullopt;
+}
+
+// The elements below `root` in a walk, with whether an editable element lies on the way down.
+std::vector<std::pair<WalkedElement, bool>> below(const std::vector<WalkedElement>& walk,
+                                                  const desktop::Element& root) {
+  std::vector<std::pair<WalkedElement, bool>> found;
+  std::vector<bool> editableAbove;
+  int rootDepth = -1;
+  for (const auto& walked : walk) {
+    if (rootDepth < 0) {
+      if (walked.element == root) rootDepth = walked.depth;
+      continue;
+    }
+    if (walked.depth <= rootDepth) break;
+    editableAbove.resize(static_cast<std::size_t>(walked.depth - rootDepth));
+    const bool inherited = editableAbove.size() > 1 && editableAbove[editableAbove.size() - 2];
+    editableAbove.back() = inherited || walked.info.editable;
+    found.emplace_back(walked, editableAbove.back());
+  }
+  return found;
+}
+
+std::string withoutZeroWidthSpace(std::string text) {
+  // Firefox writes U+FEFF after an emoji; it does not show.
+  for (auto at = text.find("\xEF\xBB\xBF"); at != std::string::npos; at = text.find("\xEF\xBB\xBF")) {
+    text.erase(at, 3);
+  }
+  return text;
+}
+
+std::string collapsed(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\t';
+    if (space && (out.empty() || out.back() == ' ')) continue;
+    out += space ? ' ' : c;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// One browser showing the page, shared by the tests of its suite: browsers start slowly.
+class BrowserSession {
+ public:
+  explicit BrowserSession(const Browser& browser) : server_(page) {
+    application_ =
+        std::make_unique<LaunchedApplication>(browser.command(folder_, server_.url()), folder_ / "browser.log");
+    ready_ = waitUntil([&] {
+      const auto front = desktop_.frontApplication();
+      if (!front || front->pid != application_->pid()) return false;
+      root_ = desktop_.application(application_->pid());
+      if (!root_) return false;
+      window_ = desktop_.focusedWindow(*root_);
+      if (!window_) return false;
+      walk_ = walkTree(desktop_, *window_);
+      page_ = loadedPage(walk_, server_.url(), desktop_);
+      return page_.has_value();
+    });
+  }
+
+  bool ready() const { return ready_; }
+
+  TemporaryFolder folder_{"browser"};
+  desktop::AtspiDesktop desktop_;
+  LoopbackPageServer server_;
+  std::unique_ptr<LaunchedApplication> application_;
+  std::optional<desktop::Element> root_;
+  std::optional<desktop::Element> window_;
+  std::vector<WalkedElement> walk_;
+  std::optional<WalkedElement> page_;
+
+ private:
+  bool ready_ = false;
+};
+
+template <const Browser& browser>
+struct BrowserKind {
+  static const Browser& get() { return browser; }
+};
+
+template <typename Kind>
+class BrowserPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { session_ = new BrowserSession(Kind::get()); }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(session_->ready()) << Kind::get().label << " did not show the page"; }
+
+  static BrowserSession* session_;
+};
+template <typename Kind>
+BrowserSession* BrowserPage<Kind>::session_ = nullptr;
+
+using BrowserKinds = ::testing::Types<BrowserKind<browsers[0]>, BrowserKind<browsers[1]>>;
+
+struct BrowserName {
+  template <typename Kind>
+  static std::string GetName(int) {
+    return Kind::get().label;
+  }
+};
+TYPED_TEST_SUITE(BrowserPage, BrowserKinds, BrowserName);
+
+TYPED_TEST(BrowserPage, IsTheFrontApplicationUnderTheBrowserIdentifier) {
+  const auto front = this->session_->desktop_.frontApplication();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->bundleIdentifier, TypeParam::get().bundleIdentifier);
+  EXPECT_EQ(front->pid, this->session_->application_->pid());
+  ASSERT_TRUE(this->session_->page_->info.frame) << "a page always has a place, even where the browser leaves it unset";
+  EXPECT_GT(this->session_->page_->info.frame->width, 400);
+}
+
+TYPED_TEST(BrowserPage, GivesEachPieceOfTextOnceInOrder) {
+  std::string text;
+  for (const auto& [walked, insideEditable] : below(this->session_->walk_, this->session_->page_->element)) {
+    if (walked.info.role == Role::staticText && !insideEditable && walked.value) text += *walked.value + " ";
+  }
+  text = collapsed(withoutZeroWidthSpace(text));
+  EXPECT_NE(text.find("Banner words First link Second link Main heading Hello linked words and more "
+                      "\xF0\x9F\x98\x80 after. Cell A Cell B"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(occurrences(text, "linked words"), 1U) << text;
+  EXPECT_EQ(occurrences(text, "Hello"), 1U) << text;
+  EXPECT_EQ(occurrences(text, "editable words"), 0U) << "an editable section is not page text: " << text;
+  EXPECT_EQ(occurrences(text, "hunter2"), 0U) << text;
+}
+
+TYPED_TEST(BrowserPage, NamesFieldsLandmarksAndEditableSections) {
+  std::set<Subrole> landmarks;
+  std::map<Role, int> fields;
+  bool editableSection = false;
+  for (const auto& [walked, insideEditable] : below(this->session_->walk_, this->session_->page_->element)) {
+    landmarks.insert(walked.info.subrole);
+    fields[walked.info.role] += 1;
+    if (walked.info.role == Role::group && walked.info.editable) editableSection = true;
+    if (walked.info.role == Role::secureTextField) {
+      EXPECT_TRUE(walked.info.protectedContent);
+    }
+  }
+  for (const auto landmark :
+       {Subrole::landmarkBanner, Subrole::landmarkNavigation, Subrole::landmarkMain, Subrole::landmarkContentInfo}) {
+    EXPECT_TRUE(landmarks.contains(landmark)) << desktop::subroleName(landmark);
+  }
+  EXPECT_EQ(fields[Role::textField], 1);
+  EXPECT_EQ(fields[Role::searchField], 1);
+  EXPECT_EQ(fields[Role::secureTextField], 1);
+  EXPECT_TRUE(editableSection);
+}
+
+TYPED_TEST(BrowserPage, ReadsTextInUtf16AndFindsItByPosition) {
+  std::optional<WalkedElement> mixed;
+  for (const auto& [walked, insideEditable] : below(this->session_->walk_, this->session_->page_->element)) {
+    if (walked.info.role == Role::staticText && walked.value && walked.value->starts_with(afterLink)) mixed = walked;
+  }
+  ASSERT_TRUE(mixed && mixed->info.frame);
+  EXPECT_EQ(this->session_->desktop_.stringForRange(mixed->element, {emojiOffset, 2}), "\xF0\x9F\x98\x80");
+  const auto whole = this->session_->desktop_.visibleCharacterRange(mixed->element, *this->session_->page_->info.frame);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->location, 0);
+  EXPECT_EQ(this->session_->desktop_.stringForRange(mixed->element, *whole), mixed->value);
+
+  // Chromium lays out the characters of a text for assistive technology only once asked, and
+  // answers with an empty rectangle until then.
+  std::optional<desktop::Rect> emoji;
+  ASSERT_TRUE(waitUntil([&] {
+    emoji = this->session_->desktop_.boundsForRange(mixed->element, {emojiOffset, 2});
+    return emoji.has_value();
+  }));
+  const desktop::Point middle{emoji->x + emoji->width / 2, emoji->y + emoji->height / 2};
+  EXPECT_EQ(this->session_->desktop_.rangeForPosition(mixed->element, middle), (desktop::TextRange{emojiOffset, 2}));
+
+  const auto atPoint = this->session_->desktop_.elementAtPosition(*this->session_->root_, middle);
+  ASSERT_TRUE(atPoint);
+  EXPECT_EQ(this->session_->desktop_.string(*atPoint, desktop::StringAttribute::value), mixed->value);
+}
+
+TYPED_TEST(BrowserPage, FocusInAFieldIsFoundAndLeadsUpToThePage) {
+  std::optional<WalkedElement> field;
+  for (const auto& [walked, insideEditable] : below(this->session_->walk_, this->session_->page_->element)) {
+    if (walked.info.role == Role::textField) field = walked;
+  }
+  ASSERT_TRUE(field && field->info.frame);
+  const auto& frame = *field->info.frame;
+  ASSERT_EQ(runCommand({"xdotool", "mousemove", std::to_string(static_cast<int>(frame.x + frame.width / 2)),
+                        std::to_string(static_cast<int>(frame.y + frame.height / 2)), "click", "1"}),
+            0);
+  std::optional<desktop::Element> focused;
+  ASSERT_TRUE(waitUntil([&] {
+    focused = this->session_->desktop_.focusedElement(*this->session_->root_);
+    return focused == field->element;
+  })) << "focus is on "
+      << (focused ? focused->path : "nothing");
+  EXPECT_TRUE(this->session_->desktop_.inspect(*focused).focused);
+
+  // The reader looks at 24 ancestors at most: the page and then the window lie well within them.
+  std::vector<Role> roles;
+  for (auto above = this->session_->desktop_.parent(*focused); above && roles.size() < 24;
+       above = this->session_->desktop_.parent(*above)) {
+    roles.push_back(this->session_->desktop_.inspect(*above).role);
+    if (roles.back() == Role::window) break;
+  }
+  ASSERT_FALSE(roles.empty());
+  EXPECT_EQ(roles.back(), Role::window);
+  EXPECT_NE(std::ranges::find(roles, Role::webArea), roles.end());
+  EXPECT_LE(roles.size(), 8U);
+}
+
+// After the focus test, which leaves the focus in the text field.
+TYPED_TEST(BrowserPage, TypingIsHeardAsAValueChange) {
+  auto& desktop = this->session_->desktop_;
+  const desktop::NotificationKind kinds[] = {desktop::NotificationKind::valueChanged};
+  const auto observer = desktop.observe(*this->session_->root_, kinds);
+  const auto field = desktop.focusedElement(*this->session_->root_);
+  ASSERT_TRUE(field);
+  ASSERT_EQ(desktop.inspect(*field).role, Role::textField);
+  ASSERT_EQ(runCommand({"xdotool", "type", "--delay", "50", "xyz"}), 0);
+  std::optional<desktop::Notification> heard;
+  EXPECT_TRUE(waitUntil([&] {
+    heard = observer->next(Deadline::after(1), {});
+    return heard && heard->element == *field;
+  }));
+  EXPECT_EQ(heard->kind, desktop::NotificationKind::valueChanged);
+}
+
+// Last of the suite: it opens a second window and closes it again.
+TYPED_TEST(BrowserPage, FocusIsLookedForInTheActiveWindowOnly) {
+  auto& desktop = this->session_->desktop_;
+  const auto& root = *this->session_->root_;
+  const auto first = *this->session_->window_;
+  ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+n"}), 0);
+  std::optional<desktop::Element> second;
+  ASSERT_TRUE(waitUntil([&] {
+    second = desktop.focusedWindow(root);
+    return second && *second != first;
+  }));
+  // The page in the first window may still say it is focused; the focus is in the second window.
+  std::optional<desktop::Element> focused;
+  std::optional<desktop::Element> windowOfFocus;
+  EXPECT_TRUE(waitUntil([&] {
+    focused = desktop.focusedElement(root);
+    windowOfFocus = focused;
+    for (int steps = 0; windowOfFocus && steps < 24; ++steps) {
+      if (desktop.inspect(*windowOfFocus).role == Role::window) break;
+      windowOfFocus = desktop.parent(*windowOfFocus);
+    }
+    return windowOfFocus == second;
+  })) << "focus is on "
+      << (focused ? focused->path : "nothing");
+
+  ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+shift+w"}), 0);
+  EXPECT_TRUE(waitUntil([&] { return desktop.focusedWindow(root) == first; }));
+}
+
+}  // namespace
+}  // namespace tessaryn::testing

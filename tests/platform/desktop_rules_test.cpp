@@ -1,0 +1,198 @@
+// The rules of the Linux desktop that need no desktop: identifiers, roles, text runs, entries.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "support/temporary_folder.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_node.hpp"
+#include "tessaryn/platform/desktop/linux/bundle_identifier.hpp"
+#include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
+#include "tessaryn/platform/desktop/linux/text_runs.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+using desktop::Role;
+using desktop::Subrole;
+using desktop::atspi::LogicalChild;
+
+TEST(BundleIdentifier, BrowsersGetTheIdentifiersTheBrowserRulesKnow) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"chromium", "org.chromium.Chromium"},
+      {"Chromium", "org.chromium.Chromium"},
+      {"firefox", "org.mozilla.firefox"},
+      {"firefox-esr", "org.mozilla.firefox"},
+      {"google-chrome", "com.google.Chrome"},
+      {"microsoft-edge", "com.microsoft.edgemac"},
+      {"Brave-browser", "com.brave.Browser"},
+      {"opera", "com.operasoftware.Opera"},
+      {"Zenity", "Zenity"},
+      {"org.gnome.TextEditor", "org.gnome.TextEditor"},
+      {"", std::nullopt},
+      {"chromium (/home/user/profile)", std::nullopt},
+      {"tab\there", std::nullopt},
+      {"bell\x07", std::nullopt},
+      {"broken\xFF", std::nullopt},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(desktop::bundleIdentifierFor(name), expected) << name;
+  }
+  EXPECT_TRUE(desktop::bundleIdentifierFor(std::string(255, 'a')));
+  EXPECT_FALSE(desktop::bundleIdentifierFor(std::string(256, 'a')));
+}
+
+struct RoleCase {
+  AtspiRole atspiRole;
+  std::vector<AtspiStateType> states;
+  std::map<std::string, std::string> attributes;
+  Role role;
+  std::optional<bool> valueSettable;
+};
+
+desktop::atspi::NodeFacts factsFor(const RoleCase& node) {
+  desktop::atspi::NodeFacts facts;
+  facts.role = node.atspiRole;
+  for (const auto state : node.states) facts.states.set(state);
+  facts.attributes = node.attributes;
+  return facts;
+}
+
+TEST(AtspiRoles, MapToTheReaderVocabulary) {
+  const RoleCase cases[] = {
+      {ATSPI_ROLE_FRAME, {}, {}, Role::window, std::nullopt},
+      {ATSPI_ROLE_DIALOG, {}, {}, Role::window, std::nullopt},
+      {ATSPI_ROLE_DOCUMENT_WEB, {}, {}, Role::webArea, std::nullopt},
+      {ATSPI_ROLE_DOCUMENT_TEXT, {}, {}, Role::document, std::nullopt},
+      {ATSPI_ROLE_LABEL, {}, {}, Role::staticText, std::nullopt},
+      {ATSPI_ROLE_STATIC, {}, {}, Role::staticText, std::nullopt},
+      // A text view is a text area, read-only without EDITABLE.
+      {ATSPI_ROLE_TEXT, {}, {}, Role::textArea, false},
+      {ATSPI_ROLE_TEXT, {ATSPI_STATE_EDITABLE}, {}, Role::textArea, true},
+      {ATSPI_ROLE_TEXT, {ATSPI_STATE_SINGLE_LINE, ATSPI_STATE_EDITABLE}, {}, Role::textField, true},
+      {ATSPI_ROLE_ENTRY, {ATSPI_STATE_EDITABLE}, {}, Role::textField, true},
+      {ATSPI_ROLE_ENTRY, {ATSPI_STATE_MULTI_LINE}, {}, Role::textArea, false},
+      {ATSPI_ROLE_ENTRY, {}, {{"xml-roles", "searchbox"}}, Role::searchField, false},
+      {ATSPI_ROLE_ENTRY, {}, {{"text-input-type", "search"}}, Role::searchField, false},
+      // A terminal always takes input: it is never verified read-only.
+      {ATSPI_ROLE_TERMINAL, {}, {}, Role::textArea, std::nullopt},
+      {ATSPI_ROLE_PASSWORD_TEXT, {ATSPI_STATE_EDITABLE}, {}, Role::secureTextField, true},
+      {ATSPI_ROLE_COMBO_BOX, {}, {}, Role::comboBox, false},
+      {ATSPI_ROLE_SPIN_BUTTON, {}, {}, Role::textField, false},
+      {ATSPI_ROLE_SCROLL_PANE, {}, {}, Role::scrollArea, std::nullopt},
+      {ATSPI_ROLE_VIEWPORT, {}, {}, Role::scrollArea, std::nullopt},
+      {ATSPI_ROLE_TOOL_BAR, {}, {}, Role::toolbar, std::nullopt},
+      {ATSPI_ROLE_POPUP_MENU, {}, {}, Role::menu, std::nullopt},
+      {ATSPI_ROLE_PAGE_TAB, {}, {}, Role::tab, std::nullopt},
+      // A GTK notebook tab holds its page: reading it as a tab would hide the page.
+      {ATSPI_ROLE_PAGE_TAB, {}, {{"toolkit", "gtk"}}, Role::group, std::nullopt},
+      {ATSPI_ROLE_PUSH_BUTTON, {}, {}, Role::button, std::nullopt},
+      {ATSPI_ROLE_PARAGRAPH, {}, {}, Role::group, std::nullopt},
+      {ATSPI_ROLE_INVALID, {ATSPI_STATE_SHOWING}, {}, Role::none, std::nullopt},
+      {ATSPI_ROLE_LABEL, {ATSPI_STATE_DEFUNCT}, {}, Role::none, std::nullopt},
+  };
+  for (const auto& node : cases) {
+    const auto facts = factsFor(node);
+    const auto role = desktop::atspi::roleOf(facts);
+    EXPECT_EQ(role, node.role) << node.atspiRole;
+    EXPECT_EQ(desktop::atspi::valueSettableOf(facts, role), node.valueSettable) << node.atspiRole;
+  }
+}
+
+TEST(AtspiRoles, LandmarksComeFromTheMarkupRoles) {
+  const std::pair<const char*, Subrole> cases[] = {
+      {"main", Subrole::landmarkMain},
+      {"navigation", Subrole::landmarkNavigation},
+      {"complementary", Subrole::landmarkComplementary},
+      {"banner", Subrole::landmarkBanner},
+      {"contentinfo", Subrole::landmarkContentInfo},
+      {"region main", Subrole::landmarkMain},
+      {"mainly", Subrole::none},
+      {"", Subrole::none},
+  };
+  for (const auto& [roles, subrole] : cases) {
+    EXPECT_EQ(desktop::atspi::subroleOf(factsFor({ATSPI_ROLE_LANDMARK, {}, {{"xml-roles", roles}}, Role::group, {}})),
+              subrole)
+        << roles;
+  }
+}
+
+TEST(AtspiReplies, UnreadableStatesFailClosed) {
+  // Without a states answer the node has the empty role, whatever its role answer says.
+  const auto facts =
+      desktop::atspi::factsOf(desktop::bus::BusMessage(), desktop::bus::BusMessage(), desktop::bus::BusMessage());
+  EXPECT_EQ(desktop::atspi::roleOf(facts), Role::none);
+}
+
+TEST(AtspiReplies, ExtentsThatMeanNoPlaceGiveNoFrame) {
+  using Extents = std::array<std::int32_t, 4>;
+  EXPECT_EQ(desktop::atspi::frameOf(Extents{10, 20, 30, 40}), (desktop::Rect{10, 20, 30, 40}));
+  EXPECT_EQ(desktop::atspi::frameOf(Extents{-5, -5, 30, 40}), (desktop::Rect{-5, -5, 30, 40}));
+  for (const auto& none :
+       {Extents{-1, -1, -1, -1}, Extents{INT_MIN, INT_MIN, 1, 1}, Extents{14, 153, 0, 0}, Extents{0, 0, 10, 0}}) {
+    EXPECT_FALSE(desktop::atspi::frameOf(none)) << none[0] << "," << none[1] << "," << none[2] << "," << none[3];
+  }
+  EXPECT_FALSE(desktop::atspi::frameOf(std::nullopt));
+}
+
+TEST(TextRuns, GiveEachPieceOfTextOnceInOrder) {
+  constexpr const char* object = "\xEF\xBF\xBC";
+  const std::string paragraph = std::string("Hello ") + object + " and more \xF0\x9F\x98\x80 after.";
+  struct Case {
+    std::string text;
+    int children;
+    std::vector<LogicalChild> expected;
+  };
+  const Case cases[] = {
+      // Firefox: the link is the only child; the text around it becomes two runs, in code points.
+      {paragraph, 1, {{-1, 0, 6}, {0}, {-1, 7, 25}}},
+      // Chromium: static children repeat the text, so the children are taken as they are.
+      {paragraph, 3, {{0}, {1}, {2}}},
+      {"Plain words", 0, {{-1, 0, 11}}},
+      // White space between objects is no text of its own.
+      {std::string(object) + " \n" + object, 2, {{0}, {1}}},
+      {"   ", 0, {}},
+      // More objects in the text than children: the missing ones are left out.
+      {std::string("a") + object + "b" + object, 1, {{-1, 0, 1}, {0}, {-1, 2, 3}}},
+  };
+  for (const auto& [text, children, expected] : cases) {
+    EXPECT_EQ(desktop::atspi::logicalChildren(text, children), expected) << text;
+  }
+}
+
+TEST(DesktopEntries, NameWindowsByWindowClassThenByID) {
+  TemporaryFolder folder("entries");
+  const auto local = folder / "home/applications";
+  const auto system = folder / "system/applications";
+  writeFixtureFile(local / "firefox-esr.desktop", "[Desktop Entry]\nName=Firefox ESR\nStartupWMClass=firefox-esr\n");
+  writeFixtureFile(system / "firefox-esr.desktop", "[Desktop Entry]\nName=Hidden by the local one\n");
+  writeFixtureFile(system / "chromium.desktop",
+                   "[Desktop Entry]\nName=Chromium Web Browser\nStartupWMClass=chromium\n");
+  writeFixtureFile(system / "org/example/Notes.desktop",
+                   "[Desktop Action New]\nName=Not this\n[Desktop Entry]\nName=Notes\n");
+  writeFixtureFile(system / "gone.desktop", "[Desktop Entry]\nName=Gone\nHidden=true\n");
+  desktop::DesktopEntries entries({local, system});
+
+  EXPECT_EQ(entries.entryFor("Navigator", "firefox-esr"),
+            (desktop::DesktopEntry{"firefox-esr", "Firefox ESR", "firefox-esr"}));
+  // Chromium's instance carries its profile path; its class, in lower case, is the entry's ID.
+  EXPECT_EQ(entries.entryFor("chromium (/tmp/profile)", "Chromium").value().id, "chromium");
+  EXPECT_EQ(entries.entryFor("notes", "org-example-Notes").value().name, "Notes");
+  EXPECT_FALSE(entries.entryFor("gone", "Gone"));
+  EXPECT_FALSE(entries.entryFor("zenity", "Zenity"));
+
+  writeFixtureFile(local / "zenity.desktop", "[Desktop Entry]\nName=Zenity\n");
+  EXPECT_EQ(entries.entryFor("zenity", "Zenity").value().id, "zenity") << "a new entry is seen";
+}
+
+TEST(DesktopEntries, FoldersFollowTheBaseDirectories) {
+  using Paths = std::vector<std::filesystem::path>;
+  EXPECT_EQ(desktop::applicationFolders("", "", "/home/u"),
+            (Paths{"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}));
+  EXPECT_EQ(desktop::applicationFolders("/data", "/a::/b", "/home/u"),
+            (Paths{"/data/applications", "/a/applications", "/b/applications"}));
+}
+
+}  // namespace
+}  // namespace tessaryn::testing

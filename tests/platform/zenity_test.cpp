@@ -1,0 +1,186 @@
+// The desktop layer against a real GTK application: zenity's text window and its password dialog.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/desktop/launched_application.hpp"
+#include "support/desktop/live_desktop.hpp"
+#include "support/temporary_folder.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+using desktop::Role;
+
+// One emoji, so that code points and UTF-16 units differ after it.
+constexpr const char* notesText = "Hello text window\nsecond line with emoji \xF0\x9F\x98\x80 here\n";
+// Where the emoji and the letter after it lie, in UTF-16 units.
+constexpr int emojiOffset = 41;
+constexpr int letterAfterEmojiOffset = 44;
+
+// One zenity window for the tests of a suite, with the desktop that reads it.
+class ZenityWindow {
+ public:
+  explicit ZenityWindow(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "zenity");
+    application_ = std::make_unique<LaunchedApplication>(arguments, folder_ / "zenity.log");
+    const pid_t pid = application_->pid();
+    ready_ = waitUntil([&] {
+      const auto front = desktop_.frontApplication();
+      if (!front || front->pid != pid) return false;
+      root_ = desktop_.application(pid);
+      return root_ && desktop_.focusedWindow(*root_);
+    });
+  }
+
+  desktop::AtspiDesktop& desktop() { return desktop_; }
+  const desktop::Element& root() const { return *root_; }
+  pid_t pid() const { return application_->pid(); }
+  bool ready() const { return ready_; }
+  const TemporaryFolder& folder() const { return folder_; }
+
+ private:
+  TemporaryFolder folder_{"zenity"};
+  desktop::AtspiDesktop desktop_;
+  std::unique_ptr<LaunchedApplication> application_;
+  std::optional<desktop::Element> root_;
+  bool ready_ = false;
+};
+
+class ZenityTextWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TemporaryFolder notes("notes");
+    writeFixtureFile(notes / "notes.txt", notesText);
+    window_ = new ZenityWindow({"--text-info", "--filename=" + (notes / "notes.txt").string(), "--title=Notes",
+                                "--width=600", "--height=400"});
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    window_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(window_->ready()) << "zenity did not come to the front"; }
+
+  static ZenityWindow* window_;
+};
+ZenityWindow* ZenityTextWindow::window_ = nullptr;
+
+TEST_F(ZenityTextWindow, IsTheFrontApplicationWithItsWindow) {
+  auto& desktop = window_->desktop();
+  const auto front = desktop.frontApplication();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->pid, window_->pid());
+  EXPECT_EQ(front->bundleIdentifier, "Zenity");
+  EXPECT_EQ(front->name, "Zenity");
+
+  const auto window = desktop.focusedWindow(window_->root());
+  ASSERT_TRUE(window);
+  EXPECT_EQ(desktop.mainWindow(window_->root()), window);
+  const auto info = desktop.inspect(*window);
+  EXPECT_EQ(info.role, Role::window);
+  EXPECT_FALSE(info.hidden);
+  ASSERT_TRUE(info.frame);
+  EXPECT_GE(info.frame->width, 300);
+  EXPECT_EQ(desktop.string(*window, desktop::StringAttribute::title), "Notes");
+  EXPECT_EQ(desktop.parent(*window), window_->root());
+  EXPECT_EQ(desktop.inspect(window_->root()).role, Role::application);
+}
+
+TEST_F(ZenityTextWindow, ReadOnlyTextViewIsAVerifiedTextAreaInUtf16) {
+  auto& desktop = window_->desktop();
+  const auto window = desktop.focusedWindow(window_->root());
+  ASSERT_TRUE(window);
+  const auto walk = walkTree(desktop, *window);
+  const auto area = firstWithRole(walk, Role::textArea);
+  ASSERT_TRUE(area);
+  EXPECT_FALSE(area->info.editable);
+  EXPECT_EQ(area->info.valueSettable, false);
+  EXPECT_EQ(area->value, notesText);
+  ASSERT_TRUE(area->info.frame);
+
+  const int length = 49;  // UTF-16 units of the notes: the emoji takes two.
+  EXPECT_EQ(desktop.visibleCharacterRange(area->element, *desktop.inspect(*window).frame),
+            (desktop::TextRange{0, length}));
+  EXPECT_EQ(desktop.stringForRange(area->element, {emojiOffset, 2}), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(desktop.stringForRange(area->element, {emojiOffset + 3, 4}), "here");
+  EXPECT_FALSE(desktop.stringForRange(area->element, {emojiOffset, 1})) << "half of a surrogate pair";
+  EXPECT_FALSE(desktop.stringForRange(area->element, {length - 1, 2})) << "past the end";
+
+  const auto letter = desktop.boundsForRange(area->element, {letterAfterEmojiOffset, 1});
+  ASSERT_TRUE(letter);
+  EXPECT_TRUE(area->info.frame->contains(*letter));
+  const desktop::Point middle{letter->x + letter->width / 2, letter->y + letter->height / 2};
+  EXPECT_EQ(desktop.rangeForPosition(area->element, middle), (desktop::TextRange{letterAfterEmojiOffset, 1}));
+}
+
+TEST_F(ZenityTextWindow, ClippedTextAreaReadsTheCharactersAtItsVisibleCorners) {
+  auto& desktop = window_->desktop();
+  const auto window = desktop.focusedWindow(window_->root());
+  ASSERT_TRUE(window);
+  const auto area = firstWithRole(walkTree(desktop, *window), Role::textArea);
+  ASSERT_TRUE(area && area->info.frame);
+  const auto secondLine = desktop.boundsForRange(area->element, {18, 6});
+  ASSERT_TRUE(secondLine);
+  // Only the middle of the second line shows through this area.
+  const desktop::Rect clip{area->info.frame->x, secondLine->y + 2, area->info.frame->width, secondLine->height - 4};
+  const auto visible = desktop.visibleCharacterRange(area->element, clip);
+  ASSERT_TRUE(visible);
+  EXPECT_EQ(visible->location, 18);
+  EXPECT_GE(visible->end(), letterAfterEmojiOffset);
+  EXPECT_LE(visible->end(), 49);
+}
+
+class ZenityPasswordDialog : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { dialog_ = new ZenityWindow({"--password", "--title=Secret"}); }
+  static void TearDownTestSuite() {
+    delete dialog_;
+    dialog_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(dialog_->ready()) << "zenity did not come to the front"; }
+
+  static ZenityWindow* dialog_;
+};
+ZenityWindow* ZenityPasswordDialog::dialog_ = nullptr;
+
+TEST_F(ZenityPasswordDialog, FocusIsAProtectedSecureFieldBelowItsWindow) {
+  auto& desktop = dialog_->desktop();
+  std::optional<desktop::Element> focused;
+  ASSERT_TRUE(waitUntil([&] { return (focused = desktop.focusedElement(dialog_->root())).has_value(); }));
+  const auto info = desktop.inspect(*focused);
+  EXPECT_EQ(info.role, Role::secureTextField);
+  EXPECT_TRUE(info.protectedContent);
+  EXPECT_TRUE(info.editable);
+  EXPECT_TRUE(info.focused);
+
+  // Up from the field, the dialog is reached in a few steps, the unnamed fillers passed over.
+  std::optional<desktop::Element> above = focused;
+  int steps = 0;
+  while (above && desktop.inspect(*above).role != Role::window && steps < 12) {
+    above = desktop.parent(*above);
+    ++steps;
+  }
+  ASSERT_TRUE(above);
+  EXPECT_EQ(desktop.inspect(*above).role, Role::window);
+  EXPECT_LE(steps, 2);
+}
+
+TEST_F(ZenityPasswordDialog, ObserverHearsTheFocusMove) {
+  auto& desktop = dialog_->desktop();
+  const desktop::NotificationKind kinds[] = {desktop::NotificationKind::focusChanged};
+  const auto observer = desktop.observe(dialog_->root(), kinds);
+  ASSERT_EQ(runCommand({"xdotool", "key", "Tab"}), 0);
+  std::optional<desktop::Notification> heard;
+  ASSERT_TRUE(waitUntil([&] {
+    heard = observer->next(Deadline::after(1), {});
+    return heard.has_value();
+  }));
+  EXPECT_EQ(heard->kind, desktop::NotificationKind::focusChanged);
+  EXPECT_EQ(heard->element.busName, dialog_->root().busName);
+  EXPECT_EQ(desktop.focusedElement(dialog_->root()), heard->element);
+}
+
+}  // namespace
+}  // namespace tessaryn::testing

@@ -1,0 +1,82 @@
+#include "support/desktop/loopback_page_server.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace tessaryn::testing {
+
+namespace {
+
+// A request head is short; the server reads no more of it.
+constexpr std::size_t maximumRequestBytes = 16 * 1024;
+
+void sendAll(int socket, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const auto written = send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (written <= 0) return;
+    sent += static_cast<std::size_t>(written);
+  }
+}
+
+void answer(int client, const std::string& page) {
+  std::string request;
+  char buffer[4096];
+  while (request.find("\r\n\r\n") == std::string::npos && request.size() < maximumRequestBytes) {
+    const auto received = recv(client, buffer, sizeof(buffer), 0);
+    if (received <= 0) return;
+    request.append(buffer, static_cast<std::size_t>(received));
+  }
+  const bool wantsPage = request.rfind("GET /page.html", 0) == 0;
+  const std::string body = wantsPage ? page : std::string("not found");
+  sendAll(client, std::string(wantsPage ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n") +
+                      "Content-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+}  // namespace
+
+LoopbackPageServer::LoopbackPageServer(std::string page) : page_(std::move(page)) {
+  listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+      pipe2(wake_, O_CLOEXEC) != 0) {
+    throw std::runtime_error("Could not serve the test page.");
+  }
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { serve(); });
+}
+
+LoopbackPageServer::~LoopbackPageServer() {
+  const char stop = 1;
+  [[maybe_unused]] const auto written = write(wake_[1], &stop, 1);
+  thread_.join();
+  close(listener_);
+  close(wake_[0]);
+  close(wake_[1]);
+}
+
+std::string LoopbackPageServer::url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/page.html"; }
+
+void LoopbackPageServer::serve() {
+  for (;;) {
+    pollfd descriptors[] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (poll(descriptors, 2, -1) < 0 || descriptors[1].revents != 0) return;
+    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    answer(client, page_);
+    close(client);
+  }
+}
+
+}  // namespace tessaryn::testing
