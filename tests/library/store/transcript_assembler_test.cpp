@@ -120,6 +120,7 @@ TEST(TranscriptAssembler, TimesThatAreNotNumbersSortLastAndNeverJoin) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   constexpr double infinity = std::numeric_limits<double>::infinity();
   std::vector<Segment> passages;
+  passages.reserve(43);
   for (int index = 0; index < 40; ++index) {
     passages.push_back(them(index % 3 == 0 ? nan : 100.0 - index, 200, "t" + std::to_string(index)));
   }
