@@ -222,8 +222,10 @@ bool JSONFileStore::purgeVoiceData(const Uuid& id, Date cutoff, bool dryRun) {
     Transcript transcript = load(id);
     if (isOutsidePurge(transcript, cutoff)) return false;
     if (dryRun) return true;
-    for (const VoiceSnippet& snippet : transcript.voiceSnippets.value_or(std::vector<VoiceSnippet>{})) {
-      removeIfPresent(voiceSnippetsDirectory(id) / snippet.fileName());
+    if (transcript.voiceSnippets) {
+      for (const VoiceSnippet& snippet : *transcript.voiceSnippets) {
+        removeIfPresent(voiceSnippetsDirectory(id) / snippet.fileName());
+      }
     }
     transcript.passageFingerprints.reset();
     transcript.speakerEmbeddings.reset();
