@@ -5,11 +5,14 @@
 #include <cmath>
 #include <functional>
 
+#include "support/present.hpp"
 #include "tessaryn/foundation/core/case_name.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 std::string repeated(std::string_view character, int count) {
   std::string text;
@@ -182,6 +185,7 @@ struct PreferenceCase {
 
 std::vector<std::string> describeInteractions(const std::vector<ActivityInteraction>& interactions) {
   std::vector<std::string> kinds;
+  kinds.reserve(interactions.size());
   for (const auto& each : interactions) {
     std::string kind{caseName(each.kind)};
     if (each.payload) kind += "+";
@@ -246,14 +250,15 @@ TEST(ActivityObservation, AppliesChangedPreferences) {
     change(preferences);
     observation.applyPreferences(preferences, now);
 
+    const ActivityTextEvidence& evidence = present(observation.textEvidence);
     std::vector<std::string> kept;
-    for (const auto& each : observation.textEvidence->blocks) kept.push_back(each.text);
+    kept.reserve(evidence.blocks.size());
+    for (const auto& each : evidence.blocks) kept.push_back(each.text);
     EXPECT_EQ(kept, blocks) << name;
-    EXPECT_EQ(observation.text, ActivityTextBlock::relevantText(2000, observation.textEvidence->blocks)) << name;
-    EXPECT_FALSE(observation.textEvidence->incomplete) << name;
+    EXPECT_EQ(observation.text, ActivityTextBlock::relevantText(2000, evidence.blocks)) << name;
+    EXPECT_FALSE(evidence.incomplete) << name;
     EXPECT_EQ(observation.sourceReferences.has_value(), keepsSources) << name;
-    ASSERT_TRUE(observation.interactions) << name;
-    EXPECT_EQ(describeInteractions(*observation.interactions), interactions) << name;
+    EXPECT_EQ(describeInteractions(present(observation.interactions)), interactions) << name;
   }
 }
 
@@ -266,15 +271,17 @@ TEST(ActivityObservation, AppliedPreferencesLeaveAbsentListsAndPlainTextAlone) {
   ActivityPreferences preferences;
   preferences.allowedAppIDs = {""};
   observation.applyPreferences(preferences, observation.timestamp);
-  EXPECT_TRUE(observation.textEvidence->blocks.empty());
-  EXPECT_EQ(observation.textEvidence->omittedBlocks, 2);
-  EXPECT_TRUE(observation.textEvidence->incomplete);
+  const ActivityTextEvidence& evidence = present(observation.textEvidence);
+  EXPECT_TRUE(evidence.blocks.empty());
+  EXPECT_EQ(evidence.omittedBlocks, 2);
+  EXPECT_TRUE(evidence.incomplete);
   EXPECT_EQ(observation.text, "");
 }
 
 ActivityObservation withBlocks(int count) {
   ActivityObservation observation = sample();
   std::vector<ActivityTextBlock> blocks;
+  blocks.reserve(static_cast<std::size_t>(count));
   for (int index = 0; index < count; ++index) blocks.push_back(block("Block number " + std::to_string(index)));
   observation.textEvidence = ActivityTextEvidence::make(blocks, 0, 0, false);
   observation.text = ActivityTextBlock::relevantText(2000, blocks);
@@ -292,10 +299,8 @@ TEST(ActivityObservation, ShrinksByDroppingBlocksFromTheEnd) {
   EXPECT_EQ(observation, whole);
 
   ActivityObservation twoBlocks = withBlocks(0);
-  twoBlocks.textEvidence->blocks = {whole.textEvidence->blocks[0], whole.textEvidence->blocks[1]};
-  twoBlocks.textEvidence->omittedBlocks = 1;
-  twoBlocks.textEvidence->omittedCharacters = 14;
-  twoBlocks.textEvidence->incomplete = true;
+  const auto& wholeBlocks = present(whole.textEvidence).blocks;
+  twoBlocks.textEvidence = ActivityTextEvidence{{wholeBlocks[0], wholeBlocks[1]}, 1, 14, true};
   twoBlocks.captureLimited = true;
   twoBlocks.text = "Block number 0\nBlock number 1";
   observation.shrinkToFit(encodedSize(twoBlocks));
@@ -303,9 +308,10 @@ TEST(ActivityObservation, ShrinksByDroppingBlocksFromTheEnd) {
 
   observation = whole;
   observation.shrinkToFit(10);
-  EXPECT_TRUE(observation.textEvidence->blocks.empty());
-  EXPECT_EQ(observation.textEvidence->omittedBlocks, 3);
-  EXPECT_EQ(observation.textEvidence->omittedCharacters, 42);
+  const ActivityTextEvidence& emptied = present(observation.textEvidence);
+  EXPECT_TRUE(emptied.blocks.empty());
+  EXPECT_EQ(emptied.omittedBlocks, 3);
+  EXPECT_EQ(emptied.omittedCharacters, 42);
   EXPECT_EQ(observation.captureLimited, true);
   EXPECT_EQ(observation.text, "");
 

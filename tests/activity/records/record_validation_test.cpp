@@ -366,7 +366,7 @@ ActivityTextBlock blockOf(std::string text) {
 }
 
 TEST(ActivityRecordValidation, RefusesEvidenceThatFailsTheBlockChecks) {
-  const auto withBlocks = [](std::vector<ActivityTextBlock> blocks) {
+  const auto withBlocks = [](const std::vector<ActivityTextBlock>& blocks) {
     return [blocks](ActivitySegment& segment) {
       second(segment).textEvidence = ActivityTextEvidence::make(blocks, 0, 0, false);
     };

@@ -56,6 +56,7 @@ TEST(ActivitySegment, NamesItsAppsOnceEachInOrder) {
 TEST(ActivitySegment, RendersThePromptTextOfItsFirstSixtyFourObservations) {
   const Date start = Date::fromSecondsSince1970(36000);
   std::vector<ActivityObservation> observations;
+  observations.reserve(80);
   for (int index = 0; index < 80; ++index) observations.push_back(observedAt(start + index, "Notes"));
   const auto segment = ActivitySegment::make(Uuid::random(), observations);
   const std::vector<ActivityObservation> first(segment.observations.begin(), segment.observations.begin() + 64);

@@ -23,14 +23,11 @@ bool isSwitchedOn(ActivityCaptureMethod method, const ActivityPreferences& prefe
 }
 
 // Dropped blocks are not counted as omitted: the user withdrew them, nothing was cut.
-void filterEvidence(ActivityObservation& observation, const ActivityPreferences& preferences, bool appAllowed) {
-  ActivityTextEvidence& evidence = *observation.textEvidence;
+void filterEvidence(ActivityTextEvidence& evidence, const ActivityPreferences& preferences, bool appAllowed) {
   std::erase_if(evidence.blocks, [&](const ActivityTextBlock& block) {
     return !appAllowed || !isSwitchedOn(block.source, preferences);
   });
   evidence.incomplete = evidence.incomplete || evidence.omittedBlocks > 0 || evidence.omittedCharacters > 0;
-  observation.text =
-      ActivityTextBlock::relevantText(ActivityCaptureLimits::maximumObservationTextCharacters, evidence.blocks);
 }
 
 bool isNear(Date timestamp, Date now) { return std::abs(timestamp - now) < interactionWindowSeconds; }
@@ -68,7 +65,11 @@ void filterInteractions(std::vector<ActivityInteraction>& interactions, const In
 void ActivityObservation::applyPreferences(const ActivityPreferences& preferences, Date now) {
   const bool appAllowed = preferences.allowsCapture(bundleID);
   if (!appAllowed) sourceReferences.reset();
-  if (textEvidence) filterEvidence(*this, preferences, appAllowed);
+  if (textEvidence) {
+    filterEvidence(*textEvidence, preferences, appAllowed);
+    text =
+        ActivityTextBlock::relevantText(ActivityCaptureLimits::maximumObservationTextCharacters, textEvidence->blocks);
+  }
   if (interactions) {
     filterInteractions(*interactions, InputRules{preferences, preferences.allowsInputCapture(bundleID)}, now);
   }
