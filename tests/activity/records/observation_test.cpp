@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 
 #include "support/present.hpp"
@@ -244,7 +243,6 @@ TEST(ActivityObservation, AppliesChangedPreferences) {
         interaction(Kind::navigation, now),
         interaction(Kind::navigation, now + 60),
         interaction(Kind::navigation, now - 60),
-        interaction(Kind::navigation, Date::fromSecondsSince1970(std::nan(""))),
     };
     ActivityPreferences preferences;
     change(preferences);

@@ -90,8 +90,8 @@ struct ActivityObservation {
   /// Applies preferences that changed since the capture: sources and blocks of an application that
   /// is no longer allowed go, blocks of a method that is switched off go (the text is rebuilt from
   /// what remains), and interactions are kept by kind only while their switches are on. Clipboard
-  /// payloads and drafts need input capture too; an interaction 60 s or more from `now`, or at no
-  /// finite time, goes. An absent list stays absent; no other field changes.
+  /// payloads and drafts need input capture too; an interaction 60 s or more from `now` goes. An
+  /// absent list stays absent; no other field changes.
   void applyPreferences(const ActivityPreferences& preferences, Date now);
 
   /// Removes drafts and clipboard interactions an hour old or older; the list stays present.

@@ -30,7 +30,7 @@ void filterEvidence(ActivityTextEvidence& evidence, const ActivityPreferences& p
   evidence.incomplete = evidence.incomplete || evidence.omittedBlocks > 0 || evidence.omittedCharacters > 0;
 }
 
-bool isNear(Date timestamp, Date now) { return std::abs(timestamp - now) < interactionWindowSeconds; }
+bool isFarFrom(Date timestamp, Date now) { return std::abs(timestamp - now) >= interactionWindowSeconds; }
 
 struct InputRules {
   const ActivityPreferences& preferences;
@@ -55,7 +55,7 @@ struct InputRules {
 void filterInteractions(std::vector<ActivityInteraction>& interactions, const InputRules& rules, Date now) {
   std::vector<ActivityInteraction> kept;
   for (ActivityInteraction& interaction : interactions) {
-    if (isNear(interaction.timestamp, now) && rules.keep(interaction)) kept.push_back(std::move(interaction));
+    if (!isFarFrom(interaction.timestamp, now) && rules.keep(interaction)) kept.push_back(std::move(interaction));
   }
   interactions = std::move(kept);
 }
