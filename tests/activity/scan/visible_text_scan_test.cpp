@@ -248,5 +248,29 @@ TEST(ActivityVisibleTextScan, ReportsElapsedTimeInWholeClampedMilliseconds) {
       100000000);
 }
 
+TEST(ActivityVisibleTextScan, ReadsTheClockAndMemoryInTheirOrder) {
+  SyntheticTree tree;
+  tree.text(SyntheticTree::root, "Only");
+  auto callbacks = tree.scanCallbacks();
+  std::string calls;
+  double now = 0;
+  callbacks.uptime = [&] {
+    calls += 'T';
+    return now += 1;
+  };
+  callbacks.residentMemory = [&]() -> std::optional<std::int64_t> {
+    calls += 'M';
+    return 1024;
+  };
+  callbacks.isCancelled = [&] {
+    calls += 'C';
+    return false;
+  };
+  ActivityTextCollector::scan(SyntheticTree::root, {}, callbacks);
+  // Start: clock, then baseline. Before each item: memory, cancellation, clock. Finish: memory,
+  // then the clock for the elapsed time.
+  EXPECT_EQ(calls, "TM" + std::string("MCT") + "MCT" + "MCT" + "MCT" + "MT");
+}
+
 }  // namespace
 }  // namespace tessaryn
