@@ -1,13 +1,11 @@
 #include "tessaryn/library/chats/subtitles/subtitle_cue_text.hpp"
 
-#include <locale.h>
-
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <utility>
 
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/text/number_text.hpp"
 #include "tessaryn/foundation/text/regex.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
 
@@ -39,29 +37,6 @@ const Regex& tagPattern() {
 const Regex& voicePattern() {
   static const Regex pattern(R"(^<v(?:\.[^\s>]+)*\s+([^>]+)>)");
   return pattern;
-}
-
-/// The C library's conversion in the C locale, whatever locale the process runs in.
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-  return locale;
-}
-
-bool hasCWhiteSpace(std::string_view text) {
-  for (const char character : text) {
-    if (character == ' ' || (character >= '\t' && character <= '\r')) return true;
-  }
-  return false;
-}
-
-/// The number that the whole of `text` spells, as strtod reads it; nothing when any of it is left.
-std::optional<double> wholeNumber(std::string_view text) {
-  if (text.empty() || hasCWhiteSpace(text)) return std::nullopt;
-  const std::string terminated(text);
-  char* end = nullptr;
-  const double value = strtod_l(terminated.c_str(), &end, cLocale());
-  if (end != terminated.c_str() + terminated.size()) return std::nullopt;
-  return value;
 }
 
 std::vector<std::string_view> nonEmptyPieces(std::string_view text, char separator) {
