@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support/present.hpp"
 
 #include "support/activity/synthetic_tree.hpp"
@@ -82,9 +84,11 @@ ActivityScanCallbacks<std::int64_t, std::int64_t> endlessTree(std::int64_t textB
     info.role = "AXStaticText";
     return info;
   };
-  callbacks.childPage = [](std::int64_t node, std::int64_t offset, std::int64_t) {
+  // Every page holds a node never seen before, so the walk can only end at a budget.
+  auto lastNode = std::make_shared<std::int64_t>(0);
+  callbacks.childPage = [lastNode](std::int64_t, std::int64_t offset, std::int64_t) {
     ActivityTextChildrenPage<std::int64_t> page;
-    page.nodes = {2 * node + 1 + offset};
+    page.nodes = {++*lastNode};
     if (offset == 0) page.nextOffset = 1;
     return page;
   };
