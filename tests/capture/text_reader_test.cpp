@@ -252,6 +252,28 @@ TEST(ActivityTextReader, LooksUpTheAddressesOfSevenDocumentsAtMost) {
   EXPECT_FALSE(last.locator);
 }
 
+TEST(ActivityTextReader, NamesAWindowsFileAndLeavesAChatsOwnFramesUntitled) {
+  MemoryApplication app("com.openai.chat");
+  app.desktop.element(app.window).url = "/home/user/My notes.txt";
+  const Element frame = app.desktop.add(app.window, {.role = Role::webArea,
+                                                     .title = "Conversation frame",
+                                                     .url = "https://chat.example.com/c/1",
+                                                     .frame = Rect{0, 0, 1000, 800}});
+  app.label(frame, testing::firstSentence, {10, 10, 900, 20});
+  const auto result = app.read();
+  const auto& window = present(result.window);
+  ASSERT_EQ(window.sourceLocations.size(), 2U);
+  EXPECT_EQ(window.sourceLocations[0].attribute, "AXDocument");
+  EXPECT_EQ(window.sourceLocations[0].locator, "file:///home/user/My%20notes.txt");
+  EXPECT_EQ(window.sourceLocations[1].attribute, "AXURL");
+  ASSERT_EQ(window.documentTitles.size(), 1U);
+  EXPECT_EQ(window.documentTitles[0].title, "Conversation frame");
+  const auto& context = present(present(present(result.observation).textEvidence).blocks[0].documentContext);
+  EXPECT_EQ(context.title, "");
+  EXPECT_FALSE(context.locator);
+  EXPECT_EQ(context.id, std::to_string(app.pid) + ":" + std::to_string(std::hash<Element>{}(frame)));
+}
+
 TEST(ActivityTextReader, CountsTextWhosePlaceOrVisiblePartItHadToGuess) {
   MemoryApplication app;
   app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
