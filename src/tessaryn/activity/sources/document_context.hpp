@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessaryn {
 
@@ -21,6 +22,10 @@ struct ActivityDocumentContext {
   /// An ID of 1 to 200 characters, a title unchanged by the 200-character display cut and a
   /// locator that is absent or already normalised.
   bool isValid() const;
+
+  /// Whether the application is one of the assistants' chat applications, whose windows show
+  /// conversations rather than documents. Letter case does not matter.
+  static bool isConversationApp(std::string_view bundleID);
 
   bool operator==(const ActivityDocumentContext&) const = default;
 };
