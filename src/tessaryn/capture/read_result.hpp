@@ -18,10 +18,10 @@ namespace tessaryn {
 /// | abandoned | absent        | diagnostics only, or absent      | absent  |
 /// | completed | full          | present                          | present |
 struct ActivityReadResult {
-  std::optional<ActivityObservation> observation;
+  std::optional<ActivityObservation> observation{};
   ActivityCaptureReason reason = ActivityCaptureReason::capturing;
-  std::optional<ActivityCaptureMetrics> metrics;
-  std::optional<ActivityWindowContext> window;
+  std::optional<ActivityCaptureMetrics> metrics{};
+  std::optional<ActivityWindowContext> window{};
 
   bool operator==(const ActivityReadResult&) const = default;
 };
