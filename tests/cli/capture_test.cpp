@@ -69,6 +69,15 @@ class Parent {
       : session_(startCapture(environment)) {}
 
   void send(const std::string& line) { session_.writeLine(line, Deadline::after(30)); }
+  /// The same, for a line the helper may stop reading halfway: it ends as soon as it knows the line
+  /// is too long.
+  void sendUnread(const std::string& line) {
+    try {
+      send(line);
+    } catch (const ChildProcessError& error) {
+      if (error.kind() != ChildProcessError::Kind::inputClosed) throw;
+    }
+  }
   /// Bytes as they are, without a newline.
   void sendBytes(const std::string& bytes) { session_.write(bytes, Deadline::after(30)); }
 
@@ -160,7 +169,7 @@ TEST(Capture, EndsWithStatusOneForALineItCannotTake) {
     SCOPED_TRACE(line.substr(0, 60));
     Parent parent(environmentWithoutDesktop(home.path()));
     parent.send(heartbeat);
-    parent.send(line);
+    parent.sendUnread(line);
     EXPECT_EQ(parent.finish(), 1);
   }
 }
