@@ -13,6 +13,7 @@
 #include "recorder_executable.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/activity/records/recorder_event.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
@@ -121,7 +122,8 @@ class Parent {
     return until([&](const ActivityRecorderEvent& event) { return event.state == state; }, seconds, heartbeats);
   }
 
-  /// Ends input, reads what is left and answers the exit status.
+  /// Ends input, reads what is left and answers the exit status; nothing when the helper did not
+  /// end by itself.
   std::optional<int> finish() {
     session_.closeInput();
     const Deadline giveUp = Deadline::after(patientSeconds);
@@ -129,6 +131,8 @@ class Parent {
       while (session_.readLine(giveUp)) {
       }
     } catch (const ChildProcessError&) {
+      session_.stop();
+      return std::nullopt;
     }
     return session_.stop().exitStatus;
   }
@@ -146,12 +150,8 @@ TEST(Capture, WithoutADesktopIsReadyAndAsksForPermission) {
   const TemporaryFolder home("home");
   Parent parent(environmentWithoutDesktop(home.path()));
   parent.send(startAllowing(zenityID));
-  const auto ready = parent.next(patientSeconds);
-  ASSERT_TRUE(ready);
-  EXPECT_EQ(ready->state, "ready");
-  const auto permission = parent.next(patientSeconds);
-  ASSERT_TRUE(permission);
-  EXPECT_EQ(permission->state, "permissionRequired");
+  EXPECT_EQ(present(parent.next(patientSeconds)).state, "ready");
+  EXPECT_EQ(present(parent.next(patientSeconds)).state, "permissionRequired");
   EXPECT_EQ(parent.finish(), 0);
 }
 
@@ -190,20 +190,21 @@ class CaptureOfAWindow : public ::testing::Test {
 TEST_F(CaptureOfAWindow, ObservesTheAllowedApplicationUntilTheParentFallsSilent) {
   Parent parent;
   parent.send(startAllowing(zenityID));
-  const auto observation = parent.until([](const ActivityRecorderEvent& event) {
-    return event.observation && event.observation->text.find("Hello text window") != std::string::npos;
+  const auto event = parent.until([](const ActivityRecorderEvent& seen) {
+    return seen.observation && seen.observation->text.find("Hello text window") != std::string::npos;
   });
-  ASSERT_TRUE(observation) << "no observation of the notes";
+  ASSERT_TRUE(event) << "no observation of the notes";
   EXPECT_EQ(parent.seen().front().state, "ready");
-  EXPECT_EQ(observation->observation->windowTitle, "Notes");
-  EXPECT_EQ(observation->observation->pipelineVersion, 2);
+  const ActivityObservation& observation = present(present(event).observation);
+  EXPECT_EQ(observation.windowTitle, "Notes");
+  EXPECT_EQ(observation.pipelineVersion, 2);
 
   // Without heartbeats the lease runs out after 15 s.
   const auto expired = parent.untilState("heartbeatExpired", patientSeconds, false);
   ASSERT_TRUE(expired);
-  for (const auto& event : parent.seen()) {
-    if (event.observation) {
-      EXPECT_EQ(event.observation->bundleID, zenityID);
+  for (const auto& seen : parent.seen()) {
+    if (seen.observation) {
+      EXPECT_EQ(seen.observation->bundleID, zenityID);
     }
   }
   EXPECT_TRUE(parent.isRunning()) << "an expired lease stops capture, not the process";
@@ -215,9 +216,9 @@ TEST_F(CaptureOfAWindow, ReadsNothingOfAnApplicationThatIsNotAllowed) {
   parent.send(startAllowing("org.example.Other"));
   const auto excluded = parent.untilState("excluded");
   ASSERT_TRUE(excluded);
-  ASSERT_TRUE(excluded->diagnostic);
-  EXPECT_EQ(excluded->diagnostic->bundleID, zenityID);
-  EXPECT_EQ(excluded->diagnostic->reason, ActivityCaptureReason::notSelected);
+  const ActivityAppDiagnostic& diagnostic = present(present(excluded).diagnostic);
+  EXPECT_EQ(diagnostic.bundleID, zenityID);
+  EXPECT_EQ(diagnostic.reason, ActivityCaptureReason::notSelected);
   // A few ticks more bring no observation.
   parent.until([](const ActivityRecorderEvent& event) { return event.observation.has_value(); }, 7);
   for (const auto& event : parent.seen()) EXPECT_FALSE(event.observation);
