@@ -239,6 +239,7 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
     if (element.isTextRun()) continue;
     auto& call = calls[index];
     if (const auto known = roles_.find(element); known != roles_.end()) call.role = known->second;
+    if (call.role && isTextLeaf(*call.role)) continue;
     call.children = callChildren(batch, element);
     if (!call.role) call.roleCall = callRole(batch, element);
     if (call.role && holdsTextRuns(*call.role)) call.text = callText(batch, element, 0, -1);
@@ -259,7 +260,7 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
 
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& call = calls[index];
-    if (elements[index].isTextRun()) {
+    if (elements[index].isTextRun() || (call.role && isTextLeaf(*call.role))) {
       resolved[index] = ResolvedChildren{};
       continue;
     }
