@@ -77,7 +77,7 @@ TEST(ActivityReadingOrder, JoinsOnlyOCRLinesThatContinueASentence) {
   const auto ocr = ActivityCaptureMethod::localOCR;
   const auto upper = at("Deploying the service requires access to", box(0.1, 0.10), ocr);
   const auto lower = at("Staging and production", box(0.11, 0.125), ocr);
-  const auto pair = [&](ActivityTextBlock top, ActivityTextBlock bottom) {
+  const auto pair = [&](const ActivityTextBlock& top, const ActivityTextBlock& bottom) {
     return ActivityTextBlock::isLineContinuation(top, bottom);
   };
   EXPECT_TRUE(pair(upper, lower));

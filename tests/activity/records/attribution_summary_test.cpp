@@ -10,7 +10,7 @@ namespace {
 const Date noon = Date::fromSecondsSince1970(1714564800);
 const FixedClock clock(noon);
 
-ActivityObservation observation(std::string appName, std::string text = "") {
+ActivityObservation observation(const std::string& appName, const std::string& text = "") {
   return ActivityObservation::make(Uuid::random(), noon, "com.example." + appName, appName, "Window", text);
 }
 

@@ -14,7 +14,7 @@ using Kind = ActivityInteraction::Kind;
 const Uuid observationID = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 const Date observedAt = *parseISO8601("2026-03-04T09:15:00.750Z");
 
-ActivityObservation observation(std::string text = "Body") {
+ActivityObservation observation(const std::string& text = "Body") {
   return ActivityObservation::make(observationID, observedAt, "com.example.editor", "Editor", "Plan.md", text);
 }
 

@@ -5,12 +5,14 @@
 namespace tessaryn {
 namespace {
 
-TEST(ActivityDocumentContext, KnowsTheAssistantsChatApplicationsInAnyCase) {
+TEST(ActivityDocumentContext, KnowsTheChatApplicationsByTheirLowerCasedIdentifier) {
+  EXPECT_TRUE(ActivityDocumentContext::isConversationApp("com.openai.codex"));
   EXPECT_TRUE(ActivityDocumentContext::isConversationApp("com.openai.chat"));
-  EXPECT_TRUE(ActivityDocumentContext::isConversationApp("COM.OpenAI.Codex"));
   EXPECT_TRUE(ActivityDocumentContext::isConversationApp("com.anthropic.claudefordesktop"));
-  EXPECT_FALSE(ActivityDocumentContext::isConversationApp("com.anthropic.claudefordesktop.beta"));
-  EXPECT_FALSE(ActivityDocumentContext::isConversationApp("org.mozilla.firefox"));
+  EXPECT_TRUE(ActivityDocumentContext::isConversationApp("com.OpenAI.Chat"));
+  EXPECT_FALSE(ActivityDocumentContext::isConversationApp("com.openai.chat.helper"));
+  EXPECT_FALSE(ActivityDocumentContext::isConversationApp(" com.openai.chat"));
+  EXPECT_FALSE(ActivityDocumentContext::isConversationApp("com.apple.Notes"));
   EXPECT_FALSE(ActivityDocumentContext::isConversationApp(""));
 }
 

@@ -66,8 +66,7 @@ bool isOneOf(std::string_view text, const std::array<std::string_view, count>& t
 
 bool sharesPlaceAndDocument(const ActivityTextBlock& upper, const ActivityTextBlock& lower) {
   if (upper.source != ActivityCaptureMethod::localOCR || lower.source != ActivityCaptureMethod::localOCR) return false;
-  if (upper.documentContext != lower.documentContext) return false;
-  return upper.region != ActivityContentRegion::navigation && upper.bounds && lower.bounds;
+  return upper.documentContext == lower.documentContext && upper.region != ActivityContentRegion::navigation;
 }
 
 bool liesJustBelow(const ActivityTextBounds& upper, const ActivityTextBounds& lower) {
@@ -127,7 +126,7 @@ std::optional<std::size_t> columnFor(const std::vector<Column>& columns, double 
 ActivityTextBlock joined(ActivityTextBlock upper, const ActivityTextBlock& lower) {
   upper.text += ' ';
   upper.text += lower.text;
-  upper.bounds = ActivityTextBounds::united(*upper.bounds, *lower.bounds);
+  if (upper.bounds && lower.bounds) upper.bounds = ActivityTextBounds::united(*upper.bounds, *lower.bounds);
   upper.confidence = std::min(upper.confidence.value_or(1), lower.confidence.value_or(1));
   return upper;
 }
@@ -150,7 +149,8 @@ std::vector<ActivityTextBlock> readColumn(std::vector<ActivityTextBlock> blocks,
 }  // namespace
 
 bool ActivityTextBlock::isLineContinuation(const ActivityTextBlock& upper, const ActivityTextBlock& lower) {
-  if (!sharesPlaceAndDocument(upper, lower) || !liesJustBelow(*upper.bounds, *lower.bounds)) return false;
+  if (!upper.bounds || !lower.bounds || !sharesPlaceAndDocument(upper, lower)) return false;
+  if (!liesJustBelow(*upper.bounds, *lower.bounds)) return false;
   if (!fitsOneBlock(upper, lower)) return false;
   const auto upperWords = splitOnWhitespace(upper.text);
   if (upperWords.size() < fewestUpperWords || splitOnWhitespace(lower.text).size() < fewestLowerWords) return false;

@@ -63,9 +63,11 @@ std::int64_t needOf(const ActivityObservation& observation) {
 
 // The block and payload lines that fit the share, taken in order; a line that does not fit is
 // skipped and counted, and a later shorter one may still fit.
-ActivityPromptText evidenceBody(const ActivityObservation& observation, std::int64_t share) {
+ActivityPromptText evidenceBody(const ActivityObservation& observation, const ActivityTextEvidence& evidence,
+                                std::int64_t share) {
   std::vector<std::string> lines;
-  for (const auto& block : observation.textEvidence->blocks) lines.push_back(blockLine(block));
+  lines.reserve(evidence.blocks.size());
+  for (const auto& block : evidence.blocks) lines.push_back(blockLine(block));
   for (auto& line : interactionPayloadLines(observation)) lines.push_back(std::move(line));
 
   ActivityPromptText body;
@@ -86,7 +88,7 @@ ActivityPromptText evidenceBody(const ActivityObservation& observation, std::int
 }
 
 ActivityPromptText bodyOf(const ActivityObservation& observation, std::int64_t share) {
-  if (observation.textEvidence) return evidenceBody(observation, share);
+  if (observation.textEvidence) return evidenceBody(observation, *observation.textEvidence, share);
   return promptExcerpt(observation.text, share);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "tessaryn/activity/sources/source_reference.hpp"
 #include "tessaryn/activity/text/display_text.hpp"

@@ -23,8 +23,8 @@ struct ActivityDocumentContext {
   /// locator that is absent or already normalised.
   bool isValid() const;
 
-  /// Whether the application is one of the assistants' chat applications, whose windows show
-  /// conversations rather than documents. Letter case does not matter.
+  /// Whether the application's windows show conversations rather than documents: one of the three
+  /// chat applications, compared with the lower-cased bundle identifier.
   static bool isConversationApp(std::string_view bundleID);
 
   bool operator==(const ActivityDocumentContext&) const = default;

@@ -121,7 +121,7 @@ bool prepareWebLocator(Url& url) {
   if (const auto items = url.queryItems()) {
     const auto kept = identifyingItems(*items);
     if (!kept) return false;
-    url.setQueryItems(kept->empty() ? std::nullopt : std::optional(*kept));
+    url.setQueryItems(kept->empty() ? std::nullopt : kept);
   }
   return true;
 }
@@ -163,8 +163,10 @@ std::optional<std::string> artifactCandidate(const Url& url) {
 std::optional<std::string> ActivitySourceReference::normalizedLocator(std::string_view locator) {
   if (locator.size() > mostLocatorBytes || anyCodePoint(locator, isLineBreakOrNul)) return std::nullopt;
   auto url = Url::parse(locator);
-  if (!url || !url->scheme()) return std::nullopt;
-  const std::string scheme = lowercased(*url->scheme());
+  if (!url) return std::nullopt;
+  const auto& writtenScheme = url->scheme();
+  if (!writtenScheme) return std::nullopt;
+  const std::string scheme = lowercased(*writtenScheme);
   if (!isOneOf(scheme, acceptedSchemes) || url->user() || url->password()) return std::nullopt;
 
   url->setScheme(scheme);

@@ -66,6 +66,7 @@ struct CompiledFamily {
 const std::vector<CompiledFamily>& compiledFamilies() {
   static const std::vector<CompiledFamily> compiled = [] {
     std::vector<CompiledFamily> list;
+    list.reserve(families.size());
     for (const Family& family : families) list.push_back({Regex(family.pattern), family.weight});
     return list;
   }();

@@ -58,6 +58,10 @@ struct Words {
   std::string lowered;
   std::vector<std::string_view> all;
 
+  // The words are views of `lowered`, which must not move.
+  Words(const Words&) = delete;
+  Words& operator=(const Words&) = delete;
+
   explicit Words(std::string_view statement) : lowered(lowercased(statement)) {
     all = splitOnWhitespace(std::string_view(lowered));
     const bool bulleted = !all.empty() && (all.front() == "•" || all.front() == "-" || all.front() == "*");
@@ -69,7 +73,9 @@ struct Words {
   /// The lower-cased statement from its first word on.
   std::string_view body() const {
     if (all.empty()) return {};
-    return {all.front().data(), static_cast<std::size_t>(all.back().data() + all.back().size() - all.front().data())};
+    const auto begin = static_cast<std::size_t>(all.front().data() - lowered.data());
+    const auto end = static_cast<std::size_t>(all.back().data() - lowered.data()) + all.back().size();
+    return std::string_view(lowered).substr(begin, end - begin);
   }
 };
 

@@ -19,13 +19,6 @@ namespace {
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
 
-FileType typeOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileType::regular;
-  if (S_ISDIR(mode)) return FileType::directory;
-  if (S_ISLNK(mode)) return FileType::symbolicLink;
-  return FileType::other;
-}
-
 Date modificationDateOf(const struct stat& status) {
   return Date::fromSecondsSince1970(static_cast<double>(status.st_mtim.tv_sec) +
                                     static_cast<double>(status.st_mtim.tv_nsec) / 1e9);
@@ -89,7 +82,7 @@ class Walk {
     WalkEntry entry;
     entry.path = root_ / relative;
     entry.relativePath = relative;
-    entry.type = typeOf(status.st_mode);
+    entry.type = fileTypeOf(status.st_mode);
     entry.size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
     entry.linkCount = status.st_nlink;
     entry.permissions = status.st_mode & 07777;
@@ -117,6 +110,13 @@ class Walk {
 };
 
 }  // namespace
+
+FileType fileTypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::regular;
+  if (S_ISDIR(mode)) return FileType::directory;
+  if (S_ISLNK(mode)) return FileType::symbolicLink;
+  return FileType::other;
+}
 
 void walkFolderTree(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit) {
   const FileDescriptor folder = FileDescriptor::open(root, folderFlags);

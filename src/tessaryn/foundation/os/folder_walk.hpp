@@ -13,6 +13,9 @@ namespace tessaryn {
 /// The type of an entry as lstat(2) reports it: a link is a link, whatever it points to.
 enum class FileType : std::uint8_t { regular, directory, symbolicLink, other };
 
+/// The type of the `st_mode` of a stat(2) result.
+FileType fileTypeOf(mode_t mode);
+
 /// One entry below the root of a walk.
 struct WalkEntry {
   std::filesystem::path path;          ///< The root joined with `relativePath`.
