@@ -9,6 +9,7 @@
 #include "tessaryn/foundation/core/bytes.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/core/describe.hpp"
+#include "tessaryn/foundation/core/hash_combine.hpp"
 #include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/time_zone.hpp"
@@ -82,6 +83,14 @@ TEST(CheckedNumber, SaturatesAndChecks) {
   EXPECT_FALSE(exactInteger<std::int64_t>(9223372036854775808.0));
   EXPECT_FALSE(exactInteger<int>(1.5));
   EXPECT_FALSE(exactInteger<int>(std::nan("")));
+}
+
+TEST(HashCombine, DependsOnEachFieldAndTheirOrder) {
+  const std::string a = "a";
+  const std::string b = "b";
+  EXPECT_EQ(hashOfFields(a, 1, b), hashOfFields(a, 1, b));
+  EXPECT_NE(hashOfFields(a, b), hashOfFields(b, a));
+  EXPECT_NE(hashOfFields(a, 1), hashOfFields(a, 2));
 }
 
 TEST(TimeZone, RefusesNamesThatArePaths) {
