@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+
+#include "tessaryn/foundation/core/clock.hpp"
+
+namespace tessaryn::testing {
+
+/// A fixed clock that runs `onNow` whenever it is read. Operations read the time between loading a
+/// transcript and writing it back, so a test can play another writer at exactly that moment.
+class InterferingClock final : public Clock {
+ public:
+  explicit InterferingClock(Date date) : date_(date) {}
+
+  Date now() const override {
+    if (onNow) {
+      const auto once = std::move(onNow);
+      onNow = nullptr;
+      once();
+    }
+    return date_;
+  }
+
+  mutable std::function<void()> onNow;
+
+ private:
+  Date date_;
+};
+
+}  // namespace tessaryn::testing
