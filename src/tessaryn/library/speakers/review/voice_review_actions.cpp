@@ -122,7 +122,8 @@ std::optional<SpeakerProfile> VoiceSnippetReview::nameClip(const Uuid& transcrip
   const std::string_view typed = trimmed(name);
   if (typed.empty()) refuse("Enter or choose a name.");
 
-  SpeakerProfile profile = profiles.profile(typed).value_or(SpeakerProfile::created(typed, clock_.now()));
+  auto saved = profiles.profile(typed);
+  SpeakerProfile profile = saved ? std::move(*saved) : SpeakerProfile::created(typed, clock_.now());
   if (teach) {
     if (!isReadableFile(clipFile(clip, transcriptID))) {
       refuse("The review clip is missing. Keep the name without teaching this voice.");
