@@ -42,12 +42,18 @@ class VoiceClips : public ::testing::Test {
     extractor.emplace([this](const testing::SampleCall& call) { return script(call); });
   }
 
-  /// Saves a recording with `audioSeconds` of system audio in its session folder.
-  Transcript saved(std::vector<Segment> passages, double audioSeconds = 400,
+  /// Saves a recording with `audioSeconds` of system audio in its session folder, by default a
+  /// second more than its passages take.
+  Transcript saved(std::vector<Segment> passages, std::optional<double> audioSeconds = std::nullopt,
                    std::vector<TrackInfo> tracks = {testing::systemTrack()}) {
+    if (!audioSeconds) {
+      audioSeconds = 1;
+      for (const auto& segment : passages) audioSeconds = std::max(*audioSeconds, segment.end + 1);
+    }
     Transcript transcript = testing::recording(std::move(passages), std::move(tracks));
-    testing::writeFixtureFile(store.sessionDirectory(transcript.id) / "system.wav",
-                              testing::speechWAV(testing::rampSamples(static_cast<std::size_t>(audioSeconds * 16000))));
+    testing::writeFixtureFile(
+        store.sessionDirectory(transcript.id) / "system.wav",
+        testing::speechWAV(testing::rampSamples(static_cast<std::size_t>(*audioSeconds * 16000))));
     store.save(transcript);
     return transcript;
   }
