@@ -143,7 +143,7 @@ PassageFingerprintCollection collect(const Transcript& transcript, TranscriptSto
                                      const std::optional<PassageFingerprintCollection>& previous,
                                      const Checkpoint& checkpoint, std::stop_token stop) {
   Run run(transcript, extractor, store.sessionDirectory(transcript.id), microphoneFile, stop);
-  const PassageFingerprintLookup reusable(previous);
+  const auto reusable = PassageFingerprintLookup::of(previous);
   const std::size_t total = transcript.segments.size();
 
   std::vector<PassageFingerprint> gathered;

@@ -72,7 +72,7 @@ std::optional<std::string> recognizedName(const PassageFingerprint& fingerprint,
   return *names.begin();
 }
 
-PassageFingerprintLookup::PassageFingerprintLookup(const std::optional<PassageFingerprintCollection>& collection) {
+PassageFingerprintLookup::PassageFingerprintLookup(const PassageFingerprintCollection* collection) {
   if (!collection || !collection->isCurrent()) return;
   for (const auto& fingerprint : collection->passages) byIndex_[fingerprint.segmentIndex].push_back(&fingerprint);
 }

@@ -44,8 +44,14 @@ std::optional<std::string> recognizedName(const PassageFingerprint& fingerprint,
 /// collection, which must outlive it.
 class PassageFingerprintLookup {
  public:
-  /// Nothing is found in an absent collection or one of another model.
-  explicit PassageFingerprintLookup(const std::optional<PassageFingerprintCollection>& collection);
+  /// Nothing is found without a collection (null) or in one of another model.
+  explicit PassageFingerprintLookup(const PassageFingerprintCollection* collection);
+
+  /// The lookup of an optional collection, which must outlive it.
+  static PassageFingerprintLookup of(const std::optional<PassageFingerprintCollection>& collection) {
+    return PassageFingerprintLookup(collection ? &*collection : nullptr);
+  }
+  static PassageFingerprintLookup of(std::optional<PassageFingerprintCollection>&&) = delete;
 
   const PassageFingerprint* find(std::int64_t index, const Transcript& transcript) const;
 

@@ -135,7 +135,7 @@ std::vector<Candidate> candidates(const Transcript& transcript, const std::files
                                   const std::optional<std::filesystem::path>& microphoneAudio,
                                   const std::set<std::int64_t>& excluding, const std::optional<Speaker>& speaker) {
   const PassageOverlapIndex overlaps(transcript);
-  const PassageFingerprintLookup fingerprints(transcript.passageFingerprints);
+  const auto fingerprints = PassageFingerprintLookup::of(transcript.passageFingerprints);
   std::vector<Candidate> found;
   for (std::size_t position = 0; position < transcript.segments.size(); ++position) {
     const auto index = static_cast<std::int64_t>(position);

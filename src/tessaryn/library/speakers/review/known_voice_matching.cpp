@@ -67,7 +67,7 @@ class KnownVoiceMatching {
         sessionFolder_(std::move(sessionFolder)),
         evidenceUsable_(evidenceUsable),
         overlaps_(loaded),
-        fingerprints_(evidenceUsable ? loaded.passageFingerprints : std::nullopt),
+        fingerprints_(evidenceUsable && loaded.passageFingerprints ? &*loaded.passageFingerprints : nullptr),
         extractor_(extractor),
         threshold_(threshold),
         margin_(margin),
