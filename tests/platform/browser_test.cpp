@@ -117,15 +117,22 @@ const Browser browsers[] = {
     {"Firefox", "org.mozilla.firefox", &firefoxCommand},
 };
 
+// Whether a text that starts with `start` is in the walk with a place on the screen. A browser that
+// starts for the first time fills in its page piece by piece, so every marker is waited for.
+bool isLaidOut(const std::vector<WalkedElement>& walk, std::string_view start) {
+  for (const auto& walked : walk) {
+    if (walked.value && walked.value->starts_with(start) && walked.info.frame) return true;
+  }
+  return false;
+}
+
 // Whether the walk holds the page, loaded and laid out.
 std::optional<WalkedElement> loadedPage(const std::vector<WalkedElement>& walk, const std::string& url,
                                         desktop::Desktop& desktop) {
   for (const auto& walked : walk) {
     if (walked.info.role != Role::webArea || walked.info.hidden || walked.title != "Tessaryn page") continue;
     if (desktop.string(walked.element, desktop::StringAttribute::url) != url) continue;
-    for (const auto& inside : walk) {
-      if (inside.value == "Footer words" && inside.info.frame) return walked;
-    }
+    if (isLaidOut(walk, "Banner words") && isLaidOut(walk, "Footer words") && isLaidOut(walk, afterLink)) return walked;
   }
   return std::nullopt;
 }

@@ -5,10 +5,13 @@
 #include <string>
 #include <unordered_set>
 
+#include "support/present.hpp"
 #include "tessaryn/library/search/transcript_search_hash.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 const std::string id = "6F1C2B9E-4A7D-4C1B-9E2A-3D5F7A9B1C2D";
 const std::string base = "tessaryn://transcript/" + id;
@@ -20,17 +23,17 @@ std::optional<TranscriptSearchAnchor> anchorOf(const std::string& link) { return
 std::optional<TranscriptSearchAnchor> withQuery(const std::string& query) { return anchorOf(base + "?" + query); }
 
 TEST(TranscriptSearchLink, ReadsTheDocumentedForm) {
-  const TranscriptSearchAnchor expected{*Uuid::parse(id), "0123456789abcdef", 12, 0, 340, 57};
+  const TranscriptSearchAnchor expected{present(Uuid::parse(id)), "0123456789abcdef", 12, 0, 340, 57};
   EXPECT_EQ(anchorOf(example), expected);
   EXPECT_EQ(withQuery("length=57&location=340&message=12&revision=0123456789abcdef&block=0"), expected);
-  EXPECT_EQ(anchorOf("tessaryn://transcript/" + Uuid::parse(id)->lowercaseText() +
+  EXPECT_EQ(anchorOf("tessaryn://transcript/" + present(Uuid::parse(id)).lowercaseText() +
                      "?revision=0123456789abcdef&message=12&block=0&location=340&length=57"),
             expected);
   EXPECT_EQ(withQuery("revision=ABCDEF0123456789&message=+7&length=1"),
-            (TranscriptSearchAnchor{*Uuid::parse(id), "ABCDEF0123456789", 7, 0, 0, 1}));
+            (TranscriptSearchAnchor{present(Uuid::parse(id)), "ABCDEF0123456789", 7, 0, 0, 1}));
   const auto fullWidth = withQuery("revision=%EF%BC%90123456789abcdeF&message=0&length=1");
   ASSERT_TRUE(fullWidth);
-  EXPECT_EQ(fullWidth->revision,
+  EXPECT_EQ(present(fullWidth).revision,
             "\xEF\xBC\x90"
             "123456789abcdeF")
       << "full-width digits count, kept as written";
@@ -96,20 +99,21 @@ TEST(TranscriptSearchLink, HoldsEveryItemToItsForm) {
   }
   const auto defaults = withQuery(revision + rest);
   ASSERT_TRUE(defaults);
-  EXPECT_EQ(defaults->block, 0);
-  EXPECT_EQ(defaults->location, 0);
+  EXPECT_EQ(present(defaults).block, 0);
+  EXPECT_EQ(present(defaults).location, 0);
 }
 
 TEST(TranscriptSearchHash, HashesWhatEqualityCompares) {
-  const TranscriptSearchAnchor anchor = *anchorOf(example);
+  const TranscriptSearchAnchor anchor = present(anchorOf(example));
   TranscriptSearchAnchor longer = anchor;
   longer.length += 1;
-  EXPECT_EQ(std::hash<TranscriptSearchAnchor>{}(anchor), std::hash<TranscriptSearchAnchor>{}(*anchorOf(example)));
+  EXPECT_EQ(std::hash<TranscriptSearchAnchor>{}(anchor),
+            std::hash<TranscriptSearchAnchor>{}(present(anchorOf(example))));
   EXPECT_NE(std::hash<TranscriptSearchAnchor>{}(anchor), std::hash<TranscriptSearchAnchor>{}(longer));
-  const std::unordered_set<TranscriptSearchAnchor> anchors{anchor, longer, *anchorOf(example)};
+  const std::unordered_set<TranscriptSearchAnchor> anchors{anchor, longer, present(anchorOf(example))};
   EXPECT_EQ(anchors.size(), 2u);
 
-  const TranscriptSearchReference reference{*Uuid::parse(id), "Parent", "conversation", "agent-codex"};
+  const TranscriptSearchReference reference{present(Uuid::parse(id)), "Parent", "conversation", "agent-codex"};
   TranscriptSearchReference otherKind = reference;
   otherKind.kind = "subagent";
   const std::unordered_set<TranscriptSearchReference> references{reference, otherKind, reference};

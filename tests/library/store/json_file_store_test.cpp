@@ -8,6 +8,7 @@
 #include <string>
 
 #include "store_fixture.hpp"
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/coding.hpp"
@@ -17,6 +18,8 @@
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 namespace fs = std::filesystem;
 using testing::chatAt;
@@ -222,7 +225,7 @@ TEST_F(JSONFileStoreTest, EqualStartsKeepTheFolderOrder) {
   }
   std::vector<Uuid> listed;
   for (const auto& entry : fs::directory_iterator(store.transcriptsDirectory())) {
-    if (entry.path().extension() == ".json") listed.push_back(*Uuid::parse(entry.path().stem().string()));
+    if (entry.path().extension() == ".json") listed.push_back(present(Uuid::parse(entry.path().stem().string())));
   }
   for (const auto& row : store.list()) ids.push_back(row.id);
   EXPECT_EQ(ids, listed);
@@ -280,7 +283,8 @@ TEST_F(JSONFileStoreTest, PurgesVoiceDataOfOldFinishedRecordingsOnly) {
   const Transcript transcript = recordingWithVoiceData("Old", nine);
   store.save(transcript);
   store.list();
-  const fs::path clip = store.voiceSnippetsDirectory(transcript.id) / transcript.voiceSnippets->front().fileName();
+  const fs::path clip =
+      store.voiceSnippetsDirectory(transcript.id) / present(transcript.voiceSnippets).front().fileName();
   writeFixtureFile(clip, "clip");
 
   EXPECT_TRUE(store.purgeVoiceData(transcript.id, cutoff, true));

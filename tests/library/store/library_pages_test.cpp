@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "store_fixture.hpp"
+#include "support/present.hpp"
 #include "tessaryn/library/store/library_order.hpp"
 #include "tessaryn/library/store/transcript_library_query.hpp"
 #include "tessaryn/library/store/transcript_text_page.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using testing::dateAt;
 using testing::passage;
@@ -34,6 +37,7 @@ TranscriptLibraryQuery recordings(std::int64_t offset = 0, std::int64_t limit = 
 
 TEST(TranscriptLibraryQuery, ClampsThePageToTheRowsThatPass) {
   std::vector<TranscriptSummary> rows;
+  rows.reserve(45);
   for (int index = 0; index < 45; ++index) rows.push_back(rowAt(nine - index * 60.0));
   const struct {
     std::int64_t offset;
@@ -109,8 +113,8 @@ TEST(LibraryOrder, SortsNewestFirstThenByIdText) {
   TranscriptSummary a = rowAt(nine);
   TranscriptSummary b = rowAt(nine);
   TranscriptSummary newest = rowAt(nine + 1);
-  a.id = *Uuid::parse("B0000000-0000-4000-8000-000000000000");
-  b.id = *Uuid::parse("a0000000-0000-4000-8000-000000000000");
+  a.id = present(Uuid::parse("B0000000-0000-4000-8000-000000000000"));
+  b.id = present(Uuid::parse("a0000000-0000-4000-8000-000000000000"));
   std::vector rows{a, newest, b};
   sortNewestFirst(rows);
   EXPECT_EQ(rows, (std::vector{newest, b, a}));
@@ -129,6 +133,7 @@ std::vector<Segment> chatOf(std::vector<std::string> texts) {
 
 std::vector<std::string> textsOf(const TranscriptTextPage& page) {
   std::vector<std::string> texts;
+  texts.reserve(page.segments.size());
   for (const auto& segment : page.segments) texts.push_back(segment.text);
   return texts;
 }
@@ -174,7 +179,7 @@ TEST(TranscriptTextPage, CountsUserPerceivedCharactersAndEmptyTexts) {
   const auto first = TranscriptTextPage::make(segments, {0, 0}, 2, 10);
   EXPECT_EQ(textsOf(first), std::vector<std::string>{family + accented});
   EXPECT_EQ(first.next, (TranscriptTextCursor{0, 2}));
-  const auto second = TranscriptTextPage::make(segments, *first.next, 10, 2);
+  const auto second = TranscriptTextPage::make(segments, present(first.next), 10, 2);
   EXPECT_EQ(textsOf(second), (std::vector<std::string>{"x", ""})) << "an empty text is a piece of its own";
   EXPECT_EQ(second.next, (TranscriptTextCursor{2, 0}));
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "store_fixture.hpp"
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/wire_round_trip.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
@@ -14,6 +15,8 @@
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 namespace fs = std::filesystem;
 using testing::dateAt;
@@ -119,7 +122,7 @@ TEST_F(ProcessingQueuePersistenceTest, EqualTimesKeepTheListingOrder) {
   }
   std::vector<Uuid> listed;
   for (const auto& entry : fs::directory_iterator(queue.failuresDirectory())) {
-    listed.push_back(*Uuid::parse(entry.path().stem().string()));
+    listed.push_back(present(Uuid::parse(entry.path().stem().string())));
   }
   std::vector<Uuid> loaded;
   for (const auto& [id, record] : queue.loadFailures()) loaded.push_back(id);

@@ -19,11 +19,14 @@
 #include <vector>
 
 #include "store_fixture.hpp"
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 namespace fs = std::filesystem;
 using testing::dateAt;
@@ -78,7 +81,7 @@ void increment(JSONFileStore& store, const Uuid& id, const std::string& note) {
   for (;;) {
     const Transcript read = store.load(id);
     Transcript edited = read;
-    edited.processingNotes->push_back(note);
+    present(edited.processingNotes).push_back(note);
     if (store.saveIfUnchanged(edited, read)) return;
   }
 }
@@ -135,7 +138,7 @@ bool killVictimInMidSave(const fs::path& root, const Uuid& shared, const Transcr
 // The notes of the shared transcript by the process that wrote them: "w0", "v3", ...
 std::map<std::string, std::vector<int>> notesByWriter(const Transcript& shared) {
   std::map<std::string, std::vector<int>> notes;
-  for (const std::string& note : *shared.processingNotes) {
+  for (const std::string& note : present(shared.processingNotes)) {
     const auto dash = note.find('-');
     notes[note.substr(0, dash)].push_back(std::stoi(note.substr(dash + 1)));
   }
@@ -150,6 +153,7 @@ TEST(JSONFileStoreProcesses, NoUpdateIsLostAndNoListingFailsWhileAWriterIsKilled
   shared.processingNotes = std::vector<std::string>{};
   store.save(shared);
   std::vector<Transcript> victims;
+  victims.reserve(mostVictims);
   for (int victim = 0; victim < mostVictims; ++victim) {
     victims.push_back(largeTranscript("Victim " + std::to_string(victim), 40000));
   }
@@ -160,6 +164,7 @@ TEST(JSONFileStoreProcesses, NoUpdateIsLostAndNoListingFailsWhileAWriterIsKilled
   // Workers go on until the victims are done, so that every kill lands among their writes, and then
   // leave the number of notes they added.
   std::vector<pid_t> workers;
+  workers.reserve(workerCount);
   for (int worker = 0; worker < workerCount; ++worker) {
     workers.push_back(forkRunning([&, worker] {
       JSONFileStore own(root);
@@ -171,6 +176,7 @@ TEST(JSONFileStoreProcesses, NoUpdateIsLostAndNoListingFailsWhileAWriterIsKilled
     }));
   }
   std::vector<pid_t> others;
+  others.reserve(listerCount + 1);
   for (int lister = 0; lister < listerCount; ++lister) {
     others.push_back(forkRunning([&] {
       JSONFileStore own(root);

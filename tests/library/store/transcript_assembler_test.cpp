@@ -120,6 +120,7 @@ TEST(TranscriptAssembler, TimesThatAreNotNumbersSortLastAndNeverJoin) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   constexpr double infinity = std::numeric_limits<double>::infinity();
   std::vector<Segment> passages;
+  passages.reserve(43);
   for (int index = 0; index < 40; ++index) {
     passages.push_back(them(index % 3 == 0 ? nan : 100.0 - index, 200, "t" + std::to_string(index)));
   }
@@ -127,14 +128,25 @@ TEST(TranscriptAssembler, TimesThatAreNotNumbersSortLastAndNeverJoin) {
   passages.push_back(me(1, nan, "no end"));
   passages.push_back(me(1.5, 2, "after no end"));
   const auto merged = TranscriptAssembler::merge(passages, 1000, 1000);
-  // The finite starts first, in order: the passage with no end joins nothing, and the 26 finite
-  // `them` passages join into one. Then the starts that are not finite, `me` first, none joined.
-  ASSERT_EQ(merged.size(), 2u + 1 + 1 + 14);
-  EXPECT_EQ(merged[0].text, "no end");
-  EXPECT_EQ(merged[1].text, "after no end");
-  EXPECT_EQ(merged[2].start, 62);
-  EXPECT_EQ(merged[3].text, "minus infinity");
+  // The starts that are numbers first, in order, minus infinity before them all: the passage with
+  // no end joins nothing, and the 26 finite `them` passages join into one. Then the NaN starts,
+  // none joined.
+  ASSERT_EQ(merged.size(), 1u + 2 + 1 + 14);
+  EXPECT_EQ(merged[0].text, "minus infinity");
+  EXPECT_EQ(merged[1].text, "no end");
+  EXPECT_EQ(merged[2].text, "after no end");
+  EXPECT_EQ(merged[3].start, 62);
   for (std::size_t index = 4; index < merged.size(); ++index) EXPECT_TRUE(std::isnan(merged[index].start));
+}
+
+TEST(TranscriptAssembler, InfiniteStartsSortAsNumbers) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const auto merged = TranscriptAssembler::merge(
+      {them(infinity, infinity, "late"), them(5, 6, "middle"), me(-infinity, 0, "early")}, 1, 30);
+  ASSERT_EQ(merged.size(), 3u);
+  EXPECT_EQ(merged[0].text, "early");
+  EXPECT_EQ(merged[1].text, "middle");
+  EXPECT_EQ(merged[2].text, "late");
 }
 
 TEST(TranscriptAssembler, AssemblesBothTracksAsMeAndThem) {

@@ -70,6 +70,18 @@ bool isOutsidePurge(const Transcript& transcript, Date cutoff) {
          !hasVoiceData(transcript);
 }
 
+// Drops the transcript's saved processing failure, saying whether that worked. A record left behind
+// names a transcript that is gone, which the queue then reports as unavailable: no reason to keep
+// the transcript.
+bool discardQueueFailure(const fs::path& root, const Uuid& id) {
+  try {
+    ProcessingQueuePersistence::inDirectory(root).discardFailure(id);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 std::int64_t nonHiddenFileBytes(const fs::path& folder) {
   std::int64_t total = 0;
   walkFolderTree(folder, [&](const WalkEntry& entry) {
@@ -165,10 +177,9 @@ std::optional<TranscriptSummary> JSONFileStore::rowOf(const fs::path& document) 
   if (auto cached = readTrustedRow(entry, stamp)) return cached;
 
   TranscriptSummary row = readSummaryRecord(file, document);
-  writeCachedRow(entry, stamp, row);
   // A writer that replaced the document meanwhile removed the entry before this one was written;
   // this entry then describes a document that is gone and must not outlive it.
-  if (!stillNames(document, status)) removeCachedRow(entry);
+  if (writeCachedRow(entry, stamp, row) && !stillNames(document, status)) removeCachedRow(entry);
   return row;
 }
 
@@ -176,11 +187,7 @@ void JSONFileStore::deleteTranscript(const Uuid& id) {
   withFileLock(root_, canonicalWriteLockName, true, [&] {
     const fs::path document = transcriptFile(id);
     removeIfPresent(document);
-    try {
-      ProcessingQueuePersistence::inDirectory(root_).discardFailure(id);
-    } catch (...) {
-      // A failure record left behind names a transcript that is gone; the queue skips it.
-    }
+    discardQueueFailure(root_, id);
     removeCachedRow(cacheEntryFor(document));
     removeFolderIfPresent(sessionFolder(id));
     removeFolderIfPresent(voiceSnippetsDirectory(id));
@@ -215,8 +222,10 @@ bool JSONFileStore::purgeVoiceData(const Uuid& id, Date cutoff, bool dryRun) {
     Transcript transcript = load(id);
     if (isOutsidePurge(transcript, cutoff)) return false;
     if (dryRun) return true;
-    for (const VoiceSnippet& snippet : transcript.voiceSnippets.value_or(std::vector<VoiceSnippet>{})) {
-      removeIfPresent(voiceSnippetsDirectory(id) / snippet.fileName());
+    if (transcript.voiceSnippets) {
+      for (const VoiceSnippet& snippet : *transcript.voiceSnippets) {
+        removeIfPresent(voiceSnippetsDirectory(id) / snippet.fileName());
+      }
     }
     transcript.passageFingerprints.reset();
     transcript.speakerEmbeddings.reset();

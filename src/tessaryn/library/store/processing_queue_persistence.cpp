@@ -90,7 +90,7 @@ std::vector<std::pair<Uuid, SavedProcessingFailure>> ProcessingQueuePersistence:
   for (const fs::path& entry : listedEntries(failuresDirectory())) {
     const auto id = idOfFailureRecord(entry);
     if (!id) continue;
-    if (auto record = readFailureRecordQuietly(entry)) failures.emplace_back(*id, std::move(*record));
+    if (const auto record = readFailureRecordQuietly(entry)) failures.emplace_back(*id, *record);
   }
   std::ranges::stable_sort(failures,
                            [](const auto& a, const auto& b) { return a.second.updatedAt < b.second.updatedAt; });
@@ -101,11 +101,8 @@ void ProcessingQueuePersistence::saveFailure(const SavedProcessingFailure& recor
   const std::scoped_lock lock(fileLock());
   createPrivateFolders(failuresDirectory());
   writeFileAtomically(failureURL(id), TessarynJSON::encode(record));
-  try {
-    remove(id);
-  } catch (...) {
-    // The record is what counts: a job with a record is not picked up again even while pending.
-  }
+  // The record is what counts: a job with a record is not picked up again even while pending.
+  removeQuietly(id);
 }
 
 bool ProcessingQueuePersistence::requeue(const Uuid& id, const std::optional<Uuid>& expectedFailureID) const {
@@ -168,6 +165,15 @@ void ProcessingQueuePersistence::remove(const Uuid& id) const {
   std::vector<Uuid> ids = pendingIDs();
   if (std::erase(ids, id) == 0) return;
   writePendingIDs(ids);
+}
+
+bool ProcessingQueuePersistence::removeQuietly(const Uuid& id) const {
+  try {
+    remove(id);
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 bool ProcessingQueuePersistence::hasFailureRecord(const Uuid& id) const {

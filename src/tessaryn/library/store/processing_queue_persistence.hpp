@@ -79,6 +79,8 @@ class ProcessingQueuePersistence {
   void remove(const Uuid& id) const;
 
  private:
+  /// `remove`, saying whether it worked instead of throwing.
+  bool removeQuietly(const Uuid& id) const;
   bool hasFailureRecord(const Uuid& id) const;
   void deleteFailureRecord(const Uuid& id) const;
 

@@ -37,7 +37,7 @@ struct SummaryRecord {
 };
 BOOST_DESCRIBE_STRUCT(SummaryRecord, (), (id, title, startedAt, endedAt, segments, exports, source, agentProvenance))
 
-constexpr std::size_t readBlockBytes = 64 * 1024;
+constexpr std::size_t readBlockBytes = std::size_t{64} * 1024;
 
 SummaryRecord decodeStreaming(const FileDescriptor& document, const std::filesystem::path& path) {
   json::DocumentReader<SummaryRecord> reader(TessarynJSON::decodingOptions());

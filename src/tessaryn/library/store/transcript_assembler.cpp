@@ -10,14 +10,15 @@ namespace {
 
 bool isMe(const Speaker& speaker) { return std::holds_alternative<speaker::Me>(speaker); }
 
-// A strict weak ordering of passages by start: finite starts in ascending order, then every start
-// that is not finite, all of which count as equal; at equal starts `me` goes first. A plain `<` on
-// starts is no ordering once a NaN is among them, and sorting by it can corrupt the result.
+// A strict weak ordering of passages by start: starts that are numbers in ascending order, the
+// infinities included, then every start that is NaN, all of which count as equal; at equal starts
+// `me` goes first. A plain `<` on starts is no ordering once a NaN is among them, and sorting by it
+// can corrupt the result.
 bool startsBefore(const Segment& a, const Segment& b) {
-  const bool aFinite = std::isfinite(a.start);
-  const bool bFinite = std::isfinite(b.start);
-  if (aFinite != bFinite) return aFinite;
-  if (aFinite && a.start != b.start) return a.start < b.start;
+  const bool aNumber = !std::isnan(a.start);
+  const bool bNumber = !std::isnan(b.start);
+  if (aNumber != bNumber) return aNumber;
+  if (aNumber && a.start != b.start) return a.start < b.start;
   return isMe(a.speaker) && !isMe(b.speaker);
 }
 

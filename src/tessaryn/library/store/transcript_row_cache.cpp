@@ -47,13 +47,15 @@ std::optional<TranscriptSummary> readTrustedRow(const std::filesystem::path& ent
   }
 }
 
-void writeCachedRow(const std::filesystem::path& entry, const DocumentStamp& stamp, const TranscriptSummary& row) {
+bool writeCachedRow(const std::filesystem::path& entry, const DocumentStamp& stamp, const TranscriptSummary& row) {
   try {
     createPrivateFolders(folderOf(entry));
     const CachedSummary cached{.bytes = stamp.bytes, .modified = stamp.modified, .summary = row};
     writeFileAtomically(entry, json::encode(cached, plainEncoding()), {.mode = 0600, .sync = false});
+    return true;
   } catch (...) {
-    // The cache is a short cut only: without the entry the next listing reads the document again.
+    // Without the entry the next listing reads the document again.
+    return false;
   }
 }
 

@@ -44,9 +44,9 @@ BOOST_DESCRIBE_STRUCT(CachedSummary, (), (version, bytes, modified, summary))
 /// undecodable. Never throws.
 std::optional<TranscriptSummary> readTrustedRow(const std::filesystem::path& entry, const DocumentStamp& stamp);
 
-/// Writes the entry at `entry`, creating its folder with mode 0700. Every failure leaves the cache as
-/// it was: the cache is only ever a short cut. Never throws.
-void writeCachedRow(const std::filesystem::path& entry, const DocumentStamp& stamp, const TranscriptSummary& row);
+/// Writes the entry at `entry`, creating its folder with mode 0700, and says whether it did. Every
+/// failure leaves the cache as it was: the cache is only ever a short cut. Never throws.
+bool writeCachedRow(const std::filesystem::path& entry, const DocumentStamp& stamp, const TranscriptSummary& row);
 
 /// Removes the entry; a missing entry or a failure is ignored. Never throws.
 void removeCachedRow(const std::filesystem::path& entry);
