@@ -26,7 +26,7 @@ namespace tessaryn {
 /// The review clips of saved recordings: short WAV files of single unidentified voices, each with a
 /// `VoiceSnippet` record in its transcript, that the user names, teaches a saved voice with, or
 /// dismisses; and the recognition of saved voices in a recording from its fingerprints, clips or
-/// audio. docs/formats/voice-snippets.md gives the files.
+/// audio. docs/formats/voice-evidence.md gives the records and files.
 ///
 /// Clip files lie in "voice-snippets/<UUID>/" under the store root (folders made with mode 0700,
 /// files 0600), named by the clip's id. Every action that changes a transcript reads it itself and
