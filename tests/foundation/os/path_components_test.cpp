@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace tessaryn {
 namespace {
 
@@ -25,6 +27,19 @@ TEST(IsInside, ComparesWholeComponents) {
 TEST(FolderOf, GivesTheParentOrTheCurrentFolder) {
   EXPECT_EQ(folderOf("/a/b/config.json"), "/a/b");
   EXPECT_EQ(folderOf("config.json"), ".");
+}
+
+TEST(IsPlainFileName, RefusesAnythingThatLeavesTheFolder) {
+  using namespace std::string_view_literals;
+  for (const auto name : {"mic.wav"sv, ".hidden"sv, "a b"sv, "...."sv}) EXPECT_TRUE(isPlainFileName(name)) << name;
+  for (const auto name : {""sv, "."sv, ".."sv, "../mic.wav"sv, "/etc/passwd"sv, "a/b"sv, "a\0b"sv}) {
+    EXPECT_FALSE(isPlainFileName(name)) << name;
+  }
+}
+
+TEST(IsReadableFile, IsFalseForWhatIsNotThere) {
+  EXPECT_TRUE(isReadableFile("/"));
+  EXPECT_FALSE(isReadableFile("/nonexistent-folder-of-tessaryn/file"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tessaryn/foundation/os/path_components.hpp"
 
+#include <unistd.h>
+
 #include <vector>
 
 namespace tessaryn {
@@ -31,5 +33,12 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
   const auto parent = path.parent_path();
   return parent.empty() ? std::filesystem::path(".") : parent;
 }
+
+bool isPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+bool isReadableFile(const std::filesystem::path& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 }  // namespace tessaryn

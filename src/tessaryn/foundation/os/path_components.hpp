@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace tessaryn {
 
@@ -12,5 +13,12 @@ bool isInside(const std::filesystem::path& path, const std::filesystem::path& fo
 
 /// The folder that holds `path`: its parent, or "." for a bare name.
 std::filesystem::path folderOf(const std::filesystem::path& path);
+
+/// True when `name` names one entry of a folder and nothing else: not empty, not "." or "..", and
+/// without a slash or a NUL byte. A stored file name that is not plain is never joined to a folder.
+bool isPlainFileName(std::string_view name);
+
+/// True when something exists at `path` (links followed) that this process may read.
+bool isReadableFile(const std::filesystem::path& path);
 
 }  // namespace tessaryn

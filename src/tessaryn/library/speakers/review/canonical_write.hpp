@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "tessaryn/foundation/core/date.hpp"
+#include "tessaryn/library/model/transcript.hpp"
+#include "tessaryn/library/model/transcript_store.hpp"
+
+namespace tessaryn {
+
+/// Writes `changed` in place of the stored transcript `expected` that an edit started from. With a
+/// `JSONFileStore` the write is a compare-and-write under the root's canonical write lock (which
+/// the store takes itself, waiting for it): nothing is written, and false is returned, when the
+/// stored transcript is no longer `expected` or was deleted. Other stores have no such check and
+/// are simply saved.
+bool writeIfUnchanged(TranscriptStore& store, const Transcript& changed, const Transcript& expected);
+
+/// Whether stored voice evidence (passage fingerprints, review clips) of the recording may still be
+/// used: its age at `now` is below the larger of 1 and `retentionDays` days.
+bool isWithinVoiceRetention(const Transcript& transcript, std::int64_t retentionDays, Date now);
+
+}  // namespace tessaryn

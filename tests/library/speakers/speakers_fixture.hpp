@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaryn/foundation/core/date.hpp"
+#include "tessaryn/library/model/transcript.hpp"
+#include "tessaryn/library/speakers/profiles/speaker_profile.hpp"
+
+namespace tessaryn::testing {
+
+inline const Speaker me = speaker::Me{};
+inline const Speaker them = speaker::Them{};
+inline Speaker anonymous(std::string label) { return speaker::Anonymous{std::move(label)}; }
+inline Speaker named(std::string name) { return speaker::Named{std::move(name)}; }
+
+/// The start of every recording of these tests.
+Date recordingStart();
+
+/// A passage with only its speaker, times, text and, when given, its track.
+Segment passage(Speaker speaker, double start, double end, std::string text = "words",
+                std::optional<TrackKind> sourceTrack = std::nullopt);
+
+TrackInfo microphoneTrack(std::optional<std::string> fileName = "mic.wav", double startOffset = 0);
+TrackInfo systemTrack(std::optional<std::string> fileName = "system.wav", double startOffset = 0);
+
+/// A finished recording with a fresh id, started at `recordingStart()`.
+Transcript recording(std::vector<Segment> passages, std::vector<TrackInfo> tracks = {systemTrack()});
+
+/// A vector of `size` zeros with `value` at each given position.
+std::vector<float> axis(std::initializer_list<std::size_t> positions, std::size_t size = 4, float value = 1);
+
+/// A vector whose cosine similarity with `axis({0})` is exactly `cosine` (in two dimensions of four).
+std::vector<float> atCosine(double cosine);
+
+/// A saved voice with one record per vector, learned automatically from a recording.
+SpeakerProfile profileOf(const std::string& name, const std::vector<std::vector<float>>& vectors);
+
+}  // namespace tessaryn::testing
