@@ -135,6 +135,11 @@ std::optional<std::string> validationWording(std::string_view text) {
 
 ActivityExcerptCandidate excerptCandidate(const ActivityRetainedDetail& detail,
                                           const std::vector<ActivityObservation>& observations) {
+  return excerptCandidate(detail, referencesTo(observations));
+}
+
+ActivityExcerptCandidate excerptCandidate(const ActivityRetainedDetail& detail,
+                                          const ActivityObservationRefs& observations) {
   const ActivityObservationRefs cited = citedObservations(observations, detail.sourceObservationIDs);
   const bool needsSource = !detail.sourceSubject || !detail.sourceDocumentID;
   const auto source = needsSource ? ActivityDocumentAttribution::source(detail.text, detail.sourceBlockIDs, cited)

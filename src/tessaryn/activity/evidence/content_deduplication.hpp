@@ -45,6 +45,8 @@ std::optional<std::string> validationWording(std::string_view text);
 /// is empty; callers number candidates.
 ActivityExcerptCandidate excerptCandidate(const ActivityRetainedDetail& detail,
                                           const std::vector<ActivityObservation>& observations);
+ActivityExcerptCandidate excerptCandidate(const ActivityRetainedDetail& detail,
+                                          const ActivityObservationRefs& observations);
 
 /// The same application, subject and evidence kind, and either a shared observation or, for
 /// visible content, the same non-empty window (document) with a non-empty subject.

@@ -26,6 +26,16 @@ ActivityObservationRefs citedObservations(const std::vector<ActivityObservation>
   return cited;
 }
 
+ActivityObservationRefs citedObservations(const ActivityObservationRefs& observations, const std::vector<Uuid>& ids) {
+  const std::set<Uuid> wanted(ids.begin(), ids.end());
+  std::set<Uuid> taken;
+  ActivityObservationRefs cited;
+  for (const ActivityObservation* observation : observations) {
+    if (wanted.contains(observation->id) && taken.insert(observation->id).second) cited.push_back(observation);
+  }
+  return cited;
+}
+
 ActivityObservationEvidence ActivityObservationEvidence::of(const ActivityObservation& observation) {
   return {.observation = &observation,
           .cleanedText = ActivityEvidenceQuality::cleanedText(observation),

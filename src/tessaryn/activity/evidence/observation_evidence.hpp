@@ -19,6 +19,9 @@ ActivityObservationRefs referencesTo(const std::vector<ActivityObservation>& obs
 ActivityObservationRefs citedObservations(const std::vector<ActivityObservation>& observations,
                                           const std::vector<Uuid>& ids);
 
+/// The same among observations already picked out.
+ActivityObservationRefs citedObservations(const ActivityObservationRefs& observations, const std::vector<Uuid>& ids);
+
 /// The texts of one observation that the evidence rules read again and again, worked out once.
 struct ActivityObservationEvidence {
   const ActivityObservation* observation = nullptr;

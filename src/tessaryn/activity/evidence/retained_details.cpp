@@ -341,14 +341,21 @@ std::vector<ActivityRetainedDetail> selectDistinct(const std::vector<ActivityRet
                                                    const std::vector<ActivityRetainedDetail>& second,
                                                    std::int64_t limit,
                                                    const std::vector<ActivityObservation>& context) {
+  if (limit < 1) return {};
+  return chosenDetails(distinctDetails(first, second, context), limit);
+}
+
+std::vector<ActivityRetainedDetail> distinctDetails(const std::vector<ActivityRetainedDetail>& first,
+                                                    const std::vector<ActivityRetainedDetail>& second,
+                                                    const std::vector<ActivityObservation>& context) {
   using ActivityContentDeduplication::Prepared;
   using ActivityContentDeduplication::Survivor;
-  if (limit < 1) return {};
+  const ActivityObservationRefs observations = referencesTo(context);
   std::vector<ActivityRetainedDetail> kept;
   std::vector<Prepared> keptPrepared;
   auto consider = [&](const ActivityRetainedDetail& detail) {
     if (!isTypedOrCopiedDetail(detail) && ActivitySemanticSelection::isBoilerplate(detail.text)) return;
-    Prepared prepared = Prepared::of(ActivityContentDeduplication::excerptCandidate(detail, context));
+    Prepared prepared = Prepared::of(ActivityContentDeduplication::excerptCandidate(detail, observations));
     for (std::size_t index = 0; index < kept.size(); ++index) {
       const auto survivor = ActivityContentDeduplication::redundancy(keptPrepared[index], prepared);
       if (!survivor) continue;
@@ -363,8 +370,14 @@ std::vector<ActivityRetainedDetail> selectDistinct(const std::vector<ActivityRet
   };
   for (const auto& detail : first) consider(detail);
   for (const auto& detail : second) consider(detail);
-  if (kept.size() <= static_cast<std::size_t>(limit)) return kept;
-  return chosen(kept, limit);
+  return kept;
+}
+
+std::vector<ActivityRetainedDetail> chosenDetails(const std::vector<ActivityRetainedDetail>& distinct,
+                                                  std::int64_t limit) {
+  if (limit < 1) return {};
+  if (distinct.size() <= static_cast<std::size_t>(limit)) return distinct;
+  return chosen(distinct, limit);
 }
 
 std::string visibleExcerpt(const std::vector<ActivityRetainedDetail>& details, std::int64_t limit) {

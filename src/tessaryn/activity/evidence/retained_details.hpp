@@ -72,6 +72,15 @@ std::vector<ActivityRetainedDetail> selectDistinct(const std::vector<ActivityRet
                                                    const std::vector<ActivityRetainedDetail>& second,
                                                    std::int64_t limit, const std::vector<ActivityObservation>& context);
 
+/// The first half of `selectDistinct`: the distinct details of both lists, in kept order.
+std::vector<ActivityRetainedDetail> distinctDetails(const std::vector<ActivityRetainedDetail>& first,
+                                                    const std::vector<ActivityRetainedDetail>& second,
+                                                    const std::vector<ActivityObservation>& context);
+
+/// The second half: the details whole when there are at most `limit`, else the chosen `limit`.
+std::vector<ActivityRetainedDetail> chosenDetails(const std::vector<ActivityRetainedDetail>& distinct,
+                                                  std::int64_t limit);
+
 /// The details' texts, each shortened to its fair share of `limit` around the visible-excerpt
 /// marker, joined with line feeds.
 std::string visibleExcerpt(const std::vector<ActivityRetainedDetail>& details, std::int64_t limit);

@@ -148,6 +148,50 @@ ActivityRecallEntry interactionEntry(const ActivityObservation& observation, con
 
 // --- Merging ---
 
+// Whether the bytes at `at` are the UTF-8 form of white space outside ASCII: U+0085, U+00A0,
+// U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F or U+3000.
+bool isWideWhitespaceAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t offset) {
+    return at + offset < text.size() ? static_cast<unsigned char>(text[at + offset]) : 0;
+  };
+  switch (byte(0)) {
+    case 0xC2:
+      return byte(1) == 0x85 || byte(1) == 0xA0;
+    case 0xE1:
+      return byte(1) == 0x9A && byte(2) == 0x80;
+    case 0xE2:
+      if (byte(1) == 0x80) return byte(2) <= 0x8A || byte(2) == 0xA8 || byte(2) == 0xA9 || byte(2) == 0xAF;
+      return byte(1) == 0x81 && byte(2) == 0x9F;
+    case 0xE3:
+      return byte(1) == 0x80 && byte(2) == 0x80;
+    default:
+      return false;
+  }
+}
+
+// Whether a text is already in its collapsed form: words separated by single spaces, with no other
+// white space. Most entry texts are, and the merge computes a key for every entry of every fold.
+bool isCollapsed(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.front() == ' ' || text.back() == ' ') return false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || (byte == ' ' && text[at - 1] == ' ') || isWideWhitespaceAt(text, at)) return false;
+  }
+  return true;
+}
+
+bool mentionsTests(std::string_view text) {
+  for (std::size_t at = text.find_first_of("tT"); at != std::string_view::npos; at = text.find_first_of("tT", at + 1)) {
+    if (equalsIgnoringCase(text.substr(at, 5), "tests")) return true;
+  }
+  return false;
+}
+
+std::string collapsed(std::string_view text) {
+  return isCollapsed(text) ? std::string(text) : collapsedWhitespace(text);
+}
+
 // Entries of which one may repeat the other by the content rules share this.
 std::string sourceGroupOf(const ActivityRecallEntry& entry) {
   return entry.sourceAppID.value_or("") + "\n" + entry.kind + "\n" + entry.subject;
@@ -240,22 +284,50 @@ class Merger {
   }
 
  private:
+  // A content entry kept for comparison. Only test and validation lines can repeat one another in
+  // other words, so only they are prepared for the full comparison; the outcome is that of
+  // `ActivityContentDeduplication::redundancy`.
+  struct Comparable {
+    std::size_t position;
+    ActivityExcerptCandidate candidate;
+    std::string wording;
+    bool validationLike;
+    std::optional<ActivityContentDeduplication::Prepared> prepared;
+
+    const ActivityContentDeduplication::Prepared& preparedForm() {
+      if (!prepared) prepared = ActivityContentDeduplication::Prepared::of(candidate);
+      return *prepared;
+    }
+  };
+
+  static bool repeats(Comparable& earlier, Comparable& incoming) {
+    if (!ActivityContentDeduplication::isSameSource(earlier.candidate, incoming.candidate)) return false;
+    if (earlier.wording == incoming.wording) return true;
+    if (!earlier.validationLike || !incoming.validationLike) return false;
+    return ActivityContentDeduplication::redundancy(earlier.preparedForm(), incoming.preparedForm()).has_value();
+  }
+
   bool absorbedAsRepeat(const ActivityRecallEntry& entry) {
-    auto prepared = ActivityContentDeduplication::Prepared::of(candidateOf(entry));
+    ActivityExcerptCandidate candidate = candidateOf(entry);
+    Comparable incoming{.position = kept_.size(),
+                        .candidate = candidate,
+                        .wording = collapsed(candidate.detail.text),
+                        .validationLike = mentionsTests(candidate.detail.text),
+                        .prepared = std::nullopt};
     auto& group = groups_[sourceGroupOf(entry)];
-    for (const auto& [position, earlier] : group) {
-      if (ActivityContentDeduplication::redundancy(earlier, prepared)) {
-        absorb(kept_[position], entry);
+    for (auto& earlier : group) {
+      if (repeats(earlier, incoming)) {
+        absorb(kept_[earlier.position], entry);
         return true;
       }
     }
-    group.emplace_back(kept_.size(), std::move(prepared));
+    group.push_back(std::move(incoming));
     return false;
   }
 
   std::vector<ActivityRecallEntry> kept_;
   std::unordered_map<std::string, std::size_t> byKey_;
-  std::unordered_map<std::string, std::vector<std::pair<std::size_t, ActivityContentDeduplication::Prepared>>> groups_;
+  std::unordered_map<std::string, std::vector<Comparable>> groups_;
 };
 
 std::string contextLine(const ActivityRecallEntry& entry) {
@@ -279,7 +351,7 @@ bool isContentKind(std::string_view kind) {
 
 std::string deduplicationKey(const ActivityRecallEntry& entry) {
   return entry.sourceAppID.value_or("") + "\n" + entry.sourceWindowID.value_or("") + "\n" + entry.kind + "\n" +
-         collapsedWhitespace(entry.subject) + "\n" + collapsedWhitespace(entry.text);
+         collapsed(entry.subject) + "\n" + collapsed(entry.text);
 }
 
 std::vector<ActivityRetainedDetail> statementDetails(const ActivityObservation& observation) {
@@ -298,6 +370,10 @@ std::vector<ActivityRetainedDetail> statementDetails(const ActivityObservation& 
 
 ActivityRecallEntry contentEntry(const ActivityRetainedDetail& detail,
                                  const std::vector<ActivityObservation>& observations) {
+  return contentEntry(detail, referencesTo(observations));
+}
+
+ActivityRecallEntry contentEntry(const ActivityRetainedDetail& detail, const ActivityObservationRefs& observations) {
   const ActivityObservationRefs cited = citedObservations(observations, detail.sourceObservationIDs);
   const bool needsSource = !detail.sourceSubject || !detail.sourceDocumentID;
   const auto source = needsSource ? ActivityDocumentAttribution::source(detail.text, detail.sourceBlockIDs, cited)
@@ -321,7 +397,7 @@ ActivityRecallEntry contentEntry(const ActivityRetainedDetail& detail,
       entry.observedAt = std::max(entry.observedAt, observation->timestamp);
     entry.sourceAppID = cited.front()->bundleID;
   } else if (!observations.empty()) {
-    entry.observedAt = observations.back().timestamp;
+    entry.observedAt = observations.back()->timestamp;
   }
   entry.sourceWindowID = detail.sourceDocumentID ? detail.sourceDocumentID : source.documentID;
   if (detail.sourceReferenceIDs && !detail.sourceReferenceIDs->empty()) {
@@ -333,9 +409,14 @@ ActivityRecallEntry contentEntry(const ActivityRetainedDetail& detail,
 }
 
 std::vector<ActivityRecallEntry> interactionEntries(const std::vector<ActivityObservation>& observations) {
+  return interactionEntries(referencesTo(observations));
+}
+
+std::vector<ActivityRecallEntry> interactionEntries(const ActivityObservationRefs& observations) {
   const auto routine = ActivityRoutinePresentation::routineCategories(observations);
   std::vector<ActivityRecallEntry> entries;
-  for (const auto& observation : observations) {
+  for (const ActivityObservation* observed : observations) {
+    const ActivityObservation& observation = *observed;
     for (const auto& interaction : interactionsOf(observation)) {
       if (routine.contains(interaction.id) || isTypedOrCopied(interaction.kind) || isBlank(interaction.target))
         continue;
@@ -352,6 +433,12 @@ std::vector<ActivityRecallEntry> entries(const std::vector<ActivityObservation>&
 }
 
 std::vector<ActivityRecallEntry> entries(const std::vector<ActivityObservation>& observations,
+                                         const std::vector<ActivityRetainedDetail>& contentEntries,
+                                         const std::vector<std::vector<ActivityRetainedDetail>>& statements) {
+  return entries(referencesTo(observations), contentEntries, statements);
+}
+
+std::vector<ActivityRecallEntry> entries(const ActivityObservationRefs& observations,
                                          const std::vector<ActivityRetainedDetail>& contentEntries,
                                          const std::vector<std::vector<ActivityRetainedDetail>>& statements) {
   std::vector<ActivityRecallEntry> observed;

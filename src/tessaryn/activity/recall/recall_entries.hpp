@@ -8,6 +8,7 @@
 
 #include "tessaryn/activity/blocks/recall_entry.hpp"
 #include "tessaryn/activity/blocks/retained_detail.hpp"
+#include "tessaryn/activity/evidence/observation_evidence.hpp"
 #include "tessaryn/activity/records/observation.hpp"
 #include "tessaryn/activity/records/segment.hpp"
 
@@ -56,10 +57,12 @@ std::vector<ActivityRetainedDetail> statementDetails(const ActivityObservation& 
 /// The recall entry of a retained detail seen in `observations`.
 ActivityRecallEntry contentEntry(const ActivityRetainedDetail& detail,
                                  const std::vector<ActivityObservation>& observations);
+ActivityRecallEntry contentEntry(const ActivityRetainedDetail& detail, const ActivityObservationRefs& observations);
 
 /// The entries of the observations' interactions: one for each interaction that is not routine and
 /// carries no typed or copied text, then the routine entries of each window.
 std::vector<ActivityRecallEntry> interactionEntries(const std::vector<ActivityObservation>& observations);
+std::vector<ActivityRecallEntry> interactionEntries(const ActivityObservationRefs& observations);
 
 /// The period's entries: the statements of the observations, their interactions and the given
 /// details, merged.
@@ -68,6 +71,9 @@ std::vector<ActivityRecallEntry> entries(const std::vector<ActivityObservation>&
 /// The same with the statements of each observation already found (`statements[i]` for
 /// `observations[i]`).
 std::vector<ActivityRecallEntry> entries(const std::vector<ActivityObservation>& observations,
+                                         const std::vector<ActivityRetainedDetail>& contentEntries,
+                                         const std::vector<std::vector<ActivityRetainedDetail>>& statements);
+std::vector<ActivityRecallEntry> entries(const ActivityObservationRefs& observations,
                                          const std::vector<ActivityRetainedDetail>& contentEntries,
                                          const std::vector<std::vector<ActivityRetainedDetail>>& statements);
 

@@ -93,9 +93,10 @@ const std::vector<ActivityInteraction>& interactionsOf(const ActivityObservation
   return observation.interactions ? *observation.interactions : none;
 }
 
-std::map<std::string, TagContext> gatheredTagContexts(const std::vector<ActivityObservation>& observations) {
+std::map<std::string, TagContext> gatheredTagContexts(const ActivityObservationRefs& observations) {
   std::map<std::string, TagContext> contexts;
-  for (const auto& observation : observations) {
+  for (const ActivityObservation* observed : observations) {
+    const ActivityObservation& observation = *observed;
     TagContext& context = contexts[tagContextKey(observation)];
     for (const auto& interaction : interactionsOf(observation)) {
       const auto category = routineCategory(interaction, "");
@@ -202,9 +203,14 @@ std::string cleanedTitle(std::string_view title) {
 }
 
 std::map<Uuid, std::string> routineCategories(const std::vector<ActivityObservation>& observations) {
+  return routineCategories(referencesTo(observations));
+}
+
+std::map<Uuid, std::string> routineCategories(const ActivityObservationRefs& observations) {
   const auto contexts = gatheredTagContexts(observations);
   std::map<Uuid, std::string> categories;
-  for (const auto& observation : observations) {
+  for (const ActivityObservation* observed : observations) {
+    const ActivityObservation& observation = *observed;
     const auto found = contexts.find(tagContextKey(observation));
     const TagContext* context = found == contexts.end() ? nullptr : &found->second;
     for (const auto& interaction : interactionsOf(observation)) {
@@ -216,10 +222,11 @@ std::map<Uuid, std::string> routineCategories(const std::vector<ActivityObservat
   return categories;
 }
 
-RoutineGroups routineGroups(const std::vector<ActivityObservation>& observations) {
+RoutineGroups routineGroups(const ActivityObservationRefs& observations) {
   const auto categories = routineCategories(observations);
   RoutineGroups groups;
-  for (const auto& observation : observations) {
+  for (const ActivityObservation* observed : observations) {
+    const ActivityObservation& observation = *observed;
     for (const auto& interaction : interactionsOf(observation)) {
       const auto category = categories.find(interaction.id);
       if (category == categories.end()) continue;
@@ -242,6 +249,10 @@ RoutineGroups routineGroups(const std::vector<ActivityObservation>& observations
 }
 
 std::vector<ActivityRecallEntry> routineEntries(const std::vector<ActivityObservation>& observations) {
+  return routineEntries(referencesTo(observations));
+}
+
+std::vector<ActivityRecallEntry> routineEntries(const ActivityObservationRefs& observations) {
   const RoutineGroups groups = routineGroups(observations);
   std::vector<ActivityRecallEntry> entries;
   for (const auto& [key, group] : groups) {

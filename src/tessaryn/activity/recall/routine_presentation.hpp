@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tessaryn/activity/blocks/recall_entry.hpp"
+#include "tessaryn/activity/evidence/observation_evidence.hpp"
 #include "tessaryn/activity/records/interaction.hpp"
 #include "tessaryn/activity/records/observation.hpp"
 #include "tessaryn/foundation/core/date.hpp"
@@ -48,6 +49,7 @@ std::string cleanedTitle(std::string_view title);
 /// The routine category of every routine interaction of the observations, by interaction ID,
 /// including the tag-selection and editing-session categories that only a window's history reveals.
 std::map<Uuid, std::string> routineCategories(const std::vector<ActivityObservation>& observations);
+std::map<Uuid, std::string> routineCategories(const ActivityObservationRefs& observations);
 
 /// The routine interactions of one window (same app, window key and cleaned title), counted by
 /// category; built by `routineEntries`.
@@ -61,10 +63,11 @@ struct RoutineGroup {
 using RoutineGroups = std::map<std::string, RoutineGroup>;
 
 /// The groups of the observations' routine interactions, by group key.
-RoutineGroups routineGroups(const std::vector<ActivityObservation>& observations);
+RoutineGroups routineGroups(const ActivityObservationRefs& observations);
 
 /// One "routineInteraction" entry per window, in the order of their group keys.
 std::vector<ActivityRecallEntry> routineEntries(const std::vector<ActivityObservation>& observations);
+std::vector<ActivityRecallEntry> routineEntries(const ActivityObservationRefs& observations);
 
 /// The entry of one group; nothing for a key without a group.
 std::optional<ActivityRecallEntry> routineEntry(const std::string& key, const RoutineGroups& groups);

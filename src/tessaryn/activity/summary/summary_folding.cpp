@@ -39,11 +39,10 @@ bool hasBatchLeft(const ActivitySummaryWork& work) {
   return !work.sourceOnlySummary && completedBatches(work) < work.plan.batches.size();
 }
 
-std::vector<ActivityObservation> observationsOfBatches(const ActivitySummaryWork& work, std::size_t count) {
-  std::vector<ActivityObservation> observations;
+ActivityObservationRefs observationsOfBatches(const ActivitySummaryWork& work, std::size_t count) {
+  ActivityObservationRefs observations;
   for (std::size_t index = 0; index < count && index < work.plan.batches.size(); ++index) {
-    const auto& batch = work.plan.batches[index];
-    observations.insert(observations.end(), batch.begin(), batch.end());
+    for (const auto& observation : work.plan.batches[index]) observations.push_back(&observation);
   }
   return observations;
 }
@@ -97,14 +96,14 @@ ActivitySummaryDetails& detailsOf(ActivitySummary& summary) {
   return *summary.details;
 }
 
-void setSources(ActivitySummary& summary, const std::vector<ActivityObservation>& observations) {
+void setSources(ActivitySummary& summary, const ActivityObservationRefs& observations) {
   std::vector<ActivitySourceReference> references;
   bool limited = false;
-  for (const auto& observation : observations) {
-    if (observation.sourceReferences) {
-      references.insert(references.end(), observation.sourceReferences->begin(), observation.sourceReferences->end());
+  for (const ActivityObservation* observation : observations) {
+    if (observation->sourceReferences) {
+      references.insert(references.end(), observation->sourceReferences->begin(), observation->sourceReferences->end());
     }
-    limited = limited || observation.sourceReferencesLimited.value_or(false);
+    limited = limited || observation->sourceReferencesLimited.value_or(false);
   }
   summary.sourceReferences = ActivitySourceReference::merged(references);
   summary.sourceReferencesLimited = limited ? std::optional<bool>(true) : std::nullopt;
@@ -269,8 +268,9 @@ std::optional<ActivitySummaryRequest> nextRequest(const ActivitySummaryWork& wor
   std::vector<ActivityExcerptCandidate> candidates;
   if (const auto* details = detailsOf(work.progress)) {
     const auto& retained = orEmpty(details->retainedDetails);
+    const ActivityObservationRefs done = observationsOfBatches(work, batch);
     for (std::size_t position = 0; position < retained.size(); ++position) {
-      candidates.push_back(earlierCandidate(work, position, retained[position], batch));
+      candidates.push_back(earlierCandidate(position, retained[position], done));
     }
   }
   for (auto& candidate : historyCandidates(work.recentEntries)) candidates.push_back(std::move(candidate));
@@ -302,10 +302,12 @@ void record(ActivitySummaryWork& work, const ActivitySummary& answer, ActivitySu
   const bool modern = isModern(work.segment);
   const auto limit = static_cast<std::int64_t>(modern ? modernDetailLimit : legacyDetailLimit);
   const auto& context = work.segment.observations;
-  const auto merged = ActivityRetainedDetails::selectDistinct(earlierDetails, linked, limit, context);
+  // The selection with a larger limit returns more exactly when there are more distinct details
+  // than the limit, so one pass over the details answers both.
+  const auto distinct = ActivityRetainedDetails::distinctDetails(earlierDetails, linked, context);
+  const auto merged = ActivityRetainedDetails::chosenDetails(distinct, limit);
   const bool limitReached =
-      ActivityRetainedDetails::selectDistinct(earlierDetails, linked, limit + detailLimitProbe, context).size() >
-      merged.size();
+      ActivityRetainedDetails::chosenDetails(distinct, limit + detailLimitProbe).size() > merged.size();
   foldDetails(summary, answer, earlier, merged, limitReached);
 
   const auto highlights =
@@ -339,12 +341,12 @@ std::optional<ActivitySummary> finalSummary(const ActivitySummaryWork& work) {
   const auto& observations = work.segment.observations;
   if (work.sourceOnlySummary) {
     ActivitySummary summary = *work.sourceOnlySummary;
-    setSources(summary, observations);
+    setSources(summary, referencesTo(observations));
     return ActivitySourceAttribution::summary(std::move(summary), observations);
   }
   if (hasBatchLeft(work) || !work.progress) return std::nullopt;
   ActivitySummary summary = work.progress->summary;
-  setSources(summary, observations);
+  setSources(summary, referencesTo(observations));
   summary.processing = ActivitySummaryProcessing{.evidenceVersion = summaryEvidenceVersion,
                                                  .batches = static_cast<std::int64_t>(work.plan.batches.size()),
                                                  .observations = static_cast<std::int64_t>(observations.size()),
@@ -389,7 +391,12 @@ std::string earlierBatchSummary(const ActivitySummaryWork& work, const ActivityS
 
 ActivityExcerptCandidate earlierCandidate(const ActivitySummaryWork& work, std::size_t position,
                                           const ActivityRetainedDetail& detail, std::size_t batchIndex) {
-  auto candidate = ActivityContentDeduplication::excerptCandidate(detail, observationsOfBatches(work, batchIndex));
+  return earlierCandidate(position, detail, observationsOfBatches(work, batchIndex));
+}
+
+ActivityExcerptCandidate earlierCandidate(std::size_t position, const ActivityRetainedDetail& detail,
+                                          const ActivityObservationRefs& done) {
+  auto candidate = ActivityContentDeduplication::excerptCandidate(detail, done);
   candidate.id = "P" + std::to_string(position + 1);
   return candidate;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tessaryn/activity/blocks/excerpt_candidate.hpp"
+#include "tessaryn/activity/evidence/observation_evidence.hpp"
 #include "tessaryn/activity/records/summary.hpp"
 #include "tessaryn/activity/records/summary_request.hpp"
 #include "tessaryn/activity/records/summary_work.hpp"
@@ -48,6 +49,9 @@ std::string earlierBatchSummary(const ActivitySummaryWork& work, const ActivityS
 /// The earlier candidate "P<position + 1>" of a retained detail of the progress.
 ActivityExcerptCandidate earlierCandidate(const ActivitySummaryWork& work, std::size_t position,
                                           const ActivityRetainedDetail& detail, std::size_t batchIndex);
+/// The same, given the observations of the batches done.
+ActivityExcerptCandidate earlierCandidate(std::size_t position, const ActivityRetainedDetail& detail,
+                                          const ActivityObservationRefs& done);
 
 /// A detail of an answer, kept only when every observation it cites is one of the batch's, and then
 /// (in a modern segment) checked again against the cited observations.
