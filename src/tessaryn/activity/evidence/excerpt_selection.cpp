@@ -149,8 +149,8 @@ std::vector<ActivityExcerptCandidate> candidates(const std::vector<ActivityObser
   for (const auto& observation : evidence) {
     for (const std::string& statement : statementsOf(observation)) {
       if (!seen.insert(statement).second) continue;
-      const auto detail = ActivityRetainedDetails::withProvenance(
-          statement, ActivityRetainedDetails::quoteOf(statement), evidence, sourceText);
+      const auto detail = ActivityRetainedDetails::withProvenanceAmong(
+          evidence, statement, ActivityRetainedDetails::quoteOf(statement), sourceText);
       if (detail) found.push_back(ActivityContentDeduplication::excerptCandidate(*detail, observations));
     }
   }

@@ -288,12 +288,12 @@ ActivityRetainedDetail plain(std::string_view text, const std::vector<Uuid>& obs
 std::optional<ActivityRetainedDetail> withProvenance(std::string_view text, std::string_view quote,
                                                      const ActivityObservationRefs& observations,
                                                      std::string_view sourceText) {
-  return withProvenance(text, quote, ActivityObservationEvidence::of(observations), sourceText);
+  return withProvenanceAmong(ActivityObservationEvidence::of(observations), text, quote, sourceText);
 }
 
-std::optional<ActivityRetainedDetail> withProvenance(std::string_view text, std::string_view quote,
-                                                     const std::vector<ActivityObservationEvidence>& observations,
-                                                     std::string_view sourceText) {
+std::optional<ActivityRetainedDetail> withProvenanceAmong(const std::vector<ActivityObservationEvidence>& observations,
+                                                          std::string_view text, std::string_view quote,
+                                                          std::string_view sourceText) {
   const std::string_view trimmedQuote = trimmed(quote);
   if (auto exact = exactTypedOrCopied(text, trimmedQuote, observations, sourceText)) return exact;
   return visibleStatement(text, trimmedQuote, observations, sourceText);
@@ -332,7 +332,7 @@ std::optional<ActivityRetainedDetail> restated(std::string_view statement, const
     if (!sentence || !ActivityFactualChecks::isRetainableStatement(*sentence)) continue;
     const std::string restatedText = withoutListedArticles(withoutLeadingArticle(*sentence));
     if (hasMoreCharactersThan(restatedText, static_cast<std::size_t>(maximumTextCharacters))) continue;
-    if (auto detail = withProvenance(restatedText, statement, prepared, sourceText)) return detail;
+    if (auto detail = withProvenanceAmong(prepared, restatedText, statement, sourceText)) return detail;
   }
   return std::nullopt;
 }

@@ -47,9 +47,9 @@ std::optional<ActivityRetainedDetail> withProvenance(std::string_view text, std:
                                                      const ActivityObservationRefs& observations,
                                                      std::string_view sourceText);
 /// The same over observations whose texts are already worked out.
-std::optional<ActivityRetainedDetail> withProvenance(std::string_view text, std::string_view quote,
-                                                     const std::vector<ActivityObservationEvidence>& observations,
-                                                     std::string_view sourceText);
+std::optional<ActivityRetainedDetail> withProvenanceAmong(const std::vector<ActivityObservationEvidence>& observations,
+                                                          std::string_view text, std::string_view quote,
+                                                          std::string_view sourceText);
 
 /// Whether one observation shows the statement (`quote` is its trimmed quote): not as browser
 /// interface or a synthetic line, and as a captured sentence of its evidence (its interaction line

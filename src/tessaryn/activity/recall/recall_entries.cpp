@@ -360,8 +360,8 @@ std::vector<ActivityRetainedDetail> statementDetails(const ActivityObservation& 
   std::vector<std::optional<ActivityRetainedDetail>> details;
   details.reserve(statements.size());
   for (const Statement& statement : statements) {
-    details.push_back(ActivityRetainedDetails::withProvenance(
-        statement.text, ActivityRetainedDetails::quoteOf(statement.text), evidence, evidence.front().interactionLine));
+    details.push_back(ActivityRetainedDetails::withProvenanceAmong(
+        evidence, statement.text, ActivityRetainedDetails::quoteOf(statement.text), evidence.front().interactionLine));
   }
   std::vector<ActivityRetainedDetail> kept;
   for (const std::size_t index : keptStatements(statements, details)) kept.push_back(std::move(*details[index]));

@@ -41,7 +41,8 @@ inline constexpr std::size_t maximumContentDetails = 12;
 inline constexpr double repeatSeconds = 2;
 /// What `contextText` shows.
 inline constexpr std::size_t shownEntries = 4;
-inline constexpr std::size_t maximumContextCharacters = 1799;
+/// So that a summary's text holds it whole.
+inline constexpr std::size_t maximumContextCharacters = 1200;
 
 /// "content", "draft" or "clipboard".
 bool isContentKind(std::string_view kind);
@@ -99,7 +100,8 @@ std::vector<ActivityRecallEntry> markRepeats(std::vector<ActivityRecallEntry> en
 
 /// The no-model text of a period: up to 4 entries whose wording is new, the most important ones,
 /// in time order, as "• subject — text" lines under "Observed activity (outcomes unverified):",
-/// under 1800 characters; a fixed sentence when there is nothing, or nothing new.
+/// within the 1200 characters of a summary's text (the least important lines left out first); a
+/// fixed sentence when there is nothing, or nothing new.
 std::string contextText(const std::vector<ActivityRecallEntry>& entries);
 
 }  // namespace tessaryn::ActivityRecall
