@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "support/activity/observation_builder.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using ActivityDocumentAttribution::source;
 using testing::ObservationBuilder;
@@ -25,7 +29,7 @@ TEST(ActivityDocumentAttribution, NamesTheOneDocumentThatShowsTheStatement) {
   EXPECT_EQ(found.subject, "Importer notes · document unverified");
   EXPECT_EQ(found.documentID, "https://wiki.example.com/importer");
   ASSERT_EQ(found.sourceReferenceIDs.size(), 1u);
-  EXPECT_EQ(found.sourceReferenceIDs.front(), seen.sourceReferences->front().id);
+  EXPECT_EQ(found.sourceReferenceIDs.front(), present(seen.sourceReferences).front().id);
 }
 
 TEST(ActivityDocumentAttribution, NoPlaceAndSeveralDocumentsAreUnverified) {
@@ -37,7 +41,8 @@ TEST(ActivityDocumentAttribution, NoPlaceAndSeveralDocumentsAreUnverified) {
   EXPECT_EQ(source(statement, std::nullopt, {&first, &second}),
             ActivityStatementSource{.subject = "Multiple visible sources · document unverified"});
   // Named blocks take precedence over a search of the text.
-  const auto named = source(statement, std::vector<Uuid>{second.textEvidence->blocks.front().id}, {&first, &second});
+  const auto named =
+      source(statement, std::vector<Uuid>{present(second.textEvidence).blocks.front().id}, {&first, &second});
   EXPECT_EQ(named.documentID, "https://b.example.com/y");
 }
 
@@ -52,6 +57,7 @@ TEST(ActivityDocumentAttribution, LabelsStayWithinTheirLimitAndNameConversations
 
 TEST(ActivityDocumentAttribution, CitesAtMostEightReferencesOfTheShowingObservations) {
   std::vector<ActivityObservation> seen;
+  seen.reserve(12);
   for (int index = 0; index < 12; ++index) {
     seen.push_back(
         ObservationBuilder("com.google.Chrome", "Page " + std::to_string(index))

@@ -16,6 +16,7 @@ using testing::ObservationBuilder;
 
 std::vector<std::string> idsOf(const std::vector<ActivityExcerptCandidate>& list) {
   std::vector<std::string> ids;
+  ids.reserve(list.size());
   for (const auto& item : list) ids.push_back(item.id);
   return ids;
 }

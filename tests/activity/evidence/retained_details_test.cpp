@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "support/activity/observation_builder.hpp"
 #include "tessaryn/activity/evidence/semantic_selection.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using namespace ActivityRetainedDetails;
 using Kind = ActivityInteraction::Kind;
@@ -41,11 +45,10 @@ TEST(ActivityRetainedDetails, KeepsTypedOrCopiedTextExactly) {
   const ActivityObservation drafted = ObservationBuilder().interaction(Kind::draft, "Reply", copied);
   const std::string source = "Paste attempt · Editor:\n" + copied;
 
-  const auto clipboard = withProvenance(copied, copied, {&pasted}, source);
-  ASSERT_TRUE(clipboard);
-  EXPECT_EQ(clipboard->evidenceKind, "clipboard");
-  EXPECT_FALSE(clipboard->sourceBlockIDs || clipboard->sourceSubject || clipboard->sourceDocumentID);
-  EXPECT_EQ(withProvenance(copied, copied, {&pasted, &drafted}, source)->evidenceKind, "draft");
+  const auto clipboard = present(withProvenance(copied, copied, {&pasted}, source));
+  EXPECT_EQ(clipboard.evidenceKind, "clipboard");
+  EXPECT_FALSE(clipboard.sourceBlockIDs || clipboard.sourceSubject || clipboard.sourceDocumentID);
+  EXPECT_EQ(present(withProvenance(copied, copied, {&pasted, &drafted}, source)).evidenceKind, "draft");
   EXPECT_FALSE(withProvenance("x", "x", {&pasted}, "x"));  // One character is too little.
   EXPECT_FALSE(withProvenance(copied, copied, {&pasted}, "elsewhere"));
 }
@@ -56,12 +59,11 @@ TEST(ActivityRetainedDetails, KeepsAVisibleStatementOnlyWhereItWasSeen) {
   const ActivityObservation other = ObservationBuilder().block("Nothing about the release here, just lunch plans.");
   const std::string source = seen.text;
 
-  const auto detail = withProvenance(statement, quoteOf(statement), {&other, &seen}, source);
-  ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->sourceObservationIDs, std::vector<Uuid>{seen.id});
-  EXPECT_EQ(detail->sourceBlockIDs, std::vector<Uuid>{seen.textEvidence->blocks[1].id});
-  EXPECT_EQ(detail->sourceSubject, "Release plan · document unverified");
-  EXPECT_FALSE(detail->evidenceKind);
+  const auto detail = present(withProvenance(statement, quoteOf(statement), {&other, &seen}, source));
+  EXPECT_EQ(detail.sourceObservationIDs, std::vector<Uuid>{seen.id});
+  EXPECT_EQ(detail.sourceBlockIDs, std::vector<Uuid>{present(seen.textEvidence).blocks[1].id});
+  EXPECT_EQ(detail.sourceSubject, "Release plan · document unverified");
+  EXPECT_FALSE(detail.evidenceKind);
 
   EXPECT_FALSE(withProvenance(statement, quoteOf(statement), {&seen}, "another text"));
   EXPECT_FALSE(withProvenance("The release moves to Friday because the security review slipped.",
@@ -76,18 +78,15 @@ TEST(ActivityRetainedDetails, AnObservationWithoutVisibleTextSupportsOnlyThrough
       ObservationBuilder().block(statement).with([](ActivityObservation& o) { o.mainTextCharacters = 0; });
   EXPECT_FALSE(withProvenance(statement, statement, {&blind}, blind.text));
   const ActivityObservation typed = ObservationBuilder(blind).interaction(Kind::draft, "Reply", statement);
-  const auto detail = withProvenance(statement, statement, {&typed}, typed.text);
-  ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->evidenceKind, "draft");
+  EXPECT_EQ(present(withProvenance(statement, statement, {&typed}, typed.text)).evidenceKind, "draft");
 }
 
 TEST(ActivityRetainedDetails, RestatesACapturedSentence) {
   const ActivityObservation kept =
       ObservationBuilder().block("Marco approved the migration on Sunday after the review.");
-  const auto found = restated("Marco approved the migration on Sunday", {&kept}, kept.text);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->text, "Marco approved the migration on Sunday after the review.");
-  EXPECT_EQ(found->sourceObservationIDs, std::vector<Uuid>{kept.id});
+  const auto found = present(restated("Marco approved the migration on Sunday", {&kept}, kept.text));
+  EXPECT_EQ(found.text, "Marco approved the migration on Sunday after the review.");
+  EXPECT_EQ(found.sourceObservationIDs, std::vector<Uuid>{kept.id});
   // Dropping an article changes the words, and a changed sentence is no quote of the source.
   const ActivityObservation listed =
       ObservationBuilder().block("The migration requires a maintenance window on Sunday.");

@@ -28,6 +28,7 @@ TEST(ActivityRetainedOverview, TitlesTheFirstFourAppsInOrder) {
 TEST(ActivityRetainedOverview, SpreadsFourDetailsOverThePeriod) {
   EXPECT_EQ(text({detail("Only one.", {})}, {"Mail"}), "Captured content:\n• Only one.");
   std::vector<ActivityRetainedDetail> ten;
+  ten.reserve(10);
   for (int index = 0; index < 10; ++index) ten.push_back(detail("Detail " + std::to_string(index), {Uuid::random()}));
   EXPECT_EQ(text(ten, {}), "Captured content:\n• Detail 0\n• Detail 3\n• Detail 6\n• Detail 9");
 
@@ -38,6 +39,7 @@ TEST(ActivityRetainedOverview, SpreadsFourDetailsOverThePeriod) {
 
 TEST(ActivityRetainedOverview, DropsMiddleDetailsUntilTheTextFits) {
   std::vector<ActivityRetainedDetail> four;
+  four.reserve(4);
   for (int index = 0; index < 4; ++index)
     four.push_back(detail(std::to_string(index) + std::string(370, 'x'), {Uuid::random()}));
   const std::string overview = text(four, {});

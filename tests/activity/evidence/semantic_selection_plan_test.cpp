@@ -19,6 +19,7 @@ using testing::candidate;
 std::vector<ActivityExcerptCandidate> similar(std::size_t count, const std::string& prefix = "C") {
   const char* subjects[] = {"cache", "parser", "importer", "scheduler", "exporter", "indexer"};
   std::vector<ActivityExcerptCandidate> list;
+  list.reserve(count);
   for (std::size_t index = 0; index < count; ++index) {
     list.push_back(candidate(prefix + std::to_string(index + 1),
                              std::string("The ") + subjects[index % 6] + " rewrite keeps the old format"));
@@ -32,11 +33,12 @@ struct Recorder {
   bool secondMoreUseful = false;
 
   ActivitySemanticSelection::Comparison function() {
-    return [this](const ActivityExcerptCandidate& first, const ActivityExcerptCandidate& second, std::stop_token) {
-      calls.emplace_back(first.id, second.id);
-      return ActivitySemanticComparison{
-          .firstID = "X", .secondID = "Y", .redundant = redundant, .secondMoreUseful = secondMoreUseful};
-    };
+    return
+        [this](const ActivityExcerptCandidate& first, const ActivityExcerptCandidate& second, const std::stop_token&) {
+          calls.emplace_back(first.id, second.id);
+          return ActivitySemanticComparison{
+              .firstID = "X", .secondID = "Y", .redundant = redundant, .secondMoreUseful = secondMoreUseful};
+        };
   }
 };
 
@@ -49,6 +51,7 @@ TEST(ActivitySemanticSelectionPlan, EmptyCandidatesMakeAnEmptyPlan) {
 
 TEST(ActivitySemanticSelectionPlan, AcceptsFourDistinctAndKeepsTheRestEligible) {
   std::vector<ActivityExcerptCandidate> distinct;
+  distinct.reserve(6);
   const char* texts[] = {"The upload failed because the token expired",
                          "Marco approved the schema migration",
                          "Release 4.2 ships on Thursday",
@@ -78,6 +81,7 @@ TEST(ActivitySemanticSelectionPlan, SameWordingIsADuplicateWithoutAComparison) {
 
 TEST(ActivitySemanticSelectionPlan, OnlyTheFirst24EarlierCandidatesAreComparedAgainst) {
   std::vector<ActivityExcerptCandidate> earlier;
+  earlier.reserve(25);
   for (int index = 0; index < 24; ++index)
     earlier.push_back(candidate("P" + std::to_string(index), "Lee rotated key " + std::to_string(index)));
   earlier.push_back(candidate("P25", "The cache rewrite keeps the old format"));
@@ -112,7 +116,7 @@ TEST(ActivitySemanticSelectionPlan, ARedundantButMoreUsefulCandidateIsKept) {
 TEST(ActivitySemanticSelectionPlan, ErrorsAndStopsOfTheComparisonEndThePlan) {
   int calls = 0;
   const auto failing = [&](const ActivityExcerptCandidate&, const ActivityExcerptCandidate&,
-                           std::stop_token) -> ActivitySemanticComparison {
+                           const std::stop_token&) -> ActivitySemanticComparison {
     if (++calls == 2) throw std::runtime_error("model failed");
     return {};
   };

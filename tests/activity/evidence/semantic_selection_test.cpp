@@ -99,6 +99,7 @@ TEST(ActivitySemanticSelection, RankedCandidatesDropBoilerplateButKeepTypedText)
       candidate("C5", "The window shows the budget plan for the year"),
   });
   std::vector<std::string> ids;
+  ids.reserve(ranked.size());
   for (const auto& item : ranked) ids.push_back(item.id);
   // The failure ranks first; C3 and C5 rank alike and keep their order; the draft stays.
   ASSERT_EQ(ids.size(), 4u);

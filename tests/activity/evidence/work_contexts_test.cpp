@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "support/activity/observation_builder.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using namespace ActivityWorkContexts;
 using testing::ObservationBuilder;
@@ -33,6 +37,7 @@ TEST(ActivityWorkContexts, RecognisesVisibleRequestsAndQuestions) {
 TEST(ActivityWorkContexts, OneContextPerLineAndWindowExtendedByRepeats) {
   const std::string request = "Please update the release notes for build 42.";
   std::vector<ActivityObservation> observations;
+  observations.reserve(13);
   for (int index = 0; index < 10; ++index) {
     observations.push_back(
         ObservationBuilder("com.openai.chat", "Release chat", Date::fromSecondsSince1970(1000 + index))
@@ -46,7 +51,7 @@ TEST(ActivityWorkContexts, OneContextPerLineAndWindowExtendedByRepeats) {
   const auto contexts = ActivityWorkContexts::contexts(observations);
   ASSERT_EQ(contexts.size(), 2u);
   const ActivityWorkContext& first = contexts.front();
-  EXPECT_EQ(first.id, observations.front().textEvidence->blocks.front().id.text() + "-1");
+  EXPECT_EQ(first.id, present(observations.front().textEvidence).blocks.front().id.text() + "-1");
   EXPECT_EQ(first.role, ActivityWorkRole::request);
   EXPECT_EQ(first.observedAt, observations.front().timestamp);
   EXPECT_EQ(first.lastObservedAt, observations[9].timestamp);

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "support/activity/observation_builder.hpp"
 #include "tessaryn/activity/recall/recall_entries.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using Kind = ActivityInteraction::Kind;
 using testing::ObservationBuilder;
@@ -36,13 +40,14 @@ TEST(ActivityPeriodGroup, RoutineKeysNeedRoutineOnlySummaries) {
   failed.summaryFailure = ActivityProcessingFailure(ActivityProcessingFailure::Code::busy);
   EXPECT_FALSE(ActivityPeriodGroup::routineKey(failed));
   ActivitySegment extraLine = routine;
-  extraLine.summary->text += "\n• Release plan — The import failed.";
+  present(extraLine.summary).text += "\n• Release plan — The import failed.";
   EXPECT_FALSE(ActivityPeriodGroup::routineKey(extraLine));
   ActivitySegment withText = routine;
   withText.observations.front().textEvidence = ActivityTextEvidence{};
-  withText.observations.front().textEvidence->blocks.push_back(ActivityTextBlock::make(
-      Uuid::random(), "The import failed because the lock was held.", ActivityCaptureMethod::accessibility,
-      std::nullopt, ActivityContentRegion::main, 0, std::nullopt));
+  present(withText.observations.front().textEvidence)
+      .blocks.push_back(ActivityTextBlock::make(Uuid::random(), "The import failed because the lock was held.",
+                                                ActivityCaptureMethod::accessibility, std::nullopt,
+                                                ActivityContentRegion::main, 0, std::nullopt));
   EXPECT_FALSE(ActivityPeriodGroup::routineKey(withText));
   withText.rawExpired = true;  // Judged by the stored summary alone.
   EXPECT_TRUE(ActivityPeriodGroup::routineKey(withText));
@@ -65,6 +70,7 @@ TEST(ActivityPeriodGroup, GroupsRunsOfRoutineSegments) {
   EXPECT_EQ(ActivityPeriodGroup::groups(later, {}, utc).size(), 2u);
 
   std::vector<ActivitySegment> many;
+  many.reserve(21);
   for (int index = 0; index < 21; ++index) many.push_back(routineSegment(2000 + 20.0 * index, 20));
   groups = ActivityPeriodGroup::groups(many, {}, utc);
   ASSERT_EQ(groups.size(), 2u);  // Twenty at most.

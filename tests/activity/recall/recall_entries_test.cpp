@@ -90,6 +90,7 @@ TEST(ActivityRecallEntries, MergesByKeyAndByTheRepeatRules) {
 
 TEST(ActivityRecallEntries, BoundedListsKeepContentFirst) {
   std::vector<ActivityRecallEntry> many;
+  many.reserve(40);
   for (int index = 0; index < 30; ++index)
     many.push_back(entry("interaction", "Viewed · Page " + std::to_string(index), index * 10));
   for (int index = 0; index < 10; ++index) {
@@ -119,6 +120,7 @@ TEST(ActivityRecallEntries, MarksRepeatsAndWritesTheContextText) {
             "Observed activity repeats what earlier periods already showed; nothing new passed the local evidence "
             "checks.");
   std::vector<ActivityRecallEntry> long_;
+  long_.reserve(9);
   for (int index = 0; index < 9; ++index) {
     long_.push_back(entry(
         "content",
@@ -165,6 +167,7 @@ TEST(ActivityRecallEntries, RecentEntriesComeFromRelatedEarlierSegments) {
   ASSERT_EQ(recent.size(), 2u);
   EXPECT_EQ(recent[0].text, "newer");
   std::vector<ActivityRecallContext> prepared;
+  prepared.reserve(history.size());
   for (const auto& segment : history) prepared.push_back(ActivityRecallContext::make(segment));
   EXPECT_EQ(recentEntries(current, prepared), recent);
 }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "support/activity/observation_builder.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using namespace ActivityRoutinePresentation;
 using Kind = ActivityInteraction::Kind;
@@ -70,7 +74,7 @@ TEST(ActivityRoutinePresentation, CondensesOneWindowIntoOneEntry) {
                                    .window("812:4417:3")
                                    .interaction(Kind::navigation, "Focused control: Grid")
                                    .interaction(Kind::activationAttempt, "Play");
-  second.interactions->push_back(first.interactions->front());  // The same interaction seen again.
+  present(second.interactions).push_back(present(first.interactions).front());  // The same interaction seen again.
   const auto entries = routineEntries({first, second});
   ASSERT_EQ(entries.size(), 1u);
   const ActivityRecallEntry& entry = entries.front();
@@ -89,10 +93,10 @@ TEST(ActivityRoutinePresentation, TagLibrariesRevealTheirEditingControls) {
                                     .interaction(Kind::activationAttempt, "Anna", std::nullopt, 8)
                                     .interaction(Kind::activationAttempt, "Rename", std::nullopt, 5)
                                     .interaction(Kind::activationAttempt, "Delete", std::nullopt, 4);
-  (*library.interactions)[0].before = "0";
-  (*library.interactions)[0].after = "1";
+  present(library.interactions)[0].before = "0";
+  present(library.interactions)[0].after = "1";
   const auto categories = routineCategories(std::vector<ActivityObservation>{library});
-  const auto& list = *library.interactions;
+  const auto& list = present(library.interactions);
   EXPECT_EQ(categories.at(list[1].id), "tag editing controls");
   EXPECT_EQ(categories.at(list[2].id), "tag selection attempts");
   EXPECT_EQ(categories.at(list[3].id), "editing-session controls");

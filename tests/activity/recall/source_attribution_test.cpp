@@ -40,10 +40,10 @@ TEST(ActivitySourceAttribution, AnAttributedSummaryKeepsItsTextsAndGetsWorkConte
   const auto attributed = ActivitySourceAttribution::summary(summary, {seen});
   EXPECT_EQ(attributed.title, summary.title);
   EXPECT_EQ(attributed.text, summary.text);
-  EXPECT_EQ(present(attributed.details).recallEntries, summary.details->recallEntries);
-  EXPECT_EQ(attributed.details->workContextVersion, 1);
-  ASSERT_TRUE(attributed.details->workContext);
-  EXPECT_EQ(attributed.details->workContext->size(), 1u);
+  const auto& details = present(attributed.details);
+  EXPECT_EQ(details.recallEntries, present(summary.details).recallEntries);
+  EXPECT_EQ(details.workContextVersion, 1);
+  EXPECT_EQ(present(details.workContext).size(), 1u);
   // Attributing again changes nothing.
   EXPECT_EQ(ActivitySourceAttribution::summary(attributed, {seen}), attributed);
 }
@@ -88,9 +88,10 @@ TEST(ActivitySourceAttribution, ALegacySummaryOfUnclassifiedCapturesKeepsItsText
   const auto attributed = ActivitySourceAttribution::summary(summary, {legacy});
   EXPECT_EQ(attributed.title, "Old title");
   EXPECT_EQ(attributed.text, "Old text");
-  EXPECT_EQ(present(attributed.details).attributionVersion, 2);
-  EXPECT_EQ(attributed.details->workContextVersion, 1);
-  EXPECT_FALSE(attributed.details->recallEntries);
+  const auto& details = present(attributed.details);
+  EXPECT_EQ(details.attributionVersion, 2);
+  EXPECT_EQ(details.workContextVersion, 1);
+  EXPECT_FALSE(details.recallEntries);
 
   // With classified coverage and nothing to recall, the title names the apps.
   const ActivityObservation modern = ObservationBuilder();

@@ -50,11 +50,9 @@ TEST(ActivityNoModelSummaries, LightweightSummariesOfGesturesOnly) {
   const auto clicks = segmentOf({ObservationBuilder()
                                      .interaction(ActivityInteraction::Kind::activationAttempt, "Publish")
                                      .with([](ActivityObservation& o) { o.windowTitle = "Release plan"; })});
-  const auto burst = lightweightSummary(clicks, clock);
-  ASSERT_TRUE(burst);
-  EXPECT_TRUE(burst->model == "Local interaction burst (no model)" ||
-              burst->model == "Local app attribution (no model)");
-  EXPECT_EQ(present(burst->processing).evidenceVersion, 19);
+  const auto burst = present(lightweightSummary(clicks, clock));
+  EXPECT_TRUE(burst.model == "Local interaction burst (no model)" || burst.model == "Local app attribution (no model)");
+  EXPECT_EQ(present(burst.processing).evidenceVersion, 19);
   EXPECT_FALSE(lightweightSummary(segmentOf({ObservationBuilder().block("The release moves to Thursday.")}), clock));
 }
 

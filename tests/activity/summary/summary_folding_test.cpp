@@ -26,8 +26,9 @@ ActivitySummaryWork workOf(const ActivitySegment& segment, std::vector<ActivityR
 }
 
 ActivitySummary answerCiting(const std::vector<std::pair<std::string, Uuid>>& details,
-                             std::vector<std::string> highlights = {}) {
+                             const std::vector<std::string>& highlights = {}) {
   std::vector<ActivityRetainedDetail> retained;
+  retained.reserve(details.size());
   for (const auto& [text, id] : details) retained.push_back(ActivityRetainedDetails::plain(text, {id}));
   ActivitySummary answer = ActivitySummary::make("Batch", "Batch text", "captured content", "m", clock.now(),
                                                  ActivitySummaryDetails::make("", highlights, "", retained));
@@ -45,16 +46,17 @@ TEST(ActivitySummaryFolding, KeepsOnlyDetailsOfTheirOwnBatch) {
   const auto& kept = present(present(work.progress).summary.details).retainedDetails;
   // Re-checked against the observation it cites, so it carries its source.
   ASSERT_TRUE(kept);
-  ASSERT_EQ(kept->size(), 1u);
-  EXPECT_TRUE(kept->front().sourceSubject);
+  ASSERT_EQ(present(kept).size(), 1u);
+  EXPECT_TRUE(present(kept).front().sourceSubject);
 
   const auto& second = work.plan.batches[1].front();
-  const auto before = present(work.progress).summary.details->retainedDetails;
+  const auto before = present(present(work.progress).summary.details).retainedDetails;
   record(work, answerCiting({{statement, first.id}, {"A statement no capture showed at all here.", second.id}}));
   // The first cites an earlier batch; the second is no quote of its observation.
-  EXPECT_EQ(present(work.progress).summary.details->retainedDetails, before);
-  EXPECT_EQ(work.progress->completedBatches, 2);
-  EXPECT_EQ(work.progress->omittedCharacters, 20);
+  const auto& progress = present(work.progress);
+  EXPECT_EQ(present(progress.summary.details).retainedDetails, before);
+  EXPECT_EQ(progress.completedBatches, 2);
+  EXPECT_EQ(progress.omittedCharacters, 20);
 }
 
 TEST(ActivitySummaryFolding, RequestsCarryEarlierBatchesAndRecentPeriods) {
@@ -89,6 +91,7 @@ TEST(ActivitySummaryFolding, RequestsCarryEarlierBatchesAndRecentPeriods) {
 
 TEST(ActivitySummaryFolding, LegacyHighlightsKeepReferencesAndTheEnds) {
   std::vector<ActivityObservation> legacy;
+  legacy.reserve(3);
   for (int index = 0; index < 3; ++index) {
     legacy.push_back(ActivityObservation::make(Uuid::random(), Date::fromSecondsSince1970(index), "com.example.editor",
                                                "Editor", "Notes " + std::to_string(index),
@@ -100,7 +103,7 @@ TEST(ActivitySummaryFolding, LegacyHighlightsKeepReferencesAndTheEnds) {
   record(work, answerCiting({}, {"Highlight 0", "Highlight 1", "Highlight 2", "Highlight 3"}));
   record(work, answerCiting({}, {"highlight  3", "Highlight 4", "Highlight 5", "Highlight 6"}));
   // Seven distinct ones (a repeat in other case and spacing counts once): the first two and the last two.
-  EXPECT_EQ(present(work.progress).summary.details->highlights,
+  EXPECT_EQ(present(present(work.progress).summary.details).highlights,
             (std::vector<std::string>{"Highlight 0", "Highlight 1", "Highlight 5", "Highlight 6"}));
 }
 
@@ -109,7 +112,7 @@ TEST(ActivitySummaryFolding, TheFinalSummaryCarriesThePlanAndSavesCounters) {
   EXPECT_FALSE(finalSummary(work));
   while (nextRequest(work)) {
     auto answer = answerCiting({});
-    answer.processing->omittedCharacters = std::numeric_limits<std::int64_t>::max();
+    present(answer.processing).omittedCharacters = std::numeric_limits<std::int64_t>::max();
     record(work, answer);
   }
   const auto summary = present(finalSummary(work));

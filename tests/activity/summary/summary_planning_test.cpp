@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "support/activity/observation_builder.hpp"
 #include "tessaryn/activity/records/summary_processing.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using namespace ActivitySummaryPlanning;
 using testing::ObservationBuilder;
@@ -39,12 +43,12 @@ TEST(ActivitySummaryPlanning, CutsLongCapturesIntoParts) {
   std::vector<ActivityObservation> parts;
   for (const auto& batch : plan.batches) parts.insert(parts.end(), batch.begin(), batch.end());
   ASSERT_EQ(parts.size(), 2u);
-  EXPECT_EQ(parts[0].textEvidence->blocks.size(), 2u);
-  EXPECT_EQ(parts[1].textEvidence->blocks.size(), 1u);
+  EXPECT_EQ(present(parts[0].textEvidence).blocks.size(), 2u);
+  EXPECT_EQ(present(parts[1].textEvidence).blocks.size(), 1u);
   EXPECT_TRUE(parts[0].interactions);
   EXPECT_FALSE(parts[1].interactions);
   EXPECT_EQ(parts[0].id, long_.id);
-  EXPECT_EQ(parts[0].text, ActivityTextBlock::joinedText(parts[0].textEvidence->blocks));
+  EXPECT_EQ(parts[0].text, ActivityTextBlock::joinedText(present(parts[0].textEvidence).blocks));
 
   const auto single = ActivitySummaryPlanning::plan(segmentOf({ObservationBuilder().block(prose(2000))}), {});
   EXPECT_EQ(planned(single), 1u);  // A part always takes its first block; its cost alone makes a batch.
@@ -64,7 +68,7 @@ TEST(ActivitySummaryPlanning, LeavesOutRepeatsButKeepsInteractions) {
   EXPECT_GT(plan.repeatedCharacters, 0);
   ASSERT_EQ(planned(plan), 2u);
   const auto& kept = plan.batches.back().back();
-  EXPECT_TRUE(kept.textEvidence->blocks.empty());
+  EXPECT_TRUE(present(kept.textEvidence).blocks.empty());
   EXPECT_EQ(kept.text, "");
   EXPECT_TRUE(kept.interactions);
 }
@@ -88,7 +92,7 @@ TEST(ActivitySummaryPlanning, ContinuesTheSegmentJustBefore) {
   EXPECT_GT(ActivitySummaryPlanning::plan(current, {earlierEndingBefore(200)}).repeatedCharacters, 0);
   EXPECT_EQ(ActivitySummaryPlanning::plan(current, {earlierEndingBefore(301)}).repeatedCharacters, 0);
   auto otherVersion = earlierEndingBefore(200);
-  otherVersion.summary->processing->evidenceVersion = 18;
+  present(present(otherVersion.summary).processing).evidenceVersion = 18;
   EXPECT_EQ(ActivitySummaryPlanning::plan(current, {otherVersion}).repeatedCharacters, 0);
 }
 
@@ -136,6 +140,7 @@ TEST(ActivitySummaryPlanning, TheKeyNamesExactlyThePlan) {
 
 TEST(ActivitySummaryPlanning, BatchesStayWithinTheirBudget) {
   std::vector<ActivityObservation> observations;
+  observations.reserve(8);
   for (int index = 0; index < 8; ++index) {
     observations.push_back(
         ObservationBuilder("com.example.editor", "Window " + std::to_string(index), Date::fromSecondsSince1970(index))

@@ -84,9 +84,8 @@ TEST_F(SummarySessionTest, ResumedAfterEveryBatchEndsWithTheSameSummary) {
     current = stored(current);
   }
   ASSERT_TRUE(resumed);
-  EXPECT_EQ(ActivityWire::encode(*resumed), ActivityWire::encode(expected));
-  ASSERT_TRUE(resumed->processing);
-  EXPECT_EQ(resumed->processing->batches, batches);
+  EXPECT_EQ(ActivityWire::encode(present(resumed)), ActivityWire::encode(expected));
+  EXPECT_EQ(present(present(resumed).processing).batches, batches);
 }
 
 TEST_F(SummarySessionTest, TheSummaryIsValidAndHoldsOnlyCapturedStatements) {
@@ -127,7 +126,7 @@ TEST_F(SummarySessionTest, ASegmentWithoutStatementsNeedsNoModel) {
   for (auto& observation : gestures.observations) {
     observation.text.clear();
     observation.textEvidence = ActivityTextEvidence{};
-    for (auto& interaction : *observation.interactions) interaction.payload.reset();
+    for (auto& interaction : present(observation.interactions)) interaction.payload.reset();
   }
   ActivitySummarySession session(gestures, std::nullopt, {}, std::nullopt, clock);
   EXPECT_EQ(session.nextRequest(), std::nullopt);
@@ -142,12 +141,12 @@ TEST_F(SummarySessionTest, StoredProgressOfAnotherPlanStartsAgain) {
   ActivitySummarySession first(segment, std::nullopt, {}, std::nullopt, clock);
   ActivitySegment current = segment;
   current.summaryProgress = first.record(summarizer(present(first.nextRequest()), {}));
-  current.summaryProgress->planKey = "activity-summary-v18-1";
+  present(current.summaryProgress).planKey = "activity-summary-v18-1";
   ActivitySummarySession second(current, std::nullopt, {}, std::nullopt, clock);
   EXPECT_EQ(present(second.nextRequest()).batchIndex, 1);
 
-  current.summaryProgress->planKey = present(first.work()).plan.key;
-  current.summaryProgress->completedBatches = 0;
+  present(current.summaryProgress).planKey = present(first.work()).plan.key;
+  present(current.summaryProgress).completedBatches = 0;
   ActivitySummarySession third(current, std::nullopt, {}, std::nullopt, clock);
   EXPECT_EQ(present(third.nextRequest()).batchIndex, 1);
 }
@@ -159,7 +158,7 @@ TEST_F(SummarySessionTest, AStopBeforeABatchCancelsTheRun) {
   EXPECT_THROW(session.run(
                    [&](const ActivitySummaryRequest& request, std::stop_token token) {
                      stop.request_stop();
-                     return summarizer(request, token);
+                     return summarizer(request, std::move(token));
                    },
                    [&](const ActivitySummaryProgress&) { stored += 1; }, stop.get_token()),
                Cancelled);

@@ -12,7 +12,7 @@ using Selection = ActivityTextStateCache::Selection;
 
 ActivityObservation page(double seconds, std::string second = "The review is due on Friday because Lee is away.",
                          std::string title = "Release plan") {
-  return ObservationBuilder("com.example.editor", title, Date::fromSecondsSince1970(seconds))
+  return ObservationBuilder("com.example.editor", std::move(title), Date::fromSecondsSince1970(seconds))
       .block("The release moves to Thursday because the security review slipped.")
       .block(std::move(second));
 }

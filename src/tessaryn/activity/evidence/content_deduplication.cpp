@@ -155,7 +155,7 @@ ActivityExcerptCandidate excerptCandidate(const ActivityRetainedDetail& detail,
 
 bool isSameSource(const ActivityExcerptCandidate& first, const ActivityExcerptCandidate& second) {
   const bool bothBundles = isPresentAndNotEmpty(first.bundleID) && isPresentAndNotEmpty(second.bundleID);
-  const bool sameApp = bothBundles ? *first.bundleID == *second.bundleID : first.appName == second.appName;
+  const bool sameApp = bothBundles ? first.bundleID == second.bundleID : first.appName == second.appName;
   if (!sameApp || first.subject != second.subject) return false;
   const auto kind = kindOf(first.detail);
   if (kind != kindOf(second.detail)) return false;

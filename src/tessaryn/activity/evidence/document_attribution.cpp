@@ -171,16 +171,15 @@ ActivityStatementSource source(std::string_view text, const std::optional<std::v
   if (places.empty() && !statement.empty()) places = placesShowing(statement, observations);
   if (places.empty()) return {.subject = std::string(unverifiedSource)};
 
-  std::optional<Document> single;
+  const Document single = documentOf(places.front());
   for (const Place& place : places) {
-    Document document = documentOf(place);
-    const bool another = single && (single->kind != document.kind || single->identity != document.identity);
+    const Document document = documentOf(place);
+    const bool another = single.kind != document.kind || single.identity != document.identity;
     if (document.ambiguous || another) return {.subject = std::string(multipleSources)};
-    if (!single) single = std::move(document);
   }
-  return {.subject = labelOf(*single),
-          .documentID = single->identity,
-          .sourceReferenceIDs = referencesNaming(*single, places)};
+  return {.subject = labelOf(single),
+          .documentID = single.identity,
+          .sourceReferenceIDs = referencesNaming(single, places)};
 }
 
 }  // namespace tessaryn::ActivityDocumentAttribution

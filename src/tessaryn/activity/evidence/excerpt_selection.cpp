@@ -109,16 +109,16 @@ PreparedCandidates preparedCandidates(const std::vector<ActivityExcerptCandidate
   std::vector<Prepared> accepted;
   for (const auto& candidate : candidates) {
     Prepared prepared = Prepared::of(candidate);
-    bool placed = false;
-    for (auto& kept : accepted) {
-      const auto survivor = ActivityContentDeduplication::redundancy(kept, prepared);
-      if (!survivor) continue;
-      if (*survivor == Survivor::second) kept = std::move(prepared);
-      result.dropped += 1;
-      placed = true;
-      break;
+    const auto repeated = std::find_if(accepted.begin(), accepted.end(), [&](const Prepared& kept) {
+      return ActivityContentDeduplication::redundancy(kept, prepared).has_value();
+    });
+    if (repeated == accepted.end()) {
+      accepted.push_back(std::move(prepared));
+      continue;
     }
-    if (!placed) accepted.push_back(std::move(prepared));
+    result.dropped += 1;
+    if (ActivityContentDeduplication::redundancy(*repeated, prepared) == Survivor::second)
+      *repeated = std::move(prepared);
   }
 
   std::vector<std::optional<std::string>> wordings;

@@ -248,6 +248,7 @@ std::vector<ActivityRetainedDetail> chosen(const std::vector<ActivityRetainedDet
     picked.insert(position);
   }
   std::vector<ActivityRetainedDetail> result;
+  result.reserve(picked.size());
   for (const std::size_t position : picked) result.push_back(kept[position]);
   return result;
 }

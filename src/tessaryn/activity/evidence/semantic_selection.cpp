@@ -61,15 +61,20 @@ bool isOneOf(std::string_view word, const std::array<std::string_view, count>& t
 
 using TermTable = std::map<TermPattern, Regex>;
 
+// A pattern that does not compile is left out: it gives empty term sets, which compare equal.
+std::optional<Regex> compiledTermPattern(TermPattern pattern) {
+  try {
+    return Regex(rawValue(pattern));
+  } catch (const RegexPatternError&) {
+    return std::nullopt;
+  }
+}
+
 const TermTable& termExpressions() {
   static const TermTable table = [] {
     TermTable built;
     for (const TermPattern pattern : allTermPatterns) {
-      try {
-        built.emplace(pattern, Regex(rawValue(pattern)));
-      } catch (const RegexPatternError&) {
-        // A pattern that does not compile gives empty term sets, which compare equal.
-      }
+      if (auto regex = compiledTermPattern(pattern)) built.emplace(pattern, std::move(*regex));
     }
     return built;
   }();
@@ -338,6 +343,7 @@ bool isBoilerplate(std::string_view text) {
 std::string_view roleLabel(std::string_view text) {
   static const std::vector<Regex> patterns = [] {
     std::vector<Regex> compiledRules;
+    compiledRules.reserve(roleRules.size());
     for (const RoleRule& rule : roleRules) compiledRules.emplace_back(rule.pattern);
     return compiledRules;
   }();

@@ -42,6 +42,7 @@ constexpr auto facetRules = std::to_array<FacetRule>({
 const std::vector<Regex>& facetPatterns() {
   static const std::vector<Regex> patterns = [] {
     std::vector<Regex> compiled;
+    compiled.reserve(facetRules.size());
     for (const FacetRule& rule : facetRules) compiled.emplace_back(rule.pattern);
     return compiled;
   }();

@@ -48,10 +48,12 @@ bool isScaffolding(std::string_view text) {
                      [&](std::string_view sign) { return text.find(sign) != std::string_view::npos; });
 }
 
-bool isUsableObservation(const ActivityObservation& observation) {
+// The evidence of a complete, unlimited capture, or nothing.
+const ActivityTextEvidence* usableEvidence(const ActivityObservation& observation) {
   const auto& evidence = observation.textEvidence;
-  if (!evidence || evidence->incomplete || evidence->blocks.empty()) return false;
-  return !observation.captureLimited.value_or(false) && !observation.visibleRangeUnavailable.value_or(false);
+  if (!evidence || evidence->incomplete || evidence->blocks.empty()) return nullptr;
+  if (observation.captureLimited.value_or(false) || observation.visibleRangeUnavailable.value_or(false)) return nullptr;
+  return &*evidence;
 }
 
 bool isUsableBlock(const ActivityTextBlock& block) {
@@ -82,6 +84,7 @@ void addKeepingLast(std::vector<Id>& ids, const Id& id, std::size_t maximum) {
   for (const Id& existing : ids) byText.emplace(existing.text(), existing);
   byText.emplace(id.text(), id);
   std::vector<Id> sorted;
+  sorted.reserve(byText.size());
   for (const auto& [text, value] : byText) sorted.push_back(value);
   if (sorted.size() > maximum) sorted.erase(sorted.begin(), sorted.end() - static_cast<std::ptrdiff_t>(maximum));
   ids = std::move(sorted);
@@ -134,8 +137,9 @@ std::vector<ActivityWorkContext> contexts(const std::vector<ActivityObservation>
   std::vector<ActivityWorkContext> result;
   std::map<std::string, std::size_t> byKey;
   for (const auto& observation : observations) {
-    if (!isUsableObservation(observation)) continue;
-    for (const auto& block : observation.textEvidence->blocks) {
+    const ActivityTextEvidence* evidence = usableEvidence(observation);
+    if (!evidence) continue;
+    for (const auto& block : evidence->blocks) {
       if (!isUsableBlock(block)) continue;
       const auto lines = linesOf(block.text);
       for (std::size_t number = 0; number < lines.size(); ++number) {

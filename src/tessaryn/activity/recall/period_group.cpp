@@ -74,8 +74,9 @@ std::optional<std::string> ActivityPeriodGroup::routineKey(const ActivitySegment
   if (!hasOnlyRoutineBullets(segment.summary->text) || !observationsAreRoutineOnly(segment)) return std::nullopt;
 
   std::set<std::string> parts;
-  for (const auto& entry : *entries)
-    parts.insert(*entry.sourceAppID + "\n" + *entry.sourceWindowID + "\n" + entry.subject);
+  for (const auto& entry : *entries) {
+    parts.insert(entry.sourceAppID.value_or("") + "\n" + entry.sourceWindowID.value_or("") + "\n" + entry.subject);
+  }
   std::string key;
   for (const auto& part : parts) {
     if (!key.empty()) key += "\n---\n";
@@ -87,6 +88,7 @@ std::optional<std::string> ActivityPeriodGroup::routineKey(const ActivitySegment
 std::vector<ActivityPeriodGroup> ActivityPeriodGroup::groups(const std::vector<ActivitySegment>& segments,
                                                              const std::set<Uuid>& excluded, const TimeZone& calendar) {
   std::vector<const ActivitySegment*> newestFirst;
+  newestFirst.reserve(segments.size());
   for (const auto& segment : segments) newestFirst.push_back(&segment);
   std::stable_sort(newestFirst.begin(), newestFirst.end(),
                    [](const ActivitySegment* a, const ActivitySegment* b) { return a->startedAt > b->startedAt; });

@@ -30,10 +30,10 @@ std::vector<ActivityRecallEntry> recentOf(const ActivitySegment& segment, const 
                                           Period period, Entries entriesOf) {
   std::vector<const Item*> related;
   for (const Item& item : history) {
-    if (isRelated(period(item), segment) && !entriesOf(item).empty()) related.push_back(&item);
+    if (isRelated(*period(item), segment) && !entriesOf(item).empty()) related.push_back(&item);
   }
   std::stable_sort(related.begin(), related.end(),
-                   [&](const Item* a, const Item* b) { return period(*a).endedAt > period(*b).endedAt; });
+                   [&](const Item* a, const Item* b) { return period(*a)->endedAt > period(*b)->endedAt; });
   std::vector<ActivityRecallEntry> entries;
   for (std::size_t index = 0; index < related.size() && index < ActivityRecall::relatedSegments; ++index) {
     for (const auto& entry : entriesOf(*related[index])) {
@@ -58,14 +58,14 @@ namespace ActivityRecall {
 std::vector<ActivityRecallEntry> recentEntries(const ActivitySegment& segment,
                                                const std::vector<ActivitySegment>& history) {
   return recentOf(
-      segment, history, [](const ActivitySegment& item) -> const ActivitySegment& { return item; },
+      segment, history, [](const ActivitySegment& item) { return &item; },
       [](const ActivitySegment& item) { return storedEntries(item); });
 }
 
 std::vector<ActivityRecallEntry> recentEntries(const ActivitySegment& segment,
                                                const std::vector<ActivityRecallContext>& preparedHistory) {
   return recentOf(
-      segment, preparedHistory, [](const ActivityRecallContext& item) -> const ActivitySegment& { return item.period; },
+      segment, preparedHistory, [](const ActivityRecallContext& item) { return &item.period; },
       [](const ActivityRecallContext& item) -> const std::vector<ActivityRecallEntry>& { return item.entries; });
 }
 

@@ -364,7 +364,9 @@ std::vector<ActivityRetainedDetail> statementDetails(const ActivityObservation& 
         evidence, statement.text, ActivityRetainedDetails::quoteOf(statement.text), evidence.front().interactionLine));
   }
   std::vector<ActivityRetainedDetail> kept;
-  for (const std::size_t index : keptStatements(statements, details)) kept.push_back(std::move(*details[index]));
+  for (const std::size_t index : keptStatements(statements, details)) {
+    if (auto& detail = details[index]) kept.push_back(std::move(*detail));
+  }
   return kept;
 }
 

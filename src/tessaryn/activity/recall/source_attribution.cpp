@@ -59,6 +59,7 @@ void reattribute(ActivityRecallEntry& entry, const std::vector<ActivityObservati
 
 std::vector<std::string> appNamesOf(const std::vector<ActivityObservation>& observations) {
   std::vector<std::string> names;
+  names.reserve(observations.size());
   for (const auto& observation : observations) names.push_back(observation.appName);
   return names;
 }

@@ -25,6 +25,7 @@ constexpr std::size_t shownHighlights = 4;
 
 std::vector<std::string> appNamesOf(const ActivitySegment& segment) {
   std::vector<std::string> names;
+  names.reserve(segment.observations.size());
   for (const auto& observation : segment.observations) names.push_back(observation.appName);
   return names;
 }
@@ -166,9 +167,11 @@ std::int64_t estimatedModelBatches(const ActivitySegment& segment) {
   if (!segment.rawExpired && std::none_of(segment.observations.begin(), segment.observations.end(), hasContent)) {
     return 0;
   }
-  const auto& progress = segment.summaryProgress;
-  if (progress && progress->planKey.starts_with(ActivitySummaryPlanning::keyPrefix()) && progress->plannedBatches) {
-    return std::max<std::int64_t>(0, saturatingSubtract(*progress->plannedBatches, progress->completedBatches));
+  if (const auto& progress = segment.summaryProgress) {
+    const std::optional<std::int64_t> planned = progress->plannedBatches;
+    if (planned && progress->planKey.starts_with(ActivitySummaryPlanning::keyPrefix())) {
+      return std::max<std::int64_t>(0, saturatingSubtract(*planned, progress->completedBatches));
+    }
   }
   std::int64_t parts = 0;
   for (const auto& observation : segment.observations) parts = saturatingAdd(parts, partsOf(observation));

@@ -55,6 +55,7 @@ std::optional<ActivityPriorContext> select(const ActivitySegment& segment,
                                            const std::vector<ActivitySegment>& history) {
   const auto terms = topicTerms(segment);
   std::vector<const ActivitySegment*> newestFirst;
+  newestFirst.reserve(history.size());
   for (const auto& candidate : history) newestFirst.push_back(&candidate);
   std::stable_sort(newestFirst.begin(), newestFirst.end(),
                    [](const ActivitySegment* a, const ActivitySegment* b) { return a->endedAt > b->endedAt; });
@@ -65,7 +66,7 @@ std::optional<ActivityPriorContext> select(const ActivitySegment& segment,
 }
 
 std::optional<ActivityPriorContext> of(const ActivitySegment& segment) {
-  if (!isModelSummary(segment)) return std::nullopt;
+  if (!segment.summary || !isModelSummary(segment)) return std::nullopt;
   const ActivitySummary& summary = *segment.summary;
   std::string references;
   if (summary.processing && summary.processing->references) {

@@ -71,6 +71,7 @@ std::vector<std::string> referencesOfBatches(const ActivitySummaryWork& work, st
 
 std::vector<std::string> appNamesOf(const ActivitySegment& segment) {
   std::vector<std::string> names;
+  names.reserve(segment.observations.size());
   for (const auto& observation : segment.observations) names.push_back(observation.appName);
   return names;
 }
@@ -307,7 +308,8 @@ void record(ActivitySummaryWork& work, const ActivitySummary& answer, ActivitySu
   const auto distinct = ActivityRetainedDetails::distinctDetails(earlierDetails, linked, context);
   const auto merged = ActivityRetainedDetails::chosenDetails(distinct, limit);
   const bool limitReached =
-      ActivityRetainedDetails::chosenDetails(distinct, limit + detailLimitProbe).size() > merged.size();
+      ActivityRetainedDetails::chosenDetails(distinct, limit + static_cast<std::int64_t>(detailLimitProbe)).size() >
+      merged.size();
   foldDetails(summary, answer, earlier, merged, limitReached);
 
   const auto highlights =

@@ -49,7 +49,7 @@ std::optional<ActivitySummary> ActivitySummarySession::finalSummary() {
 }
 
 std::optional<ActivitySummary> ActivitySummarySession::run(const Summarizer& summarizer, const ProgressStore& store,
-                                                           std::stop_token stop) {
+                                                           const std::stop_token& stop) {
   const std::lock_guard running(runMutex_);
   while (auto request = nextRequest()) {
     throwIfCancelled(stop);

@@ -58,7 +58,7 @@ class ActivitySummarySession {
   /// requested before a batch throws `Cancelled`; an error of the summarizer or the store ends the
   /// run with the progress stored so far. One run at a time.
   std::optional<ActivitySummary> run(const Summarizer& summarizer, const ProgressStore& store,
-                                     std::stop_token stop = {});
+                                     const std::stop_token& stop = {});
 
   /// The prepared work, when there is one.
   std::optional<ActivitySummaryWork> work() const;

@@ -60,8 +60,8 @@ std::string coverageOf(const ActivityObservation& observation) {
   return std::string(main) + "|" + substantive + "|" + heavy;
 }
 
-bool isIncomplete(const ActivityObservation& observation) {
-  if (observation.textEvidence->incomplete || observation.visibleRangeUnavailable.value_or(false) ||
+bool isIncomplete(const ActivityObservation& observation, const ActivityTextEvidence& evidence) {
+  if (evidence.incomplete || observation.visibleRangeUnavailable.value_or(false) ||
       observation.captureLimited.value_or(false)) {
     return true;
   }
@@ -127,7 +127,7 @@ ActivityTextStateCache::Selection ActivityTextStateCache::select(const ActivityO
     state.order.push_back(state.structure.back() + "|" + block.text);
   }
   state.coverage = coverageOf(observation);
-  state.incomplete = isIncomplete(observation);
+  state.incomplete = isIncomplete(observation, *observation.textEvidence);
   state.timestamp = observation.timestamp;
 
   if (fresh) {
