@@ -31,8 +31,10 @@ inline constexpr std::string_view routineInteraction = "routineInteraction";
 inline constexpr std::string_view statementPrefix = "Captured statement: ";
 inline constexpr std::int64_t maximumSubjectCharacters = 120;
 inline constexpr std::int64_t maximumTextCharacters = 400;
-/// Entries of one list: a summary with its entries must still fit one answer line.
-inline constexpr std::size_t maximumEntries = 32;
+/// Entries of one list. An entry takes about 1.4 KB of JSON (up to twice that in scripts of
+/// several bytes a character), so a summary with its entries, details and sources still fits one
+/// answer line of 64 KiB.
+inline constexpr std::size_t maximumEntries = 24;
 /// Visible statements taken from one observation; typed and copied text is always taken.
 inline constexpr std::size_t statementsPerObservation = 3;
 /// Content details derived from a period.
@@ -88,7 +90,7 @@ std::vector<ActivityRetainedDetail> contentEntries(const std::vector<ActivityObs
 
 /// Both lists in time order with repeats collapsed into the first sighting: entries of one key (an
 /// interaction entry only within 2 s), and content entries of one source of which one repeats the
-/// other. Over 32 entries, content entries are kept first (highest ranked), then routine entries,
+/// other. Over 24 entries, content entries are kept first (highest ranked), then routine entries,
 /// then the latest interactions.
 std::vector<ActivityRecallEntry> mergeEntries(const std::vector<ActivityRecallEntry>& first,
                                               const std::vector<ActivityRecallEntry>& second);
