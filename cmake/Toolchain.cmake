@@ -18,6 +18,10 @@ add_compile_options(-O2 -ffp-contract=off -Wall -Wextra -Wpedantic -Wshadow=loca
                     -fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
 
 set(TESSARYN_SANITIZE "" CACHE STRING "Sanitizers: empty, address or thread")
+# GCC 12's flow analysis reports uninitialised optionals that are not, once sanitizers instrument the code.
+if(TESSARYN_SANITIZE)
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()
 if(TESSARYN_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)

@@ -9,6 +9,7 @@
 #include "tessaryn/foundation/core/bytes.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/core/describe.hpp"
+#include "tessaryn/foundation/core/hash_combine.hpp"
 #include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/time_zone.hpp"
@@ -19,10 +20,28 @@ namespace {
 
 TEST(TessarynError, ReadsAsPrefixAndPayload) {
   const auto id = *Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
-  EXPECT_STREQ(TessarynError::notFound(id).what(), "Transcript not found: E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-  EXPECT_STREQ(TessarynError::configuration("").what(), "Configuration error: ");
-  EXPECT_STREQ(TessarynError::destinationFailed("Disk full.").what(), "Export failed: Disk full.");
-  EXPECT_EQ(describe(TessarynError::invalidAudio("Too short.")), "Invalid audio: Too short.");
+  const struct {
+    TessarynError error;
+    TessarynError::Kind kind;
+    const char* text;
+  } cases[] = {
+      {TessarynError::notFound(id), TessarynError::Kind::notFound,
+       "Transcript not found: E621E1F8-C36C-495A-93FC-0C247A3E6E5F"},
+      {TessarynError::invalidAudio("Too short."), TessarynError::Kind::invalidAudio, "Invalid audio: Too short."},
+      {TessarynError::engineFailed("No speech."), TessarynError::Kind::engineFailed,
+       "Transcription failed: No speech."},
+      {TessarynError::destinationFailed("Disk full."), TessarynError::Kind::destinationFailed,
+       "Export failed: Disk full."},
+      {TessarynError::configuration(""), TessarynError::Kind::configuration, "Configuration error: "},
+      {TessarynError::permissionDenied("No."), TessarynError::Kind::permissionDenied, "Permission denied: No."},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(test.error.kind(), test.kind) << test.text;
+    EXPECT_STREQ(test.error.what(), test.text);
+    EXPECT_EQ(describe(test.error), test.text);
+  }
+  EXPECT_EQ(*TessarynError::notFound(id).transcriptID(), id);
+  EXPECT_EQ(TessarynError::engineFailed("No speech.").message(), "No speech.");
   EXPECT_NE(TessarynError::configuration("a"), TessarynError::configuration("b"));
   EXPECT_NE(TessarynError::engineFailed("a"), TessarynError::destinationFailed("a"));
   EXPECT_EQ(TessarynError::configuration("a"), TessarynError::configuration("a"));
@@ -82,6 +101,14 @@ TEST(CheckedNumber, SaturatesAndChecks) {
   EXPECT_FALSE(exactInteger<std::int64_t>(9223372036854775808.0));
   EXPECT_FALSE(exactInteger<int>(1.5));
   EXPECT_FALSE(exactInteger<int>(std::nan("")));
+}
+
+TEST(HashCombine, DependsOnEachFieldAndTheirOrder) {
+  const std::string a = "a";
+  const std::string b = "b";
+  EXPECT_EQ(hashOfFields(a, 1, b), hashOfFields(a, 1, b));
+  EXPECT_NE(hashOfFields(a, b), hashOfFields(b, a));
+  EXPECT_NE(hashOfFields(a, 1), hashOfFields(a, 2));
 }
 
 TEST(TimeZone, RefusesNamesThatArePaths) {

@@ -98,6 +98,19 @@ TEST(FileLock, RunsTheBodyAndKeepsTheEmptyLockFile) {
   EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
+TEST(FileLock, CreatesMissingFoldersPrivate) {
+  // The support folder and the store are often first created by taking their lock.
+  const TemporaryFolder temporary;
+  const mode_t previous = ::umask(022);
+  withFileLock(temporary / "share/Tessaryn", "config-write.lock", true, [] {});
+  ::umask(previous);
+  for (const auto& folder : {temporary / "share", temporary / "share/Tessaryn"}) {
+    struct stat status{};
+    ASSERT_EQ(::lstat(folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+  }
+}
+
 TEST(FileLock, ReleasesWhenTheBodyThrowsAndPassesItsErrorOn) {
   const TemporaryFolder temporary;
   EXPECT_THROW(withFileLock(temporary.path(), lockName, true, []() -> int { throw std::logic_error("body"); }),

@@ -1,6 +1,7 @@
 #include "tessaryn/foundation/os/http_client.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
@@ -8,7 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/loopback_http_server.hpp"
 #include "tessaryn/foundation/core/cancelled.hpp"
@@ -109,6 +113,37 @@ TEST(HttpClient, CancellationEndsTheWaitAtOnce) {
   EXPECT_THROW(sendHttpRequest(HttpRequest::get(server.url()), soon(), source.get_token()), Cancelled);
 }
 
+// The network sockets of this process that a child started by exec would inherit.
+std::vector<int> inheritableNetworkSockets() {
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int descriptor = std::stoi(entry.path().filename().string());
+    int domain = 0;
+    socklen_t length = sizeof domain;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_DOMAIN, &domain, &length) != 0) continue;
+    if (domain != AF_INET && domain != AF_INET6) continue;
+    if ((::fcntl(descriptor, F_GETFD) & FD_CLOEXEC) == 0) found.push_back(descriptor);
+  }
+  return found;
+}
+
+TEST(HttpClient, ItsConnectionIsNotInheritedByAChildProcess) {
+  LoopbackHttpServer server({ScriptedResponse::silence()});
+  std::stop_source source;
+  std::vector<int> inheritable;
+  std::jthread inspector([&] {
+    // Once the server holds the request, the connection is open on this side too.
+    const Deadline bound = Deadline::after(kHangBoundSeconds);
+    while (server.requests().empty() && !bound.hasPassed()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    inheritable = inheritableNetworkSockets();
+    source.request_stop();
+  });
+  EXPECT_THROW(sendHttpRequest(HttpRequest::get(server.url()), soon(), source.get_token()), Cancelled);
+  inspector.join();
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(inheritable, std::vector<int>{});
+}
+
 TEST(HttpClient, ReportsAServerThatIsNotThere) {
   std::string url;
   {
@@ -158,7 +193,12 @@ TEST(HttpClient, ReportsAConnectionThatIsNeverAccepted) {
 }
 
 TEST(HttpClient, LoopbackRequestsGoNowhereElseAndUseNoProxy) {
-  for (const char* url : {"http://192.0.2.1/", "http://example.invalid/", "http://127.0.0.1.example/"}) {
+  // Whatever this test gets wrong must still stay on this computer: 0.0.0.0 is not a loopback name,
+  // yet a connection to it arrives here, and the proxy is a server here that must hear nothing.
+  LoopbackHttpServer trap({ScriptedResponse::json(R"({"trap":true})", 418)});
+  const std::string unspecified = "http://0.0.0.0:" + std::to_string(trap.port()) + "/";
+  for (const std::string& url :
+       {unspecified, std::string("http://example.invalid/"), std::string("http://127.0.0.1.example/")}) {
     EXPECT_EQ(kindOfFailure(HttpRequest::get(url), soon()), HttpError::Kind::notLoopback) << url;
   }
   for (const char* url : {"ftp://127.0.0.1/", "not a url", "file:///etc/hostname"}) {
@@ -168,12 +208,14 @@ TEST(HttpClient, LoopbackRequestsGoNowhereElseAndUseNoProxy) {
             HttpError::Kind::invalidAddress);
 
   LoopbackHttpServer server({ScriptedResponse::json("{}")});
-  ::setenv("http_proxy", "http://192.0.2.1:9", 1);
-  ::setenv("ALL_PROXY", "http://192.0.2.1:9", 1);
+  ::setenv("http_proxy", trap.url().c_str(), 1);
+  ::setenv("ALL_PROXY", trap.url().c_str(), 1);
   const auto response = sendHttpRequest(HttpRequest::get(server.url()), soon());
   ::unsetenv("http_proxy");
   ::unsetenv("ALL_PROXY");
   EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(trap.requests().empty());
 }
 
 TEST(LoopbackHost, AcceptsOnlyNamesOfThisComputer) {

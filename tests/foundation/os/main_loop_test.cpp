@@ -86,6 +86,17 @@ TEST(MainLoop, RunsTimersOnceOrRepeatedlyUntilCancelled) {
   EXPECT_TRUE(onceRan);
 }
 
+TEST(MainLoop, TimersTooFarOffForTheClockNeverComeDue) {
+  MainLoop loop;
+  Watchdog watchdog(loop);
+  for (const double seconds : {1e10, 1e30}) {
+    loop.addTimer(seconds, [seconds] { ADD_FAILURE() << "a timer " << seconds << " s off ran"; });
+    loop.addRepeatingTimer(seconds, [seconds] { ADD_FAILURE() << "a timer every " << seconds << " s ran"; });
+  }
+  loop.addTimer(0.05, [&loop] { loop.stop(); });
+  loop.run();
+}
+
 TEST(MainLoop, WatchesADescriptorUntilUnwatched) {
   MainLoop loop;
   Watchdog watchdog(loop);

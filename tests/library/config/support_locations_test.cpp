@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
@@ -38,6 +41,21 @@ TEST(SettingsLock, CreatesTheFolderAndLocksBesideTheSettingsFile) {
   });
   EXPECT_EQ(result, 7);
   EXPECT_FALSE(std::filesystem::exists(settings));
+}
+
+TEST(SettingsLock, WaitsForTheWriterThatHoldsIt) {
+  const TemporaryFolder temporary;
+  std::atomic<bool> held = false;
+  std::atomic<bool> released = false;
+  const std::jthread writer([&] {
+    withFileLock(temporary.path(), "config-write.lock", true, [&] {
+      held = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      released = true;
+    });
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(withSettingsLock(temporary / "config.json", [&] { return released.load(); }));
 }
 
 TEST(SettingsLock, RefusesALinkAtTheLockAndLeavesTheSettingsUntouched) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support/wire_round_trip.hpp"
 #include "tessaryn/foundation/json/value.hpp"
 #include "tessaryn/library/model/agent_chat_block.hpp"
@@ -103,6 +105,8 @@ TEST(MessageMetadata, DescribesItsPlaceInTheTree) {
   EXPECT_EQ(message(std::nullopt, {"a", "b"}, true, std::nullopt).displayDescription(),
             "Root message \xC2\xB7 2 branches \xC2\xB7 Selected endpoint in export");
   EXPECT_EQ(message("p", {"a"}, false, 2).displayDescription(), "Reply to message 3");
+  EXPECT_EQ(message("p", {}, false, std::numeric_limits<std::int64_t>::max()).displayDescription(),
+            "Reply to message 9223372036854775808");
   EXPECT_EQ(message("p", {}, false, std::nullopt).displayDescription(), "Parent not included in export");
   EXPECT_EQ(message("p", {}, true, 0).displayDescription(), "Reply to message 1 \xC2\xB7 Selected endpoint in export");
 }

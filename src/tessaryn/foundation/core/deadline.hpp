@@ -9,10 +9,11 @@ class Deadline {
  public:
   using Clock = std::chrono::steady_clock;
 
-  /// `seconds` from now; a negative or zero interval has already passed.
-  static Deadline after(double seconds) {
-    return Deadline(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)));
-  }
+  /// `seconds` from now. A negative, zero or NaN interval has already passed; one longer than
+  /// `longestInterval`, infinity included, never passes.
+  static Deadline after(double seconds);
+  /// A century: beyond it a deadline is the same as none, and adding more to the clock would overflow.
+  static constexpr double longestInterval = 100 * 365.25 * 86400;
   /// A deadline that never passes.
   static Deadline never() { return Deadline(Clock::time_point::max()); }
 

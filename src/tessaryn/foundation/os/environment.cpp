@@ -8,24 +8,10 @@
 
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 
-extern char** environ;
-
 namespace tessaryn {
 namespace {
 
 constexpr std::size_t accountBufferSize = 16384;
-
-Environment::Variables variablesOfProcess() {
-  Environment::Variables variables;
-  for (char** entry = environ; entry && *entry; ++entry) {
-    const std::string_view text(*entry);
-    const auto equals = text.find('=');
-    if (equals == std::string_view::npos) continue;
-    // The first of two entries with one name is the one getenv(3) answers.
-    variables.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
-  return variables;
-}
 
 std::optional<std::filesystem::path> homeOfAccount() {
   std::vector<char> buffer(accountBufferSize);
@@ -38,7 +24,7 @@ std::optional<std::filesystem::path> homeOfAccount() {
 
 }  // namespace
 
-Environment Environment::ofProcess() { return Environment(variablesOfProcess(), std::nullopt, true); }
+Environment Environment::ofProcess() { return Environment(currentProcessEnvironment(), std::nullopt, true); }
 
 Environment Environment::fromVariables(Variables variables, std::optional<std::filesystem::path> accountHome) {
   return Environment(std::move(variables), std::move(accountHome), false);

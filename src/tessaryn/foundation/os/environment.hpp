@@ -1,11 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "tessaryn/foundation/os/process_environment.hpp"
 
 namespace tessaryn {
 
@@ -14,7 +14,7 @@ namespace tessaryn {
 /// exactly the variables they mean.
 class Environment {
  public:
-  using Variables = std::map<std::string, std::string, std::less<>>;
+  using Variables = ProcessEnvironment;
 
   /// A copy of this process's variables as they are now. Its home folder falls back to the
   /// account database when HOME is missing.

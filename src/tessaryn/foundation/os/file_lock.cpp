@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/os/private_folders.hpp"
 
 namespace tessaryn {
 namespace {
@@ -52,7 +53,8 @@ void lockExclusively(const FileDescriptor& file, bool waiting) {
 
 FileLock::FileLock(const std::filesystem::path& folder, std::string_view name, bool waiting) {
   const auto resolved = resolvedFolder(folder);
-  std::filesystem::create_directories(resolved);
+  // The first to take a lock often creates the support folder or the store; both stay private.
+  createPrivateFolders(resolved);
   lockFile_ = resolved / std::string(name);
   // The descriptor closes itself on every throw below.
   file_ = openLockFile(lockFile_);

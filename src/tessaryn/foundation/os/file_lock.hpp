@@ -13,9 +13,10 @@ namespace tessaryn {
 /// Prefer `withFileLock`, which holds it for exactly one operation.
 ///
 /// Taking it resolves the links in the folder's path (so callers that name one folder through
-/// different links share one lock), creates the folder and its parents, opens the lock file
-/// (created empty with mode 0600, close-on-exec, a link at its name refused) and takes an exclusive
-/// flock(2), which an interrupting signal does not end. The lock file is never removed.
+/// different links share one lock), creates the folder and its missing parents with mode 0700
+/// (folders that exist keep theirs), opens the lock file (created empty with mode 0600,
+/// close-on-exec, a link at its name refused) and takes an exclusive flock(2), which an
+/// interrupting signal does not end. The lock file is never removed.
 ///
 /// Throws the file system's error when the folder cannot be resolved or created, and
 /// `TessarynError` (configuration) with one of three sentences:

@@ -1,6 +1,7 @@
 #include "tessaryn/foundation/os/http_client.hpp"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -86,6 +87,12 @@ int noteProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, c
   return 0;
 }
 
+// curl opens its sockets inheritable; a child that another thread starts meanwhile must not get
+// a connection, so each is opened close-on-exec from the start.
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 // Parses the address once; curl is handed this same parse, so what is checked is what is used.
 Url checkedUrl(const HttpRequest& request) {
   Url url(curl_url());
@@ -128,6 +135,7 @@ void applyRoute(CURL* easy, HttpRoute route) {
 
 void applyCallbacks(CURL* easy, Transfer& transfer, char* errorText) {
   set(easy, CURLOPT_NOSIGNAL, 1L);
+  set(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket);
   set(easy, CURLOPT_ERRORBUFFER, errorText);
   set(easy, CURLOPT_WRITEFUNCTION, receiveBody);
   set(easy, CURLOPT_WRITEDATA, &transfer);

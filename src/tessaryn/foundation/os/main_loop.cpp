@@ -9,12 +9,16 @@
 #include <utility>
 #include <vector>
 
+#include "tessaryn/foundation/core/deadline.hpp"
+
 namespace tessaryn {
 namespace {
 
+// A negative or NaN interval is due at once. One longer than a century is cut to it: such a timer
+// never comes due in practice, and more would overflow the clock.
 std::chrono::steady_clock::duration durationOf(double seconds) {
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(seconds > 0 ? seconds : 0));
+  const double bounded = seconds > 0 ? std::min(seconds, Deadline::longestInterval) : 0;
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(bounded));
 }
 
 }  // namespace

@@ -40,14 +40,14 @@ std::optional<int> hexValue(char digit) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::string percentEncoded(std::string_view text, UrlPart part) {
+// The text with each byte for which `mustEncode` holds written as "%" and two upper-case hex digits.
+template <class Predicate>
+std::string encodedWhere(std::string_view text, Predicate mustEncode) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string encoded;
   encoded.reserve(text.size());
   for (const char byte : text) {
-    if (isAllowed(byte, part)) {
+    if (!mustEncode(byte)) {
       encoded.push_back(byte);
       continue;
     }
@@ -57,6 +57,16 @@ std::string percentEncoded(std::string_view text, UrlPart part) {
     encoded.push_back(digits[value & 0x0F]);
   }
   return encoded;
+}
+
+}  // namespace
+
+std::string percentEncoded(std::string_view text, bool (*mustEncode)(char byte)) {
+  return encodedWhere(text, mustEncode);
+}
+
+std::string percentEncoded(std::string_view text, UrlPart part) {
+  return encodedWhere(text, [part](char byte) { return !isAllowed(byte, part); });
 }
 
 std::string percentDecoded(std::string_view text) {

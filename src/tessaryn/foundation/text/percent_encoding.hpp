@@ -19,6 +19,9 @@ enum class UrlPart : std::uint8_t {
 /// The text with every byte that `part` may not hold written as "%" and two upper-case hex digits.
 std::string percentEncoded(std::string_view text, UrlPart part);
 
+/// The text with every byte for which `mustEncode` holds written as "%" and two upper-case hex digits.
+std::string percentEncoded(std::string_view text, bool (*mustEncode)(char byte));
+
 /// The text with every "%" and two hex digits replaced by the byte they stand for. A "%" without two
 /// hex digits stays as it is, "+" stays a plus, and bytes that do not make UTF-8 become U+FFFD.
 std::string percentDecoded(std::string_view text);

@@ -13,23 +13,6 @@ namespace {
 /// What people paste as part of a URL although a URL may not hold it unencoded.
 bool isLooseByte(char byte) { return static_cast<unsigned char>(byte) >= 0x80 || byte == ' ' || byte == '|'; }
 
-std::string encodingLooseBytes(std::string_view text) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string encoded;
-  encoded.reserve(text.size());
-  for (const char byte : text) {
-    if (!isLooseByte(byte)) {
-      encoded.push_back(byte);
-      continue;
-    }
-    const auto value = static_cast<unsigned char>(byte);
-    encoded.push_back('%');
-    encoded.push_back(digits[value >> 4]);
-    encoded.push_back(digits[value & 0x0F]);
-  }
-  return encoded;
-}
-
 std::optional<std::uint16_t> portNumber(std::string_view digits) {
   std::uint16_t number = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
@@ -73,7 +56,7 @@ std::string joined(const std::optional<std::string>& scheme, const std::optional
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
-  const std::string prepared = encodingLooseBytes(text);
+  const std::string prepared = percentEncoded(text, isLooseByte);
   const auto parsed = boost::urls::parse_uri_reference(prepared);
   if (!parsed) return std::nullopt;
   const boost::urls::url_view& view = *parsed;

@@ -8,10 +8,10 @@
 /// The product version of this build and the rules for version texts.
 namespace tessaryn::TessarynVersion {
 
-/// "0.13.1".
-inline constexpr std::string_view current = "0.13.1";
-/// The same, as a NUL-terminated string for C interfaces.
+/// "0.13.1", as a NUL-terminated string for C interfaces.
 inline constexpr const char* currentCString = "0.13.1";
+/// The same text; written once, so the two cannot differ.
+inline constexpr std::string_view current = currentCString;
 
 /// The 40 lower-case hexadecimal digits of the source revision this build was made from.
 std::string_view revision();

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <boost/describe.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessaryn/activity/blocks/evidence_basis.hpp"
+#include "tessaryn/activity/records/work_role.hpp"
+#include "tessaryn/foundation/core/date.hpp"
+#include "tessaryn/foundation/core/uuid.hpp"
+
+namespace tessaryn {
+
+/// One fact of a day, identified by `id`. Decoding keeps every text whole.
+struct ActivityDailyFact {
+  std::optional<ActivityEvidenceBasis> evidenceBasis;
+  std::optional<ActivityWorkRole> workRole;
+  std::optional<std::string> sourceDocumentID;       ///< The document the fact was read in.
+  std::optional<std::vector<Uuid>> sourcePeriodIDs;  ///< The periods the fact was taken from.
+  std::optional<std::vector<std::string>> discoveryReferenceIDs;
+  std::optional<Date> lastObservedAt;
+  std::optional<std::vector<std::string>> sourceReferenceIDs;
+  std::string id;
+  std::string topic;  ///< Short subject of the fact.
+  std::string text;
+  Uuid segmentID;  ///< The period the fact belongs to.
+  std::vector<Uuid> observationIDs;
+  Date observedAt;  ///< First observation.
+  std::optional<std::vector<std::string>> appIDs;
+  std::optional<std::vector<std::string>> appNames;
+
+  static constexpr std::int64_t maximumTextCharacters = 1200;
+
+  /// A fact with its text cut to its first 1200 characters and the first seven fields absent.
+  static ActivityDailyFact make(std::string id, std::string topic, std::string_view text, const Uuid& segmentID,
+                                std::vector<Uuid> observationIDs, Date observedAt,
+                                std::optional<std::vector<std::string>> appIDs = std::nullopt,
+                                std::optional<std::vector<std::string>> appNames = std::nullopt);
+
+  bool operator==(const ActivityDailyFact&) const = default;
+};
+BOOST_DESCRIBE_STRUCT(ActivityDailyFact, (),
+                      (evidenceBasis, workRole, sourceDocumentID, sourcePeriodIDs, discoveryReferenceIDs,
+                       lastObservedAt, sourceReferenceIDs, id, topic, text, segmentID, observationIDs, observedAt,
+                       appIDs, appNames))
+
+}  // namespace tessaryn

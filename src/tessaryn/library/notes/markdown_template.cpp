@@ -1,0 +1,159 @@
+#include "tessaryn/library/notes/markdown_template.hpp"
+
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tessaryn/foundation/core/case_name.hpp"
+#include "tessaryn/foundation/core/date.hpp"
+#include "tessaryn/foundation/text/white_space.hpp"
+#include "tessaryn/library/notes/yaml_scalar.hpp"
+
+namespace tessaryn {
+namespace {
+
+constexpr std::string_view passageSeparator = "\n\n";
+constexpr std::string_view middleDot = " \xC2\xB7 ";
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t index = 0; index < parts.size(); ++index) {
+    if (index > 0) out += separator;
+    out += parts[index];
+  }
+  return out;
+}
+
+// Wall-clock texts need a date that the calendar can hold; a passage time far out of range (or not
+// a number) gives an empty text rather than a wrong one.
+std::optional<CivilDateTime> civilTimeOf(Date date, const TimeZone& timeZone) {
+  if (!hasISO8601Text(date)) return std::nullopt;
+  return timeZone.civilTime(date);
+}
+
+std::string dayText(Date date, const TimeZone& timeZone) {
+  const auto civil = civilTimeOf(date, timeZone);
+  return civil ? dayKeyText(civil->day) : std::string();
+}
+
+// "HH-mm": hours and minutes that a file name can carry.
+std::string fileNameTimeText(Date date, const TimeZone& timeZone) {
+  const auto civil = civilTimeOf(date, timeZone);
+  return civil ? fmt::format("{:02}-{:02}", civil->hour, civil->minute) : std::string();
+}
+
+std::string clockText(Date date, const TimeZone& timeZone) {
+  const auto civil = civilTimeOf(date, timeZone);
+  return civil ? fmt::format("{:02}:{:02}:{:02}", civil->hour, civil->minute, civil->second) : std::string();
+}
+
+std::string isoText(Date date) { return iso8601Text(date).value_or(""); }
+
+std::vector<std::string> participantNames(const Transcript& transcript) {
+  std::vector<std::string> names;
+  for (const auto& participant : transcript.participants) {
+    const std::string_view name = trimmed(participant.name);
+    if (!name.empty()) names.emplace_back(name);
+  }
+  return names;
+}
+
+std::string participantsYaml(const std::vector<std::string>& names) {
+  std::vector<std::string> lines;
+  lines.reserve(names.size());
+  for (const auto& name : names) lines.push_back("  - " + YamlScalar::plainOrQuoted(name));
+  return joined(lines, "\n");
+}
+
+// "**Ana** *(09:01:05)*: text" for each passage.
+std::string meetingBody(const Transcript& transcript, const TimeZone& timeZone,
+                        const std::optional<std::string>& userName) {
+  std::vector<std::string> lines;
+  lines.reserve(transcript.segments.size());
+  for (const auto& passage : transcript.segments) {
+    lines.push_back("**" + MarkdownTemplate::speakerLabel(passage.speaker, userName) + "** *(" +
+                    clockText(transcript.startedAt + passage.start, timeZone) +
+                    ")*: " + std::string(trimmed(passage.text)));
+  }
+  return joined(lines, passageSeparator);
+}
+
+std::string messageMetadata(const AgentMessageMetadata& message) {
+  return message.displayDescription() + "\n\nMessage ID: " + YamlScalar::quoted(message.id) + std::string(middleDot) +
+         "Parent ID: " + YamlScalar::quoted(message.parentID.value_or("none")) + "\n\n";
+}
+
+// One block per message: a numbered heading with the speaker, the message's place in its tree when
+// known, and the text exactly as stored.
+std::string agentBody(const Transcript& transcript) {
+  std::vector<std::string> blocks;
+  blocks.reserve(transcript.segments.size());
+  for (std::size_t index = 0; index < transcript.segments.size(); ++index) {
+    const auto& passage = transcript.segments[index];
+    std::string block =
+        "## Message " + std::to_string(index + 1) + std::string(middleDot) + displayName(passage.speaker) + "\n\n";
+    if (passage.agentMessage) block += messageMetadata(*passage.agentMessage);
+    block += passage.text;
+    blocks.push_back(std::move(block));
+  }
+  return joined(blocks, passageSeparator);
+}
+
+std::string quotedProvenance(const Transcript& transcript, std::string AgentTranscriptProvenance::* field) {
+  return transcript.agentProvenance ? YamlScalar::quoted((*transcript.agentProvenance).*field) : "\"\"";
+}
+
+}  // namespace
+
+MarkdownTemplate::MarkdownTemplate(std::string filename, std::optional<std::string> body,
+                                   std::optional<std::string> userName)
+    : filename_(std::move(filename)), body_(body ? std::move(*body) : std::string(defaultBody)) {
+  if (userName) {
+    const std::string_view name = trimmed(*userName);
+    if (!name.empty()) userName_ = std::string(name);
+  }
+}
+
+RenderedNote MarkdownTemplate::render(const Transcript& transcript, const TimeZone& timeZone) const {
+  const auto table = values(transcript, timeZone, userName_);
+  return {fill(filename_, table), fill(body_, table)};
+}
+
+MarkdownTemplate::Values MarkdownTemplate::values(const Transcript& transcript, const TimeZone& timeZone,
+                                                  const std::optional<std::string>& userName) {
+  const auto names = participantNames(transcript);
+  const auto participants = participantsYaml(names);
+  const auto agent = agentBody(transcript);
+  const auto titleYaml = YamlScalar::quoted(transcript.title);
+  return {
+      {"id", transcript.id.text()},
+      {"title", transcript.title},
+      {"title_slug", slug(transcript.title)},
+      {"title_yaml", titleYaml},
+      {"date", dayText(transcript.startedAt, timeZone)},
+      {"time", fileNameTimeText(transcript.startedAt, timeZone)},
+      {"started_at_iso", isoText(transcript.startedAt)},
+      {"created_at_iso", isoText(transcript.createdAt)},
+      {"updated_at_iso", isoText(transcript.updatedAt)},
+      {"ended_at_iso", transcript.endedAt ? isoText(*transcript.endedAt) : std::string()},
+      {"device", std::string(caseName(transcript.device))},
+      {"source", transcript.source.value_or("tessaryn")},
+      {"engine", transcript.engine.value_or("")},
+      {"participants_yaml", participants},
+      {"attendees_yaml", participants.empty() ? std::string() : "attendees:\n" + participants},
+      {"attendees", names.empty() ? std::string() : "Attendees: " + joined(names, ", ")},
+      {"transcript_body", transcript.agentProvenance ? agent : meetingBody(transcript, timeZone, userName)},
+      {"agent_transcript_body", agent},
+      {"agent_title_yaml", titleYaml},
+      {"agent_conversation_id", quotedProvenance(transcript, &AgentTranscriptProvenance::conversationID)},
+      {"agent_revision_id", quotedProvenance(transcript, &AgentTranscriptProvenance::revisionID)},
+  };
+}
+
+std::string MarkdownTemplate::speakerLabel(const Speaker& speaker, const std::optional<std::string>& userName) {
+  if (std::holds_alternative<speaker::Me>(speaker) && userName && !userName->empty()) return *userName;
+  return displayName(speaker);
+}
+
+}  // namespace tessaryn
