@@ -102,7 +102,8 @@ TEST(ActivityRecallEntries, BoundedListsKeepContentFirst) {
   EXPECT_EQ(std::count_if(merged.begin(), merged.end(), [](const auto& item) { return item.kind == "content"; }), 10);
   EXPECT_TRUE(std::is_sorted(merged.begin(), merged.end(),
                              [](const auto& a, const auto& b) { return a.observedAt < b.observedAt; }));
-  EXPECT_EQ(merged.front().text, "Viewed · Page 8");  // The oldest interactions were left out.
+  // The oldest interactions were left out.
+  EXPECT_EQ(merged.front().text, "Viewed · Page " + std::to_string(30 - (maximumEntries - 10)));
 }
 
 TEST(ActivityRecallEntries, MarksRepeatsAndWritesTheContextText) {

@@ -14,9 +14,6 @@
 namespace tessaryn::ActivityDocumentAttribution {
 namespace {
 
-constexpr auto conversationApps =
-    std::to_array<std::string_view>({"com.openai.codex", "com.openai.chat", "com.anthropic.claudefordesktop"});
-
 using Role = ActivitySourceReference::LocationRole;
 
 // A place that shows the statement: a block, or (when no block holds it) the observation itself.
@@ -123,7 +120,7 @@ Document documentOf(const Place& place) {
     document = referencedDocument(*place.observation);
   }
   if (document.title.empty()) document.title = windowTitleOf(*place.observation);
-  document.conversation = isConversationApp(place.observation->bundleID);
+  document.conversation = ActivityDocumentContext::isConversationApp(place.observation->bundleID);
   return document;
 }
 
@@ -157,11 +154,6 @@ std::string labelOf(const Document& document) {
 }
 
 }  // namespace
-
-bool isConversationApp(std::string_view bundleID) {
-  const std::string lowered = lowercased(bundleID);
-  return std::find(conversationApps.begin(), conversationApps.end(), lowered) != conversationApps.end();
-}
 
 ActivityStatementSource source(std::string_view text, const std::optional<std::vector<Uuid>>& sourceBlockIDs,
                                const ActivityObservationRefs& observations) {

@@ -34,10 +34,6 @@ inline constexpr std::string_view conversationSuffix = " · conversation unverif
 inline constexpr std::int64_t maximumSubjectCharacters = 200;
 inline constexpr std::size_t maximumReferenceIDs = 8;
 
-/// The chat applications whose windows are conversations rather than documents (letter case does
-/// not matter).
-bool isConversationApp(std::string_view bundleID);
-
 /// The source of `text` among `observations`. The places that show it are the blocks named by
 /// `sourceBlockIDs` when any of them is found, else every block that holds the trimmed text, and
 /// for an observation without such a block its text or an interaction payload that holds it.

@@ -26,7 +26,7 @@ bool hasText(const ActivityObservation& observation) {
 
 bool mayReattribute(const std::vector<ActivityObservation>& observations, bool legacy) {
   return std::any_of(observations.begin(), observations.end(), [&](const ActivityObservation& observation) {
-    return hasText(observation) || (legacy && ActivityDocumentAttribution::isConversationApp(observation.bundleID));
+    return hasText(observation) || (legacy && ActivityDocumentContext::isConversationApp(observation.bundleID));
   });
 }
 
