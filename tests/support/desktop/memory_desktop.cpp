@@ -46,8 +46,15 @@ class MemoryDesktop::Channel final : public desktop::Observer {
   }
 
   std::optional<desktop::Notification> next(Deadline deadline, const std::stop_token& stop) override {
+    // The wake-up takes the mutex before it notifies, so a stop that comes between the waiter's test
+    // and its sleep is not lost; it is registered before the mutex is taken, since it may run at once.
+    std::stop_callback wake(stop, [this] {
+      {
+        std::lock_guard held(mutex_);
+      }
+      arrived_.notify_all();
+    });
     std::unique_lock lock(mutex_);
-    std::stop_callback wake(stop, [this] { arrived_.notify_all(); });
     arrived_.wait_until(lock, deadline.timePoint(), [&] { return !pending_.empty() || stop.stop_requested(); });
     if (pending_.empty() || stop.stop_requested()) return std::nullopt;
     auto notification = pending_.front();
