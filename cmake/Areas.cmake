@@ -79,7 +79,11 @@ function(tessaryn_tests)
   tessaryn_resolve_uses(uses ${arg_USES})
   add_executable(test_${name} ${sources})
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(test_${name} PRIVATE ${area_target} ${uses} tessaryn_test_support GTest::gtest_main GTest::gmock)
+  # tests/cli has no library to link: it runs the executable.
+  if(TARGET ${area_target})
+    target_link_libraries(test_${name} PRIVATE ${area_target})
+  endif()
+  target_link_libraries(test_${name} PRIVATE ${uses} tessaryn_test_support GTest::gtest_main GTest::gmock)
   add_test(NAME ${area} COMMAND test_${name})
   set_tests_properties(${area} PROPERTIES LABELS ${area}
     ENVIRONMENT "TESSARYN_SOURCE_DIR=${CMAKE_SOURCE_DIR};TESSARYN_BINARY_DIR=${CMAKE_BINARY_DIR}")

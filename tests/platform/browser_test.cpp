@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "support/desktop/browsers.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
 #include "support/desktop/loopback_page_server.hpp"
@@ -42,75 +43,11 @@ constexpr const char* page = R"(<!doctype html>
 constexpr const char* afterLink = " and more \xF0\x9F\x98\x80";
 constexpr int emojiOffset = 10;
 
-// A closed port on the loopback address, where the browsers' other traffic ends.
-constexpr const char* deadProxy = "127.0.0.1:9";
-
 struct Browser {
   const char* label;
   const char* bundleIdentifier;
   std::vector<std::string> (*command)(const TemporaryFolder& folder, const std::string& url);
 };
-
-std::vector<std::string> chromiumCommand(const TemporaryFolder& folder, const std::string& url) {
-  // Root may run Chromium only without its sandbox.
-  return {"chromium",
-          "--no-sandbox",
-          "--no-first-run",
-          "--no-default-browser-check",
-          "--password-store=basic",
-          "--user-data-dir=" + (folder / "profile").string(),
-          "--window-size=1000,800",
-          std::string("--proxy-server=") + deadProxy,
-          "--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1",
-          "--disable-background-networking",
-          "--disable-component-update",
-          "--disable-sync",
-          "--disable-domain-reliability",
-          "--disable-client-side-phishing-detection",
-          "--no-pings",
-          url};
-}
-
-std::vector<std::string> firefoxCommand(const TemporaryFolder& folder, const std::string& url) {
-  const auto profile = folder / "profile";
-  writeFixtureFile(profile / "user.js", R"(user_pref("network.proxy.type", 1);
-user_pref("network.proxy.http", "127.0.0.1");
-user_pref("network.proxy.http_port", 9);
-user_pref("network.proxy.ssl", "127.0.0.1");
-user_pref("network.proxy.ssl_port", 9);
-user_pref("network.proxy.socks_remote_dns", true);
-user_pref("network.dns.disablePrefetch", true);
-user_pref("network.prefetch-next", false);
-user_pref("network.http.speculative-parallel-limit", 0);
-user_pref("network.captive-portal-service.enabled", false);
-user_pref("network.connectivity-service.enabled", false);
-user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("browser.startup.homepage_override.mstone", "ignore");
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("browser.newtabpage.enabled", false);
-user_pref("browser.safebrowsing.malware.enabled", false);
-user_pref("browser.safebrowsing.phishing.enabled", false);
-user_pref("browser.safebrowsing.downloads.enabled", false);
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("datareporting.healthreport.uploadEnabled", false);
-user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
-user_pref("app.update.auto", false);
-user_pref("app.normandy.enabled", false);
-user_pref("extensions.update.enabled", false);
-user_pref("extensions.systemAddon.update.enabled", false);
-user_pref("services.settings.server", "http://127.0.0.1:9");
-)");
-  return {"/usr/lib/firefox-esr/firefox-esr",
-          "--no-remote",
-          "--new-instance",
-          "--profile",
-          profile.string(),
-          "--width",
-          "1000",
-          "--height",
-          "800",
-          url};
-}
 
 const Browser browsers[] = {
     {"Chromium", "org.chromium.Chromium", &chromiumCommand},

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "support/present.hpp"
+#include "tessaryn/foundation/core/case_name.hpp"
+#include "tessaryn/foundation/json/activity_wire.hpp"
+
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 std::string repeated(std::string_view character, int count) {
   std::string text;
@@ -152,6 +160,163 @@ TEST(ActivityObservation, WritesCoverageLinesAndMeasuresItsText) {
   EXPECT_EQ(observation.evidenceText(), "Eggs\nEggs");
   EXPECT_EQ(observation.capturedCharacters(), 12);
   EXPECT_EQ(observation.estimatedPayloadBytes(), 4 + ActivityTextEvidence::encodedByteCount(*observation.textEvidence));
+}
+
+ActivityTextBlock block(std::string text, ActivityCaptureMethod source = ActivityCaptureMethod::accessibility) {
+  return ActivityTextBlock::make(Uuid::random(), std::move(text), source, std::nullopt, ActivityContentRegion::main, 0,
+                                 std::nullopt);
+}
+
+ActivityInteraction carrying(ActivityInteraction::Kind kind, Date timestamp, std::string payload) {
+  auto result = interaction(kind, timestamp);
+  result.payload = std::move(payload);
+  return result;
+}
+
+struct PreferenceCase {
+  const char* name;
+  std::function<void(ActivityPreferences&)> change;
+  std::vector<std::string> blocks;  ///< The texts of the kept blocks.
+  bool keepsSources;
+  /// The kinds of the kept interactions, each with "+" when it kept its payload.
+  std::vector<std::string> interactions;
+};
+
+std::vector<std::string> describeInteractions(const std::vector<ActivityInteraction>& interactions) {
+  std::vector<std::string> kinds;
+  kinds.reserve(interactions.size());
+  for (const auto& each : interactions) {
+    std::string kind{caseName(each.kind)};
+    if (each.payload) kind += "+";
+    kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+TEST(ActivityObservation, AppliesChangedPreferences) {
+  using Kind = ActivityInteraction::Kind;
+  const auto allowNotes = [](ActivityPreferences& preferences) { preferences.allowedAppIDs = {"com.apple.Notes"}; };
+  const std::vector<PreferenceCase> cases = {
+      {"only the app allowed", allowNotes, {"Alpha"}, true, {}},
+      {"OCR on", [&](auto& p) { allowNotes(p), p.captureOCR = true; }, {"Alpha", "Beta", "Gamma"}, true, {}},
+      {"text off, OCR on",
+       [&](auto& p) { allowNotes(p), p.captureText = false, p.captureOCR = true; },
+       {"Beta", "Gamma"},
+       true,
+       {}},
+      // Interactions follow their own switches; only their payloads need the app allowed.
+      {"app not allowed",
+       [](auto& p) { p.captureOCR = p.captureInteractions = p.captureClipboard = p.captureEditableText = true; },
+       {},
+       false,
+       {"clipboardCopy", "navigation"}},
+      {"interactions on",
+       [&](auto& p) { allowNotes(p), p.captureInteractions = true; },
+       {"Alpha"},
+       true,
+       {"clipboardCopy", "navigation"}},
+      {"clipboard and drafts on",
+       [&](auto& p) { allowNotes(p), p.captureClipboard = p.captureEditableText = true; },
+       {"Alpha"},
+       true,
+       {"clipboardCopy+", "draft+"}},
+      {"input excluded",
+       [&](auto& p) {
+         allowNotes(p), p.captureClipboard = p.captureEditableText = true;
+         p.inputExcludedAppIDs = {"com.apple.Notes"};
+       },
+       {"Alpha"},
+       true,
+       {"clipboardCopy"}},
+  };
+  for (const auto& [name, change, blocks, keepsSources, interactions] : cases) {
+    ActivityObservation observation = sample();
+    const Date now = observation.timestamp;
+    observation.textEvidence =
+        ActivityTextEvidence::make({block("Alpha"), block("Beta", ActivityCaptureMethod::localOCR),
+                                    block("Gamma", ActivityCaptureMethod::windowMetadata)},
+                                   0, 0, false);
+    observation.sourceReferences = std::vector<ActivitySourceReference>(1);
+    observation.interactions = std::vector{
+        carrying(Kind::clipboardCopy, now - 59, "copied"),
+        carrying(Kind::draft, now + 59, "typed"),
+        interaction(Kind::navigation, now),
+        interaction(Kind::navigation, now + 60),
+        interaction(Kind::navigation, now - 60),
+    };
+    ActivityPreferences preferences;
+    change(preferences);
+    observation.applyPreferences(preferences, now);
+
+    const ActivityTextEvidence& evidence = present(observation.textEvidence);
+    std::vector<std::string> kept;
+    kept.reserve(evidence.blocks.size());
+    for (const auto& each : evidence.blocks) kept.push_back(each.text);
+    EXPECT_EQ(kept, blocks) << name;
+    EXPECT_EQ(observation.text, ActivityTextBlock::relevantText(2000, evidence.blocks)) << name;
+    EXPECT_FALSE(evidence.incomplete) << name;
+    EXPECT_EQ(observation.sourceReferences.has_value(), keepsSources) << name;
+    EXPECT_EQ(describeInteractions(present(observation.interactions)), interactions) << name;
+  }
+}
+
+TEST(ActivityObservation, AppliedPreferencesLeaveAbsentListsAndPlainTextAlone) {
+  ActivityObservation observation = sample();
+  observation.applyPreferences(ActivityPreferences{}, observation.timestamp);
+  EXPECT_EQ(observation, sample());
+  observation.bundleID = "";
+  observation.textEvidence = ActivityTextEvidence::make({block("Alpha")}, 2, 10, false);
+  ActivityPreferences preferences;
+  preferences.allowedAppIDs = {""};
+  observation.applyPreferences(preferences, observation.timestamp);
+  const ActivityTextEvidence& evidence = present(observation.textEvidence);
+  EXPECT_TRUE(evidence.blocks.empty());
+  EXPECT_EQ(evidence.omittedBlocks, 2);
+  EXPECT_TRUE(evidence.incomplete);
+  EXPECT_EQ(observation.text, "");
+}
+
+ActivityObservation withBlocks(int count) {
+  ActivityObservation observation = sample();
+  std::vector<ActivityTextBlock> blocks;
+  blocks.reserve(static_cast<std::size_t>(count));
+  for (int index = 0; index < count; ++index) blocks.push_back(block("Block number " + std::to_string(index)));
+  observation.textEvidence = ActivityTextEvidence::make(blocks, 0, 0, false);
+  observation.text = ActivityTextBlock::relevantText(2000, blocks);
+  return observation;
+}
+
+std::int64_t encodedSize(const ActivityObservation& observation) {
+  return static_cast<std::int64_t>(ActivityWire::encode(observation).size());
+}
+
+TEST(ActivityObservation, ShrinksByDroppingBlocksFromTheEnd) {
+  const ActivityObservation whole = withBlocks(3);
+  ActivityObservation observation = whole;
+  observation.shrinkToFit(encodedSize(whole));
+  EXPECT_EQ(observation, whole);
+
+  ActivityObservation twoBlocks = withBlocks(0);
+  const auto& wholeBlocks = present(whole.textEvidence).blocks;
+  twoBlocks.textEvidence = ActivityTextEvidence{{wholeBlocks[0], wholeBlocks[1]}, 1, 14, true};
+  twoBlocks.captureLimited = true;
+  twoBlocks.text = "Block number 0\nBlock number 1";
+  observation.shrinkToFit(encodedSize(twoBlocks));
+  EXPECT_EQ(observation, twoBlocks);
+
+  observation = whole;
+  observation.shrinkToFit(10);
+  const ActivityTextEvidence& emptied = present(observation.textEvidence);
+  EXPECT_TRUE(emptied.blocks.empty());
+  EXPECT_EQ(emptied.omittedBlocks, 3);
+  EXPECT_EQ(emptied.omittedCharacters, 42);
+  EXPECT_EQ(observation.captureLimited, true);
+  EXPECT_EQ(observation.text, "");
+
+  // Without evidence there is nothing to drop.
+  ActivityObservation plain = sample();
+  plain.shrinkToFit(10);
+  EXPECT_EQ(plain, sample());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+
 namespace tessaryn {
 namespace {
 
@@ -56,6 +58,8 @@ std::string refusal(const ActivitySegment& segment, std::optional<std::int64_t> 
     return "";
   } catch (const ActivityRecordValidationError& error) {
     return error.what();
+  } catch (const TessarynError& error) {
+    return error.message();
   }
 }
 
@@ -218,6 +222,7 @@ TEST(ActivityRecordValidation, ReportsTheFirstBrokenRuleOfAnObservation) {
        [](auto& s) {
          auto reference = referenceSeenIn(s.observations[0], "a");
          reference.appID = "com.example.other";
+         reference.id = ActivitySourceReference::makeID(reference.kind, reference.appID, *reference.locator);
          s.observations[0].sourceReferences = std::vector{reference};
        },
        "Activity observation 1 source identity is outside its supported ranges."},
@@ -313,6 +318,78 @@ TEST(ActivityRecordValidation, KeepsSummarySourcesToThoseTheObservationsShow) {
          s.summary->details = ActivitySummaryDetails::make("", {}, "", std::vector{detail});
        },
        "Activity source references is outside its supported ranges."},
+  });
+}
+
+TEST(ActivityRecordValidation, RefusesInvalidSourceReferenceLists) {
+  const char* invalid = "Activity source references are invalid.";
+  const auto forged = [](const ActivityObservation& observation) {
+    auto reference = referenceSeenIn(observation, "a");
+    reference.id = "src-1-2";
+    return reference;
+  };
+  expectCases({
+      {"an observation's reference with a forged ID", 2,
+       [&](auto& s) { second(s).sourceReferences = std::vector{forged(second(s))}; }, invalid},
+      {"an observation's reference with a title past the display cut", 1,
+       [](auto& s) {
+         auto reference = referenceSeenIn(s.observations[0], "a");
+         reference.title = std::string(201, 't');
+         s.observations[0].sourceReferences = std::vector{reference};
+       },
+       invalid},
+      // The catalog matches by identity, so only the reference check sees the forged ID.
+      {"a summary's reference with a forged ID", 1,
+       [&](auto& s) {
+         s.observations[0].sourceReferences = std::vector{referenceSeenIn(s.observations[0], "a")};
+         s.summary = summaryCiting(std::vector{forged(s.observations[0])});
+       },
+       invalid},
+      {"a checkpoint's reference with a forged ID", 1,
+       [&](auto& s) {
+         s.rawExpired = true;
+         s.summaryProgress = progressWith(summaryCiting(std::vector{forged(s.observations[0])}));
+       },
+       invalid},
+      {"the same source in two observations", 2,
+       [](auto& s) {
+         s.observations[0].sourceReferences = std::vector{referenceSeenIn(s.observations[0], "a")};
+         second(s).sourceReferences = std::vector{referenceSeenIn(second(s), "a")};
+       },
+       ""},
+  });
+}
+
+ActivityTextBlock blockOf(std::string text) {
+  return ActivityTextBlock::make(Uuid::random(), std::move(text), ActivityCaptureMethod::accessibility, std::nullopt,
+                                 ActivityContentRegion::main, 0, std::nullopt);
+}
+
+TEST(ActivityRecordValidation, RefusesEvidenceThatFailsTheBlockChecks) {
+  const auto withBlocks = [](const std::vector<ActivityTextBlock>& blocks) {
+    return [blocks](ActivitySegment& segment) {
+      second(segment).textEvidence = ActivityTextEvidence::make(blocks, 0, 0, false);
+    };
+  };
+  const char* refused = "Activity observation 2 text blocks is outside its supported ranges.";
+  const ActivityTextBlock repeated = blockOf("Twice");
+  expectCases({
+      {"valid blocks", 2, withBlocks({blockOf("One"), blockOf("Two")}), ""},
+      {"no blocks", 2, withBlocks({}), ""},
+      {"an empty block", 2, withBlocks({blockOf("One"), blockOf("")}), refused},
+      {"a window-metadata block", 2,
+       withBlocks({ActivityTextBlock::make(Uuid::random(), "Title", ActivityCaptureMethod::windowMetadata, std::nullopt,
+                                           ActivityContentRegion::main, 0, std::nullopt)}),
+       refused},
+      {"a repeated block ID", 2, withBlocks({repeated, repeated}), refused},
+      {"a negative omission count", 2,
+       [](auto& s) { second(s).textEvidence = ActivityTextEvidence{{blockOf("One")}, -1, 0, true}; }, refused},
+      {"blocks before OCR diagnostics", 2,
+       [&](auto& s) {
+         withBlocks({blockOf("")})(s);
+         second(s).ocrDiagnostics = ActivityOCRDiagnostics{};
+       },
+       refused},
   });
 }
 

@@ -53,6 +53,21 @@ TEST(ActivitySegment, NamesItsAppsOnceEachInOrder) {
   EXPECT_EQ(ActivitySegment::make(Uuid::random(), {}).title(), "Activity in ");
 }
 
+TEST(ActivitySegment, RendersThePromptTextOfItsFirstSixtyFourObservations) {
+  const Date start = Date::fromSecondsSince1970(36000);
+  std::vector<ActivityObservation> observations;
+  observations.reserve(80);
+  for (int index = 0; index < 80; ++index) observations.push_back(observedAt(start + index, "Notes"));
+  const auto segment = ActivitySegment::make(Uuid::random(), observations);
+  const std::vector<ActivityObservation> first(segment.observations.begin(), segment.observations.begin() + 64);
+  EXPECT_EQ(segment.promptText(), promptText(first, 6000));
+  EXPECT_NE(segment.promptText(), promptText(segment.observations, 6000));
+
+  const auto small = ActivitySegment::make(Uuid::random(), {observedAt(start, "Notes")});
+  EXPECT_EQ(small.promptText(), promptText(small.observations, 6000));
+  EXPECT_EQ(small.promptText().omittedCharacters, 0);
+}
+
 TEST(ActivitySegmentCloseReason, DescribesEachReason) {
   EXPECT_EQ(description(ActivitySegmentCloseReason::duration), "Ten-minute segment boundary");
   EXPECT_EQ(description(ActivitySegmentCloseReason::captureBoundary), "Capture paused, idle, or unavailable");

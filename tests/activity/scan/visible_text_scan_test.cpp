@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support/present.hpp"
 
 #include "support/activity/synthetic_tree.hpp"
@@ -82,9 +84,11 @@ ActivityScanCallbacks<std::int64_t, std::int64_t> endlessTree(std::int64_t textB
     info.role = "AXStaticText";
     return info;
   };
-  callbacks.childPage = [](std::int64_t node, std::int64_t offset, std::int64_t) {
+  // Every page holds a node never seen before, so the walk can only end at a budget.
+  auto lastNode = std::make_shared<std::int64_t>(0);
+  callbacks.childPage = [lastNode](std::int64_t, std::int64_t offset, std::int64_t) {
     ActivityTextChildrenPage<std::int64_t> page;
-    page.nodes = {2 * node + 1 + offset};
+    page.nodes = {++*lastNode};
     if (offset == 0) page.nextOffset = 1;
     return page;
   };
@@ -242,6 +246,30 @@ TEST(ActivityVisibleTextScan, ReportsElapsedTimeInWholeClampedMilliseconds) {
   EXPECT_EQ(
       present(ActivityTextCollector::scan(SyntheticTree::root, safeguards, callbacks).diagnostics).elapsedMilliseconds,
       100000000);
+}
+
+TEST(ActivityVisibleTextScan, ReadsTheClockAndMemoryInTheirOrder) {
+  SyntheticTree tree;
+  tree.text(SyntheticTree::root, "Only");
+  auto callbacks = tree.scanCallbacks();
+  std::string calls;
+  double now = 0;
+  callbacks.uptime = [&] {
+    calls += 'T';
+    return now += 1;
+  };
+  callbacks.residentMemory = [&]() -> std::optional<std::int64_t> {
+    calls += 'M';
+    return 1024;
+  };
+  callbacks.isCancelled = [&] {
+    calls += 'C';
+    return false;
+  };
+  ActivityTextCollector::scan(SyntheticTree::root, {}, callbacks);
+  // Start: clock, then baseline. Before each item: memory, cancellation, clock. Finish: memory,
+  // then the clock for the elapsed time.
+  EXPECT_EQ(calls, "TM" + std::string("MCT") + "MCT" + "MCT" + "MCT" + "MT");
 }
 
 }  // namespace

@@ -71,6 +71,15 @@ TEST(ChildProcessSession, SkipsAnOverlongLineAndStaysInStep) {
   EXPECT_EQ(child.readLine(soon()), std::nullopt);
 }
 
+TEST(ChildProcessSession, RefusesAnOverlongLineThatArrivesWhole) {
+  ChildSessionOptions options;
+  options.lineLimit = 100;
+  // One write brings the long line, its newline and the next line together.
+  ChildProcessSession child(shell("printf '%0101d\\nnext\\n' 0"), options);
+  EXPECT_EQ(kindOfFailure([&] { child.readLine(soon()); }), ChildProcessError::Kind::lineTooLong);
+  EXPECT_EQ(child.readLine(soon()), "next");
+}
+
 TEST(ChildProcessSession, ASilentChildFailsTheReadAtTheDeadline) {
   ChildSessionOptions options;
   options.terminationGraceSeconds = 0.2;

@@ -1,28 +1,17 @@
 #include "sound_tool.hpp"
 
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
-#include <array>
 #include <stdexcept>
+
+#include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/os/child_process.hpp"
+#include "tessaryn/foundation/os/process_executable_search.hpp"
 
 namespace tessaryn::testing {
 namespace {
 
-std::string drain(int descriptor) {
-  std::string bytes;
-  std::array<char, 65536> buffer{};
-  while (true) {
-    const ssize_t got = ::read(descriptor, buffer.data(), buffer.size());
-    if (got <= 0) break;
-    bytes.append(buffer.data(), static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
+// Sound files of a few seconds; the samples of a clip fit easily.
+constexpr std::size_t toolOutputLimit = std::size_t{64} * 1024 * 1024;
+constexpr double toolSeconds = 120;
 
 std::string joined(const std::string& program, const std::vector<std::string>& arguments) {
   std::string line = program;
@@ -33,47 +22,17 @@ std::string joined(const std::string& program, const std::vector<std::string>& a
 }  // namespace
 
 ToolOutput runTool(const std::string& program, const std::vector<std::string>& arguments) {
-  int out[2];
-  int err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  for (const int descriptor : {out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, descriptor);
-
-  std::vector<std::string> words{program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::string path = "PATH=/usr/bin:/bin";
-  std::string locale = "LC_ALL=C";
-  std::array<char*, 3> environment{path.data(), locale.data(), nullptr};
-
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (spawned != 0) {
-    ::close(out[0]);
-    ::close(err[0]);
-    throw std::runtime_error("could not start " + program + "; is it installed (scripts/setup)?");
+  const std::vector<std::filesystem::path> folders{"/usr/bin", "/bin"};
+  const auto executable = findExecutable(program, folders);
+  if (!executable) throw std::runtime_error("could not find " + program + "; is it installed (scripts/setup)?");
+  const ChildCommand command{*executable, arguments, {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}}, std::nullopt};
+  ChildRunOptions options;
+  options.output.limit = toolOutputLimit;
+  const auto result = runChildProcess(command, options, Deadline::after(toolSeconds));
+  if (!result.succeeded()) {
+    throw std::runtime_error(joined(program, arguments) + " failed: " + describe(result) + " " + result.error);
   }
-  // The samples on standard output can outgrow a pipe; the toolkit's remarks on standard error cannot.
-  ToolOutput output{drain(out[0]), drain(err[0])};
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw std::runtime_error(joined(program, arguments) + " failed: " + output.standardError);
-  }
-  return output;
+  return {result.output, result.error};
 }
 
 ToolHeader toolHeaderOf(const std::filesystem::path& file) {

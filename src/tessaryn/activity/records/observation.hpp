@@ -13,6 +13,7 @@
 #include "tessaryn/activity/blocks/capture_part.hpp"
 #include "tessaryn/activity/blocks/ocr_diagnostics.hpp"
 #include "tessaryn/activity/blocks/text_evidence.hpp"
+#include "tessaryn/activity/policy/preferences.hpp"
 #include "tessaryn/activity/records/capture_cause.hpp"
 #include "tessaryn/activity/records/interaction.hpp"
 #include "tessaryn/activity/sources/source_reference.hpp"
@@ -86,6 +87,13 @@ struct ActivityObservation {
   /// The `id` of each source reference in stored order.
   std::vector<std::string> sourceReferenceIDs() const;
 
+  /// Applies preferences that changed since the capture: sources and blocks of an application that
+  /// is no longer allowed go, blocks of a method that is switched off go (the text is rebuilt from
+  /// what remains), and interactions are kept by kind only while their switches are on. Clipboard
+  /// payloads and drafts need input capture too; an interaction 60 s or more from `now` goes. An
+  /// absent list stays absent; no other field changes.
+  void applyPreferences(const ActivityPreferences& preferences, Date now);
+
   /// Removes drafts and clipboard interactions an hour old or older; the list stays present.
   void removeExpiredInputInteractions(Date now);
 
@@ -106,6 +114,11 @@ struct ActivityObservation {
 
   /// The joined text of the evidence blocks when there is evidence, else `text`.
   std::string evidenceText() const;
+
+  /// Drops evidence blocks from the end, counting each as omitted, until the observation's compact
+  /// sorted-key JSON is at most `limit` bytes or no block is left; each drop marks the capture limited
+  /// and rebuilds the text from the remaining blocks. The result may still be larger than `limit`.
+  void shrinkToFit(std::int64_t limit);
 
   /// The UTF-8 bytes of `text`, the encoded evidence and the encoded source references (which
   /// count nothing when they cannot be encoded); the largest integer when the evidence cannot be.

@@ -1,3 +1,6 @@
+#include <limits>
+#include <utility>
+
 #include "tessaryn/activity/records/observation.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
@@ -13,7 +16,28 @@ std::int64_t sourceReferenceBytes(const std::vector<ActivitySourceReference>& re
   }
 }
 
+// A record that cannot be encoded is too large for any limit but the largest.
+bool fits(const ActivityObservation& observation, std::int64_t limit) {
+  try {
+    return static_cast<std::int64_t>(ActivityWire::encode(observation).size()) <= limit;
+  } catch (const json::EncodingError&) {
+    return limit == std::numeric_limits<std::int64_t>::max();
+  }
+}
+
 }  // namespace
+
+void ActivityObservation::shrinkToFit(std::int64_t limit) {
+  while (!fits(*this, limit)) {
+    if (!textEvidence || textEvidence->blocks.empty()) return;
+    const ActivityTextBlock removed = std::move(textEvidence->blocks.back());
+    textEvidence->blocks.pop_back();
+    textEvidence->recordOmission(removed);
+    captureLimited = true;
+    text =
+        ActivityTextBlock::relevantText(ActivityCaptureLimits::maximumObservationTextCharacters, textEvidence->blocks);
+  }
+}
 
 std::int64_t ActivityObservation::estimatedPayloadBytes() const {
   std::int64_t bytes = static_cast<std::int64_t>(text.size());

@@ -65,6 +65,27 @@ void requireShortSourceBearingPeriod(const ActivitySegment& segment) {
   require(!(carriesSources(segment) && tooLong), "source-bearing period duration");
 }
 
+// --- Source reference lists ---
+
+std::vector<ActivitySourceReference> observedReferences(const ActivitySegment& segment) {
+  std::vector<ActivitySourceReference> references;
+  for (const auto& observation : segment.observations) {
+    const auto& own = orEmpty(observation.sourceReferences);
+    references.insert(references.end(), own.begin(), own.end());
+  }
+  return references;
+}
+
+// The reference check's own configuration error passes through unchanged.
+void requireValidReferences(const std::optional<std::vector<ActivitySourceReference>>& references) {
+  if (references) ActivitySourceReference::validate(*references);
+}
+
+void requireValidSummaryReferences(const ActivitySegment& segment) {
+  if (segment.summary) requireValidReferences(segment.summary->sourceReferences);
+  if (segment.summaryProgress) requireValidReferences(segment.summaryProgress->summary.sourceReferences);
+}
+
 // --- Source catalogs ---
 
 std::set<std::string> identityKeys(const std::optional<std::vector<ActivitySourceReference>>& references) {
@@ -169,6 +190,13 @@ bool hasOwnSourceIdentity(const ActivityObservation& observation) {
                      });
 }
 
+bool hasValidTextEvidence(const ActivityObservation& observation) {
+  if (!observation.textEvidence) return true;
+  const ActivityTextEvidence& evidence = *observation.textEvidence;
+  return ActivityTextBlock::validate(evidence.blocks, evidence.omittedBlocks, evidence.omittedCharacters,
+                                     evidence.incomplete);
+}
+
 void requireValidInteraction(const ActivityInteraction& interaction, const std::string& name) {
   requireFinite(interaction.timestamp, name);
   requireLimit(name + " target characters", characters(interaction.target),
@@ -203,6 +231,7 @@ void requireValidObservation(const ActivityObservation& observation, std::size_t
   requireLimit(name + " source references", entries(observation.sourceReferences),
                ActivityObservation::maximumSourceReferences);
   require(hasOwnSourceIdentity(observation), name + " source identity");
+  require(hasValidTextEvidence(observation), name + " text blocks");
   require(!observation.ocrDiagnostics || observation.ocrDiagnostics->isValid(), name + " OCR diagnostics");
   requireFinite(observation.timestamp, name);
   requireFieldLimits(observation, name);
@@ -229,7 +258,9 @@ void validate(const ActivitySegment& segment, std::optional<std::int64_t> encode
   if (encodedBytes) validateEncodedBytes(*encodedBytes);
   requirePeriod(segment);
   requireShortSourceBearingPeriod(segment);
+  ActivitySourceReference::validate(observedReferences(segment));
   requireSourceCatalogs(segment);
+  requireValidSummaryReferences(segment);
 
   const std::set<Uuid> observationIDs = observationIDsOf(segment);
   if (segment.summary) requireSummaryContents(*segment.summary, observationIDs);

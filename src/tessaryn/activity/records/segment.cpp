@@ -54,4 +54,12 @@ std::string ActivitySegment::title() const {
   return text;
 }
 
+ActivityPromptText ActivitySegment::promptText() const {
+  const auto shown =
+      std::min(observations.size(), static_cast<std::size_t>(ActivityCaptureLimits::maximumSegmentObservations));
+  const std::vector<ActivityObservation> first(observations.begin(),
+                                               observations.begin() + static_cast<std::ptrdiff_t>(shown));
+  return tessaryn::promptText(first, promptTextCharacters);
+}
+
 }  // namespace tessaryn

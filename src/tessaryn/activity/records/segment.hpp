@@ -1,11 +1,13 @@
 #pragma once
 
 #include <boost/describe.hpp>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tessaryn/activity/records/observation.hpp"
+#include "tessaryn/activity/records/observation_prompt.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"
 #include "tessaryn/activity/records/segment_close_reason.hpp"
 #include "tessaryn/activity/records/summary.hpp"
@@ -42,6 +44,12 @@ struct ActivitySegment {
 
   /// The summary's title, else "Activity in " and the distinct app names in the same order.
   std::string title() const;
+
+  /// Characters of the prompt text of a segment.
+  static constexpr std::int64_t promptTextCharacters = 6000;
+  /// How a language model sees the segment: the prompt text of its first 64 observations, in
+  /// stored order, within 6000 characters, with what was left out of them.
+  ActivityPromptText promptText() const;
 
   bool operator==(const ActivitySegment&) const = default;
 };

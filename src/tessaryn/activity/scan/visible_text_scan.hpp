@@ -81,9 +81,11 @@ class Walk {
       const bool goesOn = work.pageOffset ? visitPage(work, *work.pageOffset) : visitNode(work);
       if (!goesOn) break;
     }
-    // What is still on the stack is dropped unvisited; the gap that stopped the walk says so.
+    // What is still on the stack is dropped unvisited; the gap that stopped the walk says so. The
+    // last memory sample is taken before the clock is read for the elapsed time.
+    const std::optional<std::int64_t> resident = callbacks_.residentMemory();
     const double end = callbacks_.uptime();
-    return std::move(tally_).finish(end, callbacks_.residentMemory());
+    return std::move(tally_).finish(end, resident);
   }
 
  private:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessaryn {
 
@@ -21,6 +22,10 @@ struct ActivityDocumentContext {
   /// An ID of 1 to 200 characters, a title unchanged by the 200-character display cut and a
   /// locator that is absent or already normalised.
   bool isValid() const;
+
+  /// Whether the application's windows show conversations rather than documents: one of the three
+  /// chat applications, compared with the lower-cased bundle identifier.
+  static bool isConversationApp(std::string_view bundleID);
 
   bool operator==(const ActivityDocumentContext&) const = default;
 };

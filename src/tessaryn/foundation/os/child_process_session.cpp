@@ -77,10 +77,12 @@ std::optional<std::string> ChildProcessSession::readLine(const Deadline& deadlin
   for (;;) {
     const auto newline = buffer.find('\n', std::min(scannedBytes_, buffer.size()));
     if (newline != std::string::npos) {
-      std::string line = buffer.substr(0, newline);
+      // A long line that arrived whole, newline and all, is as long as one read in parts.
+      const bool tooLong = std::exchange(skippingLongLine_, false) || newline > lineLimit_;
+      std::string line = tooLong ? std::string() : buffer.substr(0, newline);
       buffer.erase(0, newline + 1);
       scannedBytes_ = 0;
-      if (std::exchange(skippingLongLine_, false)) throw ChildProcessError(ChildProcessError::Kind::lineTooLong);
+      if (tooLong) throw ChildProcessError(ChildProcessError::Kind::lineTooLong);
       return line;
     }
     // Nothing of a line being skipped is kept, and a line past the limit starts being skipped.

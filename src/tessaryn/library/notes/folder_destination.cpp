@@ -32,13 +32,6 @@ constexpr std::string_view approvedFileChanged = "The file at the approved path 
 // Notes get the system's default permissions, as the user's other files in the folder do.
 const AtomicWriteOptions noteWriteOptions{std::nullopt, true};
 
-// A name that stays inside the folder: never empty, "." or "..", and never a path of several
-// components; a NUL would cut the name short in every system call.
-bool isPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
-
 bool hasMarkdownExtension(std::string_view name) {
   constexpr std::string_view extension = ".md";
   if (name.size() < extension.size()) return false;

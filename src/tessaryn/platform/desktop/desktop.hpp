@@ -83,9 +83,10 @@ class Desktop {
 
   // Text, in UTF-16 code units.
 
-  /// The part of the text that lies inside `visibleArea` ("AXVisibleCharacterRange"): all of it when
-  /// the element lies wholly inside, else the span between the characters at the corners of the
-  /// visible part. Absent when the element has no text or no part of it is visible.
+  /// The part of the text that lies inside `visibleArea` ("AXVisibleCharacterRange"): the span
+  /// between the characters at the corners of the visible part, since a text area scrolls its text
+  /// inside its frame; all of it for a text run that lies wholly inside. Absent when the element
+  /// has no text or no part of it is visible.
   virtual std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) = 0;
   /// The text of a range ("AXStringForRange"); absent when the range does not lie within the text.
   virtual std::optional<std::string> stringForRange(const Element& element, TextRange range) = 0;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_observer.hpp"
@@ -78,7 +80,7 @@ bus::BusConnection* AtspiDesktop::sessionBus() {
 }
 
 std::optional<std::string> AtspiDesktop::accessibilityBusAddress() {
-  if (const auto address = variable("AT_SPI_BUS_ADDRESS"); !address.empty()) return address;
+  if (auto address = variable("AT_SPI_BUS_ADDRESS"); !address.empty()) return address;
   auto* session = sessionBus();
   if (session == nullptr) return std::nullopt;
   bus::CallBatch batch(*session);
@@ -258,10 +260,12 @@ std::optional<Element> AtspiDesktop::focusedElement(const Element& application) 
 
 // Asks the window for its focused descendant and believes an answer that is focused and on
 // screen; applications that cannot answer are searched, level by level, through the parts on
-// screen, the deepest focused element winning.
+// screen, the deepest focused element winning and a focused document counting last.
 std::optional<Element> AtspiDesktop::focusInside(const Element& window, Deadline limit) {
   auto* bus = accessibilityBus();
   if (bus == nullptr) return std::nullopt;
+  // Focused documents that the application itself named; a focus inside them it would have named too.
+  std::vector<Element> namedDocuments;
   {
     bus::CallBatch ask(*bus);
     const auto call = callFocusedDescendants(ask, window, focusCandidates);
@@ -269,22 +273,42 @@ std::optional<Element> AtspiDesktop::focusInside(const Element& window, Deadline
     const auto candidates = elementsOf(ask.reply(call).readReferences().value_or(std::vector<bus::ObjectReference>{}));
     bus::CallBatch check(*bus);
     std::vector<std::size_t> calls;
+    calls.reserve(candidates.size());
     for (const auto& candidate : candidates) calls.push_back(callStates(check, candidate));
     check.wait(limit);
     for (std::size_t index = candidates.size(); index-- > 0;) {
       const auto words = check.reply(calls[index]).readUint32Array();
       if (!words) continue;
       const auto states = stateSetOf(*words);
-      if (has(states, ATSPI_STATE_FOCUSED) && has(states, ATSPI_STATE_SHOWING)) return candidates[index];
+      if (!has(states, ATSPI_STATE_FOCUSED) || !has(states, ATSPI_STATE_SHOWING)) continue;
+      // A focused document may be stale; the search below weighs it against the rest.
+      if (!isDocument(candidates[index], limit)) return candidates[index];
+      namedDocuments.push_back(candidates[index]);
     }
   }
 
+  // Chromium leaves its page marked focused while the focus is in its own toolbar, which it does
+  // not name, so a focused document is set aside until the rest of the window has been searched.
+  std::vector<Element> documents;
+  if (auto focused = searchFocus(window, limit, &documents)) return focused;
+  if (documents.empty()) return std::nullopt;
+  const Element& document = documents.front();
+  if (std::ranges::find(namedDocuments, document) != namedDocuments.end()) return document;
+  if (auto inside = searchFocus(document, limit, nullptr)) return inside;
+  return document;
+}
+
+// The deepest focused element below `root`, searched level by level through the parts on screen.
+// Focused documents go to `documents`, when given, and are not entered.
+std::optional<Element> AtspiDesktop::searchFocus(const Element& root, Deadline limit, std::vector<Element>* documents) {
+  auto* bus = accessibilityBus();
   std::optional<Element> focused;
-  std::vector<Element> level{window};
+  std::vector<Element> level{root};
   std::size_t visited = 0;
   for (int depth = 0; depth < maximumFocusDepth && !level.empty() && !limit.hasPassed(); ++depth) {
     bus::CallBatch batch(*bus);
     std::vector<std::pair<std::size_t, std::size_t>> calls;
+    calls.reserve(level.size());
     for (const auto& node : level) calls.emplace_back(callStates(batch, node), callChildren(batch, node));
     batch.wait(limit);
     std::vector<Element> next;
@@ -294,11 +318,15 @@ std::optional<Element> AtspiDesktop::focusInside(const Element& window, Deadline
       const auto words = batch.reply(calls[index].first).readUint32Array();
       if (!words) continue;
       const auto states = stateSetOf(*words);
-      const bool isWindow = depth == 0;
-      if (!isWindow && !has(states, ATSPI_STATE_SHOWING)) continue;
+      const bool isRoot = depth == 0;
+      if (!isRoot && !has(states, ATSPI_STATE_SHOWING)) continue;
       auto children =
           elementsOf(batch.reply(calls[index].second).readReferences().value_or(std::vector<bus::ObjectReference>{}));
-      if (!isWindow && has(states, ATSPI_STATE_FOCUSED)) {
+      if (!isRoot && has(states, ATSPI_STATE_FOCUSED)) {
+        if (documents != nullptr && isDocument(level[index], limit)) {
+          documents->push_back(level[index]);
+          continue;
+        }
         focused = level[index];
         foundHere = true;
         focusedChildren.insert(focusedChildren.end(), children.begin(), children.end());
@@ -311,6 +339,17 @@ std::optional<Element> AtspiDesktop::focusInside(const Element& window, Deadline
     if (visited > maximumFocusNodes) break;
   }
   return focused;
+}
+
+bool AtspiDesktop::isDocument(const Element& element, Deadline limit) {
+  if (const auto known = roles_.find(element); known != roles_.end()) return isDocumentRole(known->second);
+  bus::CallBatch batch(*accessibilityBus());
+  const auto call = callRole(batch, element);
+  batch.wait(limit);
+  const auto role = batch.reply(call).readUint32();
+  if (!role) return false;
+  rememberRole(element, *role);
+  return isDocumentRole(*role);
 }
 
 std::optional<Element> AtspiDesktop::elementAtPosition(const Element& application, Point point) {

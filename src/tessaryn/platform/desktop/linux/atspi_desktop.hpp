@@ -89,6 +89,8 @@ class AtspiDesktop final : public Desktop {
   };
   std::vector<Window> windowsOf(const Element& application, Deadline deadline);
   std::optional<Element> focusInside(const Element& window, Deadline deadline);
+  std::optional<Element> searchFocus(const Element& root, Deadline deadline, std::vector<Element>* documents);
+  bool isDocument(const Element& element, Deadline deadline);
   std::vector<std::optional<atspi::ResolvedChildren>> resolveChildren(std::span<const Element> elements,
                                                                       Deadline deadline);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);

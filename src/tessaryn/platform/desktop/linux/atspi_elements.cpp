@@ -144,6 +144,7 @@ void AtspiDesktop::fillDocumentFrames(std::span<const Element> elements, const s
   auto* bus = accessibilityBus();
   bus::CallBatch up(*bus);
   std::vector<std::size_t> parents;
+  parents.reserve(documents.size());
   for (const auto index : documents)
     parents.push_back(callProperty(up, elements[index], accessibleInterface, "Parent"));
   up.wait(limit);
@@ -239,6 +240,7 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
     if (element.isTextRun()) continue;
     auto& call = calls[index];
     if (const auto known = roles_.find(element); known != roles_.end()) call.role = known->second;
+    if (call.role && isTextLeaf(*call.role)) continue;
     call.children = callChildren(batch, element);
     if (!call.role) call.roleCall = callRole(batch, element);
     if (call.role && holdsTextRuns(*call.role)) call.text = callText(batch, element, 0, -1);
@@ -259,7 +261,7 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
 
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& call = calls[index];
-    if (elements[index].isTextRun()) {
+    if (elements[index].isTextRun() || (call.role && isTextLeaf(*call.role))) {
       resolved[index] = ResolvedChildren{};
       continue;
     }
@@ -300,16 +302,17 @@ std::vector<std::optional<std::vector<Element>>> AtspiDesktop::children(std::spa
   }
   const auto resolved = resolveChildren(elements, deadline());
   for (std::size_t index = 0; index < elements.size(); ++index) {
-    if (!resolved[index]) continue;
+    const auto& children = resolved[index];
+    if (!children) continue;
     const Element& element = elements[index];
     auto& page = pages[index].emplace();
-    const auto size = static_cast<int>(resolved[index]->logical.size());
+    const auto size = static_cast<int>(children->logical.size());
     for (int at = offset; at < size && at - offset < limit; ++at) {
-      const auto& child = resolved[index]->logical[static_cast<std::size_t>(at)];
+      const auto& child = children->logical[static_cast<std::size_t>(at)];
       if (child.isTextRun()) {
         page.push_back(Element{element.busName, element.path, child.runStart, child.runEnd});
       } else {
-        page.push_back(resolved[index]->nodes[static_cast<std::size_t>(child.childIndex)]);
+        page.push_back(children->nodes[static_cast<std::size_t>(child.childIndex)]);
       }
     }
   }

@@ -188,6 +188,8 @@ bool holdsTextRuns(std::uint32_t atspiRole) {
                              [&](AtspiRole role) { return atspiRole == static_cast<std::uint32_t>(role); });
 }
 
+bool isTextLeaf(std::uint32_t atspiRole) { return atspiRole == ATSPI_ROLE_STATIC; }
+
 bool isDocumentRole(std::uint32_t atspiRole) {
   switch (atspiRole) {
     case ATSPI_ROLE_DOCUMENT_WEB:

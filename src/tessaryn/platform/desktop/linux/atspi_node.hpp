@@ -42,6 +42,9 @@ bool decidedByAttributes(std::uint32_t atspiRole);
 /// Roles of page content that hold their own text between their children, such as paragraphs,
 /// headings, links and table cells.
 bool holdsTextRuns(std::uint32_t atspiRole);
+/// Roles of pieces of text that never hold children, such as the text leaves of a page: their
+/// children need not be asked for.
+bool isTextLeaf(std::uint32_t atspiRole);
 /// Roles of the documents whose frames some browsers leave unset.
 bool isDocumentRole(std::uint32_t atspiRole);
 

@@ -152,7 +152,9 @@ std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& elem
 
   int first = target.start;
   int last = end;  // The code point after the last visible one.
-  if (!visibleArea.contains(*frame)) {
+  // A text area or a terminal scrolls its text inside a frame that stays in place, so only a run
+  // of text, which cannot scroll, shows all of its text by lying inside the area.
+  if (!element.isTextRun() || !visibleArea.contains(*frame)) {
     const auto corners = visibleCorners(target, *frame, *visible, limit);
     if (!corners) return std::nullopt;
     first = std::clamp(corners->first, target.start, end);

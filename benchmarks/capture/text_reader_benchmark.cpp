@@ -1,0 +1,174 @@
+// Reading a large page with the text reader, against a walk through pyatspi that reads the role,
+// states, extents and text of every element of the same page. The page of 2,000 elements is the
+// one the desktop layer is measured on, laid out in narrow columns so that all of it is on screen
+// and the reader, which reads only what shows, reads every element too. Chromium shows it, served
+// from the loopback address.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+
+#include "support/desktop/browsers.hpp"
+#include "support/desktop/desktop_session.hpp"
+#include "support/desktop/launched_application.hpp"
+#include "support/desktop/live_desktop.hpp"
+#include "support/desktop/loopback_page_server.hpp"
+#include "support/temporary_folder.hpp"
+#include "tessaryn/capture/text_reader.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+// Each paragraph is five elements in Chromium: the paragraph, its link, and three static texts.
+constexpr int paragraphs = 400;
+constexpr const char* title = "Desktop walk";
+constexpr int yardstickWalks = 5;
+
+std::string lastParagraphText() { return "Paragraph " + std::to_string(paragraphs - 1) + " has "; }
+
+std::string largePage() {
+  std::string page = std::string("<!doctype html><html><head><meta charset=\"utf-8\"><title>") + title +
+                     "</title><style>body{margin:0;font:6px/7px sans-serif;columns:9;column-gap:4px}"
+                     "p{margin:0}</style></head><body>";
+  for (int index = 0; index < paragraphs; ++index) {
+    const auto number = std::to_string(index);
+    page += "<p>Paragraph " + number + " has <a href=\"#" + number + "\">link " + number + "</a> and more words.</p>";
+  }
+  return page + "</body></html>";
+}
+
+bool readsWholePage(const ActivityReadResult& result) {
+  if (!result.observation || !result.observation->textEvidence) return false;
+  const auto& blocks = result.observation->textEvidence->blocks;
+  return std::any_of(blocks.begin(), blocks.end(), [](const auto& block) { return block.text == lastParagraphText(); });
+}
+
+class LargePage {
+ public:
+  LargePage() : server_(largePage()) {
+    auto command = chromiumCommand(folder_, server_.url());
+    // The whole screen, so that the columns fit.
+    std::replace(command.begin(), command.end(), std::string("--window-size=1000,800"),
+                 std::string("--window-size=1280,1024"));
+    application_ = std::make_unique<LaunchedApplication>(command, folder_ / "chromium.log");
+    waitUntil([&] {
+      front_ = desktop_.frontApplication();
+      if (!front_ || front_->pid != application_->pid() || !front_->bundleIdentifier) return false;
+      preferences_.allowedAppIDs = {*front_->bundleIdentifier};
+      return readsWholePage(read(desktop_));
+    });
+  }
+
+  ActivityReadResult read(desktop::Desktop& desktop) {
+    return ActivityTextReader::read(desktop, *front_, preferences_);
+  }
+  bool ready() { return front_ && readsWholePage(read(desktop_)); }
+  desktop::AtspiDesktop& desktop() { return desktop_; }
+  pid_t pid() const { return application_->pid(); }
+
+ private:
+  TemporaryFolder folder_{"reader"};
+  desktop::AtspiDesktop desktop_;
+  LoopbackPageServer server_;
+  std::unique_ptr<LaunchedApplication> application_;
+  std::optional<desktop::FrontApplication> front_;
+  ActivityPreferences preferences_;
+};
+
+// The walks after the first find the library's caches warm; the fastest of them is the yardstick,
+// since other work on a shared machine only ever adds time.
+struct Yardstick {
+  int elements = 0;
+  double firstSeconds = 0;
+  double fastestSeconds = 0;
+  double medianSeconds = 0;
+};
+
+std::optional<Yardstick> measureYardstick(pid_t pid) {
+  const std::string command = std::string("/usr/bin/python3 ") + TESSARYN_PYATSPI_WALK + " " + std::to_string(pid) +
+                              " '" + title + "' " + std::to_string(yardstickWalks);
+  FILE* output = popen(command.c_str(), "r");
+  if (output == nullptr) return std::nullopt;
+  std::vector<double> seconds;
+  Yardstick yardstick;
+  char line[256];
+  while (std::fgets(line, sizeof(line), output) != nullptr) {
+    std::istringstream fields(line);
+    double walk = 0;
+    if (fields >> yardstick.elements >> walk) seconds.push_back(walk);
+  }
+  pclose(output);
+  if (seconds.size() < 2) return std::nullopt;
+  yardstick.firstSeconds = seconds.front();
+  std::vector<double> warm(seconds.begin() + 1, seconds.end());
+  std::sort(warm.begin(), warm.end());
+  yardstick.fastestSeconds = warm.front();
+  yardstick.medianSeconds = warm[warm.size() / 2];
+  return yardstick;
+}
+
+double secondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void readThePage(benchmark::State& state, LargePage* page, Yardstick yardstick) {
+  // A read by a desktop that has read nothing yet.
+  desktop::AtspiDesktop fresh;
+  const double cold = secondsOf([&] { benchmark::DoNotOptimize(page->read(fresh)); });
+  ActivityReadResult result;
+  double seconds = 0;
+  double fastest = 1e9;
+  for (auto _ : state) {
+    const double one = secondsOf([&] { result = page->read(page->desktop()); });
+    seconds += one;
+    fastest = std::min(fastest, one);
+  }
+  const auto& diagnostics = result.observation ? result.observation->captureDiagnostics : std::nullopt;
+  state.counters["visited"] = diagnostics ? static_cast<double>(diagnostics->visitedNodes) : 0;
+  state.counters["blocks"] = result.observation && result.observation->textEvidence
+                                 ? static_cast<double>(result.observation->textEvidence->blocks.size())
+                                 : 0;
+  state.counters["whole_page"] = readsWholePage(result) ? 1 : 0;
+  state.counters["first_ms"] = cold * 1000;
+  state.counters["fastest_ms"] = fastest * 1000;
+  state.counters["mean_ms"] = seconds / static_cast<double>(state.iterations()) * 1000;
+  state.counters["pyatspi_elements"] = yardstick.elements;
+  state.counters["pyatspi_first_ms"] = yardstick.firstSeconds * 1000;
+  state.counters["pyatspi_fastest_ms"] = yardstick.fastestSeconds * 1000;
+  state.counters["pyatspi_median_ms"] = yardstick.medianSeconds * 1000;
+  state.counters["ratio"] = yardstick.fastestSeconds / fastest;
+  state.counters["target"] = 2;
+  state.counters["direction"] = 1;
+}
+
+}  // namespace
+}  // namespace tessaryn::testing
+
+int main(int argc, char** argv) {
+  using namespace tessaryn::testing;
+  enterDesktopSession(argc, argv);
+  LargePage page;
+  if (!page.ready()) {
+    std::fprintf(stderr, "Chromium did not show the whole page.\n");
+    return 1;
+  }
+  const auto yardstick = measureYardstick(page.pid());
+  if (!yardstick) {
+    std::fprintf(stderr, "The pyatspi walk did not run.\n");
+    return 1;
+  }
+  benchmark::RegisterBenchmark("TextReader/Chromium2000", readThePage, &page, *yardstick)
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(2);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,37 @@
+#include "tessaryn/capture/recorder_cadence.hpp"
+
+#include <algorithm>
+
+namespace tessaryn {
+
+void ActivitySamplingCadence::setMinimumInterval(double seconds) {
+  minimum_ = seconds;
+  wait_ = seconds;
+}
+
+void ActivitySamplingCadence::setStableCap(double seconds) {
+  stableCap_ = seconds;
+  wait_ = std::min(wait_, cap());
+}
+
+void ActivitySamplingCadence::sampleAtOnce() {
+  urgent_ = true;
+  wait_ = minimum_;
+}
+
+void ActivitySamplingCadence::restartWait() { wait_ = minimum_; }
+
+bool ActivitySamplingCadence::isDue(double now) const {
+  if (urgent_ || !lastSample_) return true;
+  return now - *lastSample_ + dueTolerance >= wait_;
+}
+
+void ActivitySamplingCadence::sampled(double now, bool unchanged) {
+  urgent_ = false;
+  lastSample_ = now;
+  wait_ = unchanged ? std::min(wait_ * 2, cap()) : minimum_;
+}
+
+double ActivitySamplingCadence::cap() const { return std::max(minimum_, stableCap_); }
+
+}  // namespace tessaryn

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+
+namespace tessaryn {
+
+/// When the recorder samples the window in front. It samples at once after "start", and then no
+/// sooner than the minimum interval after the previous sample. Each sample that finds the window
+/// unchanged doubles the wait, up to the quiet-time cap, so a window that nobody touches costs
+/// almost nothing; input, another window or title, and a sample that found a change bring the wait
+/// back to the minimum.
+///
+/// Times are seconds of the monotonic clock. Used by the main thread only.
+class ActivitySamplingCadence {
+ public:
+  /// Ticks do not come exactly on time; a sample this early still counts as due.
+  static constexpr double dueTolerance = 0.25;
+  static constexpr double defaultMinimumInterval = 5;
+  static constexpr double defaultStableCap = 60;
+
+  /// The shortest wait between two samples; the wait starts again from it.
+  void setMinimumInterval(double seconds);
+  /// The longest wait that unchanged samples grow to; never below the minimum interval.
+  void setStableCap(double seconds);
+
+  /// The next tick samples whatever the wait.
+  void sampleAtOnce();
+  /// Input or another window: the wait goes back to the minimum interval.
+  void restartWait();
+
+  bool isDue(double now) const;
+  /// A sample was taken at `now`; `unchanged` when it matched the one before.
+  void sampled(double now, bool unchanged);
+
+  double minimumInterval() const { return minimum_; }
+  double wait() const { return wait_; }
+
+ private:
+  double cap() const;
+
+  double minimum_ = defaultMinimumInterval;
+  double stableCap_ = defaultStableCap;
+  double wait_ = defaultMinimumInterval;
+  std::optional<double> lastSample_;
+  bool urgent_ = false;
+};
+
+}  // namespace tessaryn

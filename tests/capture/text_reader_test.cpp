@@ -1,0 +1,394 @@
+#include "tessaryn/capture/text_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include "capture/counting_desktop.hpp"
+#include "capture/memory_windows.hpp"
+
+namespace tessaryn {
+namespace {
+
+using desktop::Element;
+using desktop::Rect;
+using desktop::Role;
+using desktop::Subrole;
+using testing::blockTexts;
+using testing::CountingDesktop;
+using testing::listsGap;
+using testing::MemoryApplication;
+using testing::MemoryElement;
+using testing::present;
+using testing::readAnywhere;
+using Reason = ActivityCaptureReason;
+
+TEST(ActivityTextReader, RefusesApplicationsBeforeAskingTheDesktopAnything) {
+  struct Case {
+    std::optional<std::string> identifier;
+    bool allowed;
+    Reason reason;
+  };
+  const Case cases[] = {
+      {std::nullopt, true, Reason::unsupportedApp},
+      {"with space", true, Reason::unsupportedApp},
+      {"org.keepassxc.KeePassXC", true, Reason::passwordManager},
+      {"org.gnome.seahorse.Application", true, Reason::passwordManager},
+      {"org.tessaryn.Recorder", true, Reason::recorderApp},
+      {"org.example.Notes", false, Reason::notSelected},
+  };
+  for (const auto& [identifier, allowed, reason] : cases) {
+    MemoryApplication app(identifier);
+    app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+    if (!allowed) app.preferences.allowedAppIDs.clear();
+    CountingDesktop counting(app.desktop);
+    const auto front = app.front();
+    const auto result = ActivityTextReader::read(counting, front, app.preferences);
+    EXPECT_EQ(result.reason, reason) << identifier.value_or("no identifier");
+    EXPECT_FALSE(result.observation);
+    EXPECT_FALSE(result.metrics);
+    EXPECT_FALSE(result.window);
+    EXPECT_EQ(counting.calls(), 0) << identifier.value_or("no identifier");
+  }
+}
+
+TEST(ActivityTextReader, ReadsOnlyWhatShowsOfAWindowAndNothingTyped) {
+  MemoryApplication app;
+  auto& desktop = app.desktop;
+  const Element scroll = desktop.add(
+      app.window, {.role = Role::scrollArea, .subrole = Subrole::landmarkMain, .frame = Rect{0, 100, 1000, 600}});
+  app.label(scroll, testing::firstSentence, {10, 120, 900, 20});
+  app.label(scroll, testing::secondSentence, {10, 160, 900, 20});
+  app.label(scroll, "Scrolled below the view.", {10, 900, 900, 20});
+  desktop.add(scroll,
+              {.role = Role::staticText, .value = "Hidden words.", .hidden = true, .frame = Rect{10, 180, 9, 9}});
+  desktop.add(scroll,
+              {.role = Role::textField, .value = "typed secret", .editable = true, .frame = Rect{10, 200, 300, 20}});
+  desktop.add(scroll, {.role = Role::secureTextField,
+                       .value = "hunter2",
+                       .editable = true,
+                       .protectedContent = true,
+                       .frame = Rect{10, 240, 300, 20}});
+  const Element editable =
+      desktop.add(scroll, {.role = Role::group, .editable = true, .frame = Rect{10, 260, 300, 20}});
+  app.label(editable, "Words in an editable section.", {10, 260, 300, 20});
+  desktop.add(scroll, {.role = Role::textArea,
+                       .value = "A draft the user is typing.",
+                       .editable = true,
+                       .valueSettable = true,
+                       .frame = Rect{10, 280, 300, 20}});
+  desktop.add(scroll, {.role = Role::textArea,
+                       .value = "Visible part of the log.\nScrolled away part of the log.\n",
+                       .valueSettable = false,
+                       .frame = Rect{0, 400, 1000, 1000},
+                       .visibleRange = desktop::TextRange{0, 25}});
+
+  const auto result = app.read();
+  EXPECT_EQ(result.reason, Reason::capturing);
+  EXPECT_EQ(blockTexts(result),
+            (std::vector<std::string>{testing::firstSentence, testing::secondSentence, "Visible part of the log.\n"}));
+  for (const char* never :
+       {"Scrolled below", "Hidden words", "typed secret", "hunter2", "editable section", "A draft", "Scrolled away"}) {
+    EXPECT_FALSE(readAnywhere(result, never)) << never;
+  }
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.bundleID, "org.example.Notes");
+  EXPECT_EQ(observation.appName, "Notes");
+  EXPECT_EQ(observation.windowTitle, "Notes window");
+  EXPECT_EQ(observation.captureMethod, ActivityCaptureMethod::accessibility);
+  EXPECT_EQ(observation.captureLimited, false);
+  EXPECT_EQ(observation.visibleRangeUnavailable, false);
+  EXPECT_EQ(present(observation.textEvidence).blocks.front().region, ActivityContentRegion::main);
+
+  const auto& window = present(result.window);
+  EXPECT_EQ(window.element, app.window);
+  EXPECT_EQ(window.pid, app.pid);
+  EXPECT_EQ(window.bounds, testing::windowFrame);
+  EXPECT_EQ(window.title, "Notes window");
+  EXPECT_EQ(window.contentBounds, (Rect{0, 100, 1000, 600}));
+  EXPECT_EQ(window.contentRegion, "AXLandmarkMain");
+  const auto& metrics = present(result.metrics);
+  EXPECT_EQ(metrics.unmappedTextNodes, 0);
+  EXPECT_EQ(metrics.missingGeometry, 0);
+  EXPECT_FALSE(metrics.bounded);
+  EXPECT_EQ(metrics.scanDiagnostics, observation.captureDiagnostics);
+  EXPECT_GT(present(present(metrics.scanDiagnostics).residentBytesPeak), 0);
+}
+
+TEST(ActivityTextReader, AsksForEachElementOnceAndReadsLongListsInPages) {
+  MemoryApplication app;
+  const Element list = app.desktop.add(app.window, {.role = Role::list, .frame = Rect{0, 0, 1000, 800}});
+  std::vector<Element> items;
+  items.reserve(130);
+  for (int index = 0; index < 130; ++index) {
+    items.push_back(app.label(list, "Item " + std::to_string(index), {10, 5.0 * index, 300, 5}));
+  }
+  const auto result = app.read();
+  const auto texts = blockTexts(result);
+  ASSERT_EQ(texts.size(), 130U);
+  EXPECT_EQ(texts.front(), "Item 0");
+  EXPECT_EQ(texts.back(), "Item 129");
+  EXPECT_EQ(present(present(result.observation).captureDiagnostics).childPages, 1 + 3 + 130);
+  for (const auto& item : items) EXPECT_EQ(app.desktop.inspections(item), 1);
+  EXPECT_EQ(app.desktop.inspections(list), 1);
+}
+
+TEST(ActivityTextReader, GivesMetadataOnlyForWindowsItCannotRead) {
+  {
+    MemoryApplication app;
+    app.desktop.remove(app.window);
+    const auto result = app.read();
+    EXPECT_EQ(result.reason, Reason::noWindow);
+    const auto& observation = present(result.observation);
+    EXPECT_EQ(observation.windowTitle, "");
+    EXPECT_EQ(observation.text, "");
+    EXPECT_FALSE(observation.captureMethod);
+    EXPECT_FALSE(result.metrics);
+    EXPECT_FALSE(result.window);
+  }
+  {
+    MemoryApplication app;
+    app.desktop.element(app.window).frame = Rect{0, 0, 0, 800};
+    EXPECT_EQ(app.read().reason, Reason::unreadableWindow);
+    app.desktop.element(app.window).unreadable = true;
+    const auto result = app.read();
+    EXPECT_EQ(result.reason, Reason::unreadableWindow);
+    EXPECT_TRUE(result.observation);
+  }
+}
+
+// The focus sits at the bottom of a chain of groups; the secure field is `distance` elements above.
+ActivityReadResult readWithSecureFieldAbove(int distance) {
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+  Element above = app.desktop.add(app.window, {.role = Role::secureTextField, .frame = Rect{10, 40, 300, 20}});
+  for (int level = 0; level < distance; ++level) {
+    above = app.desktop.add(above, {.role = Role::group, .frame = Rect{10, 40, 300, 20}});
+  }
+  app.desktop.setFocusedElement(app.application, above);
+  return app.read();
+}
+
+TEST(ActivityTextReader, NeverReadsWhileSecretInputHasTheFocus) {
+  EXPECT_EQ(readWithSecureFieldAbove(0).reason, Reason::secureInput);
+  const auto near = readWithSecureFieldAbove(11);
+  EXPECT_EQ(near.reason, Reason::secureInput);
+  EXPECT_FALSE(near.observation);
+  EXPECT_NE(readWithSecureFieldAbove(12).reason, Reason::secureInput) << "12 elements up is beyond the walk";
+}
+
+// A browser known by its Linux name, with an address bar and a page.
+struct MemoryBrowser : MemoryApplication {
+  MemoryBrowser() : MemoryApplication("chromium") {
+    preferences.allowedAppIDs = {"org.chromium.Chromium"};
+    toolbar = desktop.add(window, {.role = Role::toolbar, .frame = Rect{0, 0, 1000, 60}});
+    addressBar = desktop.add(toolbar, {.role = Role::textField,
+                                       .value = "https://example.com/page",
+                                       .editable = true,
+                                       .frame = Rect{100, 10, 800, 40}});
+    label(toolbar, "Tab title in the strip", {10, 10, 80, 20});
+    page = desktop.add(window, {.role = Role::webArea,
+                                .title = "Example page",
+                                .url = "https://example.com/page?utm_source=mail",
+                                .frame = Rect{0, 60, 1000, 740}});
+    const Element navigation = desktop.add(
+        page, {.role = Role::group, .subrole = Subrole::landmarkNavigation, .frame = Rect{0, 60, 1000, 40}});
+    label(navigation, "Home", {10, 70, 60, 20});
+    const Element main =
+        desktop.add(page, {.role = Role::group, .subrole = Subrole::landmarkMain, .frame = Rect{0, 100, 1000, 700}});
+    paragraph = label(main, testing::firstSentence, {10, 120, 900, 20});
+    label(main, testing::secondSentence, {10, 150, 900, 20});
+  }
+
+  Element toolbar, addressBar, page, paragraph;
+};
+
+TEST(ActivityTextReader, ReadsABrowserOnlyWithTheFocusInItsPage) {
+  MemoryBrowser browser;
+  browser.desktop.setFocusedElement(browser.application, browser.addressBar);
+  const auto outside = browser.read();
+  EXPECT_EQ(outside.reason, Reason::browserInterface);
+  EXPECT_EQ(present(outside.observation).bundleID, "org.chromium.Chromium");
+  EXPECT_EQ(present(outside.observation).text, "");
+
+  browser.desktop.setFocusedElement(browser.application, browser.paragraph);
+  const auto inside = browser.read();
+  EXPECT_EQ(inside.reason, Reason::capturing);
+  EXPECT_EQ(blockTexts(inside), (std::vector<std::string>{"Home", testing::firstSentence, testing::secondSentence}));
+  const auto& observation = present(inside.observation);
+  const auto& blocks = present(observation.textEvidence).blocks;
+  EXPECT_EQ(blocks[0].region, ActivityContentRegion::navigation);
+  EXPECT_EQ(blocks[1].region, ActivityContentRegion::main);
+  const auto& context = present(blocks[1].documentContext);
+  EXPECT_EQ(context.title, "Example page");
+  EXPECT_EQ(context.locator, "https://example.com/page");
+  const auto& references = present(observation.sourceReferences);
+  ASSERT_EQ(references.size(), 1U);
+  EXPECT_EQ(references[0].locator, "https://example.com/page");
+  EXPECT_EQ(references[0].appID, "org.chromium.Chromium");
+  EXPECT_FALSE(observation.sourceReferencesLimited);
+  const auto& window = present(inside.window);
+  ASSERT_EQ(window.sourceLocations.size(), 1U);
+  EXPECT_EQ(window.sourceLocations[0].attribute, "AXURL");
+  EXPECT_EQ(window.contentRegion, "AXWebArea");
+}
+
+TEST(ActivityTextReader, LooksUpTheAddressesOfSevenDocumentsAtMost) {
+  MemoryApplication app;
+  for (int index = 0; index < 9; ++index) {
+    const Element page = app.desktop.add(app.window, {.role = Role::webArea,
+                                                      .title = "Page " + std::to_string(index),
+                                                      .url = "https://example.com/" + std::to_string(index),
+                                                      .frame = Rect{0, 80.0 * index, 1000, 80}});
+    app.label(page, testing::firstSentence, {10, 80.0 * index + 10, 900, 20});
+  }
+  const auto result = app.read();
+  const auto& window = present(result.window);
+  EXPECT_EQ(window.sourceLocations.size(), 7U);
+  EXPECT_EQ(window.documentTitles.size(), 9U);
+  EXPECT_EQ(window.documentTitles.back().title, "Page 8");
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(present(observation.sourceReferences).size(), 4U);
+  EXPECT_EQ(observation.sourceReferencesLimited, true);
+  const auto& last = present(present(observation.textEvidence).blocks.back().documentContext);
+  EXPECT_EQ(last.title, "Page 8");
+  EXPECT_FALSE(last.locator);
+}
+
+TEST(ActivityTextReader, NamesAWindowsFileAndLeavesAChatsOwnFramesUntitled) {
+  MemoryApplication app("com.openai.chat");
+  app.desktop.element(app.window).url = "/home/user/My notes.txt";
+  const Element frame = app.desktop.add(app.window, {.role = Role::webArea,
+                                                     .title = "Conversation frame",
+                                                     .url = "https://chat.example.com/c/1",
+                                                     .frame = Rect{0, 0, 1000, 800}});
+  app.label(frame, testing::firstSentence, {10, 10, 900, 20});
+  const auto result = app.read();
+  const auto& window = present(result.window);
+  ASSERT_EQ(window.sourceLocations.size(), 2U);
+  EXPECT_EQ(window.sourceLocations[0].attribute, "AXDocument");
+  EXPECT_EQ(window.sourceLocations[0].locator, "file:///home/user/My%20notes.txt");
+  EXPECT_EQ(window.sourceLocations[1].attribute, "AXURL");
+  ASSERT_EQ(window.documentTitles.size(), 1U);
+  EXPECT_EQ(window.documentTitles[0].title, "Conversation frame");
+  const auto& context = present(present(present(result.observation).textEvidence).blocks[0].documentContext);
+  EXPECT_EQ(context.title, "");
+  EXPECT_FALSE(context.locator);
+  EXPECT_EQ(context.id, std::to_string(app.pid) + ":" + std::to_string(std::hash<Element>{}(frame)));
+}
+
+TEST(ActivityTextReader, CountsTextWhosePlaceOrVisiblePartItHadToGuess) {
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+  app.desktop.add(app.window, {.role = Role::staticText, .value = "Text without a place."});
+  const std::string log = "First visible line of the log.\nSecond line.";
+  MemoryElement area{.role = Role::textArea, .value = log, .valueSettable = false, .frame = Rect{0, 600, 1000, 400}};
+  area.rangeAtPoint = [](desktop::Point point) {
+    return point.y < 700 ? desktop::TextRange{0, 5} : desktop::TextRange{20, 10};
+  };
+  area.boundsOfRange = [](desktop::TextRange) { return Rect{0, 610, 500, 100}; };
+  app.desktop.add(app.window, area);
+
+  const auto result = app.read();
+  EXPECT_EQ(result.reason, Reason::visibleTextUnavailable);
+  EXPECT_EQ(blockTexts(result), (std::vector<std::string>{testing::firstSentence, log.substr(0, 30)}));
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.visibleRangeUnavailable, true);
+  EXPECT_EQ(observation.captureLimited, true);
+  EXPECT_TRUE(present(observation.textEvidence).incomplete);
+  const auto& diagnostics = present(observation.captureDiagnostics);
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::unverifiedVisibility));
+  EXPECT_EQ(diagnostics.unknownCoverageGaps, 2);
+  EXPECT_EQ(present(result.metrics).missingGeometry, 1);
+  EXPECT_EQ(present(result.metrics).unmappedTextNodes, 1);
+  EXPECT_TRUE(present(result.metrics).bounded);
+}
+
+TEST(ActivityTextReader, AbandonsAReadWhoseWindowLeftTheFront) {
+  MemoryApplication app;
+  for (int index = 0; index < 40; ++index) app.label(app.window, testing::firstSentence, {10, 10.0 * index, 900, 9});
+  app.desktop.addApplication(7, "org.example.Other", "Other");
+  CountingDesktop counting(app.desktop);
+  counting.afterCall = [&](int calls) {
+    if (calls == 12) app.desktop.setFrontApplication(7);
+  };
+  const auto front = app.front();
+  ActivityReadSeams seams;
+  // Every question takes a tenth of a second, so the front is asked again at each step.
+  double now = 0;
+  seams.uptime = [&] { return now += 0.1; };
+  const auto result = ActivityTextReader::read(counting, front, app.preferences, {}, seams);
+  EXPECT_EQ(result.reason, Reason::windowChanged);
+  EXPECT_FALSE(result.observation);
+  EXPECT_FALSE(result.window);
+  const auto& metrics = present(result.metrics);
+  EXPECT_EQ(metrics.visitedNodes, 0);
+  const auto& diagnostics = present(metrics.scanDiagnostics);
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::cancelled));
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::sourceChanged));
+}
+
+TEST(ActivityTextReader, StopsAtTheWatchdogAndSaysTheTextIsPartial) {
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+  app.label(app.window, testing::secondSentence, {10, 40, 900, 20});
+  for (int index = 0; index < 50; ++index)
+    app.label(app.window, "Later line " + std::to_string(index), {10, 100, 9, 9});
+  ActivityReadSeams seams;
+  double now = 0;
+  seams.uptime = [&] { return now += 0.01; };
+  seams.safeguards.seconds = 0.5;
+  const auto result = app.read(seams);
+  EXPECT_EQ(result.reason, Reason::partialText);
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.captureLimited, true);
+  EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::watchdog));
+  EXPECT_LT(blockTexts(result).size(), 52U);
+}
+
+TEST(ActivityTextReader, FetchesAheadNoFurtherThanTheWalksTimeBudget) {
+  MemoryApplication app;
+  Element above = app.window;
+  for (int depth = 0; depth < 300; ++depth) {
+    app.label(above, "Line at depth " + std::to_string(depth), {10, 10, 900, 2});
+    above = app.desktop.add(above, {.role = Role::group, .frame = Rect{0, 0, 1000, 800}});
+  }
+  CountingDesktop counting(app.desktop);
+  const auto front = app.front();
+  ActivityReadSeams seams;
+  double now = 0;
+  seams.uptime = [&] { return now += 0.01; };
+  seams.safeguards.seconds = 1;
+  const auto result = ActivityTextReader::read(counting, front, app.preferences, {}, seams);
+  EXPECT_TRUE(listsGap(present(present(result.observation).captureDiagnostics), ActivityCaptureGap::watchdog));
+  EXPECT_LT(counting.calls(), 300) << "a tree 300 levels deep was fetched far past the budget";
+}
+
+TEST(ActivityTextReader, WithTextCaptureOffReadsOnlyTheWindowItself) {
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+  app.preferences.captureText = false;
+  const auto result = app.read();
+  EXPECT_EQ(result.reason, Reason::textDisabled);
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.text, "");
+  EXPECT_EQ(observation.windowTitle, "Notes window");
+  EXPECT_EQ(observation.captureMethod, ActivityCaptureMethod::windowMetadata);
+  EXPECT_FALSE(observation.textEvidence);
+  const auto& metrics = present(result.metrics);
+  EXPECT_EQ(metrics.visitedNodes, 0);
+  EXPECT_EQ(metrics.unmappedTextNodes, 0);
+  EXPECT_FALSE(metrics.scanDiagnostics);
+  const auto& window = present(result.window);
+  EXPECT_FALSE(window.contentBounds);
+  EXPECT_TRUE(window.contentCandidates.empty());
+}
+
+TEST(ActivityTextReader, ReasonFollowsHowMuchBodyTextWasRead) {
+  MemoryApplication app;
+  app.label(app.window, "Save", {10, 10, 40, 20});
+  EXPECT_EQ(app.read().reason, Reason::mainContentMissing);
+  MemoryApplication empty;
+  EXPECT_EQ(empty.read().reason, Reason::titleOnly);
+}
+
+}  // namespace
+}  // namespace tessaryn

@@ -1,0 +1,42 @@
+#include "tessaryn/capture/visible_ranges.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tessaryn {
+namespace {
+
+using desktop::Rect;
+using Range = ActivityVisibleTextRange::Range;
+
+TEST(ActivityVisibleTextRange, CutsLongRangesIntoAHeadAndATail) {
+  using ActivityVisibleTextRange::windows;
+  EXPECT_EQ(windows(0, 10000, 4000), (std::vector<Range>{{0, 1600}, {7600, 2400}}));
+  EXPECT_EQ(windows(5, 10, 4000), (std::vector<Range>{{5, 10}}));
+  EXPECT_EQ(windows(0, 10, 2), (std::vector<Range>{{8, 2}}));
+  EXPECT_TRUE(windows(-1, 10, 4000).empty());
+  EXPECT_TRUE(windows(0, 0, 4000).empty());
+  EXPECT_TRUE(windows(0, 10, 0).empty());
+  EXPECT_TRUE(windows(INT64_MAX, 1, 4000).empty());
+}
+
+TEST(ActivityVisibleTextRange, ContainmentSparesTwoPoints) {
+  using ActivityVisibleTextRange::liesWithin;
+  const Rect outer{100, 100, 200, 100};
+  EXPECT_TRUE(liesWithin({98, 100, 50, 50}, outer));
+  EXPECT_FALSE(liesWithin({97.5, 100, 50, 50}, outer));
+  EXPECT_TRUE(liesWithin({250, 150, 52, 52}, outer));
+  EXPECT_FALSE(liesWithin({250, 150, 53, 50}, outer));
+  EXPECT_FALSE(liesWithin({150, 150, 0, 10}, outer));
+  EXPECT_FALSE(liesWithin({150, 150, 10, 10}, {100, 100, std::numeric_limits<double>::infinity(), 100}));
+}
+
+TEST(ActivityVisibleTextRange, ValidatesRangesAgainstAMaximum) {
+  using ActivityVisibleTextRange::validated;
+  EXPECT_EQ(validated(3, 4, 4), (Range{3, 4}));
+  EXPECT_FALSE(validated(3, 5, 4));
+  EXPECT_FALSE(validated(-1, 1, 4));
+  EXPECT_FALSE(validated(0, 0, 4));
+}
+
+}  // namespace
+}  // namespace tessaryn

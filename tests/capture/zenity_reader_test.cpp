@@ -1,0 +1,206 @@
+// The reader against a real GTK application: zenity's text window, its password dialog, and a
+// zenity that stops answering or quits while its window is read.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "capture/counting_desktop.hpp"
+#include "support/desktop/launched_application.hpp"
+#include "support/desktop/live_desktop.hpp"
+#include "support/present.hpp"
+#include "support/temporary_folder.hpp"
+#include "tessaryn/capture/text_reader.hpp"
+#include "tessaryn/foundation/core/case_name.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+using Reason = ActivityCaptureReason;
+
+constexpr int noteLines = 300;
+
+std::string noteLine(int number) {
+  char line[80];
+  std::snprintf(line, sizeof(line), "Line %04d of the long notes, written to be read.\n", number);
+  return line;
+}
+
+std::string longNotes() {
+  std::string notes;
+  for (int number = 1; number <= noteLines; ++number) notes += noteLine(number);
+  return notes;
+}
+
+bool holds(const ActivityReadResult& result, int line) {
+  return result.observation && result.observation->text.find(noteLine(line)) != std::string::npos;
+}
+
+// One zenity window in front, with the desktop that reads it and preferences that allow it.
+class Zenity {
+ public:
+  explicit Zenity(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "zenity");
+    application_ = std::make_unique<LaunchedApplication>(arguments, folder_ / "zenity.log");
+    ready_ = waitUntil([&] {
+      front_ = desktop_.frontApplication();
+      if (!front_ || front_->pid != application_->pid()) return false;
+      const auto root = desktop_.application(front_->pid);
+      return root && desktop_.focusedWindow(*root);
+    });
+    if (front_ && front_->bundleIdentifier) preferences_.allowedAppIDs = {*front_->bundleIdentifier};
+  }
+
+  ActivityReadResult read(desktop::Desktop& through, const ActivityReadSeams& seams = {}) {
+    return ActivityTextReader::read(through, present(front_), preferences_, {}, seams);
+  }
+  ActivityReadResult read() { return read(desktop_); }
+
+  bool ready() const { return ready_; }
+  pid_t pid() const { return application_->pid(); }
+  desktop::AtspiDesktop& desktop() { return desktop_; }
+  ActivityPreferences& preferences() { return preferences_; }
+  const TemporaryFolder& folder() const { return folder_; }
+
+ private:
+  TemporaryFolder folder_{"zenity"};
+  desktop::AtspiDesktop desktop_;
+  std::unique_ptr<LaunchedApplication> application_;
+  std::optional<desktop::FrontApplication> front_;
+  ActivityPreferences preferences_;
+  bool ready_ = false;
+};
+
+std::unique_ptr<Zenity> notesWindow(const TemporaryFolder& notes) {
+  writeFixtureFile(notes / "notes.txt", longNotes());
+  return std::make_unique<Zenity>(std::vector<std::string>{"--text-info",
+                                                           "--filename=" + (notes / "notes.txt").string(),
+                                                           "--title=Long notes", "--width=700", "--height=500"});
+}
+
+class ZenityLongNotes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    notes_ = new TemporaryFolder("notes");
+    window_ = notesWindow(*notes_).release();
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    delete notes_;
+  }
+  void SetUp() override { ASSERT_TRUE(window_->ready()) << "zenity did not come to the front"; }
+
+  static TemporaryFolder* notes_;
+  static Zenity* window_;
+};
+TemporaryFolder* ZenityLongNotes::notes_ = nullptr;
+Zenity* ZenityLongNotes::window_ = nullptr;
+
+TEST_F(ZenityLongNotes, ReadsTheLinesInViewAndNotThoseScrolledAway) {
+  ActivityReadResult result;
+  ASSERT_TRUE(waitUntil([&] { return holds(result = window_->read(), 1); }))
+      << caseName(result.reason) << ": " << (result.observation ? result.observation->text : "no observation");
+  EXPECT_EQ(result.reason, Reason::capturing);
+  EXPECT_TRUE(holds(result, 10));
+  EXPECT_FALSE(holds(result, 60));
+  EXPECT_FALSE(holds(result, noteLines));
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.windowTitle, "Long notes");
+  EXPECT_EQ(observation.captureMethod, ActivityCaptureMethod::accessibility);
+  EXPECT_EQ(observation.visibleRangeUnavailable, false);
+  const auto& window = present(result.window);
+  EXPECT_EQ(window.pid, window_->pid());
+  EXPECT_EQ(window.validateCurrent(window_->desktop(), false), std::nullopt);
+
+  // Scrolled to the end of the notes, the first lines are gone from view and the last ones show.
+  const auto& bounds = window.bounds;
+  ASSERT_EQ(runCommand({"xdotool", "mousemove", std::to_string(static_cast<int>(bounds.x + bounds.width / 2)),
+                        std::to_string(static_cast<int>(bounds.y + bounds.height / 2)), "click", "--repeat", "150",
+                        "--delay", "5", "5"}),
+            0);
+  ASSERT_TRUE(waitUntil([&] { return holds(result = window_->read(), noteLines); }))
+      << (result.observation ? result.observation->text : "no observation");
+  EXPECT_FALSE(holds(result, 1));
+  EXPECT_FALSE(holds(result, 240));
+}
+
+TEST_F(ZenityLongNotes, NeverAsksTheDesktopAboutAnApplicationThatIsNotSelected) {
+  window_->preferences().allowedAppIDs = {"org.example.Other"};
+  CountingDesktop counting(window_->desktop());
+  const auto result = window_->read(counting);
+  window_->preferences().allowedAppIDs.clear();
+  EXPECT_EQ(result.reason, Reason::notSelected);
+  EXPECT_FALSE(result.observation);
+  EXPECT_EQ(counting.calls(), 0);
+}
+
+TEST(ZenityPassword, FocusInThePasswordFieldIsSecureInput) {
+  Zenity dialog({"--password", "--title=Secret"});
+  ASSERT_TRUE(dialog.ready()) << "zenity did not come to the front";
+  ASSERT_EQ(runCommand({"xdotool", "type", "--delay", "50", "hunter2"}), 0);
+  ActivityReadResult result;
+  ASSERT_TRUE(waitUntil([&] { return (result = dialog.read()).reason == Reason::secureInput; }))
+      << caseName(result.reason);
+  EXPECT_FALSE(result.observation);
+  EXPECT_FALSE(result.window);
+}
+
+// A read of the notes during which the application is made to stop or to quit, on the first page
+// of children the walk reads. Each question to the desktop waits at most its time limit.
+ActivityReadResult readInterruptedBy(int signal, Zenity& window, double& seconds) {
+  CountingDesktop counting(window.desktop());
+  bool sent = false;
+  counting.changeChildren = [&](const desktop::Element&, std::optional<std::vector<desktop::Element>> page) {
+    if (!sent) sent = ::kill(window.pid(), signal) == 0;
+    return page;
+  };
+  const double start = monotonicSeconds();
+  auto result = window.read(counting);
+  seconds = monotonicSeconds() - start;
+  EXPECT_TRUE(sent);
+  return result;
+}
+
+// The scan's 12 s, the checks after it, a second per unanswered batch, and room for a busy machine.
+constexpr double readBudgetSeconds = 45;
+
+TEST(ZenityInterrupted, AStoppedApplicationNeitherHangsNorEndsTheRead) {
+  TemporaryFolder notes("notes");
+  const auto window = notesWindow(notes);
+  ASSERT_TRUE(window->ready()) << "zenity did not come to the front";
+  ASSERT_TRUE(waitUntil([&] { return holds(window->read(), 1); }));
+  double seconds = 0;
+  const auto result = readInterruptedBy(SIGSTOP, *window, seconds);
+  ::kill(window->pid(), SIGCONT);
+  EXPECT_EQ(result.reason, Reason::windowChanged) << caseName(result.reason);
+  EXPECT_FALSE(result.observation);
+  EXPECT_LT(seconds, readBudgetSeconds);
+  EXPECT_LT(present(present(result.metrics).scanDiagnostics).elapsedMilliseconds, readBudgetSeconds * 1000);
+
+  // Stopped before the read starts, its window cannot be found.
+  ::kill(window->pid(), SIGSTOP);
+  const double start = monotonicSeconds();
+  const auto frozen = window->read();
+  const double frozenSeconds = monotonicSeconds() - start;
+  ::kill(window->pid(), SIGCONT);
+  EXPECT_EQ(frozen.reason, Reason::noWindow) << caseName(frozen.reason);
+  EXPECT_LT(frozenSeconds, readBudgetSeconds);
+}
+
+TEST(ZenityInterrupted, AnApplicationThatQuitsDuringTheReadEndsItAtOnce) {
+  TemporaryFolder notes("notes");
+  const auto window = notesWindow(notes);
+  ASSERT_TRUE(window->ready()) << "zenity did not come to the front";
+  ASSERT_TRUE(waitUntil([&] { return holds(window->read(), 1); }));
+  double seconds = 0;
+  const auto result = readInterruptedBy(SIGTERM, *window, seconds);
+  EXPECT_EQ(result.reason, Reason::windowChanged) << caseName(result.reason);
+  EXPECT_FALSE(result.observation);
+  EXPECT_LT(seconds, readBudgetSeconds);
+}
+
+}  // namespace
+}  // namespace tessaryn::testing

@@ -1,0 +1,27 @@
+#include "tessaryn/foundation/os/resident_memory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "support/present.hpp"
+
+namespace tessaryn {
+namespace {
+
+TEST(ResidentMemory, GrowsWhenMemoryIsTouched) {
+  const std::int64_t before = testing::present(residentMemoryBytes());
+  EXPECT_GT(before, 0);
+
+  constexpr std::size_t touched = std::size_t{64} * 1024 * 1024;
+  const auto block = std::make_unique<char[]>(touched);
+  std::memset(block.get(), 1, touched);
+  const std::int64_t after = testing::present(residentMemoryBytes());
+  // Pages written are resident; the kernel may have let others go meanwhile.
+  EXPECT_GE(after - before, static_cast<std::int64_t>(touched / 2));
+  EXPECT_EQ(block[touched - 1], 1);
+}
+
+}  // namespace
+}  // namespace tessaryn
