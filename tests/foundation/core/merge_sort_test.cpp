@@ -13,6 +13,7 @@ namespace {
 TEST(MergeSort, SortsStablyAtEverySize) {
   for (int count = 0; count < 40; ++count) {
     std::vector<std::pair<int, int>> values;
+    values.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) values.emplace_back((i * 7) % 5, i);
     auto expected = values;
     std::ranges::stable_sort(expected, [](const auto& a, const auto& b) { return a.first < b.first; });

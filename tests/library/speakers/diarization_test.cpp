@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "speakers_fixture.hpp"
@@ -40,6 +41,9 @@ TEST(DiarizationOutcome, ComparesMapsByContent) {
   EXPECT_NE(first, second);
   EXPECT_EQ(DiarizationOutcome::empty(), DiarizationOutcome{});
 }
+
+// The refiner double is for the recording pipeline; it must at least be one.
+static_assert(std::is_base_of_v<SpeakerRefiner, testing::FakeRefiner>);
 
 TEST(SpeakerDiarizer, RefusesACountItCannotHonour) {
   testing::FakeDiarizer diarizer(DiarizationOutcome{{{0, 12, "S1"}}, {}, {}});

@@ -9,6 +9,7 @@
 #include "support/library/speakers/interfering_clock.hpp"
 #include "support/library/speakers/memory_profile_store.hpp"
 #include "support/library/speakers/scripted_sample_extractor.hpp"
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/library/speakers/fingerprints/passage_fingerprints.hpp"
@@ -22,6 +23,7 @@ using testing::axis;
 using testing::me;
 using testing::named;
 using testing::passage;
+using testing::present;
 using testing::them;
 using Quality = PassageFingerprint::Window::Quality;
 
@@ -31,10 +33,7 @@ const std::vector<float> nobody = axis({3});
 
 class KnownVoices : public ::testing::Test {
  protected:
-  KnownVoices() {
-    extractor.emplace([this](const testing::SampleCall& call) { return script(call); });
-    profiles.saved = {testing::profileOf("Ana", {anaVoice}), testing::profileOf("Bob", {bobVoice})};
-  }
+  KnownVoices() { profiles.saved = {testing::profileOf("Ana", {anaVoice}), testing::profileOf("Bob", {bobVoice})}; }
 
   Transcript withAudio(std::vector<Segment> passages) {
     Transcript transcript =
@@ -66,7 +65,7 @@ class KnownVoices : public ::testing::Test {
 
   std::int64_t match(const Transcript& transcript, const std::optional<std::string>& name = "Ana",
                      std::int64_t retentionDays = 90, Date now = testing::recordingStart() + 3600) {
-    return clips.matchKnownVoices(transcript.id, name, profiles, *extractor, 0.8, 0.05, retentionDays, now, {});
+    return clips.matchKnownVoices(transcript.id, name, profiles, extractor, 0.8, 0.05, retentionDays, now, {});
   }
 
   /// Whatever is analysed sounds like `heard`.
@@ -78,7 +77,7 @@ class KnownVoices : public ::testing::Test {
   JSONFileStore store{root.path()};
   testing::MemoryProfileStore profiles;
   testing::InterferingClock clock{testing::recordingStart() + 7200};
-  std::optional<testing::ScriptedSampleExtractor> extractor;
+  testing::ScriptedSampleExtractor extractor{[this](const testing::SampleCall& call) { return script(call); }};
   VoiceSnippetReview clips{store, clock};
 };
 
@@ -98,10 +97,10 @@ TEST_F(KnownVoices, RelabelsPassagesHeardAsTheVoice) {
   EXPECT_EQ(stored.segments[3].speaker, named("Cy"));
   EXPECT_EQ(stored.segments[4].speaker, anonymous("1"));  // 2.5 s: too short to analyse
   EXPECT_EQ(stored.mixedSpeakerKeys, (SpeakerKeySet{"1"}));
-  EXPECT_EQ(stored.speakerEmbeddings->size(), 1U);
-  EXPECT_TRUE(stored.confirmedSpeakers->empty());
+  EXPECT_EQ(present(stored.speakerEmbeddings).size(), 1U);
+  EXPECT_TRUE(present(stored.confirmedSpeakers).empty());
   EXPECT_EQ(stored.updatedAt, clock.now());
-  EXPECT_EQ(extractor->calls.size(), 2U);
+  EXPECT_EQ(extractor.calls.size(), 2U);
 }
 
 TEST_F(KnownVoices, WritesNothingWhenNothingMatches) {
@@ -139,8 +138,8 @@ TEST_F(KnownVoices, PrefersTheFingerprintThenTheClip) {
   VoiceSnippet dismissed = clipOf(transcript, 2, bobVoice);
   dismissed.dismissed = true;
   transcript.voiceSnippets = std::vector{clipOf(transcript, 1, anaVoice), dismissed};
-  testing::writeFixtureFile(store.voiceSnippetsDirectory(transcript.id) / transcript.voiceSnippets->at(0).fileName(),
-                            "clip");
+  testing::writeFixtureFile(
+      store.voiceSnippetsDirectory(transcript.id) / present(transcript.voiceSnippets).at(0).fileName(), "clip");
   store.save(transcript);
 
   EXPECT_EQ(match(transcript), 3);
@@ -149,12 +148,12 @@ TEST_F(KnownVoices, PrefersTheFingerprintThenTheClip) {
   EXPECT_EQ(stored.segments[1].speaker, named("Ana"));    // from its clip
   EXPECT_EQ(stored.segments[2].speaker, named("Ana"));    // the dismissed clip is no evidence: from audio
   EXPECT_EQ(stored.segments[3].speaker, named("Ana"));    // a fingerprint needs no clear passage
-  EXPECT_EQ(extractor->calls.size(), 1U);
-  EXPECT_EQ(stored.voiceSnippets->at(0).name, "Ana");
-  EXPECT_EQ(stored.voiceSnippets->at(1).name, "Ana");
-  EXPECT_TRUE(stored.voiceSnippets->at(1).dismissed);
-  EXPECT_FALSE(
-      std::filesystem::exists(store.voiceSnippetsDirectory(transcript.id) / stored.voiceSnippets->at(0).fileName()));
+  EXPECT_EQ(extractor.calls.size(), 1U);
+  EXPECT_EQ(present(stored.voiceSnippets).at(0).name, "Ana");
+  EXPECT_EQ(present(stored.voiceSnippets).at(1).name, "Ana");
+  EXPECT_TRUE(present(stored.voiceSnippets).at(1).dismissed);
+  EXPECT_FALSE(std::filesystem::exists(store.voiceSnippetsDirectory(transcript.id) /
+                                       present(stored.voiceSnippets).at(0).fileName()));
 }
 
 TEST_F(KnownVoices, IgnoresStoredEvidenceBeyondRetention) {
@@ -162,7 +161,7 @@ TEST_F(KnownVoices, IgnoresStoredEvidenceBeyondRetention) {
   transcript.passageFingerprints = makeFingerprintCollection({}, {fingerprintOf(transcript, 0, {bobVoice})});
   store.save(transcript);
   EXPECT_EQ(match(transcript, "Ana", 0, testing::recordingStart() + 86400), 1);  // heard from audio as Ana
-  EXPECT_EQ(extractor->calls.size(), 1U);
+  EXPECT_EQ(extractor.calls.size(), 1U);
 }
 
 TEST_F(KnownVoices, RefusesADoubtfulVoiceBeforeListening) {
@@ -179,13 +178,14 @@ TEST_F(KnownVoices, RefusesADoubtfulVoiceBeforeListening) {
   }
   EXPECT_EQ(match(transcript, "Ana"), 1);
   EXPECT_THROW(match(transcript, std::nullopt), TessarynError);
-  EXPECT_EQ(extractor->calls.size(), 1U);
+  EXPECT_EQ(extractor.calls.size(), 1U);
 }
 
 TEST_F(KnownVoices, NeverOverwritesAnotherWriter) {
   auto transcript = withAudio({passage(anonymous("1"), 0, 5)});
   transcript.voiceSnippets = std::vector{clipOf(transcript, 0, anaVoice)};
-  const auto clipFile = store.voiceSnippetsDirectory(transcript.id) / transcript.voiceSnippets->at(0).fileName();
+  const auto clipFile =
+      store.voiceSnippetsDirectory(transcript.id) / present(transcript.voiceSnippets).at(0).fileName();
   testing::writeFixtureFile(clipFile, "clip");
   store.save(transcript);
   clock.onNow = [&] {

@@ -25,10 +25,6 @@ using Quality = PassageFingerprint::Window::Quality;
 
 class FingerprintCollection : public ::testing::Test {
  protected:
-  FingerprintCollection() {
-    extractor.emplace([this](const testing::SampleCall& call) { return script(call); });
-  }
-
   Transcript withAudio(std::vector<Segment> passages,
                        std::vector<TrackInfo> tracks = {testing::microphoneTrack(), testing::systemTrack()}) {
     Transcript transcript = testing::recording(std::move(passages), std::move(tracks));
@@ -41,7 +37,7 @@ class FingerprintCollection : public ::testing::Test {
   PassageFingerprintCollection collect(const Transcript& transcript,
                                        const std::optional<PassageFingerprintCollection>& previous = std::nullopt,
                                        const std::optional<std::filesystem::path>& microphone = std::nullopt) {
-    return PassageFingerprintCollector::collect(transcript, store, *extractor, microphone, collectedAt, progress,
+    return PassageFingerprintCollector::collect(transcript, store, extractor, microphone, collectedAt, progress,
                                                 previous, checkpoint, stop.get_token());
   }
 
@@ -50,7 +46,7 @@ class FingerprintCollection : public ::testing::Test {
   };
   testing::TemporaryFolder root;
   testing::MemoryTranscriptStore store{root.path()};
-  std::optional<testing::ScriptedSampleExtractor> extractor;
+  testing::ScriptedSampleExtractor extractor{[this](const testing::SampleCall& call) { return script(call); }};
   Date collectedAt = testing::recordingStart() + 700;
   ProgressHandler progress;
   PassageFingerprintCollector::Checkpoint checkpoint;
@@ -73,8 +69,8 @@ TEST_F(FingerprintCollection, CutsPassagesIntoWindowsOfEightSeconds) {
   EXPECT_EQ(first.windows[1].quality, Quality::insufficientSpeech);  // 0.5 s, not analysed
   EXPECT_EQ(collection.passages[1].windows.size(), 1U);
   // Track file times: transcript times less the offset.
-  EXPECT_EQ(extractor->calls[0], (testing::SampleCall{store.sessionDirectory(transcript.id) / "system.wav", 8, 16}));
-  EXPECT_EQ(extractor->calls.size(), 2U);
+  EXPECT_EQ(extractor.calls[0], (testing::SampleCall{store.sessionDirectory(transcript.id) / "system.wav", 8, 16}));
+  EXPECT_EQ(extractor.calls.size(), 2U);
   EXPECT_TRUE(isComplete(collection, transcript));
 }
 
@@ -108,7 +104,7 @@ TEST_F(FingerprintCollection, MarksOverlapsOfTheSameTrackWithoutListening) {
   EXPECT_EQ(collection.passages[1].windows[0].quality, Quality::overlap);  // even though it is short
   EXPECT_EQ(collection.passages[2].windows[0].quality, Quality::clean);    // the other track does not count
   EXPECT_EQ(collection.passages[3].windows[0].quality, Quality::insufficientSpeech);
-  EXPECT_EQ(extractor->calls.size(), 1U);
+  EXPECT_EQ(extractor.calls.size(), 1U);
 }
 
 TEST_F(FingerprintCollection, MarksPassagesWithoutUsableAudioUnavailable) {
@@ -121,7 +117,7 @@ TEST_F(FingerprintCollection, MarksPassagesWithoutUsableAudioUnavailable) {
     EXPECT_EQ(fingerprint.windows[0].start, fingerprint.segment.start);
   }
   EXPECT_EQ(collection.passages[1].trackOffset, 1);
-  EXPECT_TRUE(extractor->calls.empty());
+  EXPECT_TRUE(extractor.calls.empty());
   EXPECT_FALSE(isComplete(collection, transcript));
 }
 
@@ -130,9 +126,9 @@ TEST_F(FingerprintCollection, ReadsTheReplacementMicrophoneFile) {
   const auto replacement = root / "mic-aec.wav";
   testing::writeFixtureFile(replacement, "audio");
   collect(transcript, std::nullopt, replacement);
-  ASSERT_EQ(extractor->calls.size(), 2U);
-  EXPECT_EQ(extractor->calls[0].audio, replacement);
-  EXPECT_EQ(extractor->calls[1].audio.filename(), "system.wav");
+  ASSERT_EQ(extractor.calls.size(), 2U);
+  EXPECT_EQ(extractor.calls[0].audio, replacement);
+  EXPECT_EQ(extractor.calls[1].audio.filename(), "system.wav");
 }
 
 TEST_F(FingerprintCollection, FailsWhenTheAudioIsGone) {
@@ -158,7 +154,7 @@ TEST_F(FingerprintCollection, ReusesPassagesThatStillMatch) {
   Transcript changed = transcript;
   changed.segments[0].speaker = anonymous("7");  // a new speaker on the same track keeps its fingerprint
   changed.segments[1].text = "edited again";
-  extractor->calls.clear();
+  extractor.calls.clear();
   int checkpoints = 0;
   checkpoint = [&](const PassageFingerprintCollection& partial) {
     ++checkpoints;
@@ -166,17 +162,18 @@ TEST_F(FingerprintCollection, ReusesPassagesThatStillMatch) {
   };
   const auto collection = collect(changed, previous);
   EXPECT_EQ(collection.passages[0], previous.passages[0]);
-  EXPECT_EQ(extractor->calls.size(), 2U);
+  EXPECT_EQ(extractor.calls.size(), 2U);
   EXPECT_EQ(checkpoints, 2);
   // Another model's collection reuses nothing.
   previous.model = "older-model";
-  extractor->calls.clear();
+  extractor.calls.clear();
   collect(changed, previous);
-  EXPECT_EQ(extractor->calls.size(), 3U);
+  EXPECT_EQ(extractor.calls.size(), 3U);
 }
 
 TEST_F(FingerprintCollection, ReportsProgressEveryTwentyFivePassages) {
   std::vector<Segment> passages;
+  passages.reserve(60);
   for (int i = 0; i < 60; ++i) passages.push_back(passage(them, i * 10.0, i * 10.0 + 4));
   const auto transcript = withAudio(std::move(passages));
   std::vector<std::string> lines;
@@ -198,9 +195,9 @@ TEST_F(FingerprintCollection, StopsAtTheNextPassageAndKeepsCheckpointsValid) {
   ASSERT_TRUE(last);
   stop = std::stop_source();
   checkpoint = {};
-  extractor->calls.clear();
+  extractor.calls.clear();
   const auto resumed = collect(transcript, last);
-  EXPECT_EQ(extractor->calls.size(), 1U);
+  EXPECT_EQ(extractor.calls.size(), 1U);
   EXPECT_TRUE(isComplete(resumed, transcript));
 
   const auto empty = collect(withAudio({}));
@@ -210,7 +207,7 @@ TEST_F(FingerprintCollection, StopsAtTheNextPassageAndKeepsCheckpointsValid) {
 
 TEST_F(FingerprintCollection, PassesTheExtractorsFailureOn) {
   const auto transcript = withAudio({passage(them, 0, 4)});
-  extractor->failure = TessarynError::engineFailed("The model is not loaded.");
+  extractor.failure = TessarynError::engineFailed("The model is not loaded.");
   EXPECT_THROW(collect(transcript), TessarynError);
 }
 

@@ -17,8 +17,8 @@ using testing::recordingStart;
 using Assessment = SpeakerTrainingPolicy::Assessment;
 
 /// Two records whose cosine is `cosine`, from meetings of the given titles, learned automatically.
-SpeakerProfile withPair(const std::string& name, double cosine, std::optional<std::string> first = std::nullopt,
-                        std::optional<std::string> second = std::nullopt) {
+SpeakerProfile withPair(const std::string& name, double cosine, const std::optional<std::string>& first = std::nullopt,
+                        const std::optional<std::string>& second = std::nullopt) {
   SpeakerProfile profile{Uuid::random(), name, {}, 0, recordingStart()};
   profile.embeddings.push_back({axis({0}), Uuid::random(), first, recordingStart(), std::nullopt});
   profile.embeddings.push_back({{static_cast<float>(cosine), static_cast<float>(std::sqrt(1 - cosine * cosine)), 0, 0},

@@ -22,15 +22,12 @@ using testing::axis;
 using testing::me;
 using testing::named;
 using testing::passage;
+using testing::present;
 using testing::them;
 using Status = SpeakerWindowEvidence::Status;
 
 class SpeakerReviewTest : public ::testing::Test {
  protected:
-  SpeakerReviewTest() {
-    extractor.emplace([this](const testing::SampleCall& call) { return script(call); });
-  }
-
   /// Saves the recording with both track files in its session folder.
   Transcript saved(std::vector<Segment> passages,
                    std::vector<TrackInfo> tracks = {testing::microphoneTrack(), testing::systemTrack()}) {
@@ -66,7 +63,7 @@ class SpeakerReviewTest : public ::testing::Test {
   JSONFileStore store{root.path()};
   testing::MemoryProfileStore profiles;
   testing::InterferingClock clock{testing::recordingStart() + 3600};
-  std::optional<testing::ScriptedSampleExtractor> extractor;
+  testing::ScriptedSampleExtractor extractor{[this](const testing::SampleCall& call) { return script(call); }};
   SpeakerReview review{store, profiles, clock};
 };
 
@@ -103,8 +100,8 @@ TEST_F(SpeakerReviewTest, NamesOnePassageAndKeepsItOnItsTrack) {
   EXPECT_EQ(named0.speaker, named("Ada"));
   EXPECT_EQ(named0.sourceTrack, TrackKind::microphone);
   EXPECT_EQ(renamed.mixedSpeakerKeys, (SpeakerKeySet{"track:microphone"}));
-  EXPECT_EQ((*renamed.voiceSnippets)[0].segment, named0);
-  EXPECT_EQ((*renamed.voiceSnippets)[1].segment.text, "as it was once");
+  EXPECT_EQ(present(renamed.voiceSnippets)[0].segment, named0);
+  EXPECT_EQ(present(renamed.voiceSnippets)[1].segment.text, "as it was once");
 
   // The same name again writes nothing.
   clock.onNow = [] { FAIL() << "nothing is written"; };
@@ -130,10 +127,9 @@ TEST_F(SpeakerReviewTest, RefusesStaleOrBlankNamesAndConcurrentEdits) {
 
 TEST_F(SpeakerReviewTest, TeachesFromTheFirstEightSecondsOfANamedPassage) {
   const auto transcript = saved({passage(named("Ada"), 10, 20)}, {testing::systemTrack("system.wav", 0.5)});
-  const auto profile = review.teachVoice(transcript.id, 0, transcript.segments[0], *extractor, {});
-  ASSERT_EQ(extractor->calls.size(), 1U);
-  EXPECT_EQ(extractor->calls[0],
-            (testing::SampleCall{store.sessionDirectory(transcript.id) / "system.wav", 9.5, 17.5}));
+  const auto profile = review.teachVoice(transcript.id, 0, transcript.segments[0], extractor, {});
+  ASSERT_EQ(extractor.calls.size(), 1U);
+  EXPECT_EQ(extractor.calls[0], (testing::SampleCall{store.sessionDirectory(transcript.id) / "system.wav", 9.5, 17.5}));
   EXPECT_EQ(profile.name, "Ada");
   ASSERT_EQ(profile.embeddings.size(), 1U);
   EXPECT_EQ(profile.embeddings[0].sourceTranscriptID, transcript.id);
@@ -143,7 +139,7 @@ TEST_F(SpeakerReviewTest, TeachesFromTheFirstEightSecondsOfANamedPassage) {
   EXPECT_EQ(store.load(transcript.id), transcript);  // the transcript is not written
 
   // The same passage taught again lends the first act, so nothing is added.
-  const auto again = review.teachVoice(transcript.id, 0, transcript.segments[0], *extractor, {});
+  const auto again = review.teachVoice(transcript.id, 0, transcript.segments[0], extractor, {});
   EXPECT_EQ(again.embeddings.size(), 1U);
 }
 
@@ -154,7 +150,7 @@ TEST_F(SpeakerReviewTest, WantsThreeSecondsOfSpeechAloneOnItsTrack) {
       {testing::microphoneTrack(), testing::systemTrack("system.wav", 0)});
   const auto teach = [&](std::int64_t index) {
     return refusalOf([&] {
-      review.teachVoice(transcript.id, index, transcript.segments[static_cast<std::size_t>(index)], *extractor, {});
+      review.teachVoice(transcript.id, index, transcript.segments[static_cast<std::size_t>(index)], extractor, {});
     });
   };
   EXPECT_EQ(teach(0), "Choose a passage with at least three seconds of clear speech.");
@@ -167,9 +163,9 @@ TEST_F(SpeakerReviewTest, WantsThreeSecondsOfSpeechAloneOnItsTrack) {
 
 TEST_F(SpeakerReviewTest, JudgesTheSampleBeforeTeaching) {
   const auto transcript = saved({passage(named("Ada"), 0, 8)});
-  const auto teachWith = [&](SpeakerSampleAnalysis analysis) {
+  const auto teachWith = [&](const SpeakerSampleAnalysis& analysis) {
     script = [analysis](const testing::SampleCall&) { return analysis; };
-    return refusalOf([&] { review.teachVoice(transcript.id, 0, transcript.segments[0], *extractor, {}); });
+    return refusalOf([&] { review.teachVoice(transcript.id, 0, transcript.segments[0], extractor, {}); });
   };
   EXPECT_EQ(teachWith({axis({0}), 8, 0.3, 2, 0}),
             "Overlapping speech detected. Choose a passage where this person speaks alone.");
@@ -193,12 +189,12 @@ TEST_F(SpeakerReviewTest, JudgesTheSampleBeforeTeaching) {
 
 TEST_F(SpeakerReviewTest, RefusesWhenThePassagesChangeDuringAnalysis) {
   const auto transcript = saved({passage(named("Ada"), 0, 8)});
-  extractor->onCall = [&] {
+  extractor.onCall = [&] {
     Transcript other = store.load(transcript.id);
     other.segments[0].text = "edited meanwhile";
     store.save(other);
   };
-  EXPECT_EQ(refusalOf([&] { review.teachVoice(transcript.id, 0, transcript.segments[0], *extractor, {}); }),
+  EXPECT_EQ(refusalOf([&] { review.teachVoice(transcript.id, 0, transcript.segments[0], extractor, {}); }),
             "The transcript changed during voice extraction. Review it again.");
   EXPECT_EQ(profiles.saves, 0);
 }
@@ -212,7 +208,7 @@ TEST_F(SpeakerReviewTest, ReviewsEveryWindowOfASpeaker) {
     if (call.start >= 24) return SpeakerSampleAnalysis{axis({1}), 4, 0, 1, 0};  // sounds like Bob
     return testing::cleanAnalysis(axis({0}), 8);
   };
-  const auto evidence = review.reviewSpeaker(transcript.id, named("Ada"), *extractor, 0.8, 0.05, {});
+  const auto evidence = review.reviewSpeaker(transcript.id, named("Ada"), extractor, 0.8, 0.05, {});
   ASSERT_EQ(evidence.size(), 2U);
   const auto& windows = evidence.at(0);
   ASSERT_EQ(windows.size(), 3U);
@@ -223,18 +219,18 @@ TEST_F(SpeakerReviewTest, ReviewsEveryWindowOfASpeaker) {
                                                Status::overlappingSpeech}));
   EXPECT_EQ(windows[2].status, Status::conflictsWithGroup);
   EXPECT_EQ(windows[2].suggestedName, "Bob");
-  EXPECT_EQ(extractor->calls.size(), 2U);
+  EXPECT_EQ(extractor.calls.size(), 2U);
   // A passage too short for a window is one window of too little evidence.
   EXPECT_EQ(evidence.at(2), (std::vector<SpeakerWindowEvidence>{
                                 {40, 41, "2", "Ada", std::nullopt, std::nullopt, 0, 0, Status::insufficientEvidence}}));
-  EXPECT_TRUE(review.reviewSpeaker(transcript.id, named("Nobody"), *extractor, 0.8, 0.05, {}).empty());
+  EXPECT_TRUE(review.reviewSpeaker(transcript.id, named("Nobody"), extractor, 0.8, 0.05, {}).empty());
 }
 
 TEST_F(SpeakerReviewTest, DoesNotTrustADoubtfulVoice) {
   // Ada and Adele hold the same voice: neither may be suggested.
   profiles.saved = {testing::profileOf("Ada", {axis({0})}), testing::profileOf("Adele", {{1, 0.01f, 0, 0}})};
   const auto transcript = saved({passage(anonymous("1"), 0, 8)});
-  const auto evidence = review.reviewSpeaker(transcript.id, anonymous("1"), *extractor, 0.8, 0.0001, {});
+  const auto evidence = review.reviewSpeaker(transcript.id, anonymous("1"), extractor, 0.8, 0.0001, {});
   ASSERT_EQ(evidence.at(0).size(), 1U);
   EXPECT_EQ(evidence.at(0)[0].status, Status::uncertain);
   EXPECT_FALSE(evidence.at(0)[0].suggestedName);
@@ -243,21 +239,21 @@ TEST_F(SpeakerReviewTest, DoesNotTrustADoubtfulVoice) {
 
 TEST_F(SpeakerReviewTest, RefusesWithoutVoicesAudioOrAStableTranscript) {
   const auto transcript = saved({passage(anonymous("1"), 0, 8)});
-  EXPECT_EQ(refusalOf([&] { review.reviewSpeaker(transcript.id, anonymous("1"), *extractor, 0.8, 0.05, {}); }),
+  EXPECT_EQ(refusalOf([&] { review.reviewSpeaker(transcript.id, anonymous("1"), extractor, 0.8, 0.05, {}); }),
             "No voice profiles are available.");
   profiles.saved = {testing::profileOf("Ada", {axis({0})})};
-  extractor->onCall = [&] { editBehindTheBack(transcript.id); };
-  EXPECT_EQ(refusalOf([&] { review.reviewSpeaker(transcript.id, anonymous("1"), *extractor, 0.8, 0.05, {}); }), "");
-  extractor->onCall = [&] {
+  extractor.onCall = [&] { editBehindTheBack(transcript.id); };
+  EXPECT_EQ(refusalOf([&] { review.reviewSpeaker(transcript.id, anonymous("1"), extractor, 0.8, 0.05, {}); }), "");
+  extractor.onCall = [&] {
     Transcript other = store.load(transcript.id);
     other.tracks[0].startOffset = 0.25;
     store.save(other);
   };
-  EXPECT_EQ(refusalOf([&] { review.reviewSpeaker(transcript.id, anonymous("1"), *extractor, 0.8, 0.05, {}); }),
+  EXPECT_EQ(refusalOf([&] { review.reviewSpeaker(transcript.id, anonymous("1"), extractor, 0.8, 0.05, {}); }),
             "The transcript changed during review. Check it again.");
-  extractor->onCall = nullptr;
+  extractor.onCall = nullptr;
   std::filesystem::remove(store.sessionDirectory(transcript.id) / "system.wav");
-  EXPECT_EQ(refusalOf([&] { review.reviewSpeaker(transcript.id, anonymous("1"), *extractor, 0.8, 0.05, {}); }),
+  EXPECT_EQ(refusalOf([&] { review.reviewSpeaker(transcript.id, anonymous("1"), extractor, 0.8, 0.05, {}); }),
             "This passage's audio is no longer available.");
 }
 

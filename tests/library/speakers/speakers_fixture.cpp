@@ -4,7 +4,7 @@
 
 namespace tessaryn::testing {
 
-Date recordingStart() { return *parseISO8601("2024-05-01T09:00:00.000Z"); }
+Date recordingStart() { return parseISO8601("2024-05-01T09:00:00.000Z").value_or(Date()); }
 
 Segment passage(Speaker speaker, double start, double end, std::string text, std::optional<TrackKind> sourceTrack) {
   Segment segment;

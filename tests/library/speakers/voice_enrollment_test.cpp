@@ -31,7 +31,8 @@ std::vector<float> reading(double seconds, double floor = 0.001, double voice = 
   std::vector<float> samples(static_cast<std::size_t>(seconds * 16000));
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const double level = i < 24000 ? floor : voice;
-    samples[i] = static_cast<float>(level * std::sqrt(2.0) * std::sin(2 * std::numbers::pi * 200 * i / 16000.0));
+    samples[i] = static_cast<float>(level * std::sqrt(2.0) *
+                                    std::sin(2 * std::numbers::pi * 200 * static_cast<double>(i) / 16000.0));
   }
   return samples;
 }

@@ -21,6 +21,7 @@
 namespace tessaryn {
 namespace {
 
+using testing::present;
 using testing::ToneSpan;
 using testing::ToneVoice;
 
@@ -89,16 +90,16 @@ TEST_F(VoiceLifeCycle, TeachesAVoiceRecognisesItWithoutAudioAndPurgesTheEvidence
   ASSERT_EQ(firstLabels.size(), 2U);
   const Speaker anaLabel = speaker::Anonymous{firstLabels.at("cluster-a")};
   ASSERT_TRUE(isComplete(testing::present(first.passageFingerprints), first));
-  for (const auto& fingerprint : first.passageFingerprints->passages) {
+  for (const auto& fingerprint : present(first.passageFingerprints).passages) {
     EXPECT_EQ(fingerprint.windows[0].quality, PassageFingerprint::Window::Quality::clean);
   }
 
   // Find the voices: one clip of each, since the other passages sound like them.
   EXPECT_EQ(review.findVoices(first.id, listener, 90, now, {}), 2);
   const auto withClips = store.load(first.id);
-  const auto anaClip = std::ranges::find_if(*withClips.voiceSnippets,
+  const auto anaClip = std::ranges::find_if(present(withClips.voiceSnippets),
                                             [&](const VoiceSnippet& clip) { return clip.segment.speaker == anaLabel; });
-  ASSERT_NE(anaClip, withClips.voiceSnippets->end());
+  ASSERT_NE(anaClip, present(withClips.voiceSnippets).end());
 
   // Name and teach Ana.
   const auto taught = review.nameClip(first.id, anaClip->id, "Ana", true, profiles, 90, now, false);

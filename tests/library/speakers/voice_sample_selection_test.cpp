@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "speakers_fixture.hpp"
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/library/speakers/fingerprints/passage_fingerprints.hpp"
 #include "tessaryn/library/speakers/fingerprints/voice_sample_selection.hpp"
@@ -58,6 +59,7 @@ class Candidates : public ::testing::Test {
 
   static std::vector<std::int64_t> indicesOf(const std::vector<Candidate>& candidates) {
     std::vector<std::int64_t> indices;
+    indices.reserve(candidates.size());
     for (const auto& candidate : candidates) indices.push_back(candidate.index);
     return indices;
   }
@@ -156,7 +158,7 @@ TEST(VoiceSampleSelection, GatesAndScoresAnalyses) {
   VoiceSampleSelection::rescore(rescored, {axis({1}), 1.65, 0, 1, 0});
   EXPECT_DOUBLE_EQ(rescored.score, 10 + 1.5 - 3);
   EXPECT_TRUE(rescored.verified);
-  EXPECT_EQ(rescored.analysis->vector, axis({1}));
+  EXPECT_EQ(testing::present(rescored.analysis).vector, axis({1}));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ using testing::anonymous;
 using testing::axis;
 using testing::named;
 using testing::passage;
+using testing::present;
 using testing::them;
 using Quality = PassageFingerprint::Window::Quality;
 
@@ -38,10 +39,6 @@ std::vector<float> voiceOf(std::size_t passageIndex) { return axis({passageIndex
 
 class VoiceClips : public ::testing::Test {
  protected:
-  VoiceClips() {
-    extractor.emplace([this](const testing::SampleCall& call) { return script(call); });
-  }
-
   /// Saves a recording with `audioSeconds` of system audio in its session folder, by default a
   /// second more than its passages take.
   Transcript saved(std::vector<Segment> passages, std::optional<double> audioSeconds = std::nullopt,
@@ -61,8 +58,10 @@ class VoiceClips : public ::testing::Test {
   /// Five-second passages of `speakers` voices in turn, ten seconds apart.
   std::vector<Segment> passagesOf(std::size_t count, std::size_t speakers = 1) {
     std::vector<Segment> passages;
+    passages.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      passages.push_back(passage(anonymous(std::to_string(i % speakers + 1)), i * 10.0, i * 10.0 + 5));
+      const double start = static_cast<double>(i) * 10.0;
+      passages.push_back(passage(anonymous(std::to_string(i % speakers + 1)), start, start + 5));
     }
     return passages;
   }
@@ -99,14 +98,14 @@ class VoiceClips : public ::testing::Test {
   JSONFileStore store{root.path()};
   testing::MemoryProfileStore profiles;
   testing::InterferingClock clock{testing::recordingStart() + 3600};
-  std::optional<testing::ScriptedSampleExtractor> extractor;
+  testing::ScriptedSampleExtractor extractor{[this](const testing::SampleCall& call) { return script(call); }};
   VoiceSnippetReview clips{store, clock};
   Date now = testing::recordingStart() + 3600;
 };
 
 TEST_F(VoiceClips, CutsClipsOfClearPassages) {
   const auto transcript = saved(passagesOf(3));
-  const auto made = clips.extractSnippets(transcript, *extractor, std::nullopt, false, std::nullopt, {});
+  const auto made = clips.extractSnippets(transcript, extractor, std::nullopt, false, std::nullopt, {});
   ASSERT_EQ(made.size(), 3U);
   const VoiceSnippet& first = made[0];
   EXPECT_EQ(first.segmentIndex, 0);
@@ -125,7 +124,7 @@ TEST_F(VoiceClips, CutsClipsOfClearPassages) {
 TEST_F(VoiceClips, TakesAPassageOfExactlyEightSecondsOnAShiftedTrack) {
   // Moved onto the track's clock, 0.3 to 8.3 measures a hair over eight seconds.
   const auto transcript = saved({passage(them, 0.3, 8.3)}, 20, {testing::systemTrack("system.wav", 0.1)});
-  const auto made = clips.extractSnippets(transcript, *extractor, std::nullopt, false, std::nullopt, {});
+  const auto made = clips.extractSnippets(transcript, extractor, std::nullopt, false, std::nullopt, {});
   ASSERT_EQ(made.size(), 1U);
   EXPECT_EQ(WAVInfo::read(clipFolder(transcript.id) / made[0].fileName()).frameCount, 8 * 16000);
 }
@@ -133,24 +132,25 @@ TEST_F(VoiceClips, TakesAPassageOfExactlyEightSecondsOnAShiftedTrack) {
 TEST_F(VoiceClips, KeepsToThePendingLimit) {
   auto transcript = saved(passagesOf(30, 30));
   std::vector<VoiceSnippet> pending;
+  pending.reserve(12);
   for (std::size_t i = 0; i < 12; ++i) pending.push_back(pendingClipOf(transcript, i));
   transcript.voiceSnippets = pending;
-  EXPECT_TRUE(clips.extractSnippets(transcript, *extractor, std::nullopt, true, std::nullopt, {}).empty());
-  EXPECT_TRUE(extractor->calls.empty());
-  EXPECT_EQ(clips.extractSnippets(transcript, *extractor, std::nullopt, false, std::nullopt, {}).size(), 12U);
-  EXPECT_EQ(clips.extractSnippets(transcript, *extractor, std::nullopt, false, anonymous("20"), {}).size(), 1U);
+  EXPECT_TRUE(clips.extractSnippets(transcript, extractor, std::nullopt, true, std::nullopt, {}).empty());
+  EXPECT_TRUE(extractor.calls.empty());
+  EXPECT_EQ(clips.extractSnippets(transcript, extractor, std::nullopt, false, std::nullopt, {}).size(), 12U);
+  EXPECT_EQ(clips.extractSnippets(transcript, extractor, std::nullopt, false, anonymous("20"), {}).size(), 1U);
   pending.resize(3);
   transcript.voiceSnippets = pending;
-  EXPECT_EQ(clips.extractSnippets(transcript, *extractor, std::nullopt, true, std::nullopt, {}).size(), 6U);
+  EXPECT_EQ(clips.extractSnippets(transcript, extractor, std::nullopt, true, std::nullopt, {}).size(), 6U);
   pending = std::vector<VoiceSnippet>(8, pendingClipOf(transcript, 0));
   transcript.voiceSnippets = pending;
-  EXPECT_EQ(clips.extractSnippets(transcript, *extractor, std::nullopt, true, std::nullopt, {}).size(), 4U);
+  EXPECT_EQ(clips.extractSnippets(transcript, extractor, std::nullopt, true, std::nullopt, {}).size(), 4U);
 }
 
 TEST_F(VoiceClips, ScreensWithinTheAnalysisBudget) {
   const auto transcript = saved(passagesOf(40, 40));
-  const auto made = clips.extractSnippets(transcript, *extractor, std::nullopt, false, std::nullopt, {});
-  EXPECT_EQ(extractor->calls.size(), 36U);  // 48 less the twelve clips of the run
+  const auto made = clips.extractSnippets(transcript, extractor, std::nullopt, false, std::nullopt, {});
+  EXPECT_EQ(extractor.calls.size(), 36U);  // 48 less the twelve clips of the run
   EXPECT_EQ(made.size(), 12U);
   for (const auto& clip : made) EXPECT_LT(clip.segmentIndex, 36);
 }
@@ -172,8 +172,8 @@ TEST_F(VoiceClips, ListensToAFingerprintedPassageBeforeClippingIt) {
     if (call.start == 0) return SpeakerSampleAnalysis{voiceOf(0), 5, 0, 2, 0};
     return testing::cleanAnalysis(voiceOf(1), 5);
   };
-  const auto made = clips.extractSnippets(transcript, *extractor, std::nullopt, false, std::nullopt, {});
-  EXPECT_EQ(extractor->calls.size(), 2U);
+  const auto made = clips.extractSnippets(transcript, extractor, std::nullopt, false, std::nullopt, {});
+  EXPECT_EQ(extractor.calls.size(), 2U);
   ASSERT_EQ(made.size(), 1U);
   EXPECT_EQ(made[0].segmentIndex, 1);
 }
@@ -181,13 +181,13 @@ TEST_F(VoiceClips, ListensToAFingerprintedPassageBeforeClippingIt) {
 TEST_F(VoiceClips, SkipsSamplesLikeAClipOfTheSameVoice) {
   auto transcript = saved(passagesOf(4, 2));
   script = [](const testing::SampleCall&) { return testing::cleanAnalysis(voiceOf(0), 5); };  // all alike
-  const auto made = clips.extractSnippets(transcript, *extractor, std::nullopt, false, std::nullopt, {});
+  const auto made = clips.extractSnippets(transcript, extractor, std::nullopt, false, std::nullopt, {});
   ASSERT_EQ(made.size(), 2U);  // one of each voice: a like sample of another voice only loses its bonus
   EXPECT_NE(made[0].segment.speaker, made[1].segment.speaker);
 
   // Finding more of one chosen voice keeps alike samples.
   transcript.voiceSnippets = made;
-  const auto more = clips.extractSnippets(transcript, *extractor, std::nullopt, true, anonymous("1"), {});
+  const auto more = clips.extractSnippets(transcript, extractor, std::nullopt, true, anonymous("1"), {});
   ASSERT_EQ(more.size(), 1U);
   EXPECT_EQ(more[0].segment.speaker, anonymous("1"));
   EXPECT_NE(more[0].segmentIndex, made[0].segmentIndex);
@@ -197,7 +197,7 @@ TEST_F(VoiceClips, RemovesItsAudioWhenItFails) {
   // The third passage lies beyond the end of the audio, so its clip cannot be written.
   const auto transcript = saved(passagesOf(3), 22);
   try {
-    clips.extractSnippets(transcript, *extractor, std::nullopt, false, std::nullopt, {});
+    clips.extractSnippets(transcript, extractor, std::nullopt, false, std::nullopt, {});
     FAIL();
   } catch (const TessarynError& error) {
     EXPECT_EQ(error.kind(), TessarynError::Kind::invalidAudio);
@@ -205,46 +205,46 @@ TEST_F(VoiceClips, RemovesItsAudioWhenItFails) {
   EXPECT_TRUE(std::filesystem::is_empty(clipFolder(transcript.id)));
 
   std::stop_source stop;
-  extractor->onCall = [&] { stop.request_stop(); };
+  extractor.onCall = [&] { stop.request_stop(); };
   EXPECT_THROW(
-      clips.extractSnippets(saved(passagesOf(3)), *extractor, std::nullopt, false, std::nullopt, stop.get_token()),
+      clips.extractSnippets(saved(passagesOf(3)), extractor, std::nullopt, false, std::nullopt, stop.get_token()),
       Cancelled);
   clips.deleteClipFiles({pendingClipOf(transcript, 0)}, transcript.id);  // gone already: no error
 }
 
 TEST_F(VoiceClips, FindsVoicesOnceWithinRetention) {
   const auto transcript = saved(passagesOf(3, 3));
-  EXPECT_EQ(clips.findVoices(transcript.id, *extractor, 90, now, {}), 3);
+  EXPECT_EQ(clips.findVoices(transcript.id, extractor, 90, now, {}), 3);
   const auto stored = store.load(transcript.id);
-  ASSERT_EQ(stored.voiceSnippets->size(), 3U);
-  for (const auto& clip : *stored.voiceSnippets)
+  ASSERT_EQ(present(stored.voiceSnippets).size(), 3U);
+  for (const auto& clip : present(stored.voiceSnippets))
     EXPECT_TRUE(std::filesystem::exists(clipFolder(transcript.id) / clip.fileName()));
-  extractor->calls.clear();
-  EXPECT_EQ(clips.findVoices(transcript.id, *extractor, 90, now, {}), 0);  // it has its list
-  EXPECT_TRUE(extractor->calls.empty());
+  extractor.calls.clear();
+  EXPECT_EQ(clips.findVoices(transcript.id, extractor, 90, now, {}), 0);  // it has its list
+  EXPECT_TRUE(extractor.calls.empty());
 
   // A retention below one day counts as one day; exactly a day old is beyond it.
   const auto older = saved(passagesOf(3, 3));
-  EXPECT_EQ(clips.findVoices(older.id, *extractor, 0, testing::recordingStart() + 86400, {}), 0);
+  EXPECT_EQ(clips.findVoices(older.id, extractor, 0, testing::recordingStart() + 86400, {}), 0);
   EXPECT_FALSE(store.load(older.id).voiceSnippets);
 }
 
 TEST_F(VoiceClips, StoresAnEmptyListWhenNoAudioRemains) {
   auto transcript = saved(passagesOf(2));
   std::filesystem::remove(store.sessionDirectory(transcript.id) / "system.wav");
-  EXPECT_EQ(clips.findVoices(transcript.id, *extractor, 90, now, {}), 0);
+  EXPECT_EQ(clips.findVoices(transcript.id, extractor, 90, now, {}), 0);
   EXPECT_EQ(store.load(transcript.id).voiceSnippets, std::vector<VoiceSnippet>{});
 }
 
 TEST_F(VoiceClips, FindsNothingOverAnotherWritersChange) {
   const auto transcript = saved(passagesOf(3, 3));
-  extractor->onCall = [&] {
+  extractor.onCall = [&] {
     Transcript other = store.load(transcript.id);
     other.title = "Renamed elsewhere";
     store.save(other);
-    extractor->onCall = nullptr;
+    extractor.onCall = nullptr;
   };
-  EXPECT_EQ(refusalOf([&] { clips.findVoices(transcript.id, *extractor, 90, now, {}); }),
+  EXPECT_EQ(refusalOf([&] { clips.findVoices(transcript.id, extractor, 90, now, {}); }),
             "The recording changed while finding voices. Try again.");
   EXPECT_TRUE(std::filesystem::is_empty(clipFolder(transcript.id)));
   EXPECT_EQ(store.load(transcript.id).title, "Renamed elsewhere");
@@ -253,26 +253,27 @@ TEST_F(VoiceClips, FindsNothingOverAnotherWritersChange) {
 TEST_F(VoiceClips, FindsMoreSamplesWhileThereIsRoom) {
   auto transcript = saved(passagesOf(20, 20));
   std::vector<VoiceSnippet> pending;
+  pending.reserve(11);
   for (std::size_t i = 0; i < 11; ++i) pending.push_back(pendingClipOf(transcript, i));
   transcript.voiceSnippets = pending;
   store.save(transcript);
-  EXPECT_EQ(clips.findMoreSamples(transcript.id, *extractor, std::nullopt, 90, now, {}), 1);
-  EXPECT_EQ(store.load(transcript.id).voiceSnippets->size(), 12U);
-  extractor->calls.clear();
-  EXPECT_EQ(refusalOf([&] { clips.findMoreSamples(transcript.id, *extractor, std::nullopt, 90, now, {}); }),
+  EXPECT_EQ(clips.findMoreSamples(transcript.id, extractor, std::nullopt, 90, now, {}), 1);
+  EXPECT_EQ(present(store.load(transcript.id).voiceSnippets).size(), 12U);
+  extractor.calls.clear();
+  EXPECT_EQ(refusalOf([&] { clips.findMoreSamples(transcript.id, extractor, std::nullopt, 90, now, {}); }),
             "Review or dismiss some of this recording's 12 samples before finding more.");
-  EXPECT_TRUE(extractor->calls.empty());
-  EXPECT_EQ(refusalOf([&] { clips.findMoreSamples(transcript.id, *extractor, std::nullopt, 1, now + 86400, {}); }),
+  EXPECT_TRUE(extractor.calls.empty());
+  EXPECT_EQ(refusalOf([&] { clips.findMoreSamples(transcript.id, extractor, std::nullopt, 1, now + 86400, {}); }),
             "The recording's voice fingerprints have expired.");
 }
 
 TEST_F(VoiceClips, FindsMoreOfOneSpeakerOnly) {
   const auto transcript = saved(passagesOf(6, 2));
-  EXPECT_EQ(clips.findMoreSamples(transcript.id, *extractor, anonymous("2"), 90, now, {}), 1);
+  EXPECT_EQ(clips.findMoreSamples(transcript.id, extractor, anonymous("2"), 90, now, {}), 1);
   const auto stored = store.load(transcript.id);
-  EXPECT_EQ(stored.voiceSnippets->at(0).segment.speaker, anonymous("2"));
+  EXPECT_EQ(present(stored.voiceSnippets).at(0).segment.speaker, anonymous("2"));
   std::filesystem::remove(store.sessionDirectory(transcript.id) / "system.wav");
-  EXPECT_EQ(refusalOf([&] { clips.findMoreSamples(transcript.id, *extractor, std::nullopt, 90, now, {}); }),
+  EXPECT_EQ(refusalOf([&] { clips.findMoreSamples(transcript.id, extractor, std::nullopt, 90, now, {}); }),
             "The original audio is no longer available. Existing clips can still be reviewed; fingerprints cannot "
             "recreate audio.");
 }
@@ -281,9 +282,9 @@ class NamingClips : public VoiceClips {
  protected:
   NamingClips() {
     transcript = saved({passage(anonymous("1"), 0, 5), passage(anonymous("2"), 10, 15)});
-    made = clips.findVoices(transcript.id, *extractor, 90, now, {});
+    made = clips.findVoices(transcript.id, extractor, 90, now, {});
     transcript = store.load(transcript.id);
-    clip = transcript.voiceSnippets->at(0);
+    clip = present(transcript.voiceSnippets).at(0);
   }
 
   std::string nameRefusal(const char* name, bool teach = false, Date at = testing::recordingStart() + 3600) {
@@ -299,15 +300,16 @@ TEST_F(NamingClips, NamesThePassageTeachesTheVoiceAndDropsTheAudio) {
   ASSERT_EQ(made, 2);
   const auto taught = clips.nameClip(transcript.id, clip.id, " Ada ", true, profiles, 90, now, false);
   ASSERT_TRUE(taught);
-  EXPECT_EQ(taught->name, "Ada");
-  ASSERT_EQ(taught->embeddings.size(), 1U);
-  EXPECT_EQ(taught->embeddings[0].enrollmentID, clip.id);
-  EXPECT_EQ(taught->embeddings[0].sourceTranscriptID, transcript.id);
+  const SpeakerProfile& ada = present(taught);
+  EXPECT_EQ(ada.name, "Ada");
+  ASSERT_EQ(ada.embeddings.size(), 1U);
+  EXPECT_EQ(ada.embeddings[0].enrollmentID, clip.id);
+  EXPECT_EQ(ada.embeddings[0].sourceTranscriptID, transcript.id);
   EXPECT_EQ(profiles.saved.size(), 1U);
 
   const auto stored = store.load(transcript.id);
   EXPECT_EQ(stored.segments[static_cast<std::size_t>(clip.segmentIndex)].speaker, named("Ada"));
-  const auto& namedClip = *std::ranges::find(*stored.voiceSnippets, clip.id, &VoiceSnippet::id);
+  const auto& namedClip = *std::ranges::find(present(stored.voiceSnippets), clip.id, &VoiceSnippet::id);
   EXPECT_EQ(namedClip.name, "Ada");
   EXPECT_FALSE(std::filesystem::exists(clipFolder(transcript.id) / clip.fileName()));
 
@@ -315,7 +317,7 @@ TEST_F(NamingClips, NamesThePassageTeachesTheVoiceAndDropsTheAudio) {
   EXPECT_EQ(nameRefusal("Bo"), "This passage changed. Dismiss this clip and review the recording.");
   clips.dismissClip(transcript.id, clip.id);
   const auto dismissed = store.load(transcript.id);
-  EXPECT_TRUE(std::ranges::find(*dismissed.voiceSnippets, clip.id, &VoiceSnippet::id)->dismissed);
+  EXPECT_TRUE(std::ranges::find(present(dismissed.voiceSnippets), clip.id, &VoiceSnippet::id)->dismissed);
 }
 
 TEST_F(NamingClips, UsesTheSavedNameAndSavesNoProfileWithoutTeaching) {
@@ -324,7 +326,7 @@ TEST_F(NamingClips, UsesTheSavedNameAndSavesNoProfileWithoutTeaching) {
   EXPECT_EQ(profiles.saves, 0);
   const auto stored = store.load(transcript.id);
   EXPECT_EQ(stored.segments[static_cast<std::size_t>(clip.segmentIndex)].speaker, named("Ada Lovelace"));
-  EXPECT_EQ(std::ranges::find(*stored.voiceSnippets, clip.id, &VoiceSnippet::id)->name, "Ada Lovelace");
+  EXPECT_EQ(std::ranges::find(present(stored.voiceSnippets), clip.id, &VoiceSnippet::id)->name, "Ada Lovelace");
 }
 
 TEST_F(NamingClips, RefusesWhatCanNoLongerBeNamed) {
@@ -367,7 +369,7 @@ TEST_F(NamingClips, KeepsTheClipWhenTheRecordingChangesAfterTheRename) {
   clock.onNow = [&] {
     Transcript stored = store.load(transcript.id);
     if (stored.segments[static_cast<std::size_t>(clip.segmentIndex)].speaker != named("Ada")) return;
-    stored.voiceSnippets->clear();
+    present(stored.voiceSnippets).clear();
     store.save(stored);
     clock.onNow = nullptr;
   };
@@ -381,8 +383,8 @@ TEST_F(NamingClips, DismissesAClipAndItsAudio) {
   EXPECT_EQ(store.load(transcript.id), transcript);
   clips.dismissClip(transcript.id, clip.id);
   const auto stored = store.load(transcript.id);
-  EXPECT_TRUE(stored.voiceSnippets->at(0).dismissed);
-  EXPECT_FALSE(stored.voiceSnippets->at(0).name);
+  EXPECT_TRUE(present(stored.voiceSnippets).at(0).dismissed);
+  EXPECT_FALSE(present(stored.voiceSnippets).at(0).name);
   EXPECT_FALSE(std::filesystem::exists(clipFolder(transcript.id) / clip.fileName()));
   EXPECT_EQ(nameRefusal("Ada"), "This passage changed. Dismiss this clip and review the recording.");
 }
@@ -407,6 +409,7 @@ TEST(VoiceClipOrder, PrefersNewVoicesAndUnlikeSamples) {
   EXPECT_EQ(VoiceSnippetReview::reviewPriority(pool[1], {clip}), 1 + 2);
   VoiceSnippetReview::orderForReview(pool, {clip});
   std::vector<std::int64_t> order;
+  order.reserve(pool.size());
   for (const auto& entry : pool) order.push_back(entry.index);
   EXPECT_EQ(order, (std::vector<std::int64_t>{0, 1, 3, 2}));  // 7, 5 and 5 (the lower index first), 3
 }

@@ -147,12 +147,11 @@ std::vector<Run> mergedRuns(const std::vector<Run>& runs, const std::vector<Word
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const Run& run = runs[r];
     const bool isShort = words[run.lastWord].end - words[run.firstWord].start < shortestRunSeconds;
-    if (isShort && !merged.empty()) {
+    const bool joinsLast = !merged.empty() && (isShort || merged.back().speaker == run.speaker);
+    if (joinsLast) {
       merged.back().lastWord = run.lastWord;
     } else if (isShort) {
       merged.push_back(Run{runs[r + 1].speaker, run.firstWord, run.lastWord});
-    } else if (!merged.empty() && merged.back().speaker == run.speaker) {
-      merged.back().lastWord = run.lastWord;
     } else {
       merged.push_back(run);
     }

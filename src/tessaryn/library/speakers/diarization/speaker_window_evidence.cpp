@@ -19,6 +19,7 @@ struct Ranked {
 /// Every profile's score for the vector, highest first, equal scores by name.
 std::vector<Ranked> ranking(const std::vector<float>& vector, const std::vector<SpeakerProfile>& profiles) {
   std::vector<Ranked> ranked;
+  ranked.reserve(profiles.size());
   for (const auto& profile : profiles)
     ranked.push_back(Ranked{profile.name, SpeakerMatcher::profileSimilarity(vector, profile)});
   std::ranges::stable_sort(ranked, [](const Ranked& a, const Ranked& b) {

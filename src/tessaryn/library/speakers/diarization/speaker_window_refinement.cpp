@@ -42,20 +42,24 @@ std::vector<ConfirmedWindow> confirmedWindows(const std::vector<SpeakerWindowEmb
                                               const std::vector<SpeakerProfile>& profiles, double threshold,
                                               double margin) {
   std::vector<std::optional<SpeakerMatch>> matches;
+  matches.reserve(sorted.size());
   for (const auto& window : sorted) matches.push_back(windowMatch(window.vector, profiles, threshold, margin));
   const auto agree = [&](std::size_t a, std::size_t b) {
-    return matches[a] && matches[b] && matches[a]->profileID == matches[b]->profileID &&
-           std::fabs(sorted[a].turn.end - sorted[b].turn.start) < touchingGap &&
+    const auto& first = matches[a];
+    const auto& second = matches[b];
+    if (!first || !second || first->profileID != second->profileID) return false;
+    return std::fabs(sorted[a].turn.end - sorted[b].turn.start) < touchingGap &&
            SpeakerMatcher::cosineSimilarity(sorted[a].vector, sorted[b].vector) >= neighbourAgreement;
   };
 
   std::vector<ConfirmedWindow> confirmed;
   for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (!matches[i]) continue;
+    const auto& windowMatch = matches[i];
+    if (!windowMatch) continue;
     const bool backed = (i > 0 && agree(i - 1, i)) || (i + 1 < sorted.size() && agree(i, i + 1));
     if (!backed) continue;
     if (auto unit = SpeakerMatcher::normalized(sorted[i].vector)) {
-      confirmed.push_back(ConfirmedWindow{sorted[i].turn, *matches[i], std::move(*unit)});
+      confirmed.push_back(ConfirmedWindow{sorted[i].turn, *windowMatch, std::move(*unit)});
     }
   }
   return confirmed;

@@ -60,7 +60,7 @@ Window judged(double start, double end, const SpeakerSampleAnalysis& analysis) {
   }
   auto unit = SpeakerMatcher::normalized(*analysis.vector);
   if (!unit) return windowOf(start, end, Quality::insufficientSpeech);
-  return Window{start, end, Quality::clean, std::move(*unit), analysis.speechSeconds};
+  return Window{start, end, Quality::clean, std::move(unit), analysis.speechSeconds};
 }
 
 std::vector<PassageFingerprint> byIndex(std::vector<PassageFingerprint> passages) {
@@ -141,7 +141,7 @@ PassageFingerprintCollection collect(const Transcript& transcript, TranscriptSto
                                      const std::optional<std::filesystem::path>& microphoneFile, Date collectedAt,
                                      const ProgressHandler& progress,
                                      const std::optional<PassageFingerprintCollection>& previous,
-                                     const Checkpoint& checkpoint, std::stop_token stop) {
+                                     const Checkpoint& checkpoint, const std::stop_token& stop) {
   Run run(transcript, extractor, store.sessionDirectory(transcript.id), microphoneFile, stop);
   const auto reusable = PassageFingerprintLookup::of(previous);
   const std::size_t total = transcript.segments.size();

@@ -46,6 +46,6 @@ PassageFingerprintCollection collect(const Transcript& transcript, TranscriptSto
                                      const std::optional<std::filesystem::path>& microphoneFile, Date collectedAt,
                                      const ProgressHandler& progress,
                                      const std::optional<PassageFingerprintCollection>& previous,
-                                     const Checkpoint& checkpoint, std::stop_token stop);
+                                     const Checkpoint& checkpoint, const std::stop_token& stop);
 
 }  // namespace tessaryn::PassageFingerprintCollector

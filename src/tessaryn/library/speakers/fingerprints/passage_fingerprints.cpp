@@ -63,6 +63,7 @@ std::optional<std::string> recognizedName(const PassageFingerprint& fingerprint,
   if (fingerprint.windows.empty() || !allClean) return std::nullopt;
   std::set<std::string> names;
   for (const auto& window : fingerprint.windows) {
+    if (!window.vector) return std::nullopt;
     const auto matches = SpeakerMatcher::match({{"window", *window.vector}}, profiles, threshold, margin);
     const auto found = matches.find("window");
     if (found == matches.end()) return std::nullopt;

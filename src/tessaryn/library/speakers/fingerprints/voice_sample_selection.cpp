@@ -82,7 +82,7 @@ double speechBonus(const std::optional<SpeakerSampleAnalysis>& analysis, const S
 std::optional<std::filesystem::path> audioOf(const TrackInfo& track, const std::filesystem::path& sessionFolder,
                                              const std::optional<std::filesystem::path>& microphoneAudio) {
   if (track.kind == TrackKind::microphone && microphoneAudio) {
-    if (isReadableFile(*microphoneAudio)) return *microphoneAudio;
+    if (isReadableFile(*microphoneAudio)) return microphoneAudio;
     return std::nullopt;
   }
   return readableTrackAudio(sessionFolder, track);

@@ -38,6 +38,7 @@ std::vector<std::string> chosenSamples(std::vector<SampleText> candidates, std::
   if (std::ssize(candidates) > limit) candidates.resize(static_cast<std::size_t>(limit));
   std::ranges::sort(candidates, {}, &SampleText::position);
   std::vector<std::string> texts;
+  texts.reserve(candidates.size());
   for (auto& candidate : candidates) texts.push_back(std::move(candidate.text));
   return texts;
 }
@@ -86,7 +87,7 @@ std::string SpeakerSample::timeLabel() const {
   constexpr double pastLargest = 9223372036854775808.0;  // 2^63
   if (!std::isfinite(recordingStart) || recordingStart < 0 || recordingStart >= pastLargest) return "--:--";
   const auto seconds = static_cast<std::int64_t>(recordingStart);
-  const std::string minutesAndSeconds = fmt::format("{:02d}:{:02d}", (seconds / 60) % 60, seconds % 60);
+  std::string minutesAndSeconds = fmt::format("{:02d}:{:02d}", (seconds / 60) % 60, seconds % 60);
   if (seconds < 3600) return minutesAndSeconds;
   return fmt::format("{}:{}", seconds / 3600, minutesAndSeconds);
 }
@@ -100,6 +101,7 @@ std::string key(const Speaker& speaker) {
 
 std::vector<SpeakerSummary> summaries(const std::vector<Segment>& passages, std::int64_t sampleLimit) {
   std::vector<const Segment*> ordered;
+  ordered.reserve(passages.size());
   for (const auto& passage : passages) ordered.push_back(&passage);
   std::ranges::stable_sort(ordered, [](const Segment* a, const Segment* b) { return a->start < b->start; });
 
@@ -119,6 +121,7 @@ std::vector<SpeakerSummary> summaries(const std::vector<Segment>& passages, std:
   }
 
   std::vector<SpeakerSummary> result;
+  result.reserve(tallies.size());
   for (auto& tally : tallies) {
     result.push_back(SpeakerSummary{tally.speaker, key(tally.speaker), labelOf(tally.speaker), tally.count,
                                     tally.duration, chosenSamples(std::move(tally.candidates), sampleLimit)});

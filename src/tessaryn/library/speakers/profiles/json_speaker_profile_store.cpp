@@ -12,7 +12,7 @@ namespace {
 
 // Ten records of a few hundred numbers each take some tens of kilobytes; anything near this is not
 // a profile.
-constexpr std::size_t maximumProfileBytes = 16 * 1024 * 1024;
+constexpr std::size_t maximumProfileBytes = std::size_t{16} * 1024 * 1024;
 
 std::vector<std::filesystem::path> profileDocuments(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> documents;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -20,8 +21,9 @@ std::optional<std::int64_t> decimalNumber(std::string_view key) {
   // from_chars takes a minus but not a plus.
   const std::string_view number = key.starts_with('-') ? key : digits;
   std::int64_t value = 0;
-  const auto* end = number.data() + number.size();
-  const auto [stop, error] = std::from_chars(number.data(), end, value);
+  const char* const first = std::to_address(number.begin());
+  const char* const end = first + number.size();
+  const auto [stop, error] = std::from_chars(first, end, value);
   if (error != std::errc() || stop != end) return std::nullopt;
   return value;
 }
@@ -34,6 +36,7 @@ struct Scored {
 /// The profiles in the order of their id text, which breaks ties between equal scores.
 std::vector<const SpeakerProfile*> profilesByID(const std::vector<SpeakerProfile>& profiles) {
   std::vector<const SpeakerProfile*> ordered;
+  ordered.reserve(profiles.size());
   for (const auto& profile : profiles) ordered.push_back(&profile);
   std::ranges::stable_sort(
       ordered, [](const SpeakerProfile* a, const SpeakerProfile* b) { return a->id.text() < b->id.text(); });
@@ -89,6 +92,7 @@ std::map<std::string, SpeakerMatch> match(const std::map<std::string, std::vecto
                                           double margin) {
   if (embeddings.empty() || profiles.empty()) return {};
   std::vector<std::string> keys;
+  keys.reserve(embeddings.size());
   for (const auto& entry : embeddings) keys.push_back(entry.first);
   const auto orderedProfiles = profilesByID(profiles);
 

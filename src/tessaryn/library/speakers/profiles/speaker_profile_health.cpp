@@ -96,6 +96,7 @@ std::string Finding::message() const { return std::visit(Advice{*this}, kind); }
 
 std::vector<Finding> findings(const std::vector<SpeakerProfile>& profiles) {
   std::vector<const SpeakerProfile*> byName;
+  byName.reserve(profiles.size());
   for (const auto& profile : profiles) byName.push_back(&profile);
   std::ranges::stable_sort(byName, [](const auto* a, const auto* b) { return a->name < b->name; });
 

@@ -108,7 +108,7 @@ class KnownVoiceMatching {
     const Segment& passage = loaded_.segments[static_cast<std::size_t>(index)];
     const auto analysis =
         extractor_.analyze(*audio, passage.start - track->startOffset, passage.end - track->startOffset, stop_);
-    if (!isTrustedAnalysis(analysis)) return std::nullopt;
+    if (!isTrustedAnalysis(analysis) || !analysis.vector) return std::nullopt;
     return matchedName(*analysis.vector, eligible_, threshold_, margin_);
   }
 
@@ -163,7 +163,7 @@ std::int64_t VoiceSnippetReview::matchKnownVoices(const Uuid& transcriptID,
                                                   const std::optional<std::string>& profileName,
                                                   SpeakerProfileStore& profiles, SpeakerSampleExtractor& extractor,
                                                   double threshold, double margin, std::int64_t retentionDays, Date now,
-                                                  std::stop_token stop) {
+                                                  const std::stop_token& stop) {
   const Transcript loaded = store_.load(transcriptID);
   auto eligible = SpeakerMatcher::eligibleProfiles(profiles.profiles(), loaded.participants);
   if (blocksMatching(SpeakerProfileHealth::findings(eligible), profileName)) {

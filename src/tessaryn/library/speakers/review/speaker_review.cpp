@@ -35,7 +35,7 @@ constexpr double leastReviewSpeechSeconds = 1.5;
 // Two vectors this alike are the same sample taken twice.
 constexpr double sameSampleSimilarity = 0.999999;
 
-[[noreturn]] void refuse(const char* sentence) { throw TessarynError::configuration(sentence); }
+TessarynError refusal(const char* sentence) { return TessarynError::configuration(sentence); }
 
 /// A stretch of a track file, in seconds from its start.
 struct TrackRange {
@@ -47,23 +47,27 @@ TrackRange teachingRange(const Segment& passage, const TrackInfo& track) {
   const double start = passage.start - track.startOffset;
   const double end = std::min(start + teachingWindowSeconds, passage.end - track.startOffset);
   if (!std::isfinite(start) || !std::isfinite(end) || start < 0 || !(end - start >= shortestTeachingSeconds)) {
-    refuse("Choose a passage with at least three seconds of clear speech.");
+    throw refusal("Choose a passage with at least three seconds of clear speech.");
   }
   return TrackRange{start, end};
 }
 
 std::filesystem::path readableAudioOrRefuse(const std::filesystem::path& sessionFolder, const TrackInfo* track) {
-  auto audio = track ? readableTrackAudio(sessionFolder, *track) : std::nullopt;
-  if (!audio) refuse("This passage's audio is no longer available.");
-  return std::move(*audio);
+  if (track) {
+    if (auto audio = readableTrackAudio(sessionFolder, *track)) return std::move(*audio);
+  }
+  throw refusal("This passage's audio is no longer available.");
 }
 
-void requireTeachableSample(const SpeakerSampleAnalysis& analysis) {
-  if (analysis.hasOverlap()) refuse("Overlapping speech detected. Choose a passage where this person speaks alone.");
-  if (analysis.hasMultipleSpeakers()) refuse("Multiple voices detected. Choose a passage with one speaker.");
+/// The sample's vector when the analysis shows enough clear speech of one voice.
+const std::vector<float>& teachableVector(const SpeakerSampleAnalysis& analysis) {
+  if (analysis.hasOverlap())
+    throw refusal("Overlapping speech detected. Choose a passage where this person speaks alone.");
+  if (analysis.hasMultipleSpeakers()) throw refusal("Multiple voices detected. Choose a passage with one speaker.");
   if (!(analysis.speechSeconds >= leastTeachingSpeechSeconds) || !analysis.vector) {
-    refuse("Not enough clear speech to teach a voice. Choose a longer passage.");
+    throw refusal("Not enough clear speech to teach a voice. Choose a longer passage.");
   }
+  return *analysis.vector;
 }
 
 bool sameAudioAndPassages(const Transcript& first, const Transcript& second) {
@@ -76,11 +80,11 @@ void requireAcceptedForTeaching(const SpeakerTrainingPolicy::Assessment& assessm
     case Kind::compatible:
       return;
     case Kind::insufficientEvidence:
-      refuse(
+      throw refusal(
           "This sample does not provide enough evidence to extend the saved voice. Choose a longer, clear passage. "
           "The transcript name can still be saved.");
     case Kind::ambiguous:
-      refuse("This sample also matches another saved voice. Review the profiles before teaching it.");
+      throw refusal("This sample also matches another saved voice. Review the profiles before teaching it.");
     case Kind::competingVoice:
       throw TessarynError::configuration("This sample strongly matches " + assessment.competitor +
                                          ". Review the passage and profiles before teaching it.");
@@ -94,8 +98,8 @@ Uuid teachingActFor(const SpeakerProfile& profile, const Uuid& transcriptID, con
     return record.sourceTranscriptID == transcriptID &&
            SpeakerMatcher::cosineSimilarity(record.vector, unit) >= sameSampleSimilarity;
   });
-  if (earlier != profile.embeddings.end() && earlier->enrollmentID) return *earlier->enrollmentID;
-  return Uuid::random();
+  if (earlier == profile.embeddings.end()) return Uuid::random();
+  return earlier->enrollmentID.value_or(Uuid::random());
 }
 
 std::set<std::string> flaggedNames(const std::vector<SpeakerProfile>& profiles) {
@@ -156,7 +160,7 @@ class PassageReview {
       auto analysis = extractor_.analyze(audio, window.start, window.end, stop_);
       if (const auto rejection = rejectionOf(analysis)) {
         rejected.push_back(rejectedWindow(window, *rejection));
-      } else {
+      } else if (analysis.vector) {
         kept.push_back(SpeakerWindowEmbedding{window, std::move(*analysis.vector)});
       }
     }
@@ -214,21 +218,21 @@ Transcript SpeakerReview::markSpeakerMixed(const Uuid& transcriptID, const Speak
   const Transcript loaded = store_.load(transcriptID);
   const bool speaks =
       std::ranges::any_of(loaded.segments, [&](const Segment& passage) { return passage.speaker == speaker; });
-  if (!speaks) refuse("This speaker is no longer in the transcript. Reload it.");
+  if (!speaks) throw refusal("This speaker is no longer in the transcript. Reload it.");
   Transcript changed = loaded;
   tessaryn::markSpeakerMixed(changed, speaker);
   changed.updatedAt = clock_.now();
   // Written only over the transcript as loaded, so that an edit made meanwhile is not lost.
-  if (!writeIfUnchanged(store_, changed, loaded)) refuse("The recording changed. Review the passage again.");
+  if (!writeIfUnchanged(store_, changed, loaded)) throw refusal("The recording changed. Review the passage again.");
   return changed;
 }
 
 Transcript SpeakerReview::renamePassage(const Uuid& transcriptID, std::int64_t segmentIndex, const Segment& expected,
                                         std::string_view name) {
-  const Transcript loaded = store_.load(transcriptID);
+  Transcript loaded = store_.load(transcriptID);
   validatePassage(loaded, segmentIndex, expected);
   const std::string newName(trimmed(name));
-  if (newName.empty()) refuse("Enter a speaker name.");
+  if (newName.empty()) throw refusal("Enter a speaker name.");
   const Segment& passage = loaded.segments[static_cast<std::size_t>(segmentIndex)];
   if (passage.speaker == Speaker{speaker::Named{newName}}) return loaded;
 
@@ -245,48 +249,51 @@ Transcript SpeakerReview::renamePassage(const Uuid& transcriptID, std::int64_t s
     }
   }
   changed.updatedAt = clock_.now();
-  if (!writeIfUnchanged(store_, changed, loaded)) refuse("The recording changed. Review the passage again.");
+  if (!writeIfUnchanged(store_, changed, loaded)) throw refusal("The recording changed. Review the passage again.");
   return store_.load(transcriptID);
 }
 
 SpeakerProfile SpeakerReview::teachVoice(const Uuid& transcriptID, std::int64_t segmentIndex, const Segment& expected,
-                                         SpeakerSampleExtractor& extractor, std::stop_token stop) {
+                                         SpeakerSampleExtractor& extractor, const std::stop_token& stop) {
   const Transcript loaded = store_.load(transcriptID);
   validatePassage(loaded, segmentIndex, expected);
   const Segment& passage = loaded.segments[static_cast<std::size_t>(segmentIndex)];
   const auto* named = std::get_if<speaker::Named>(&passage.speaker);
   const TrackInfo* track = trackInfo(loaded, passage);
-  if (!named || !track || !track->fileName) refuse("Name this passage and retain its audio before teaching a voice.");
+  if (!named || !track || !track->fileName)
+    throw refusal("Name this passage and retain its audio before teaching a voice.");
 
   const TrackRange range = teachingRange(passage, *track);
   const PassageOverlapIndex overlaps(loaded);
   if (overlaps.overlapsOther(track->kind, segmentIndex, passage.start, track->startOffset + range.end)) {
-    refuse("Choose a passage without overlapping speech.");
+    throw refusal("Choose a passage without overlapping speech.");
   }
   const auto audio = readableAudioOrRefuse(store_.sessionDirectory(transcriptID), track);
   const SpeakerSampleAnalysis analysis = extractor.analyze(audio, range.start, range.end, stop);
-  requireTeachableSample(analysis);
+  const std::vector<float>& sample = teachableVector(analysis);
   throwIfCancelled(stop);
   if (!sameAudioAndPassages(store_.load(transcriptID), loaded)) {
-    refuse("The transcript changed during voice extraction. Review it again.");
+    throw refusal("The transcript changed during voice extraction. Review it again.");
   }
-  const auto unit = SpeakerMatcher::normalized(*analysis.vector);
-  if (!unit) refuse("This passage did not produce a usable voice sample.");
+  const auto normalized = SpeakerMatcher::normalized(sample);
+  if (!normalized) throw refusal("This passage did not produce a usable voice sample.");
+  const std::vector<float>& unit = *normalized;
 
   const Date now = clock_.now();
-  SpeakerProfile profile = profiles_.profile(named->_0).value_or(SpeakerProfile::created(named->_0, now));
-  requireAcceptedForTeaching(SpeakerTrainingPolicy::assess(*unit, profile, profiles_.profiles(), false));
-  profile.learn(*unit, teachingActFor(profile, transcriptID, *unit), transcriptID, loaded.title, now);
+  auto saved = profiles_.profile(named->_0);
+  SpeakerProfile profile = saved ? std::move(*saved) : SpeakerProfile::created(named->_0, now);
+  requireAcceptedForTeaching(SpeakerTrainingPolicy::assess(unit, profile, profiles_.profiles(), false));
+  profile.learn(unit, teachingActFor(profile, transcriptID, unit), transcriptID, loaded.title, now);
   profiles_.save(profile);
   return profile;
 }
 
 std::map<std::int64_t, std::vector<SpeakerWindowEvidence>> SpeakerReview::reviewSpeaker(
     const Uuid& transcriptID, const Speaker& speaker, SpeakerSampleExtractor& extractor, double threshold,
-    double margin, std::stop_token stop) {
+    double margin, const std::stop_token& stop) {
   const Transcript loaded = store_.load(transcriptID);
   auto eligible = SpeakerMatcher::eligibleProfiles(profiles_.profiles(), loaded.participants);
-  if (eligible.empty()) refuse("No voice profiles are available.");
+  if (eligible.empty()) throw refusal("No voice profiles are available.");
   PassageReview review(loaded, std::move(eligible), store_.sessionDirectory(transcriptID), extractor, threshold, margin,
                        stop);
 
@@ -298,7 +305,7 @@ std::map<std::int64_t, std::vector<SpeakerWindowEvidence>> SpeakerReview::review
     evidence.emplace(index, review.evidenceOf(index));
   }
   if (!sameAudioAndPassages(store_.load(transcriptID), loaded)) {
-    refuse("The transcript changed during review. Check it again.");
+    throw refusal("The transcript changed during review. Check it again.");
   }
   return evidence;
 }

@@ -47,7 +47,7 @@ class SpeakerReview {
   /// 8 s of the passage's retained audio, when the sample is clean and the training policy agrees.
   /// Returns the saved profile; the transcript is not written.
   SpeakerProfile teachVoice(const Uuid& transcriptID, std::int64_t segmentIndex, const Segment& expected,
-                            SpeakerSampleExtractor& extractor, std::stop_token stop);
+                            SpeakerSampleExtractor& extractor, const std::stop_token& stop);
 
   /// The window evidence of every passage of the speaker, by passage index, against the saved
   /// voices eligible for the recording. Writes nothing.
@@ -55,7 +55,7 @@ class SpeakerReview {
                                                                            const Speaker& speaker,
                                                                            SpeakerSampleExtractor& extractor,
                                                                            double threshold, double margin,
-                                                                           std::stop_token stop);
+                                                                           const std::stop_token& stop);
 
  private:
   TranscriptStore& store_;

@@ -16,7 +16,7 @@
 namespace tessaryn {
 namespace {
 
-[[noreturn]] void refuse(const char* sentence) { throw TessarynError::configuration(sentence); }
+TessarynError refusal(const char* sentence) { return TessarynError::configuration(sentence); }
 
 std::size_t pendingClipsOf(const Transcript& transcript) {
   if (!transcript.voiceSnippets) return 0;
@@ -28,14 +28,13 @@ bool hasReadableTrackAudio(const Transcript& transcript, const std::filesystem::
       transcript.tracks, [&](const TrackInfo& track) { return readableTrackAudio(sessionFolder, track).has_value(); });
 }
 
-/// The clip with the id that still awaits review, and its position among the transcript's clips.
-std::optional<std::size_t> pendingClipPosition(const Transcript& transcript, const Uuid& clipID) {
-  if (!transcript.voiceSnippets) return std::nullopt;
+/// The clip with the id when it still awaits review.
+const VoiceSnippet* pendingClip(const Transcript& transcript, const Uuid& clipID) {
+  if (!transcript.voiceSnippets) return nullptr;
   const auto& clips = *transcript.voiceSnippets;
   const auto found =
       std::ranges::find_if(clips, [&](const VoiceSnippet& clip) { return clip.id == clipID && clip.isPending(); });
-  if (found == clips.end()) return std::nullopt;
-  return static_cast<std::size_t>(found - clips.begin());
+  return found == clips.end() ? nullptr : &*found;
 }
 
 /// Refuses unless the clip's passage and track are still the ones it was cut from.
@@ -44,7 +43,7 @@ void requireClipPassageUnchanged(const Transcript& transcript, const VoiceSnippe
   const TrackInfo* track = passage ? trackInfo(transcript, clip.segment) : nullptr;
   const bool unchanged = passage && *passage == clip.segment && track && track->kind == clip.track &&
                          track->startOffset == clip.trackOffset;
-  if (!unchanged) refuse("This passage changed. Dismiss this clip and review the recording.");
+  if (!unchanged) throw refusal("This passage changed. Dismiss this clip and review the recording.");
 }
 
 void requireNoOverlappingVoice(const Transcript& transcript, const VoiceSnippet& clip) {
@@ -52,7 +51,7 @@ void requireNoOverlappingVoice(const Transcript& transcript, const VoiceSnippet&
   const PassageOverlapIndex overlaps(transcript);
   const TrackInfo* track = overlaps.trackOf(clip.segmentIndex);
   if (track && overlaps.overlapsOther(track->kind, clip.segmentIndex, passage.start, passage.end)) {
-    refuse("This passage now overlaps another voice. Dismiss the clip.");
+    throw refusal("This passage now overlaps another voice. Dismiss the clip.");
   }
 }
 
@@ -63,14 +62,14 @@ void requireTeachable(const SpeakerTrainingPolicy::Assessment& assessment) {
 }  // namespace
 
 std::int64_t VoiceSnippetReview::findVoices(const Uuid& transcriptID, SpeakerSampleExtractor& extractor,
-                                            std::int64_t retentionDays, Date now, std::stop_token stop) {
+                                            std::int64_t retentionDays, Date now, const std::stop_token& stop) {
   const Transcript read = store_.load(transcriptID);
   if (!isWithinVoiceRetention(read, retentionDays, now) || read.voiceSnippets) return 0;
   const auto made = extractSnippets(read, extractor, std::nullopt, false, std::nullopt, stop);
   Transcript changed = read;
   changed.voiceSnippets = made;
   try {
-    if (!store_.saveIfUnchanged(changed, read)) refuse("The recording changed while finding voices. Try again.");
+    if (!store_.saveIfUnchanged(changed, read)) throw refusal("The recording changed while finding voices. Try again.");
   } catch (...) {
     deleteClipFiles(made, transcriptID);
     throw;
@@ -80,14 +79,15 @@ std::int64_t VoiceSnippetReview::findVoices(const Uuid& transcriptID, SpeakerSam
 
 std::int64_t VoiceSnippetReview::findMoreSamples(const Uuid& transcriptID, SpeakerSampleExtractor& extractor,
                                                  const std::optional<Speaker>& speaker, std::int64_t retentionDays,
-                                                 Date now, std::stop_token stop) {
+                                                 Date now, const std::stop_token& stop) {
   const Transcript read = store_.load(transcriptID);
-  if (!isWithinVoiceRetention(read, retentionDays, now)) refuse("The recording's voice fingerprints have expired.");
+  if (!isWithinVoiceRetention(read, retentionDays, now))
+    throw refusal("The recording's voice fingerprints have expired.");
   if (pendingClipsOf(read) >= maximumPendingClips) {
-    refuse("Review or dismiss some of this recording's 12 samples before finding more.");
+    throw refusal("Review or dismiss some of this recording's 12 samples before finding more.");
   }
   if (!hasReadableTrackAudio(read, store_.sessionDirectory(transcriptID))) {
-    refuse(
+    throw refusal(
         "The original audio is no longer available. Existing clips can still be reviewed; fingerprints cannot "
         "recreate audio.");
   }
@@ -98,7 +98,8 @@ std::int64_t VoiceSnippetReview::findMoreSamples(const Uuid& transcriptID, Speak
   changed.voiceSnippets->insert(changed.voiceSnippets->end(), made.begin(), made.end());
   try {
     throwIfCancelled(stop);
-    if (!store_.saveIfUnchanged(changed, read)) refuse("The recording changed while finding samples. Try again.");
+    if (!store_.saveIfUnchanged(changed, read))
+      throw refusal("The recording changed while finding samples. Try again.");
   } catch (...) {
     deleteClipFiles(made, transcriptID);
     throw;
@@ -112,21 +113,21 @@ std::optional<SpeakerProfile> VoiceSnippetReview::nameClip(const Uuid& transcrip
                                                            Date now, bool acceptsWeakMatch) {
   const Transcript read = store_.load(transcriptID);
   if (!isWithinVoiceRetention(read, retentionDays, now)) {
-    refuse("This review clip has expired. Its transcript labels and taught profiles are kept.");
+    throw refusal("This review clip has expired. Its transcript labels and taught profiles are kept.");
   }
-  const auto position = pendingClipPosition(read, clipID);
-  if (!position) refuse("This passage changed. Dismiss this clip and review the recording.");
-  const VoiceSnippet clip = (*read.voiceSnippets)[*position];
+  const VoiceSnippet* pending = pendingClip(read, clipID);
+  if (!pending) throw refusal("This passage changed. Dismiss this clip and review the recording.");
+  const VoiceSnippet clip = *pending;
   requireClipPassageUnchanged(read, clip);
   requireNoOverlappingVoice(read, clip);
   const std::string_view typed = trimmed(name);
-  if (typed.empty()) refuse("Enter or choose a name.");
+  if (typed.empty()) throw refusal("Enter or choose a name.");
 
   auto saved = profiles.profile(typed);
   SpeakerProfile profile = saved ? std::move(*saved) : SpeakerProfile::created(typed, clock_.now());
   if (teach) {
     if (!isReadableFile(clipFile(clip, transcriptID))) {
-      refuse("The review clip is missing. Keep the name without teaching this voice.");
+      throw refusal("The review clip is missing. Keep the name without teaching this voice.");
     }
     requireTeachable(SpeakerTrainingPolicy::assess(clip.vector, profile, profiles.profiles(), acceptsWeakMatch));
   }
@@ -144,10 +145,10 @@ std::optional<SpeakerProfile> VoiceSnippetReview::nameClip(const Uuid& transcrip
   const auto counterpart = changed.voiceSnippets ? std::ranges::find(*changed.voiceSnippets, clipID, &VoiceSnippet::id)
                                                  : std::vector<VoiceSnippet>::iterator{};
   if (!changed.voiceSnippets || counterpart == changed.voiceSnippets->end()) {
-    refuse("The recording changed. The clip is kept for review.");
+    throw refusal("The recording changed. The clip is kept for review.");
   }
   counterpart->name = profile.name;
-  if (!store_.saveIfUnchanged(changed, renamed)) refuse("The recording changed. The clip is kept for review.");
+  if (!store_.saveIfUnchanged(changed, renamed)) throw refusal("The recording changed. The clip is kept for review.");
   deleteClipFiles({clip}, transcriptID);
   if (teach) return profile;
   return std::nullopt;
@@ -160,8 +161,8 @@ void VoiceSnippetReview::dismissClip(const Uuid& transcriptID, const Uuid& clipI
   const auto clip = std::ranges::find(*changed.voiceSnippets, clipID, &VoiceSnippet::id);
   if (clip == changed.voiceSnippets->end()) return;
   clip->dismissed = true;
-  const VoiceSnippet dismissed = *clip;
-  if (!store_.saveIfUnchanged(changed, read)) refuse("The recording changed. Try dismissing the clip again.");
+  const VoiceSnippet& dismissed = *clip;
+  if (!store_.saveIfUnchanged(changed, read)) throw refusal("The recording changed. Try dismissing the clip again.");
   deleteClipFiles({dismissed}, transcriptID);
 }
 

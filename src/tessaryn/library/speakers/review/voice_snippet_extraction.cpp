@@ -52,8 +52,9 @@ std::set<std::int64_t> unchangedClipPassages(const std::vector<VoiceSnippet>& cl
 }
 
 std::optional<std::vector<float>> clipVectorOf(const Candidate& candidate) {
-  if (!VoiceSampleSelection::passesQualityGate(candidate) || !candidate.analysis->vector) return std::nullopt;
-  return SpeakerMatcher::normalized(*candidate.analysis->vector);
+  const auto& analysis = candidate.analysis;
+  if (!analysis || !analysis->vector || !VoiceSampleSelection::passesQualityGate(candidate)) return std::nullopt;
+  return SpeakerMatcher::normalized(*analysis->vector);
 }
 
 double priorityOf(const Candidate& candidate, double maximumSimilarity, bool speakerHasClip) {
@@ -252,7 +253,7 @@ std::filesystem::path VoiceSnippetReview::clipFile(const VoiceSnippet& clip, con
 std::vector<VoiceSnippet> VoiceSnippetReview::extractSnippets(
     const Transcript& transcript, SpeakerSampleExtractor& extractor,
     const std::optional<std::filesystem::path>& microphoneAudio, bool keepExisting,
-    const std::optional<Speaker>& speaker, std::stop_token stop) {
+    const std::optional<Speaker>& speaker, const std::stop_token& stop) {
   const auto sessionFolder = store_.sessionDirectory(transcript.id);
   const std::vector<VoiceSnippet> existing =
       keepExisting ? transcript.voiceSnippets.value_or(std::vector<VoiceSnippet>{}) : std::vector<VoiceSnippet>{};
@@ -299,6 +300,7 @@ void VoiceSnippetReview::orderForReview(std::vector<Candidate>& candidates, cons
     return candidates[a.second].index < candidates[b.second].index;
   });
   std::vector<Candidate> ordered;
+  ordered.reserve(keys.size());
   for (const auto& [priority, i] : keys) ordered.push_back(std::move(candidates[i]));
   candidates = std::move(ordered);
 }

@@ -55,7 +55,7 @@ class VoiceSnippetReview {
   std::vector<VoiceSnippet> extractSnippets(const Transcript& transcript, SpeakerSampleExtractor& extractor,
                                             const std::optional<std::filesystem::path>& microphoneAudio,
                                             bool keepExisting, const std::optional<Speaker>& speaker,
-                                            std::stop_token stop);
+                                            const std::stop_token& stop);
 
   /// Removes the clips' audio files; a file that cannot be removed, or is gone, is passed over.
   void deleteClipFiles(const std::vector<VoiceSnippet>& clips, const Uuid& transcriptID);
@@ -77,18 +77,18 @@ class VoiceSnippetReview {
   /// during voice matching. Try again." when another writer saved the recording meanwhile.
   std::int64_t matchKnownVoices(const Uuid& transcriptID, const std::optional<std::string>& profileName,
                                 SpeakerProfileStore& profiles, SpeakerSampleExtractor& extractor, double threshold,
-                                double margin, std::int64_t retentionDays, Date now, std::stop_token stop);
+                                double margin, std::int64_t retentionDays, Date now, const std::stop_token& stop);
 
   /// The first extraction of clips for a recording within retention that has none; stores the list
   /// (possibly empty) and returns its length, or 0 without doing anything.
   std::int64_t findVoices(const Uuid& transcriptID, SpeakerSampleExtractor& extractor, std::int64_t retentionDays,
-                          Date now, std::stop_token stop);
+                          Date now, const std::stop_token& stop);
 
   /// A further extraction, optionally for one speaker, while the recording holds fewer than 12
   /// pending clips and some track audio; appends the new clips and returns how many.
   std::int64_t findMoreSamples(const Uuid& transcriptID, SpeakerSampleExtractor& extractor,
                                const std::optional<Speaker>& speaker, std::int64_t retentionDays, Date now,
-                               std::stop_token stop);
+                               const std::stop_token& stop);
 
   /// Gives a pending clip's voice a name: the clip's passage is renamed (through `SpeakerReview`)
   /// and, with `teach`, the saved voice of that name learns the clip's vector when the training
