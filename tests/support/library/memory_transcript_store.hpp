@@ -24,6 +24,16 @@ class MemoryTranscriptStore : public TranscriptStore {
     transcripts[transcript.id] = transcript;
   }
 
+  bool saveIfUnchanged(const Transcript& transcript, const std::optional<Transcript>& expected) override {
+    throwIfFailing();
+    const auto found = transcripts.find(transcript.id);
+    const bool stored = found != transcripts.end();
+    if (stored != expected.has_value()) return false;
+    if (stored && !(found->second == *expected)) return false;
+    transcripts[transcript.id] = transcript;
+    return true;
+  }
+
   Transcript load(const Uuid& id) override {
     throwIfFailing();
     const auto found = transcripts.find(id);

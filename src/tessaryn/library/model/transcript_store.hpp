@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "tessaryn/foundation/core/uuid.hpp"
@@ -18,6 +19,10 @@ class TranscriptStore {
 
   /// Stores the transcript under its `id`, replacing a stored one.
   virtual void save(const Transcript& transcript) = 0;
+  /// Compare and write: stores `transcript` only when the stored transcript with its id is still
+  /// `expected` (both absent, or both present and equal), and says whether it wrote. Edits that read
+  /// a transcript, change it and write it back use this, so that a concurrent writer is never undone.
+  virtual bool saveIfUnchanged(const Transcript& transcript, const std::optional<Transcript>& expected) = 0;
   /// Throws `TessarynError::notFound` with the id when no transcript is stored under it.
   virtual Transcript load(const Uuid& id) = 0;
   /// One row per stored transcript.

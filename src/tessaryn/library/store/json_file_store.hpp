@@ -73,7 +73,7 @@ class JSONFileStore final : public TranscriptStore {
   /// Compare and write, under the canonical write lock: writes `transcript` only when the stored
   /// transcript with its id is still `expected` (both absent, or both present and equal), and says
   /// whether it wrote. A stored document that cannot be read fails, and nothing is written.
-  bool saveIfUnchanged(const Transcript& transcript, const std::optional<Transcript>& expected);
+  bool saveIfUnchanged(const Transcript& transcript, const std::optional<Transcript>& expected) override;
 
   /// Under the canonical write lock, clears the voice data of one finished recording: its passage
   /// fingerprints, speaker embeddings and voice review clips (the clip files first). Returns false and

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-#include "tessaryn/library/store/json_file_store.hpp"
-
 namespace tessaryn {
 
 bool writeIfUnchanged(TranscriptStore& store, const Transcript& changed, const Transcript& expected) {
-  if (auto* files = dynamic_cast<JSONFileStore*>(&store)) return files->saveIfUnchanged(changed, expected);
-  store.save(changed);
-  return true;
+  return store.saveIfUnchanged(changed, expected);
 }
 
 bool isWithinVoiceRetention(const Transcript& transcript, std::int64_t retentionDays, Date now) {

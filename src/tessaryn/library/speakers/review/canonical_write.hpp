@@ -8,11 +8,9 @@
 
 namespace tessaryn {
 
-/// Writes `changed` in place of the stored transcript `expected` that an edit started from. With a
-/// `JSONFileStore` the write is a compare-and-write under the root's canonical write lock (which
-/// the store takes itself, waiting for it): nothing is written, and false is returned, when the
-/// stored transcript is no longer `expected` or was deleted. Other stores have no such check and
-/// are simply saved.
+/// Writes `changed` in place of the stored transcript `expected` that an edit started from, by the
+/// store's compare-and-write: nothing is written, and false is returned, when the stored transcript
+/// is no longer `expected` or was deleted.
 bool writeIfUnchanged(TranscriptStore& store, const Transcript& changed, const Transcript& expected);
 
 /// Whether stored voice evidence (passage fingerprints, review clips) of the recording may still be
