@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,20 +11,9 @@
 #include "tessaryn/foundation/json/coder.hpp"
 #include "tessaryn/foundation/json/coding_error.hpp"
 #include "tessaryn/foundation/json/options.hpp"
+#include "tessaryn/foundation/json/parsed_number.hpp"
 
 namespace tessaryn::json::detail {
-
-/// A number as the parser met it: integers exact, and the text as written so that a real number
-/// is read once, correctly rounded, by the type that receives it.
-struct Number {
-  enum class Kind : std::uint8_t { signedInteger, unsignedInteger, real };
-  Kind kind = Kind::signedInteger;
-  std::int64_t signedValue = 0;
-  std::uint64_t unsignedValue = 0;
-  double real = 0;
-  /// Empty when the number comes from a `Value` rather than from text.
-  std::string_view text;
-};
 
 /// Builds a typed value from a stream of JSON events, as they arrive, with one frame for each value
 /// being built. A member that no field takes is skipped where it streams past: nothing of it is
@@ -94,24 +84,6 @@ class TypedDecoder {
   bool skipNext_ = false;
   bool finished_ = false;
   DateForm dates_;
-};
-
-/// Decodes JSON text that arrives in parts into a value of the type of `coder`, which already
-/// holds its default.
-class TextDecoder {
- public:
-  TextDecoder(const Coder& coder, void* target, const DecodingOptions& options);
-  ~TextDecoder();
-  TextDecoder(const TextDecoder&) = delete;
-  TextDecoder& operator=(const TextDecoder&) = delete;
-
-  void write(std::string_view part);
-  /// Decodes `last` and ends the document; throws when it is incomplete.
-  void finish(std::string_view last = {});
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
 };
 
 }  // namespace tessaryn::json::detail

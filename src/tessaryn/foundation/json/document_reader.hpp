@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "tessaryn/foundation/json/coder_of.hpp"
-#include "tessaryn/foundation/json/decoder.hpp"
 #include "tessaryn/foundation/json/options.hpp"
+#include "tessaryn/foundation/json/text_decoder.hpp"
 
 namespace tessaryn::json {
 
