@@ -7,4 +7,4 @@ add_custom_target(tessaryn_revision_header
   COMMENT "Recording the source revision")
 add_library(tessaryn_revision INTERFACE)
 add_dependencies(tessaryn_revision tessaryn_revision_header)
-target_include_directories(tessaryn_revision INTERFACE ${TESSARYN_GENERATED_ROOT})
+target_include_directories(tessaryn_revision INTERFACE $<BUILD_INTERFACE:${TESSARYN_GENERATED_ROOT}>)
