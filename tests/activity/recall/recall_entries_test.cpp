@@ -171,6 +171,13 @@ TEST(ActivityRecallEntries, RecentEntriesComeFromRelatedEarlierSegments) {
   prepared.reserve(history.size());
   for (const auto& segment : history) prepared.push_back(ActivityRecallContext::make(segment));
   EXPECT_EQ(recentEntries(current, prepared), recent);
+
+  // An earlier segment not summarised yet gives the same entries either way.
+  ActivitySegment unsummarised = work.segment(3);
+  unsummarised.endedAt = current.startedAt - 5;
+  const auto plain = recentEntries(current, {unsummarised});
+  EXPECT_FALSE(plain.empty());
+  EXPECT_EQ(plain, recentEntries(current, {ActivityRecallContext::make(unsummarised)}));
 }
 
 }  // namespace

@@ -22,6 +22,14 @@ ActivitySegment segmentOf(std::vector<ActivityObservation> observations) {
   return segment;
 }
 
+// The processing record of a summary made without a model: nothing submitted, repeated or omitted.
+ActivitySummaryProcessing processingWithoutModel(std::int64_t observations) {
+  ActivitySummaryProcessing processing;
+  processing.evidenceVersion = 19;
+  processing.observations = observations;
+  return processing;
+}
+
 TEST(ActivityNoModelSummaries, LegacyCapturesAndStatementsNeedAModel) {
   const ActivityObservation legacy =
       ActivityObservation::make(Uuid::random(), Date(), "com.example.editor", "Editor", "Notes", "ok");
@@ -50,9 +58,19 @@ TEST(ActivityNoModelSummaries, LightweightSummariesOfGesturesOnly) {
   const auto clicks = segmentOf({ObservationBuilder()
                                      .interaction(ActivityInteraction::Kind::activationAttempt, "Publish")
                                      .with([](ActivityObservation& o) { o.windowTitle = "Release plan"; })});
+  // Clicks without text or payloads: app attribution has nothing to say, the burst summary counts them.
   const auto burst = present(lightweightSummary(clicks, clock));
-  EXPECT_TRUE(burst.model == "Local interaction burst (no model)" || burst.model == "Local app attribution (no model)");
-  EXPECT_EQ(present(burst.processing).evidenceVersion, 19);
+  EXPECT_EQ(burst.model, "Local interaction burst (no model)");
+  EXPECT_EQ(burst.title, "Release plan");
+  EXPECT_EQ(present(burst.details).limitations, "Observed gestures do not establish successful outcomes.");
+  EXPECT_EQ(present(burst.details).attributionVersion, 1);
+  EXPECT_FALSE(present(present(burst.details).recallEntries).empty());
+  EXPECT_EQ(present(burst.processing), processingWithoutModel(1));
+
+  // Nothing seen and nothing done: app attribution, with the processing of a summary without a model.
+  const auto attributed = present(lightweightSummary(segmentOf({ObservationBuilder(), ObservationBuilder()}), clock));
+  EXPECT_NE(attributed.model, burst.model);
+  EXPECT_EQ(present(attributed.processing), processingWithoutModel(2));
   EXPECT_FALSE(lightweightSummary(segmentOf({ObservationBuilder().block("The release moves to Thursday.")}), clock));
 }
 

@@ -113,6 +113,8 @@ TEST(ActivitySummaryFolding, TheFinalSummaryCarriesThePlanAndSavesCounters) {
   while (nextRequest(work)) {
     auto answer = answerCiting({});
     present(answer.processing).omittedCharacters = std::numeric_limits<std::int64_t>::max();
+    present(answer.details).unlinkedDetailBatches = std::numeric_limits<std::int64_t>::max();
+    present(answer.details).rejectedDetailCandidates = std::numeric_limits<std::int64_t>::max();
     record(work, answer);
   }
   const auto summary = present(finalSummary(work));
@@ -121,6 +123,8 @@ TEST(ActivitySummaryFolding, TheFinalSummaryCarriesThePlanAndSavesCounters) {
   EXPECT_EQ(processing.references, work.plan.references);
   EXPECT_EQ(processing.evidenceVersion, 19);
   EXPECT_EQ(processing.omittedCharacters, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(present(summary.details).unlinkedDetailBatches, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(present(summary.details).rejectedDetailCandidates, std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(present(summary.details).attributionVersion, 2);
   EXPECT_EQ(finalSummary(work), summary);
   // A fold after the last batch changes nothing.

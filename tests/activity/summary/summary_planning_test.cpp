@@ -113,6 +113,10 @@ TEST(ActivitySummaryPlanning, ReducesRepeatedWindowText) {
   }
   after += "A new line";
   EXPECT_EQ(reducedWindowText(after, before), "A new line");
+
+  // A common end is cut back to a whole character even where no sentence holds the one before it.
+  const std::string tail = prose(150);
+  EXPECT_EQ(reducedWindowText("New opening words\u2028" + tail, "Old text\u2029" + tail), "New opening words");
 }
 
 TEST(ActivitySummaryPlanning, CollectsIssueKeys) {

@@ -25,25 +25,6 @@ std::vector<ActivityRecallEntry> storedEntries(const ActivitySegment& segment) {
   return *segment.summary->details->recallEntries;
 }
 
-template <class Item, class Period, class Entries>
-std::vector<ActivityRecallEntry> recentOf(const ActivitySegment& segment, const std::vector<Item>& history,
-                                          Period period, Entries entriesOf) {
-  std::vector<const Item*> related;
-  for (const Item& item : history) {
-    if (isRelated(*period(item), segment) && !entriesOf(item).empty()) related.push_back(&item);
-  }
-  std::stable_sort(related.begin(), related.end(),
-                   [&](const Item* a, const Item* b) { return period(*a)->endedAt > period(*b)->endedAt; });
-  std::vector<ActivityRecallEntry> entries;
-  for (std::size_t index = 0; index < related.size() && index < ActivityRecall::relatedSegments; ++index) {
-    for (const auto& entry : entriesOf(*related[index])) {
-      if (entries.size() == ActivityRecall::maximumRecentEntries) return entries;
-      entries.push_back(entry);
-    }
-  }
-  return entries;
-}
-
 }  // namespace
 
 ActivityRecallContext ActivityRecallContext::make(const ActivitySegment& segment) {
@@ -57,16 +38,31 @@ namespace ActivityRecall {
 
 std::vector<ActivityRecallEntry> recentEntries(const ActivitySegment& segment,
                                                const std::vector<ActivitySegment>& history) {
-  return recentOf(
-      segment, history, [](const ActivitySegment& item) { return &item; },
-      [](const ActivitySegment& item) { return storedEntries(item); });
+  // Prepared the way a caller prepares them, so that both forms of a history give one answer.
+  std::vector<ActivityRecallContext> related;
+  for (const auto& earlier : history) {
+    if (isRelated(earlier, segment)) related.push_back(ActivityRecallContext::make(earlier));
+  }
+  return recentEntries(segment, related);
 }
 
 std::vector<ActivityRecallEntry> recentEntries(const ActivitySegment& segment,
                                                const std::vector<ActivityRecallContext>& preparedHistory) {
-  return recentOf(
-      segment, preparedHistory, [](const ActivityRecallContext& item) { return &item.period; },
-      [](const ActivityRecallContext& item) -> const std::vector<ActivityRecallEntry>& { return item.entries; });
+  std::vector<const ActivityRecallContext*> related;
+  for (const auto& context : preparedHistory) {
+    if (isRelated(context.period, segment) && !context.entries.empty()) related.push_back(&context);
+  }
+  std::stable_sort(related.begin(), related.end(), [](const ActivityRecallContext* a, const ActivityRecallContext* b) {
+    return a->period.endedAt > b->period.endedAt;
+  });
+  std::vector<ActivityRecallEntry> entries;
+  for (std::size_t index = 0; index < related.size() && index < relatedSegments; ++index) {
+    for (const auto& entry : related[index]->entries) {
+      if (entries.size() == maximumRecentEntries) return entries;
+      entries.push_back(entry);
+    }
+  }
+  return entries;
 }
 
 }  // namespace ActivityRecall

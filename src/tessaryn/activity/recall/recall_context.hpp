@@ -24,8 +24,8 @@ inline constexpr double relatedGapSeconds = 1800;
 inline constexpr std::size_t relatedSegments = 3;
 inline constexpr std::size_t maximumRecentEntries = 24;
 
-/// The recall entries of the related earlier segments, the newest segment's first, at most 24,
-/// from their stored summaries.
+/// The recall entries of the related earlier segments, the newest segment's first, at most 24, as
+/// their recall contexts hold them.
 std::vector<ActivityRecallEntry> recentEntries(const ActivitySegment& segment,
                                                const std::vector<ActivitySegment>& history);
 /// The same from prepared recall contexts.

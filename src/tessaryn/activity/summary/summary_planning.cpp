@@ -281,11 +281,13 @@ std::size_t sentenceStartAt(const std::vector<ByteRange>& sentences, std::size_t
   return offset;
 }
 
-std::size_t sentenceEndAt(const std::vector<ByteRange>& sentences, std::size_t offset) {
+// The end of the sentence of `text` that holds byte `offset`, or `otherwise`. A line separator
+// belongs to no sentence, and it may take more than one byte.
+std::size_t sentenceEndAt(const std::vector<ByteRange>& sentences, std::size_t offset, std::size_t otherwise) {
   for (const ByteRange& range : sentences) {
     if (range.begin <= offset && offset < range.end) return range.end;
   }
-  return offset + 1;
+  return otherwise;
 }
 
 std::string withoutRepeatedEdges(std::string_view current, std::string_view previous) {
@@ -311,7 +313,8 @@ std::string withoutRepeatedEdges(std::string_view current, std::string_view prev
   if (trail >= leastRepeatedRun) {
     const std::size_t runStart = now.items.size() - trail;
     middleEnd = now.offsets[runStart];
-    if (runStart > 0) middleEnd = std::min(current.size(), sentenceEndAt(sentences, now.offsets[runStart - 1]));
+    if (runStart > 0)
+      middleEnd = std::min(current.size(), sentenceEndAt(sentences, now.offsets[runStart - 1], middleEnd));
   }
   if (middleEnd <= middleBegin) return std::string(current);
   const std::string_view middle = trimmed(current.substr(middleBegin, middleEnd - middleBegin));
