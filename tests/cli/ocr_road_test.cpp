@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "recorder_executable.hpp"
+#include "support/desktop/live_desktop.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace tessaryn::testing {
@@ -53,18 +55,30 @@ TEST(OCRComparison, AnswersUnavailableForAValidRequestAndRefusesAnInvalidOne) {
 }
 
 // Starts "compare-ocr" as the grandchild of this process, with a request that never comes, lets
-// its parent end after a second, and answers the recorder's exit status and what it wrote. This
-// process reaps the orphan as its subreaper.
+// its parent end once the recorder watches it, and answers the recorder's exit status and what it
+// wrote. This process reaps the orphan as its subreaper.
 struct Ending {
   int status = -1;
   std::string output;
 };
+
+// Whether the process holds a process descriptor, as a watch of its parent does.
+bool watchesAProcess(pid_t process) {
+  const std::filesystem::path folder = "/proc/" + std::to_string(process) + "/fd";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (std::filesystem::read_symlink(entry.path(), error).string() == "anon_inode:[pidfd]") return true;
+  }
+  return false;
+}
 
 Ending endingAfterParentExits() {
   const std::string executable = recorderExecutable().string();
   int request[2];
   int answer[2];
   int pidPipe[2];
+  int release[2];
+  EXPECT_EQ(::pipe(release), 0);
   EXPECT_EQ(::pipe(request), 0);
   EXPECT_EQ(::pipe(answer), 0);
   EXPECT_EQ(::pipe(pidPipe), 0);
@@ -79,13 +93,16 @@ Ending endingAfterParentExits() {
       ::_exit(127);
     }
     (void)!::write(pidPipe[1], &recorder, sizeof recorder);
-    ::sleep(1);
+    char byte = 0;
+    (void)!::read(release[0], &byte, 1);
     ::_exit(0);
   }
   ::close(answer[1]);
   ::close(pidPipe[1]);
   pid_t recorder = -1;
   EXPECT_EQ(::read(pidPipe[0], &recorder, sizeof recorder), static_cast<ssize_t>(sizeof recorder));
+  EXPECT_TRUE(waitUntil([&] { return watchesAProcess(recorder); }));
+  (void)!::write(release[1], "x", 1);
   ::waitpid(parent, nullptr, 0);
 
   Ending ending;
@@ -104,7 +121,7 @@ Ending endingAfterParentExits() {
   char bytes[256];
   ssize_t count = 0;
   while ((count = ::read(answer[0], bytes, sizeof bytes)) > 0) ending.output.append(bytes, count);
-  for (int descriptor : {request[0], request[1], answer[0], pidPipe[0]}) ::close(descriptor);
+  for (int descriptor : {request[0], request[1], answer[0], pidPipe[0], release[0], release[1]}) ::close(descriptor);
   return ending;
 }
 
