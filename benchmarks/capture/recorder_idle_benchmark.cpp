@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "support/desktop/desktop_session.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
 #include "support/temporary_folder.hpp"
@@ -168,11 +167,3 @@ BENCHMARK(idleResidentGrowthMiB)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tessaryn::testing
-
-int main(int argc, char** argv) {
-  tessaryn::testing::enterDesktopSession(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include "support/desktop/browsers.hpp"
-#include "support/desktop/desktop_session.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
 #include "support/desktop/loopback_page_server.hpp"
@@ -148,27 +147,21 @@ void readThePage(benchmark::State& state, LargePage* page, Yardstick yardstick) 
   state.counters["direction"] = 1;
 }
 
+// The page and the yardstick are set up once, on the first run, inside the desktop session.
+void readingALargePage(benchmark::State& state) {
+  static LargePage page;
+  if (!page.ready()) {
+    state.SkipWithError("Chromium did not show the whole page.");
+    return;
+  }
+  static const auto yardstick = measureYardstick(page.pid());
+  if (!yardstick) {
+    state.SkipWithError("The pyatspi walk did not run.");
+    return;
+  }
+  readThePage(state, &page, *yardstick);
+}
+BENCHMARK(readingALargePage)->Name("TextReader/Chromium2000")->Unit(benchmark::kMillisecond)->MinTime(2);
+
 }  // namespace
 }  // namespace tessaryn::testing
-
-int main(int argc, char** argv) {
-  using namespace tessaryn::testing;
-  enterDesktopSession(argc, argv);
-  LargePage page;
-  if (!page.ready()) {
-    std::fprintf(stderr, "Chromium did not show the whole page.\n");
-    return 1;
-  }
-  const auto yardstick = measureYardstick(page.pid());
-  if (!yardstick) {
-    std::fprintf(stderr, "The pyatspi walk did not run.\n");
-    return 1;
-  }
-  benchmark::RegisterBenchmark("TextReader/Chromium2000", readThePage, &page, *yardstick)
-      ->Unit(benchmark::kMillisecond)
-      ->MinTime(2);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -51,7 +51,7 @@ TEST(Dispatch, NamesTheSubcommandsOnlyByTheirWholeWord) {
 // These have no work behind them yet; they must neither pass for usage errors nor answer as if they
 // had worked.
 TEST(Dispatch, AnswersTheRequestsThatAreNotBuiltWithAFailure) {
-  for (const char* word : {"summarize", "summarize-diary", "narrative-status", "compare-ocr", "ocr-status"}) {
+  for (const char* word : {"summarize", "summarize-diary", "narrative-status"}) {
     expectRun({{word}, 1, notBuilt, ""});
   }
 }
