@@ -28,11 +28,8 @@ bool isObservedInteraction(const ActivityDiaryFact& fact) {
   return fact.evidenceBasis == ActivityEvidenceBasis::observedInteraction;
 }
 
-// A request or question counts only when it was on screen: one typed or copied may never have
-// been sent.
-bool isVisiblePrompt(const ActivityDiaryFact& fact) {
-  if (fact.evidenceBasis != ActivityEvidenceBasis::visibleMaterial) return false;
-  return ActivityWorkContexts::visibleRequestRole(ActivityStory::statementText(fact.text)).has_value();
+bool isVisiblePrompt(std::string_view text) {
+  return ActivityWorkContexts::visibleRequestRole(ActivityStory::statementText(text)).has_value();
 }
 
 bool isLabelledInteraction(std::string_view text) {
@@ -84,6 +81,34 @@ void mergeSighting(ActivityDiaryFact& kept, const ActivityDiaryFact& sighting) {
                    std::numeric_limits<std::size_t>::max());
 }
 
+// A statement is seen again and again in a day, and the rules over its text are the costly part of
+// telling whether a fact may be told; so each text is judged once per merge.
+class NarratableFacts {
+ public:
+  bool contains(const ActivityDiaryFact& fact) {
+    if (isPrompt(fact.workRole)) {
+      return fact.evidenceBasis == ActivityEvidenceBasis::visibleMaterial &&
+             judged(prompts_, fact.text, isVisiblePrompt);
+    }
+    if (isObservedInteraction(fact)) return isLabelledInteraction(fact.text);
+    return judged(statements_, fact.text, ActivityStory::isStoryStatement);
+  }
+
+ private:
+  using Verdicts = std::unordered_map<std::string_view, bool>;
+
+  static bool judged(Verdicts& verdicts, std::string_view text, bool (*rule)(std::string_view)) {
+    const auto found = verdicts.find(text);
+    if (found != verdicts.end()) return found->second;
+    const bool verdict = rule(text);
+    verdicts.emplace(text, verdict);
+    return verdict;
+  }
+
+  Verdicts prompts_;
+  Verdicts statements_;
+};
+
 std::vector<std::size_t> positionsByTime(const std::vector<ActivityDiaryFact>& facts) {
   std::vector<std::size_t> positions(facts.size());
   std::iota(positions.begin(), positions.end(), std::size_t{0});
@@ -94,8 +119,12 @@ std::vector<std::size_t> positionsByTime(const std::vector<ActivityDiaryFact>& f
 
 }  // namespace
 
+// A request or question counts only when it was on screen: one typed or copied may never have been
+// sent.
 bool ActivityDiary::isNarratableFact(const ActivityDiaryFact& fact) {
-  if (isPrompt(fact.workRole)) return isVisiblePrompt(fact);
+  if (isPrompt(fact.workRole)) {
+    return fact.evidenceBasis == ActivityEvidenceBasis::visibleMaterial && isVisiblePrompt(fact.text);
+  }
   if (isObservedInteraction(fact)) return isLabelledInteraction(fact.text);
   return ActivityStory::isStoryStatement(fact.text);
 }
@@ -117,9 +146,10 @@ std::vector<ActivityDiaryFact> ActivityDiary::mergedFacts(const std::vector<Acti
                                                           std::size_t limit) {
   std::vector<ActivityDiaryFact> merged;
   std::unordered_map<std::string, std::size_t> positionOfKey;
+  NarratableFacts narratable;
   for (const auto position : positionsByTime(facts)) {
     const ActivityDiaryFact& fact = facts[position];
-    if (!isNarratableFact(fact)) continue;
+    if (!narratable.contains(fact)) continue;
     const auto [found, added] = positionOfKey.try_emplace(mergeKey(fact), merged.size());
     if (added) {
       merged.push_back(fact);
