@@ -12,7 +12,8 @@ using testing::morning;
 const Uuid segment = *Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 const Uuid other = *Uuid::parse("00000000-0000-0000-0000-000000000009");
 
-ActivityDailyFact dailyFact(std::string id, std::string text, double seconds = 0, std::string topic = "Release") {
+ActivityDailyFact dailyFact(std::string id, const std::string& text, double seconds = 0,
+                            std::string topic = "Release") {
   return ActivityDailyFact::make(std::move(id), std::move(topic), text, segment, {other}, morning(seconds));
 }
 

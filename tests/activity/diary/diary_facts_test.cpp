@@ -29,6 +29,7 @@ ActivityDiaryFact seen(std::string id, std::string_view text, double seconds = 0
 
 std::vector<std::string> idsOf(const std::vector<ActivityDiaryFact>& facts) {
   std::vector<std::string> ids;
+  ids.reserve(facts.size());
   for (const auto& fact : facts) ids.push_back(fact.id);
   return ids;
 }
@@ -37,6 +38,7 @@ std::vector<std::string> idsOf(const std::vector<ActivityDiaryFact>& facts) {
 // document.
 std::vector<ActivityDiaryFact> distinctStatements(std::size_t count) {
   std::vector<ActivityDiaryFact> facts;
+  facts.reserve(count);
   for (std::size_t index = 0; index < count; ++index) {
     facts.push_back(
         seen("s" + std::to_string(index),
@@ -82,10 +84,10 @@ TEST(ActivityDiaryFacts, SourceKeyIsTheDocumentElseTheReferencesElseTheSubject) 
 
 TEST(ActivityDiaryFacts, RepeatedSightingsOfOneStatementMerge) {
   auto first = seen("a", lockFailure, 10);
-  first.periodIDs = {*Uuid::parse("00000000-0000-0000-0000-000000000002")};
+  first.periodIDs = {Uuid::random()};
   auto again = seen("b", "The import  failed because\tthe lock was held.", 40);
   again.workRole = ActivityWorkRole::report;
-  again.periodIDs = {*Uuid::parse("00000000-0000-0000-0000-000000000001")};
+  again.periodIDs = {Uuid::random()};
   again.lastObservedAt = morning(70);
   again.discoveryReferenceIDs = std::vector<std::string>{"src-z"};
   auto elsewhere = seen("c", lockFailure, 20, "doc-b");
@@ -177,6 +179,7 @@ TEST(ActivityDiaryFacts, SelectionCoversDevelopmentsFacetsAndSources) {
   // Ten failures of one document outrank everything else; the smaller facts of other kinds and
   // sources are still told.
   std::vector<ActivityDiaryFact> facts;
+  facts.reserve(13);
   for (int index = 0; index < 10; ++index) {
     facts.push_back(seen("fail" + std::to_string(index),
                          "Captured statement: Step " + std::to_string(index) + " failed because the lock was held.",

@@ -12,6 +12,7 @@ using testing::morning;
 
 std::vector<std::string> candidateIDs(const ActivityDiaryRequest& request) {
   std::vector<std::string> ids;
+  ids.reserve(request.candidates.size());
   for (const auto& candidate : request.candidates) ids.push_back(candidate.id);
   return ids;
 }

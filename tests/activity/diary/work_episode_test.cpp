@@ -44,6 +44,7 @@ TEST(ActivityWorkEpisode, OnlyFactsWithARoleOrAnObservedInteractionTakePart) {
 
 TEST(ActivityWorkEpisode, KeepsTheLatestPromptsFirstAndCountsTheRest) {
   std::vector<ActivityDiaryFact> facts;
+  facts.reserve(20);
   for (int index = 0; index < 10; ++index) facts.push_back(request("r" + std::to_string(index), index * 2));
   for (int index = 0; index < 10; ++index) facts.push_back(workFact("o" + std::to_string(index), index * 2 + 1));
   facts[3].lastObservedAt = morning(500);
@@ -112,6 +113,7 @@ TEST(ActivityWorkEpisode, ScopeIsVerifiedOnlyWhenEveryKeptFactHasAnOpenableDocum
   };
   for (const auto& [documents, verified] : cases) {
     std::vector<ActivityDiaryFact> facts;
+    facts.reserve(documents.size());
     for (std::size_t index = 0; index < documents.size(); ++index) {
       facts.push_back(workFact("f" + std::to_string(index), static_cast<double>(index), documents[index]));
     }

@@ -255,7 +255,10 @@ TEST(HostileModel, EveryNarrativeReportedAsASuccessMakesStorableClaims) {
       continue;
     }
     successes += 1;
-    ASSERT_TRUE(response.claims);
+    if (!response.claims) {
+      ADD_FAILURE() << "round " << round << " succeeded without claims";
+      continue;
+    }
     std::vector<ActivityDiaryClaim> stored;
     EXPECT_NO_THROW(stored = ActivityNarrativeSynthesis::claims(*response.claims, facts)) << "round " << round;
     EXPECT_TRUE(ActivityNarrativeSynthesis::claimsMatchFacts(stored, facts)) << "round " << round;
