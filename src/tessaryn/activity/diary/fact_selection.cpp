@@ -33,7 +33,7 @@ bool isPrompt(const ActivityDiaryFact& fact) {
   return fact.workRole == ActivityWorkRole::request || fact.workRole == ActivityWorkRole::question;
 }
 
-// The eligible facts in time order, with what every step of the choice asks of each, worked out
+// The eligible facts in time order, with what every rule of the choice asks of each, worked out
 // once.
 class Candidates {
  public:
