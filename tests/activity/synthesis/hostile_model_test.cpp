@@ -7,6 +7,7 @@
 #include <random>
 
 #include "support/diary_fixtures.hpp"
+#include "tessaryn/activity/diary/diary.hpp"
 #include "tessaryn/activity/diary/memory.hpp"
 #include "tessaryn/activity/diary/narrative_claims.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"
@@ -163,6 +164,12 @@ bool succeeds(Run&& run) {
   }
 }
 
+// The diary the desktop application would offer to a model: built from the facts without one.
+ActivityDiary sourceBasedDiary(const std::vector<ActivityDiaryFact>& facts) {
+  return ActivityDiary::sourceBased(ActivityDiaryLevel::tenMinutes, testing::morning(), {}, facts, {}, {}, {}, 0, 0,
+                                    testing::morning(600));
+}
+
 std::set<std::string, std::less<>> idsOf(const std::vector<ActivityDiaryFact>& facts) {
   std::set<std::string, std::less<>> ids;
   for (const auto& fact : facts) ids.insert(fact.id);
@@ -173,8 +180,9 @@ TEST(HostileModel, EveryMemoryReportedAsASuccessIsValid) {
   int successes = 0;
   for (unsigned round = 0; round < 400; ++round) {
     HostileModel model(round);
-    const auto facts = hostileFacts(model, 1 + model.below(40));
-    const auto request = testing::diaryRequest(facts);
+    auto diary = sourceBasedDiary(hostileFacts(model, 1 + model.below(40)));
+    const auto& facts = diary.facts;
+    const auto request = ActivityDiaryRequest::of(diary);
     const ActivityMemoryGeneration generate = [&](std::string_view, std::string_view prompt, const std::stop_token&) {
       return model.memoryDraft(prompt);
     };
@@ -188,6 +196,8 @@ TEST(HostileModel, EveryMemoryReportedAsASuccessIsValid) {
     const auto memory = ActivityMemory::make(response, facts);
     EXPECT_TRUE(memory.validate(idsOf(facts))) << "round " << round;
     EXPECT_NO_THROW(ActivityWire::encode(memory)) << "round " << round;
+    diary.memory = memory;
+    EXPECT_TRUE(diary.isValidTenMinuteDiary()) << "round " << round;
   }
   EXPECT_GT(successes, 50);
 }
@@ -228,8 +238,9 @@ TEST(HostileModel, EveryNarrativeReportedAsASuccessMakesStorableClaims) {
   int successes = 0;
   for (unsigned round = 0; round < 400; ++round) {
     HostileModel model(5000 + round);
-    const auto facts = hostileFacts(model, 1 + model.below(60));
-    const auto request = testing::diaryRequest(facts);
+    auto diary = sourceBasedDiary(hostileFacts(model, 1 + model.below(60)));
+    const auto& facts = diary.facts;
+    const auto request = ActivityDiaryRequest::of(diary);
     const ActivityNarrativeWriting write = [&](std::string_view, std::string_view prompt, const std::stop_token&) {
       return model.narrativeDrafts(prompt);
     };
@@ -244,10 +255,15 @@ TEST(HostileModel, EveryNarrativeReportedAsASuccessMakesStorableClaims) {
       continue;
     }
     successes += 1;
-    ASSERT_TRUE(response.claims);
+    if (!response.claims) {
+      ADD_FAILURE() << "round " << round << " succeeded without claims";
+      continue;
+    }
     std::vector<ActivityDiaryClaim> stored;
     EXPECT_NO_THROW(stored = ActivityNarrativeSynthesis::claims(*response.claims, facts)) << "round " << round;
     EXPECT_TRUE(ActivityNarrativeSynthesis::claimsMatchFacts(stored, facts)) << "round " << round;
+    diary.narrativeClaims = stored;
+    EXPECT_TRUE(diary.isValidTenMinuteDiary()) << "round " << round;
   }
   EXPECT_GT(successes, 50);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaryn/activity/blocks/evidence_basis.hpp"
+#include "tessaryn/activity/diary/diary_fact.hpp"
 #include "tessaryn/activity/records/work_role.hpp"
 #include "tessaryn/foundation/core/date.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
@@ -39,6 +40,14 @@ struct ActivityDailyFact {
                                 std::vector<Uuid> observationIDs, Date observedAt,
                                 std::optional<std::vector<std::string>> appIDs = std::nullopt,
                                 std::optional<std::vector<std::string>> appNames = std::nullopt);
+
+  /// The daily fact of a diary fact: its topic the subject, its segment the first period (the nil
+  /// UUID when there is none), its text cut to 1200 characters and no app IDs or names.
+  static ActivityDailyFact of(const ActivityDiaryFact& fact);
+
+  /// The fact as a diary keeps it: its subject the topic shortened for display to 200 characters,
+  /// its periods the source periods (even none) or else the segment, the text whole.
+  ActivityDiaryFact diaryFact() const;
 
   bool operator==(const ActivityDailyFact&) const = default;
 };

@@ -2,6 +2,8 @@
 
 #include <boost/describe.hpp>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,28 @@ struct ActivityDailySummary {
   static ActivityDailySummary make(std::string id, Date day, std::string timeZoneID,
                                    std::vector<ActivityDailyFact> facts, std::int64_t sourceCount,
                                    std::int64_t missingSummaries, bool coverageComplete, Date generatedAt);
+
+  /// How long a memory that no longer matches the day's input is kept before it is made again.
+  static constexpr double staleMemorySeconds = 3600;
+
+  /// One diary fact per daily fact, in order (see `ActivityDailyFact::diaryFact`).
+  std::vector<ActivityDiaryFact> diaryFacts() const;
+  /// Each fact's number in time order (by `observedAt`, then ID), from 0; a repeated ID keeps its
+  /// smallest number. The rendered memory cites facts by these numbers.
+  std::map<std::string, std::int64_t, std::less<>> factNumbers() const;
+  /// The memory's description; without a memory, an overview quoting up to four facts.
+  std::string overviewText() const;
+  /// The memory's rendered text; without a memory, the overview.
+  std::string text() const;
+  /// The start of the next calendar day in the summary's time zone (UTC when the zone is unknown),
+  /// so 23 or 25 hours after `day` across a change of offset.
+  Date dayEnd() const;
+  /// Whether there is a memory and it was made from the day's current input revision.
+  bool isMemoryCurrent() const;
+  /// Whether the day's memory should be made again at `now`: never for a day without facts;
+  /// otherwise when it is stale and an hour has passed since the last update, and at every check
+  /// once the day is over and fully covered until its archive is finalized.
+  bool needsMemoryUpdate(Date now) const;
 
   bool operator==(const ActivityDailySummary&) const = default;
 };

@@ -2,7 +2,9 @@
 
 #include <boost/describe.hpp>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,12 +35,20 @@ struct ActivityDiaryFact {
   std::optional<Date> lastObservedAt;
 
   static constexpr std::int64_t maximumSubjectCharacters = 200;
+  static constexpr std::int64_t maximumIDCharacters = 200;
+  static constexpr std::int64_t maximumTextCharacters = 1200;
+  static constexpr std::size_t maximumPeriodIDs = 64;
+  static constexpr std::size_t maximumObservationIDs = 8;
 
   /// A fact with these fields, its subject shortened for display to 200 characters, and every
   /// optional field absent.
   static ActivityDiaryFact make(std::string id, std::string text, std::string_view subject, Date observedAt,
                                 std::vector<Uuid> periodIDs, std::vector<Uuid> observationIDs,
                                 std::vector<std::string> sourceReferenceIDs);
+
+  /// Whether the fact is within its limits, with a non-empty text, a finite time, a last sighting
+  /// (when it has one) not before it, and source references all among `referenceIDs`.
+  bool isValid(const std::set<std::string, std::less<>>& referenceIDs) const;
 
   bool operator==(const ActivityDiaryFact&) const = default;
 };

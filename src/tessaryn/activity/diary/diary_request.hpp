@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tessaryn/activity/diary/daily_summary.hpp"
+#include "tessaryn/activity/diary/diary.hpp"
 #include "tessaryn/activity/diary/diary_candidate.hpp"
 #include "tessaryn/activity/diary/diary_context.hpp"
 #include "tessaryn/activity/diary/diary_level.hpp"
@@ -32,6 +34,20 @@ struct ActivityDiaryRequest {
   std::optional<std::vector<ActivitySourceReference>> sourceReferences;
   std::optional<std::int64_t> missingSummaries;  ///< Lower-level periods whose summary is missing.
   std::optional<std::int64_t> omittedFacts;      ///< Facts not offered as candidates.
+
+  // Both builders offer the facts as candidates earliest first (equal times by ID) and leave the
+  // narrative settings and the prior context to the caller.
+
+  /// The request of a diary, with its ID, revision, level, timeline, references and counts.
+  static ActivityDiaryRequest of(const ActivityDiary& diary);
+  /// The request of a day: its diary facts, its cached partial syntheses, its input revision (empty
+  /// when it has none), its references and missing summaries; no facts count as omitted.
+  static ActivityDiaryRequest of(const ActivityDailySummary& summary);
+
+  /// The candidates as plain text, one block each, separated by blank lines: "[F", the position,
+  /// "] ", the subject, " at ", the time in UTC without fraction ("2026-01-01T09:30:00Z"), a line
+  /// feed and the text.
+  std::string candidateText() const;
 
   bool operator==(const ActivityDiaryRequest&) const = default;
 };
