@@ -74,6 +74,17 @@ TEST_F(FingerprintCollection, CutsPassagesIntoWindowsOfEightSeconds) {
   EXPECT_TRUE(isComplete(collection, transcript));
 }
 
+TEST_F(FingerprintCollection, StopsCuttingWhereEightSecondsNoLongerMoveTheClock) {
+  // Near 1e17 s adjacent doubles lie 16 s apart, so start + 8 is start again.
+  constexpr double far = 1e17;
+  const auto transcript = withAudio({passage(them, far, far + 64)});
+  const auto collection = collect(transcript);
+  ASSERT_EQ(collection.passages.size(), 1U);
+  ASSERT_EQ(collection.passages[0].windows.size(), 1U);
+  EXPECT_EQ(collection.passages[0].windows[0].quality, Quality::insufficientSpeech);
+  EXPECT_TRUE(extractor.calls.empty());
+}
+
 TEST_F(FingerprintCollection, JudgesEachWindow) {
   std::vector<SpeakerSampleAnalysis> answers{
       {axis({0}), 5, 0.2, 1, 0},   // overlap heard

@@ -378,6 +378,23 @@ TEST_F(NamingClips, KeepsTheClipWhenTheRecordingChangesAfterTheRename) {
   EXPECT_TRUE(std::filesystem::exists(clipFolder(transcript.id) / clip.fileName()));
 }
 
+TEST_F(NamingClips, NamesTheClipByItsIdWhereverItMoved) {
+  // Before the rename another writer puts a clip ahead of this one in the list.
+  const VoiceSnippet newcomer = pendingClipOf(transcript, 1);
+  clock.onNow = [&] {
+    Transcript stored = store.load(transcript.id);
+    auto& list = present(stored.voiceSnippets);
+    list.insert(list.begin(), newcomer);
+    store.save(stored);
+    clock.onNow = nullptr;
+  };
+  EXPECT_FALSE(clips.nameClip(transcript.id, clip.id, "Ada", false, profiles, 90, now, false));
+  const auto renamed = store.load(transcript.id);
+  const auto& stored = present(renamed.voiceSnippets);
+  EXPECT_EQ(std::ranges::find(stored, clip.id, &VoiceSnippet::id)->name, "Ada");
+  EXPECT_FALSE(std::ranges::find(stored, newcomer.id, &VoiceSnippet::id)->name);
+}
+
 TEST_F(NamingClips, DismissesAClipAndItsAudio) {
   clips.dismissClip(transcript.id, Uuid::random());
   EXPECT_EQ(store.load(transcript.id), transcript);

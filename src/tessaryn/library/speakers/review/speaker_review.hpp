@@ -24,7 +24,7 @@ namespace tessaryn {
 /// passages window by window against the saved voices.
 ///
 /// Every operation loads the stored transcript itself and writes at most once, as its last step,
-/// so any failure before leaves both stores as they were. Writes to a `JSONFileStore` are
+/// so any failure before leaves both stores as they were. Transcript writes are the store's
 /// compare-and-write: an edit made by another writer in the meantime is never overwritten, and the
 /// operation fails with a sentence saying so. Teaching and reviewing re-read the transcript after
 /// their audio analysis and refuse when its passages or tracks changed meanwhile. Own refusals are

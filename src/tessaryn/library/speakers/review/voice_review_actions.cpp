@@ -55,6 +55,19 @@ void requireNoOverlappingVoice(const Transcript& transcript, const VoiceSnippet&
   }
 }
 
+/// The transcript with the clip of that id named. The clip is found by its id, not its place: another
+/// writer may have changed the list since it was read; a clip that is gone is refused.
+Transcript withClipNamed(Transcript transcript, const Uuid& clipID, const std::string& name) {
+  if (transcript.voiceSnippets) {
+    auto& clips = *transcript.voiceSnippets;
+    if (const auto clip = std::ranges::find(clips, clipID, &VoiceSnippet::id); clip != clips.end()) {
+      clip->name = name;
+      return transcript;
+    }
+  }
+  throw refusal("The recording changed. The clip is kept for review.");
+}
+
 void requireTeachable(const SpeakerTrainingPolicy::Assessment& assessment) {
   if (auto message = assessment.clipMessage()) throw TessarynError::configuration(std::move(*message));
 }
@@ -140,14 +153,7 @@ std::optional<SpeakerProfile> VoiceSnippetReview::nameClip(const Uuid& transcrip
     profiles.save(profile);
   }
 
-  // The clip is found again by its id: another writer may have changed the list meanwhile.
-  Transcript changed = renamed;
-  const auto counterpart = changed.voiceSnippets ? std::ranges::find(*changed.voiceSnippets, clipID, &VoiceSnippet::id)
-                                                 : std::vector<VoiceSnippet>::iterator{};
-  if (!changed.voiceSnippets || counterpart == changed.voiceSnippets->end()) {
-    throw refusal("The recording changed. The clip is kept for review.");
-  }
-  counterpart->name = profile.name;
+  const Transcript changed = withClipNamed(renamed, clipID, profile.name);
   if (!store_.saveIfUnchanged(changed, renamed)) throw refusal("The recording changed. The clip is kept for review.");
   deleteClipFiles({clip}, transcriptID);
   if (teach) return profile;
