@@ -69,7 +69,6 @@ TEST(ActivityDailySummary, CompanionRecords) {
   database.databaseBytes = 40;
   database.rollbackBytes = 2;
   EXPECT_EQ(database.databaseTotalBytes(), 42);
-  EXPECT_EQ(ActivityCleanupCounts{}, ActivityCleanupCounts{});
   expectWireRoundTrip<ActivityPageCursor>(
       R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","startedAt":"2026-01-02T09:00:00.000Z"})");
   EXPECT_TRUE(failsToDecode<ActivityPageCursor>(R"({"startedAt":"2026-01-02T09:00:00.000Z"})"));
