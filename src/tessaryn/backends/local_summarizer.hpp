@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tessaryn/activity/blocks/excerpt_candidate.hpp"
+#include "tessaryn/activity/diary/diary_request.hpp"
+#include "tessaryn/activity/diary/diary_response.hpp"
 #include "tessaryn/activity/evidence/semantic_selection_plan.hpp"
 #include "tessaryn/activity/records/segment.hpp"
 #include "tessaryn/activity/records/summary.hpp"
@@ -53,6 +55,17 @@ ActivitySemanticSelectionPlan selectionPlan(LanguageModel& model,
 /// The IDs of the same plan with no earlier candidates.
 std::vector<std::string> selectExcerpts(LanguageModel& model, const std::vector<ActivityExcerptCandidate>& candidates,
                                         std::stop_token stop);
+
+inline constexpr std::string_view onDeviceNarrativeModel = "Apple on-device narrative · model-reviewed support";
+
+/// The diary or memory of one request, from the back end its narrative settings choose: without
+/// settings or with provider "apple", the narrative of the on-device model with model-reviewed
+/// support; with "ollama", the memory of the local model server; with a subscription provider, the
+/// memory of its command-line agent. Throws `ActivityProcessingFailure` modelUnavailable for
+/// settings that fail their check, or for the on-device road without an available model, and
+/// subscriptionUnavailable when the agent back end refuses the settings; the failures of the
+/// syntheses and back ends pass unchanged.
+ActivityDiaryResponse summarizeDiary(LanguageModel& model, const ActivityDiaryRequest& request, std::stop_token stop);
 
 /// Whether an observation holds text a model must read: its joined evidence blocks, or its plain
 /// text when it has no evidence, are not empty.
