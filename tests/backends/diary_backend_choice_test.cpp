@@ -82,7 +82,7 @@ TEST(SummarizeDiary, ATenMinuteMemoryOfTheLocalServerAnswersInTheDiarysForm) {
   EXPECT_TRUE(response.factIDs.empty());
   EXPECT_EQ(response.model, "Local model server · gemma3:4b");
   ASSERT_TRUE(response.memory);
-  EXPECT_EQ(response.modelCalls, response.memory->modelCalls);
+  EXPECT_EQ(response.modelCalls, response.memory.value_or(ActivityMemoryResponse{}).modelCalls);
   EXPECT_EQ(response.contextRevision, std::nullopt);
   EXPECT_FALSE(response.claims);
 

@@ -34,13 +34,13 @@ class ScriptedLanguageModel final : public LanguageModel {
 
   bool isAvailable() override { return available; }
   std::optional<std::int64_t> contextSize() const override { return context; }
-  std::optional<std::int64_t> tokenCount(std::string_view text, std::stop_token) override {
+  std::optional<std::int64_t> tokenCount(std::string_view text, const std::stop_token&) override {
     if (!counter) return std::nullopt;
     counted.emplace_back(text);
     return counter(text);
   }
   json::Value respond(std::string_view instructions, std::string_view prompt, const GenerationSchema& schema,
-                      const GenerationOptions& options, std::stop_token) override {
+                      const GenerationOptions& options, const std::stop_token&) override {
     calls.push_back(Call{std::string(instructions), std::string(prompt), options.maximumResponseTokens});
     if (answers.empty()) throw LanguageModelError(LanguageModelError::Kind::other, "no answer scripted");
     Answer answer = answers.front();

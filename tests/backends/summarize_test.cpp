@@ -72,8 +72,9 @@ TEST(Summarize, ReadsInteractionsWithoutTheModel) {
   const auto summary = ActivityLocalSummarizer::summarize(model, interactionsOnly(std::nullopt), {}, clock);
   EXPECT_EQ(summary.model, "Local interaction evidence (no model)");
   EXPECT_EQ(summary.category, "observed context");
-  EXPECT_EQ(summary.details->limitations, "Interaction evidence does not establish successful completion.");
-  EXPECT_TRUE(summary.details->recallEntries.has_value());
+  const auto details = summary.details.value_or(ActivitySummaryDetails{});
+  EXPECT_EQ(details.limitations, "Interaction evidence does not establish successful completion.");
+  EXPECT_TRUE(details.recallEntries.has_value());
   EXPECT_EQ(summary.generatedAt, clock.now());
   EXPECT_TRUE(model.calls.empty());
   // Typed or copied input, even empty, is for the model to read.
@@ -93,11 +94,13 @@ TEST(Summarize, BuildsTheSummaryFromTheSourceWording) {
   EXPECT_EQ(summary.model, "Source-ranked recall with Apple on-device semantic checks");
   EXPECT_EQ(summary.category, "captured content");
   ASSERT_TRUE(summary.details && summary.processing);
-  EXPECT_EQ(summary.details->highlights.size(), 3u);
-  EXPECT_EQ(summary.details->overviewFromRetainedDetails, true);
-  EXPECT_EQ(summary.details->unlinkedDetailBatches, 0);
-  EXPECT_EQ(summary.processing->batches, 1);
-  EXPECT_EQ(summary.processing->observations, 0);
+  const auto details = summary.details.value_or(ActivitySummaryDetails{});
+  const auto processing = summary.processing.value_or(ActivitySummaryProcessing{});
+  EXPECT_EQ(details.highlights.size(), 3u);
+  EXPECT_EQ(details.overviewFromRetainedDetails, true);
+  EXPECT_EQ(details.unlinkedDetailBatches, 0);
+  EXPECT_EQ(processing.batches, 1);
+  EXPECT_EQ(processing.observations, 0);
 }
 
 TEST(Summarize, MarksTheBoundOfTheComparisons) {
@@ -105,7 +108,7 @@ TEST(Summarize, MarksTheBoundOfTheComparisons) {
   model.answers = {repeat(true)};
   const auto summary = ActivityLocalSummarizer::summarize(model, similarStatements(6), {}, clock);
   EXPECT_EQ(model.calls.size(), 4u);
-  EXPECT_EQ(summary.details->limitations,
+  EXPECT_EQ(summary.details.value_or(ActivitySummaryDetails{}).limitations,
             " Semantic duplicate checks reached their bound; some repetition may remain.");
 }
 

@@ -292,8 +292,7 @@ TEST_F(CancelledGeneration, SigtermEndsTheHelperWithinItsGraceAndLeavesNothing) 
   const auto termination = helper.stop();
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
   EXPECT_LT(elapsed, graceSeconds + slackSeconds);
-  ASSERT_TRUE(answer.has_value());
-  EXPECT_EQ(*answer, "{\"failure\":{\"code\":\"helperFailed\"}}");
+  EXPECT_EQ(answer, std::optional<std::string>("{\"failure\":{\"code\":\"helperFailed\"}}"));
   EXPECT_EQ(termination.exitStatus, 1);
   EXPECT_TRUE(waitFor([this] { return agentGone(); }, 1)) << "the agent outlived the helper";
   EXPECT_TRUE(home.leftoverPrivateFolders().empty());

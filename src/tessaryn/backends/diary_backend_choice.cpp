@@ -11,13 +11,14 @@ namespace {
 ActivityDiaryResponse onDeviceNarrative(LanguageModel& model, const ActivityDiaryRequest& request,
                                         const std::stop_token& stop) {
   requireAvailable(model);
-  const auto fits = [&model](std::string_view prompt, std::stop_token callStop) {
+  const auto fits = [&model](std::string_view prompt, const std::stop_token& callStop) {
     return fitsContext(model, prompt, callStop);
   };
-  const auto write = [&model](std::string_view instructions, std::string_view prompt, std::stop_token callStop) {
+  const auto write = [&model](std::string_view instructions, std::string_view prompt, const std::stop_token& callStop) {
     return writeNarrative(model, instructions, prompt, callStop);
   };
-  const auto verify = [&model](std::string_view instructions, std::string_view prompt, std::stop_token callStop) {
+  const auto verify = [&model](std::string_view instructions, std::string_view prompt,
+                               const std::stop_token& callStop) {
     return verifyNarrative(model, instructions, prompt, callStop);
   };
   return ActivityNarrativeSynthesis::synthesize(request, onDeviceNarrativeModel, fits, write, verify, stop);
@@ -39,7 +40,8 @@ ActivityDiaryResponse localServerMemory(const ActivityNarrativeSettings& setting
 
 }  // namespace
 
-ActivityDiaryResponse summarizeDiary(LanguageModel& model, const ActivityDiaryRequest& request, std::stop_token stop) {
+ActivityDiaryResponse summarizeDiary(LanguageModel& model, const ActivityDiaryRequest& request,
+                                     const std::stop_token& stop) {
   if (!request.narrative) return onDeviceNarrative(model, request, stop);
   const ActivityNarrativeSettings& settings = *request.narrative;
   if (!settings.isValid()) throw ActivityProcessingFailure(ActivityProcessingFailure::Code::modelUnavailable);

@@ -102,7 +102,7 @@ std::vector<std::string> chosenIDs(const std::vector<std::string>& labels, const
 }  // namespace
 
 ActivityDiaryResponse selectDiaryFacts(LanguageModel& model, const ActivityDiaryRequest& request,
-                                       std::stop_token stop) {
+                                       const std::stop_token& stop) {
   requireAvailable(model);
   const std::string instructions = selectionInstructions(request.level);
   const auto offered = fittingFacts(model, instructions, request.candidates, stop);

@@ -35,26 +35,28 @@ inline constexpr std::int64_t shorterCharacterLimit = 2000;
 /// failed as contextLimit is tried once more at 2000 characters, one that failed as
 /// invalidResponse once more at 3000; the second failure is final. `Cancelled` is not mapped: it
 /// ends the run as helperFailed.
-ActivitySummary summarize(LanguageModel& model, const ActivitySummaryRequest& request, std::stop_token stop,
+ActivitySummary summarize(LanguageModel& model, const ActivitySummaryRequest& request, const std::stop_token& stop,
                           const Clock& clock = systemClock());
 
 /// The same for a whole segment as batch 1 of 1.
-ActivitySummary summarize(LanguageModel& model, const ActivitySegment& segment, std::stop_token stop,
+ActivitySummary summarize(LanguageModel& model, const ActivitySegment& segment, const std::stop_token& stop,
                           const Clock& clock = systemClock());
 
 /// The summary built from the batch's selected source wording, with its observations shown at
 /// most `characterLimit` characters. Errors of the comparisons pass unchanged.
 ActivitySummary semanticSummary(LanguageModel& model, const ActivitySummaryRequest& request,
-                                std::int64_t characterLimit, std::stop_token stop, const Clock& clock = systemClock());
+                                std::int64_t characterLimit, const std::stop_token& stop,
+                                const Clock& clock = systemClock());
 
 /// The selection of the candidates, against the earlier ones, with the model as the comparison.
 ActivitySemanticSelectionPlan selectionPlan(LanguageModel& model,
                                             const std::vector<ActivityExcerptCandidate>& candidates,
-                                            const std::vector<ActivityExcerptCandidate>& earlier, std::stop_token stop);
+                                            const std::vector<ActivityExcerptCandidate>& earlier,
+                                            const std::stop_token& stop);
 
 /// The IDs of the same plan with no earlier candidates.
 std::vector<std::string> selectExcerpts(LanguageModel& model, const std::vector<ActivityExcerptCandidate>& candidates,
-                                        std::stop_token stop);
+                                        const std::stop_token& stop);
 
 inline constexpr std::string_view onDeviceNarrativeModel = "Apple on-device narrative · model-reviewed support";
 
@@ -65,7 +67,8 @@ inline constexpr std::string_view onDeviceNarrativeModel = "Apple on-device narr
 /// settings that fail their check, or for the on-device road without an available model, and
 /// subscriptionUnavailable when the agent back end refuses the settings; the failures of the
 /// syntheses and back ends pass unchanged.
-ActivityDiaryResponse summarizeDiary(LanguageModel& model, const ActivityDiaryRequest& request, std::stop_token stop);
+ActivityDiaryResponse summarizeDiary(LanguageModel& model, const ActivityDiaryRequest& request,
+                                     const std::stop_token& stop);
 
 /// Whether an observation holds text a model must read: its joined evidence blocks, or its plain
 /// text when it has no evidence, are not empty.

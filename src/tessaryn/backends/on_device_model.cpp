@@ -41,7 +41,7 @@ std::int64_t tokenBudget(LanguageModel& model, std::int64_t reserve) {
 }
 
 ActivitySemanticComparison compareExcerpts(LanguageModel& model, const ActivityExcerptCandidate& first,
-                                           const ActivityExcerptCandidate& second, std::stop_token stop) {
+                                           const ActivityExcerptCandidate& second, const std::stop_token& stop) {
   requireAvailable(model);
   const std::string prompt = comparisonPrompt(first, second);
   const auto count = model.tokenCount(std::string(repeatInstructions) + prompt, stop);
@@ -58,7 +58,7 @@ ActivitySemanticComparison compareExcerpts(LanguageModel& model, const ActivityE
 }
 
 std::vector<std::string> chooseExcerptIDs(LanguageModel& model, const std::vector<ActivityExcerptCandidate>& candidates,
-                                          std::stop_token stop) {
+                                          const std::stop_token& stop) {
   if (candidates.empty()) return {};
   const auto value =
       model.respond(ActivityExcerptSelection::instructions, ActivityExcerptSelection::candidatePrompt(candidates),
@@ -66,21 +66,21 @@ std::vector<std::string> chooseExcerptIDs(LanguageModel& model, const std::vecto
   return ActivityOnDeviceOutputs::selectionOf(value).ids;
 }
 
-bool fitsContext(LanguageModel& model, std::string_view prompt, std::stop_token stop) {
+bool fitsContext(LanguageModel& model, std::string_view prompt, const std::stop_token& stop) {
   const auto count = model.tokenCount(prompt, stop);
   if (!count) return prompt.size() <= narrativeBytesWithoutCount;
   return *count <= tokenBudget(model, narrativeReserve);
 }
 
 std::vector<ActivityNarrativeDraftClaim> writeNarrative(LanguageModel& model, std::string_view instructions,
-                                                        std::string_view prompt, std::stop_token stop) {
+                                                        std::string_view prompt, const std::stop_token& stop) {
   const auto value = model.respond(instructions, prompt, ActivityOnDeviceOutputs::narrativeSchema(),
                                    answerCap(narrativeAnswerTokens), stop);
   return ActivityOnDeviceOutputs::narrativeOf(value);
 }
 
 std::vector<std::int64_t> verifyNarrative(LanguageModel& model, std::string_view instructions, std::string_view prompt,
-                                          std::stop_token stop) {
+                                          const std::stop_token& stop) {
   const auto value = model.respond(instructions, prompt, ActivityOnDeviceOutputs::narrativeSupportSchema(),
                                    answerCap(supportAnswerTokens), stop);
   return ActivityOnDeviceOutputs::narrativeSupportOf(value);

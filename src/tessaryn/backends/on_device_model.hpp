@@ -46,28 +46,29 @@ std::int64_t tokenBudget(LanguageModel& model, std::int64_t reserve);
 /// Whether the second excerpt repeats the first. Throws modelUnavailable, and contextLimit when the
 /// model counts the instructions and prompt past its short-answer budget.
 ActivitySemanticComparison compareExcerpts(LanguageModel& model, const ActivityExcerptCandidate& first,
-                                           const ActivityExcerptCandidate& second, std::stop_token stop);
+                                           const ActivityExcerptCandidate& second, const std::stop_token& stop);
 
 /// At most four candidate IDs as the model picks them, unchecked; none and no call for no candidates.
 std::vector<std::string> chooseExcerptIDs(LanguageModel& model, const std::vector<ActivityExcerptCandidate>& candidates,
-                                          std::stop_token stop);
+                                          const std::stop_token& stop);
 
 /// Zero to six of the request's facts, shown as "F0", "F1"... by position; when the model counts
 /// tokens, the weakest facts between the first and the last are left out until the prompt fits.
 /// Throws modelUnavailable; contextLimit when fewer than three facts are left and it still does not
 /// fit; invalidResponse for an answer that names a fact not offered, or one twice.
-ActivityDiaryResponse selectDiaryFacts(LanguageModel& model, const ActivityDiaryRequest& request, std::stop_token stop);
+ActivityDiaryResponse selectDiaryFacts(LanguageModel& model, const ActivityDiaryRequest& request,
+                                       const std::stop_token& stop);
 
 /// Whether a narrative prompt leaves room for the narrative: by tokens where the model counts them,
 /// else by its UTF-8 bytes (at most 6500). Makes no model call.
-bool fitsContext(LanguageModel& model, std::string_view prompt, std::stop_token stop);
+bool fitsContext(LanguageModel& model, std::string_view prompt, const std::stop_token& stop);
 
 /// The claims of one writing pass, as the model wrote them.
 std::vector<ActivityNarrativeDraftClaim> writeNarrative(LanguageModel& model, std::string_view instructions,
-                                                        std::string_view prompt, std::stop_token stop);
+                                                        std::string_view prompt, const std::stop_token& stop);
 
 /// The claim numbers that one checking pass found supported, as the model gave them.
 std::vector<std::int64_t> verifyNarrative(LanguageModel& model, std::string_view instructions, std::string_view prompt,
-                                          std::stop_token stop);
+                                          const std::stop_token& stop);
 
 }  // namespace tessaryn::ActivityLocalSummarizer

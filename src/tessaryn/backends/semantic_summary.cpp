@@ -38,6 +38,7 @@ std::vector<ActivityExcerptCandidate> eligibleCandidates(const std::vector<Activ
 
 std::vector<std::string> appNames(const ActivitySegment& segment) {
   std::vector<std::string> names;
+  names.reserve(segment.observations.size());
   for (const auto& observation : segment.observations) names.push_back(observation.appName);
   return names;
 }
@@ -77,19 +78,21 @@ bool hasText(const ActivityObservation& observation) {
 ActivitySemanticSelectionPlan selectionPlan(LanguageModel& model,
                                             const std::vector<ActivityExcerptCandidate>& candidates,
                                             const std::vector<ActivityExcerptCandidate>& earlier,
-                                            std::stop_token stop) {
+                                            const std::stop_token& stop) {
   const auto compare = [&model](const ActivityExcerptCandidate& first, const ActivityExcerptCandidate& second,
-                                std::stop_token callStop) { return compareExcerpts(model, first, second, callStop); };
+                                const std::stop_token& callStop) {
+    return compareExcerpts(model, first, second, callStop);
+  };
   return ActivitySemanticSelection::plan(candidates, earlier, compare, stop);
 }
 
 std::vector<std::string> selectExcerpts(LanguageModel& model, const std::vector<ActivityExcerptCandidate>& candidates,
-                                        std::stop_token stop) {
+                                        const std::stop_token& stop) {
   return selectionPlan(model, candidates, {}, stop).ids;
 }
 
 ActivitySummary semanticSummary(LanguageModel& model, const ActivitySummaryRequest& request,
-                                std::int64_t characterLimit, std::stop_token stop, const Clock& clock) {
+                                std::int64_t characterLimit, const std::stop_token& stop, const Clock& clock) {
   // The model road reads only the batch itself: no prior context and no summary of earlier batches.
   const auto batch =
       ActivitySummaryRequest::make(request.segment, std::nullopt, std::nullopt, request.batchIndex, request.batchCount);
@@ -103,6 +106,7 @@ ActivitySummary semanticSummary(LanguageModel& model, const ActivitySummaryReque
 
   const auto names = appNames(segment);
   std::vector<std::string> highlights;
+  highlights.reserve(selected.details.size());
   for (const auto& detail : selected.details) highlights.push_back(detail.text);
   const auto details =
       ActivitySummaryDetails::make("", highlights, limitations(segment, plan), selected.details, std::nullopt,

@@ -47,7 +47,7 @@ std::optional<std::int64_t> retryLimit(Code code) {
   return std::nullopt;
 }
 
-ActivitySummary modelSummary(LanguageModel& model, const ActivitySummaryRequest& request, std::stop_token stop,
+ActivitySummary modelSummary(LanguageModel& model, const ActivitySummaryRequest& request, const std::stop_token& stop,
                              const Clock& clock) {
   requireAvailable(model);
   Code firstFailure = Code::helperFailed;
@@ -67,7 +67,7 @@ ActivitySummary modelSummary(LanguageModel& model, const ActivitySummaryRequest&
 
 }  // namespace
 
-ActivitySummary summarize(LanguageModel& model, const ActivitySummaryRequest& request, std::stop_token stop,
+ActivitySummary summarize(LanguageModel& model, const ActivitySummaryRequest& request, const std::stop_token& stop,
                           const Clock& clock) {
   const ActivitySegment& segment = request.segment;
   if (segment.rawExpired || segment.observations.empty()) throw ActivityProcessingFailure(Code::noEvidence);
@@ -78,7 +78,7 @@ ActivitySummary summarize(LanguageModel& model, const ActivitySummaryRequest& re
   return modelSummary(model, request, stop, clock);
 }
 
-ActivitySummary summarize(LanguageModel& model, const ActivitySegment& segment, std::stop_token stop,
+ActivitySummary summarize(LanguageModel& model, const ActivitySegment& segment, const std::stop_token& stop,
                           const Clock& clock) {
   return summarize(model, ActivitySummaryRequest::make(segment, std::nullopt, std::nullopt, 1, 1), stop, clock);
 }

@@ -36,11 +36,11 @@ void writeSchema(json::Writer& writer, const GenerationSchema& schema, const std
   if (schema.kind() == GenerationSchema::Kind::array) {
     writer.key("items");
     writeSchema(writer, *schema.element(), nullptr);
-    if (schema.count()) {
+    if (const auto& count = schema.count()) {
       writer.key("minItems");
-      writer.integer(schema.count()->minimum);
+      writer.integer(count->minimum);
       writer.key("maxItems");
-      writer.integer(schema.count()->maximum);
+      writer.integer(count->maximum);
     }
   }
   if (schema.kind() == GenerationSchema::Kind::object) {
@@ -65,7 +65,7 @@ bool admitsArray(const GenerationSchema& schema, const json::Value& value) {
   if (!value.isArray()) return false;
   const auto& items = value.asArray();
   const auto length = static_cast<std::int64_t>(items.size());
-  if (schema.count() && (length < schema.count()->minimum || length > schema.count()->maximum)) return false;
+  if (const auto& count = schema.count(); count && (length < count->minimum || length > count->maximum)) return false;
   return std::all_of(items.begin(), items.end(),
                      [&](const json::Value& item) { return schema.element()->admits(item); });
 }
@@ -81,6 +81,13 @@ bool admitsObject(const GenerationSchema& schema, const json::Value& value) {
 }
 
 }  // namespace
+
+GenerationSchema::GenerationSchema(Kind kind) : kind_(kind) {}
+GenerationSchema::GenerationSchema(const GenerationSchema& other) = default;
+GenerationSchema::GenerationSchema(GenerationSchema&& other) noexcept = default;
+GenerationSchema& GenerationSchema::operator=(const GenerationSchema& other) = default;
+GenerationSchema& GenerationSchema::operator=(GenerationSchema&& other) noexcept = default;
+GenerationSchema::~GenerationSchema() = default;
 
 GenerationSchema GenerationSchema::arrayOf(GenerationSchema element, std::optional<CountGuide> count) {
   GenerationSchema schema(Kind::array);

@@ -36,6 +36,13 @@ class GenerationSchema {
   /// An object of exactly these properties, each required, in this order.
   static GenerationSchema object(std::vector<Property> properties);
 
+  // Defined where a property is a complete type.
+  GenerationSchema(const GenerationSchema& other);
+  GenerationSchema(GenerationSchema&& other) noexcept;
+  GenerationSchema& operator=(const GenerationSchema& other);
+  GenerationSchema& operator=(GenerationSchema&& other) noexcept;
+  ~GenerationSchema();
+
   Kind kind() const { return kind_; }
   const std::vector<Property>& properties() const { return properties_; }
   /// The element schema of a list; null for every other kind.
@@ -53,7 +60,7 @@ class GenerationSchema {
   bool admits(const json::Value& value) const;
 
  private:
-  explicit GenerationSchema(Kind kind) : kind_(kind) {}
+  explicit GenerationSchema(Kind kind);
 
   Kind kind_;
   std::vector<Property> properties_;

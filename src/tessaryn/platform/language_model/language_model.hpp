@@ -33,7 +33,7 @@ class LanguageModel {
 
   /// The number of tokens `text` takes, or nothing when this model cannot count them. Throws
   /// LanguageModelError.
-  virtual std::optional<std::int64_t> tokenCount(std::string_view text, std::stop_token stop) = 0;
+  virtual std::optional<std::int64_t> tokenCount(std::string_view text, const std::stop_token& stop) = 0;
 
   /// One generation under `instructions`, answering `prompt` with a value that `schema` admits;
   /// the schema is shown to the model with the prompt. The value is returned only when it has
@@ -41,7 +41,7 @@ class LanguageModel {
   ///
   /// Throws LanguageModelError, or Cancelled once `stop` is requested.
   virtual json::Value respond(std::string_view instructions, std::string_view prompt, const GenerationSchema& schema,
-                              const GenerationOptions& options, std::stop_token stop) = 0;
+                              const GenerationOptions& options, const std::stop_token& stop) = 0;
 };
 
 }  // namespace tessaryn

@@ -162,7 +162,7 @@ bool ServedLanguageModel::probe() const {
   if (!url) return false;
   try {
     const auto reply = getFromLocalModelServer(*url, settings_.probeLimits);
-    return listsModel(json::parse(reply.body), *settings_.model);
+    return listsModel(json::parse(reply.body), settings_.model.value_or(""));
   } catch (const HttpError&) {
     return false;
   } catch (const json::DecodingError&) {
@@ -172,7 +172,7 @@ bool ServedLanguageModel::probe() const {
 
 json::Value ServedLanguageModel::respond(std::string_view instructions, std::string_view prompt,
                                          const GenerationSchema& schema, const GenerationOptions& options,
-                                         std::stop_token stop) {
+                                         const std::stop_token& stop) {
   throwIfCancelled(stop);
   if (!isAvailable()) throw LanguageModelError(Kind::assetsUnavailable, "no model is served on this machine");
   const auto url = localModelServerURL(settings_.endpoint, chatPath);
@@ -180,8 +180,8 @@ json::Value ServedLanguageModel::respond(std::string_view instructions, std::str
   const std::string system = systemText(instructions, schema);
   requireFits(system, prompt, options);
 
-  const auto reply =
-      exchanged(*url, chatBody(*settings_.model, system, prompt, schema, options), settings_.generationLimits, stop);
+  const auto reply = exchanged(*url, chatBody(settings_.model.value_or(""), system, prompt, schema, options),
+                               settings_.generationLimits, stop);
   json::Value value = parsedOr(answerText(reply), Kind::decodingFailure, "the answer is not JSON");
   if (!schema.admits(value)) throw LanguageModelError(Kind::decodingFailure, "the answer is not of the schema's shape");
   return value;

@@ -51,9 +51,9 @@ class ServedLanguageModel final : public LanguageModel {
 
   bool isAvailable() override;
   std::optional<std::int64_t> contextSize() const override { return contextTokens; }
-  std::optional<std::int64_t> tokenCount(std::string_view, std::stop_token) override { return std::nullopt; }
+  std::optional<std::int64_t> tokenCount(std::string_view, const std::stop_token&) override { return std::nullopt; }
   json::Value respond(std::string_view instructions, std::string_view prompt, const GenerationSchema& schema,
-                      const GenerationOptions& options, std::stop_token stop) override;
+                      const GenerationOptions& options, const std::stop_token& stop) override;
 
  private:
   bool probe() const;
