@@ -142,6 +142,32 @@ TEST(Summarize, TriesOnceMoreAfterAFailureThatAnotherRunMayAvoid) {
   }
 }
 
+// Long statements fill the 3000 characters of a first run; the shorter run shows the model less.
+TEST(Summarize, TheRunAfterAPromptThatDidNotFitShowsLessOfTheBatch) {
+  // Statements for the model to compare, then pages of text that fill the prompt.
+  const auto longStatements = [] {
+    ActivitySegment segment = similarStatements(3);
+    std::string filler;
+    while (filler.size() < 600) filler += "lorem ipsum dolor sit amet ";
+    for (int page = 1; page <= 4; ++page) {
+      ObservationBuilder builder("com.example.reader", "Page " + std::to_string(page),
+                                 Date::fromSecondsSince1970(1781600000 + 10 * page));
+      segment.observations.push_back(builder.block(filler).build());
+    }
+    return segment;
+  }();
+  ScriptedLanguageModel whole;
+  whole.answers = {repeat(false)};
+  const auto first = ActivityLocalSummarizer::summarize(whole, longStatements, {}, clock);
+  ScriptedLanguageModel retried;
+  retried.answers = {testing::modelError(Kind::exceededContextWindowSize), repeat(false)};
+  const auto second = ActivityLocalSummarizer::summarize(retried, longStatements, {}, clock);
+  const auto omitted = [](const ActivitySummary& summary) {
+    return summary.processing.value_or(ActivitySummaryProcessing{}).omittedCharacters;
+  };
+  EXPECT_GT(omitted(second), omitted(first));
+}
+
 TEST(CompareExcerpts, RefusesAPairOverTheCountedBudget) {
   ScriptedLanguageModel model;
   model.answers = {repeat(false)};
