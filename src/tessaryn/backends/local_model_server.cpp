@@ -55,12 +55,11 @@ std::string lowerCased(std::string_view text) {
   return lower;
 }
 
-/// A whole number of the reply, or 0 when it is missing or is none.
-std::int64_t wholeNumber(const json::Value* value) {
-  if (!value || !value->isNumber()) return 0;
-  if (value->kind() == json::Value::Kind::integer) return value->asInt64();
-  if (value->kind() == json::Value::Kind::real) return exactInteger<std::int64_t>(value->asDouble()).value_or(0);
-  return 0;
+/// A token count of the reply, or 0 when it is missing or is not a whole number. A count below
+/// zero is nonsense and counts as 0 too, so the totals only grow.
+std::int64_t tokenCount(const json::Value* value) {
+  if (!value || value->kind() != json::Value::Kind::integer) return 0;
+  return std::max<std::int64_t>(value->asInt64(), 0);
 }
 
 /// A reply member as the debug line shows it: a text as it stands, any other value as JSON.
@@ -75,6 +74,7 @@ void writeToStandardError(std::string_view line) {
     writeWholeStream(STDERR_FILENO, line);
   } catch (const std::system_error&) {
     // A diagnostic that cannot be written is not worth failing the call for.
+    return;
   }
 }
 
@@ -252,8 +252,8 @@ void ActivityLocalModelServer::count(const json::Value& reply, std::size_t userB
   const json::Value* prompt = reply.find("prompt_eval_count");
   const json::Value* output = reply.find("eval_count");
   calls_ = saturatingAdd<std::int64_t>(calls_, 1);
-  promptTokens_ = saturatingAdd(promptTokens_, wholeNumber(prompt));
-  outputTokens_ = saturatingAdd(outputTokens_, wholeNumber(output));
+  promptTokens_ = saturatingAdd(promptTokens_, tokenCount(prompt));
+  outputTokens_ = saturatingAdd(outputTokens_, tokenCount(output));
   if (TessarynEnvironment::value(debugVariable, surroundings_.environment) != "1") return;
 
   const std::string line = "narrative call " + std::to_string(calls_) + ": prompt " + shown(prompt, "0") +
