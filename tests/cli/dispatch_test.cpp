@@ -48,10 +48,9 @@ TEST(Dispatch, NamesTheSubcommandsOnlyByTheirWholeWord) {
   for (const auto& expected : cases) expectRun(expected);
 }
 
-// These have no work behind them yet; they must neither pass for usage errors nor answer as if they
-// had worked.
+// This build has no OCR: these must neither pass for usage errors nor answer as if they had worked.
 TEST(Dispatch, AnswersTheRequestsThatAreNotBuiltWithAFailure) {
-  for (const char* word : {"summarize", "summarize-diary", "narrative-status", "compare-ocr", "ocr-status"}) {
+  for (const char* word : {"compare-ocr", "ocr-status"}) {
     expectRun({{word}, 1, notBuilt, ""});
   }
 }
