@@ -219,8 +219,8 @@ TEST_F(AgentRunTest, TheParentsDeathInMidGenerationEndsTheAgentAndItsFolder) {
                               .environment = helperEnvironment(),
                               .workingFolder = std::nullopt});
   const std::optional<std::string> helperLine = parent.readLine(Deadline::after(10));
-  ASSERT_TRUE(helperLine);
-  const FileDescriptor helper = openPidDescriptor(std::stoi(*helperLine));
+  ASSERT_TRUE(helperLine.has_value());
+  const FileDescriptor helper = openPidDescriptor(std::stoi(helperLine.value_or("0")));
   const pid_t agent = waitForGeneration(home);
 
   // The helper shares the shell's process group, so only the shell itself is killed.
