@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,7 +16,6 @@
 #include "tessaryn/backends/memory_draft_schema.hpp"
 #include "tessaryn/backends/packet_key_digest.hpp"
 #include "tessaryn/backends/prompt_byte_budget.hpp"
-#include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/json/coding.hpp"
 #include "tessaryn/foundation/os/http_error.hpp"
@@ -147,7 +147,8 @@ ActivityNarrativeServerStatus ActivityLocalModelServer::status(
     const bool answered =
         error.kind() == HttpError::Kind::responseTooLarge || error.kind() == HttpError::Kind::redirected;
     return unavailable(answered ? std::string(unexpectedResponseText) : unreachableText(settings.endpoint));
-  } catch (const Cancelled&) {
+  } catch (const std::exception&) {
+    // The probe never fails: cancelled, or whatever else went wrong, the server could not be asked.
     return unavailable(unreachableText(settings.endpoint));
   }
 }
