@@ -119,6 +119,33 @@ ActivityNarrativeServerStatus statusOfTags(const ActivityNarrativeSettings& sett
       .available = true, .detail = "Local model server is ready with " + settings.model + ".", .models = *names};
 }
 
+/// The reply as an object. Text that is not JSON passes the decoding error on.
+json::Value replyObject(std::string_view body) {
+  json::Value parsed = json::parse(body);
+  if (!parsed.isObject()) throw ActivityProcessingFailure(Code::invalidResponse);
+  return parsed;
+}
+
+const std::string* errorText(const json::Value& reply) {
+  const json::Value* error = reply.find("error");
+  return error && error->isString() ? &error->asString() : nullptr;
+}
+
+Code codeOfError(std::string_view error) {
+  return lowerCased(error).find("not found") != std::string::npos ? Code::modelUnavailable : Code::helperFailed;
+}
+
+/// The message's content, unless the answer was cut at the output limit.
+std::string answerText(const json::Value& reply) {
+  const json::Value* message = reply.find("message");
+  const json::Value* content = message ? message->find("content") : nullptr;
+  if (!content || !content->isString()) throw ActivityProcessingFailure(Code::invalidResponse);
+  const json::Value* reason = reply.find("done_reason");
+  if (reason && reason->isString() && reason->asString() == "length")
+    throw ActivityProcessingFailure(Code::contextLimit);
+  return content->asString();
+}
+
 ActivityPromptFits byteBudget() {
   return [](std::string_view prompt, const std::stop_token& stop) { return promptFitsByteBudget(prompt, stop); };
 }
@@ -155,40 +182,21 @@ ActivityNarrativeServerStatus ActivityLocalModelServer::status(
 
 std::string ActivityLocalModelServer::chat(std::string_view system, std::string_view user, const json::Value& schema,
                                            std::int64_t maximumOutputTokens, const std::stop_token& stop) {
-  const std::string url = endpointURL(chatPath);
-  LocalModelReply reply;
-  try {
-    reply = postToLocalModelServer(url, requestBody(system, user, schema, maximumOutputTokens),
-                                   surroundings_.chatLimits, stop);
-  } catch (const HttpError& error) {
-    if (error.kind() == HttpError::Kind::responseTooLarge) throw ActivityProcessingFailure(Code::invalidResponse);
-    throw;
-  }
-  const json::Value parsed = json::parse(reply.body);
-  if (!parsed.isObject()) throw ActivityProcessingFailure(Code::invalidResponse);
-
-  if (const json::Value* error = parsed.find("error"); error && error->isString()) {
-    const std::string& text = error->asString();
-    // Models that cannot think refuse the request that says not to; the server's default suits them.
-    if (!thinking_ && text.find("think") != std::string::npos) {
+  const LocalModelReply reply = post(requestBody(system, user, schema, maximumOutputTokens), stop);
+  const json::Value parsed = replyObject(reply.body);
+  if (const std::string* error = errorText(parsed)) {
+    // Models that cannot think refuse a request that says not to; the server's own default suits them.
+    if (!thinking_ && error->find("think") != std::string::npos) {
       ActivityLocalModelServer thinkingClient(settings_, true, surroundings_);
       return thinkingClient.chat(system, user, schema, maximumOutputTokens, stop);
     }
-    if (lowerCased(text).find("not found") != std::string::npos)
-      throw ActivityProcessingFailure(Code::modelUnavailable);
-    throw ActivityProcessingFailure(Code::helperFailed);
+    throw ActivityProcessingFailure(codeOfError(*error));
   }
   if (reply.status < 200 || reply.status > 299) throw ActivityProcessingFailure(Code::helperFailed);
 
+  // A reply is counted, and logged, even when its content then fails.
   count(parsed, user.size());
-  const json::Value* message = parsed.find("message");
-  const json::Value* content = message ? message->find("content") : nullptr;
-  if (!content || !content->isString()) throw ActivityProcessingFailure(Code::invalidResponse);
-  if (const json::Value* reason = parsed.find("done_reason");
-      reason && reason->isString() && reason->asString() == "length") {
-    throw ActivityProcessingFailure(Code::contextLimit);
-  }
-  return content->asString();
+  return answerText(parsed);
 }
 
 std::string ActivityLocalModelServer::endpointURL(std::string_view path) const {
@@ -247,6 +255,15 @@ std::string ActivityLocalModelServer::requestBody(std::string_view system, std::
   };
   if (!thinking_) body["think"] = false;
   return json::encode(body, json::EncodingOptions{.pretty = false, .escapesSlashes = false});
+}
+
+LocalModelReply ActivityLocalModelServer::post(std::string body, const std::stop_token& stop) const {
+  try {
+    return postToLocalModelServer(endpointURL(chatPath), std::move(body), surroundings_.chatLimits, stop);
+  } catch (const HttpError& error) {
+    if (error.kind() == HttpError::Kind::responseTooLarge) throw ActivityProcessingFailure(Code::invalidResponse);
+    throw;
+  }
 }
 
 void ActivityLocalModelServer::count(const json::Value& reply, std::size_t userBytes) {
