@@ -374,14 +374,15 @@ TEST_F(SubscriptionModelTest, ATenMinuteMemoryCarriesTheLabelAndTheContextsRevis
   const ActivitySubscriptionModel model(claude, surroundings());
 
   const ActivityDiaryResponse response = model.synthesizeDiary(request, {});
-  ASSERT_TRUE(response.memory);
+  ASSERT_TRUE(response.memory.has_value());
+  const ActivityMemoryResponse memory = response.memory.value_or(ActivityMemoryResponse{});
   EXPECT_EQ(response.revision, "r1");
   EXPECT_TRUE(response.factIDs.empty());
   EXPECT_EQ(response.model, "Claude subscription · sonnet");
   EXPECT_EQ(response.modelCalls, 1);
-  EXPECT_EQ(response.memory->modelCalls, 1);
+  EXPECT_EQ(memory.modelCalls, 1);
   EXPECT_EQ(response.contextRevision, std::nullopt);
-  EXPECT_EQ(response.memory->draft.sections.at(0).items.at(0).factIDs, std::vector<std::string>{"f0"});
+  EXPECT_EQ(memory.draft.sections.at(0).items.at(0).factIDs, std::vector<std::string>{"f0"});
 
   request.context = ActivityDiaryContext{"10min-1767343800", "r0", testing::morning(), "Earlier work."};
   EXPECT_EQ(model.synthesizeDiary(request, {}).contextRevision, "r0");
@@ -393,10 +394,12 @@ TEST_F(SubscriptionModelTest, ADayIsTheDaySynthesisWithTheSharedKeysAndBudget) {
   const ActivityDiaryRequest day = testing::diaryRequest(testing::numberedFacts(1), ActivityDiaryLevel::day);
 
   const ActivityDiaryResponse response = ActivitySubscriptionModel(codex, surroundings()).synthesizeDiary(day, {});
-  const ActivityMemoryGeneration sameDraft = [](std::string_view, std::string_view, std::stop_token) {
+  const ActivityMemoryGeneration sameDraft = [](std::string_view, std::string_view, const std::stop_token&) {
     return json::decode<ActivityMemoryDraft>(validDraft);
   };
-  const ActivityPromptFits fits = [](std::string_view prompt, std::stop_token) { return promptFitsByteBudget(prompt); };
+  const ActivityPromptFits fits = [](std::string_view prompt, const std::stop_token&) {
+    return promptFitsByteBudget(prompt);
+  };
   EXPECT_EQ(response,
             ActivityMemorySynthesis::synthesizeDaily(day, "ChatGPT subscription · gpt-5",
                                                      ActivitySubscriptionModel::packetKeyDigest, fits, sameDraft, {}));

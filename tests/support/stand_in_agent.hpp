@@ -16,9 +16,10 @@ namespace tessaryn::testing {
 /// sign-in ("auth status", "login status") it prints `signin.out` to standard output and
 /// `signin.err` to standard error and exits with `signin.exit`. Asked for anything else it records
 /// its arguments, environment, working folder, standard input and the schema file it finds there,
-/// waits `sleep` seconds when that file exists, then prints `answer` (or copies it to the path after
-/// "--output-last-message") and exits with `exit`. Each of these files lies in `state()`; a
-/// missing one means nothing, or status 0.
+/// then its process ID (`pid`, once the generation has begun), waits `sleep` seconds when that
+/// file exists, then prints `answer` (or copies it to the path after "--output-last-message") and
+/// exits with `exit`. Each of these files lies in `state()`; a missing one means nothing, or
+/// status 0.
 class StandInAgentHome {
  public:
   StandInAgentHome();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,7 +16,6 @@
 #include "tessaryn/backends/memory_draft_schema.hpp"
 #include "tessaryn/backends/packet_key_digest.hpp"
 #include "tessaryn/backends/prompt_byte_budget.hpp"
-#include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/json/coding.hpp"
 #include "tessaryn/foundation/os/http_error.hpp"
@@ -55,12 +55,11 @@ std::string lowerCased(std::string_view text) {
   return lower;
 }
 
-/// A whole number of the reply, or 0 when it is missing or is none.
-std::int64_t wholeNumber(const json::Value* value) {
-  if (!value || !value->isNumber()) return 0;
-  if (value->kind() == json::Value::Kind::integer) return value->asInt64();
-  if (value->kind() == json::Value::Kind::real) return exactInteger<std::int64_t>(value->asDouble()).value_or(0);
-  return 0;
+/// A token count of the reply, or 0 when it is missing or is not a whole number. A count below
+/// zero is nonsense and counts as 0 too, so the totals only grow.
+std::int64_t tokenCount(const json::Value* value) {
+  if (!value || value->kind() != json::Value::Kind::integer) return 0;
+  return std::max<std::int64_t>(value->asInt64(), 0);
 }
 
 /// A reply member as the debug line shows it: a text as it stands, any other value as JSON.
@@ -75,6 +74,7 @@ void writeToStandardError(std::string_view line) {
     writeWholeStream(STDERR_FILENO, line);
   } catch (const std::system_error&) {
     // A diagnostic that cannot be written is not worth failing the call for.
+    return;
   }
 }
 
@@ -119,6 +119,33 @@ ActivityNarrativeServerStatus statusOfTags(const ActivityNarrativeSettings& sett
       .available = true, .detail = "Local model server is ready with " + settings.model + ".", .models = *names};
 }
 
+/// The reply as an object. Text that is not JSON passes the decoding error on.
+json::Value replyObject(std::string_view body) {
+  json::Value parsed = json::parse(body);
+  if (!parsed.isObject()) throw ActivityProcessingFailure(Code::invalidResponse);
+  return parsed;
+}
+
+const std::string* errorText(const json::Value& reply) {
+  const json::Value* error = reply.find("error");
+  return error && error->isString() ? &error->asString() : nullptr;
+}
+
+Code codeOfError(std::string_view error) {
+  return lowerCased(error).find("not found") != std::string::npos ? Code::modelUnavailable : Code::helperFailed;
+}
+
+/// The message's content, unless the answer was cut at the output limit.
+std::string answerText(const json::Value& reply) {
+  const json::Value* message = reply.find("message");
+  const json::Value* content = message ? message->find("content") : nullptr;
+  if (!content || !content->isString()) throw ActivityProcessingFailure(Code::invalidResponse);
+  const json::Value* reason = reply.find("done_reason");
+  if (reason && reason->isString() && reason->asString() == "length")
+    throw ActivityProcessingFailure(Code::contextLimit);
+  return content->asString();
+}
+
 ActivityPromptFits byteBudget() {
   return [](std::string_view prompt, const std::stop_token& stop) { return promptFitsByteBudget(prompt, stop); };
 }
@@ -147,47 +174,29 @@ ActivityNarrativeServerStatus ActivityLocalModelServer::status(
     const bool answered =
         error.kind() == HttpError::Kind::responseTooLarge || error.kind() == HttpError::Kind::redirected;
     return unavailable(answered ? std::string(unexpectedResponseText) : unreachableText(settings.endpoint));
-  } catch (const Cancelled&) {
+  } catch (const std::exception&) {
+    // The probe never fails: cancelled, or whatever else went wrong, the server could not be asked.
     return unavailable(unreachableText(settings.endpoint));
   }
 }
 
 std::string ActivityLocalModelServer::chat(std::string_view system, std::string_view user, const json::Value& schema,
                                            std::int64_t maximumOutputTokens, const std::stop_token& stop) {
-  const std::string url = endpointURL(chatPath);
-  LocalModelReply reply;
-  try {
-    reply = postToLocalModelServer(url, requestBody(system, user, schema, maximumOutputTokens),
-                                   surroundings_.chatLimits, stop);
-  } catch (const HttpError& error) {
-    if (error.kind() == HttpError::Kind::responseTooLarge) throw ActivityProcessingFailure(Code::invalidResponse);
-    throw;
-  }
-  const json::Value parsed = json::parse(reply.body);
-  if (!parsed.isObject()) throw ActivityProcessingFailure(Code::invalidResponse);
-
-  if (const json::Value* error = parsed.find("error"); error && error->isString()) {
-    const std::string& text = error->asString();
-    // Models that cannot think refuse the request that says not to; the server's default suits them.
-    if (!thinking_ && text.find("think") != std::string::npos) {
+  const LocalModelReply reply = post(requestBody(system, user, schema, maximumOutputTokens), stop);
+  const json::Value parsed = replyObject(reply.body);
+  if (const std::string* error = errorText(parsed)) {
+    // Models that cannot think refuse a request that says not to; the server's own default suits them.
+    if (!thinking_ && error->find("think") != std::string::npos) {
       ActivityLocalModelServer thinkingClient(settings_, true, surroundings_);
       return thinkingClient.chat(system, user, schema, maximumOutputTokens, stop);
     }
-    if (lowerCased(text).find("not found") != std::string::npos)
-      throw ActivityProcessingFailure(Code::modelUnavailable);
-    throw ActivityProcessingFailure(Code::helperFailed);
+    throw ActivityProcessingFailure(codeOfError(*error));
   }
   if (reply.status < 200 || reply.status > 299) throw ActivityProcessingFailure(Code::helperFailed);
 
+  // A reply is counted, and logged, even when its content then fails.
   count(parsed, user.size());
-  const json::Value* message = parsed.find("message");
-  const json::Value* content = message ? message->find("content") : nullptr;
-  if (!content || !content->isString()) throw ActivityProcessingFailure(Code::invalidResponse);
-  if (const json::Value* reason = parsed.find("done_reason");
-      reason && reason->isString() && reason->asString() == "length") {
-    throw ActivityProcessingFailure(Code::contextLimit);
-  }
-  return content->asString();
+  return answerText(parsed);
 }
 
 std::string ActivityLocalModelServer::endpointURL(std::string_view path) const {
@@ -248,12 +257,21 @@ std::string ActivityLocalModelServer::requestBody(std::string_view system, std::
   return json::encode(body, json::EncodingOptions{.pretty = false, .escapesSlashes = false});
 }
 
+LocalModelReply ActivityLocalModelServer::post(std::string body, const std::stop_token& stop) const {
+  try {
+    return postToLocalModelServer(endpointURL(chatPath), std::move(body), surroundings_.chatLimits, stop);
+  } catch (const HttpError& error) {
+    if (error.kind() == HttpError::Kind::responseTooLarge) throw ActivityProcessingFailure(Code::invalidResponse);
+    throw;
+  }
+}
+
 void ActivityLocalModelServer::count(const json::Value& reply, std::size_t userBytes) {
   const json::Value* prompt = reply.find("prompt_eval_count");
   const json::Value* output = reply.find("eval_count");
   calls_ = saturatingAdd<std::int64_t>(calls_, 1);
-  promptTokens_ = saturatingAdd(promptTokens_, wholeNumber(prompt));
-  outputTokens_ = saturatingAdd(outputTokens_, wholeNumber(output));
+  promptTokens_ = saturatingAdd(promptTokens_, tokenCount(prompt));
+  outputTokens_ = saturatingAdd(outputTokens_, tokenCount(output));
   if (TessarynEnvironment::value(debugVariable, surroundings_.environment) != "1") return;
 
   const std::string line = "narrative call " + std::to_string(calls_) + ": prompt " + shown(prompt, "0") +

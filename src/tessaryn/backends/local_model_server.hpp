@@ -90,6 +90,7 @@ class ActivityLocalModelServer {
  private:
   std::string requestBody(std::string_view system, std::string_view user, const json::Value& schema,
                           std::int64_t maximumOutputTokens) const;
+  LocalModelReply post(std::string body, const std::stop_token& stop) const;
   void count(const json::Value& reply, std::size_t userBytes);
 
   ActivityNarrativeSettings settings_;

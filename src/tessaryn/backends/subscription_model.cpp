@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 #include <utility>
 
 #include "tessaryn/activity/records/processing_failure.hpp"
@@ -12,6 +11,7 @@
 #include "tessaryn/backends/packet_key_digest.hpp"
 #include "tessaryn/backends/prompt_byte_budget.hpp"
 #include "tessaryn/foundation/json/coding.hpp"
+#include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/process_executable_search.hpp"
 #include "tessaryn/foundation/os/temporary_folders.hpp"
@@ -187,14 +187,6 @@ ActivityMemoryDraft codexDraft(const std::filesystem::path& answerFile) {
   }
 }
 
-void writeSchemaFile(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream file;
-  file.exceptions(std::ofstream::failbit | std::ofstream::badbit);
-  file.open(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-}
-
 json::Value sortedNames(const json::Value::Object& properties) {
   json::Value::Array names;
   names.reserve(properties.size());
@@ -285,7 +277,8 @@ ActivityMemoryDraft ActivitySubscriptionModel::run(const std::filesystem::path& 
   const std::filesystem::path schemaFile = folder / schemaFileName;
   const std::filesystem::path answerFile = folder / answerFileName;
   const std::string schemaText = compact(schemaForCLI(memoryDraftSchema()));
-  writeSchemaFile(schemaFile, schemaText);
+  // The folder lives for one generation, so the file needs no sync.
+  writeFileAtomically(schemaFile, schemaText, {.mode = 0600, .sync = false});
 
   const bool claude = isClaude(settings_.provider);
   const ActivitySubscriptionProcess::Invocation generation{
