@@ -82,6 +82,18 @@ TEST(Summarize, ReadsInteractionsWithoutTheModel) {
   EXPECT_EQ(codeOfFailure(model, similarStatements(2)), Code::modelUnavailable);
 }
 
+TEST(Summarize, OnlyAFirstBatchIsSummarisedByItsApplications) {
+  ScriptedLanguageModel model;
+  ActivitySegment segment;
+  segment.observations.push_back(ObservationBuilder().build());
+  auto request = ActivitySummaryRequest::make(segment, std::nullopt, std::nullopt, 1, 1);
+  EXPECT_EQ(ActivityLocalSummarizer::summarize(model, request, {}, clock).model, "Local app attribution (no model)");
+  request = ActivitySummaryRequest::make(segment, std::nullopt, "The first batch.", 2, 2);
+  EXPECT_EQ(ActivityLocalSummarizer::summarize(model, request, {}, clock).model,
+            "Local interaction evidence (no model)");
+  EXPECT_TRUE(model.calls.empty());
+}
+
 TEST(Summarize, BuildsTheSummaryFromTheSourceWording) {
   ScriptedLanguageModel model;
   model.answers = {repeat(false)};
