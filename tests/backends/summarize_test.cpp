@@ -115,6 +115,19 @@ TEST(Summarize, BuildsTheSummaryFromTheSourceWording) {
   EXPECT_EQ(processing.observations, 0);
 }
 
+TEST(Summarize, ABatchWithTextButNoDetailIsCountedAsUnlinked) {
+  ScriptedLanguageModel model;
+  ActivitySegment segment;
+  segment.observations.push_back(ObservationBuilder().block("ok").build());
+  const auto summary = ActivityLocalSummarizer::summarize(model, segment, {}, clock);
+  EXPECT_TRUE(model.calls.empty());
+  EXPECT_EQ(summary.model, "Source-ranked recall");
+  const auto details = summary.details.value_or(ActivitySummaryDetails{});
+  EXPECT_EQ(details.unlinkedDetailBatches, 1);
+  EXPECT_EQ(details.overviewFromRetainedDetails, true);
+  EXPECT_EQ(details.limitations, "");
+}
+
 TEST(Summarize, MarksTheBoundOfTheComparisons) {
   ScriptedLanguageModel model;
   model.answers = {repeat(true)};
