@@ -157,6 +157,7 @@ TEST(ServedLanguageModel, TellsAnAnswerOfTheWrongShapeFromAServerThatFailed) {
       {"flood", ScriptedResponse::flood(), Kind::decodingFailure},
       {"server error", ScriptedResponse::json(R"({"error":"model 'served' not found"})", 404), Kind::other},
       {"failed status", chatReply(R"({"reasons":["x"],"answer":true})", "stop", 500), Kind::other},
+      {"failed status, no JSON", ScriptedResponse::json("<html>Bad gateway</html>", 502), Kind::other},
       {"redirect", ScriptedResponse::redirect("http://127.0.0.1:1/api/chat"), Kind::other},
   };
   for (const Case& test : cases) EXPECT_EQ(kindOfFailure(test.answer), test.kind) << test.what;

@@ -118,14 +118,18 @@ json::Value parsedOr(std::string_view text, Kind kind, const char* what) {
   }
 }
 
-// What the server's reply carries: the answer text, or why there is none.
+bool succeeded(const LocalModelReply& reply) { return reply.status >= 200 && reply.status <= 299; }
+
+// What the server's reply carries: the answer text, or why there is none. A failed status with a
+// body that says nothing readable is the server's failure, not a malformed answer.
 std::string answerText(const LocalModelReply& reply) {
-  const json::Value body = parsedOr(reply.body, Kind::decodingFailure, "the server's reply is not JSON");
+  const Kind unreadable = succeeded(reply) ? Kind::decodingFailure : Kind::other;
+  const json::Value body = parsedOr(reply.body, unreadable, "the server's reply is not JSON");
   if (!body.isObject()) throw LanguageModelError(Kind::decodingFailure, "the server's reply is not an object");
   if (const json::Value* error = body.find("error"); error && error->isString()) {
     throw LanguageModelError(Kind::other, error->asString());
   }
-  if (reply.status < 200 || reply.status > 299) {
+  if (!succeeded(reply)) {
     throw LanguageModelError(Kind::other, "the server answered with status " + std::to_string(reply.status));
   }
   const json::Value* message = body.find("message");
