@@ -213,6 +213,24 @@ TEST(CompareExcerpts, RefusesAPairOverTheCountedBudget) {
   EXPECT_EQ(verdict.secondID, "C2");
 }
 
+TEST(OnDeviceCalls, PassTheModelsAnswersOnAsGiven) {
+  ScriptedLanguageModel model;
+  EXPECT_TRUE(ActivityLocalSummarizer::chooseExcerptIDs(model, {}, {}).empty());
+  EXPECT_TRUE(model.calls.empty());
+
+  json::Value picked = json::Value::Object{};
+  picked["ids"] = json::Value::Array{"C9", "C1"};
+  json::Value noClaims = json::Value::Object{};
+  noClaims["claims"] = json::Value::Array{};
+  model.answers = {picked, noClaims};
+  ActivityExcerptCandidate candidate;
+  candidate.id = "C1";
+  EXPECT_EQ(ActivityLocalSummarizer::chooseExcerptIDs(model, {candidate}, {}), (std::vector<std::string>{"C9", "C1"}));
+  EXPECT_EQ(model.calls.at(0).maximumResponseTokens, 256);
+  EXPECT_TRUE(ActivityLocalSummarizer::writeNarrative(model, "Write.", "[E0] x", {}).empty());
+  EXPECT_EQ(model.calls.at(1).instructions, "Write.");
+}
+
 TEST(FitsContext, CountsTokensOrBytes) {
   ScriptedLanguageModel model;
   EXPECT_TRUE(ActivityLocalSummarizer::fitsContext(model, std::string(6500, 'x'), {}));
