@@ -15,7 +15,6 @@ namespace {
 const std::string usage =
     "Usage: tessaryn-activity-recorder capture|summarize|compare-ocr|measure-visible-capture|ocr-status|"
     "model-status|request-access|request-screen-access|request-input-access|input-access-status\n";
-const std::string notBuilt = "{\"failure\":{\"code\":\"helperFailed\"}}\n";
 
 struct Expected {
   std::vector<std::string> arguments;
@@ -46,14 +45,6 @@ TEST(Dispatch, NamesTheSubcommandsOnlyByTheirWholeWord) {
       {{"model-status", "capture", "summarize"}, 0, "{\"availability\":\"unavailable\"}\n", ""},
   };
   for (const auto& expected : cases) expectRun(expected);
-}
-
-// These have no work behind them yet; they must neither pass for usage errors nor answer as if they
-// had worked.
-TEST(Dispatch, AnswersTheRequestsThatAreNotBuiltWithAFailure) {
-  for (const char* word : {"summarize", "summarize-diary", "narrative-status"}) {
-    expectRun({{word}, 1, notBuilt, ""});
-  }
 }
 
 TEST(Probes, AnswerWithoutADesktop) {

@@ -1,0 +1,333 @@
+// The request subcommands, run through the executable: a scripted model server on loopback and
+// stand-in agents in a temporary home stand in for every model.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recorder_executable.hpp"
+#include "support/diary_fixtures.hpp"
+#include "support/loopback_http_server.hpp"
+#include "support/stand_in_agent.hpp"
+#include "support/temporary_folder.hpp"
+#include "tessaryn/activity/diary/diary_response.hpp"
+#include "tessaryn/activity/records/segment.hpp"
+#include "tessaryn/activity/records/summary.hpp"
+#include "tessaryn/foundation/json/coding.hpp"
+#include "tessaryn/foundation/json/tessaryn_json.hpp"
+#include "tessaryn/foundation/json/value.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+constexpr double graceSeconds = 2.0;
+/// Time beyond the grace for a busy machine to start and end the processes.
+constexpr double slackSeconds = 3.0;
+
+constexpr std::string_view validDraft =
+    R"({"title":"Release work","description":"You worked on the release.","summary":"The release was prepared.",)"
+    R"("priorContext":"","entities":[],"sections":[{"heading":"Release","items":[{"text":"The build failed at )"
+    R"(step 0.","factIDs":["E0"]}]}],"openItems":[]})";
+constexpr std::string_view claudeSignedIn = R"({"loggedIn":true,"authMethod":"claude.ai"})";
+
+std::string line(const std::string& json) { return json + "\n"; }
+
+std::string chatReply(std::string_view content, std::string_view doneReason = "stop") {
+  json::Value reply = json::Value::Object{};
+  reply["message"]["role"] = "assistant";
+  reply["message"]["content"] = content;
+  reply["done_reason"] = doneReason;
+  return json::encode(reply);
+}
+
+std::string repeatVerdict(bool redundant) {
+  return chatReply(redundant ? R"({"redundant":true,"secondMoreUseful":false})"
+                             : R"({"redundant":false,"secondMoreUseful":false})");
+}
+
+ActivitySegment segmentOf(std::vector<std::string> blocks, bool typed = false) {
+  ActivityObservation observation =
+      ActivityObservation::make(Uuid::random(), morning(), "com.example.editor", "Editor", "Release plan", "");
+  if (!blocks.empty()) {
+    observation.textEvidence = ActivityTextEvidence{};
+    for (auto& text : blocks) {
+      observation.textEvidence->blocks.push_back(ActivityTextBlock::make(
+          Uuid::random(), std::move(text), ActivityCaptureMethod::accessibility,
+          ActivityTextBounds{.x = 0.1,
+                             .y = 0.05 * static_cast<double>(observation.textEvidence->blocks.size()),
+                             .width = 0.8,
+                             .height = 0.04},
+          ActivityContentRegion::main, 0, std::nullopt, std::nullopt));
+    }
+    observation.text = ActivityTextBlock::joinedText(observation.textEvidence->blocks);
+  }
+  ActivityInteraction interaction;
+  interaction.id = Uuid::random();
+  interaction.timestamp = morning(-1);
+  interaction.kind = ActivityInteraction::Kind::activationAttempt;
+  interaction.target = "Save";
+  if (typed) interaction.payload = "";
+  observation.interactions = std::vector<ActivityInteraction>{interaction};
+  ActivitySegment segment;
+  segment.observations.push_back(observation);
+  return segment;
+}
+
+// Statements that may repeat each other, so that the model is asked about them.
+ActivitySegment similarStatements() {
+  return segmentOf({"The cache rewrite keeps the old format.", "The parser rewrite keeps the old format.",
+                    "The importer rewrite keeps the old format."});
+}
+
+ProcessEnvironment withServedModel(const StandInAgentHome& home, const LoopbackHttpServer& server) {
+  auto environment = home.variables();
+  environment["TESSARYN_ON_DEVICE_MODEL"] = "served";
+  environment["TESSARYN_ON_DEVICE_ENDPOINT"] = server.url("/");
+  return environment;
+}
+
+json::Value answerOf(const ChildProcessResult& result) {
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;
+  return json::parse(result.output);
+}
+
+std::string failureCode(const ChildProcessResult& result) {
+  EXPECT_EQ(result.termination.exitStatus, 1) << result.output;
+  return answerOf(result).at("failure").at("code").asString();
+}
+
+TEST(SummarizeRequest, RefusesALineItCannotRead) {
+  const StandInAgentHome home;
+  const std::string refused = "{\"error\":\"Invalid activity segment.\"}\n";
+  for (const std::string& input :
+       {std::string(), std::string("{}"), std::string("not json\n"), std::string(70000, ' ') + "\n"}) {
+    const auto result = runRecorder({"summarize"}, input, home.variables());
+    EXPECT_EQ(result.termination.exitStatus, 1);
+    EXPECT_EQ(result.output, refused) << input.substr(0, 20);
+  }
+}
+
+TEST(SummarizeRequest, WithoutAModelOnlyASegmentWithNothingToReadIsSummarised) {
+  const StandInAgentHome home;
+  const auto plain = runRecorder({"summarize"}, line(json::encode(segmentOf({}))), home.variables());
+  ASSERT_EQ(plain.termination.exitStatus, 0) << plain.output;
+  EXPECT_EQ(answerOf(plain).at("model").asString(), "Local interaction evidence (no model)");
+
+  EXPECT_EQ(failureCode(runRecorder({"summarize"}, line(json::encode(segmentOf({}, true))), home.variables())),
+            "modelUnavailable");
+  EXPECT_EQ(failureCode(runRecorder({"summarize"}, line(json::encode(similarStatements())), home.variables())),
+            "modelUnavailable");
+}
+
+TEST(SummarizeRequest, AsksTheServedModelAndTriesOnceMoreAfterAnAnswerOfTheWrongShape) {
+  const StandInAgentHome home;
+  LoopbackHttpServer server({ScriptedResponse::json(R"({"models":[{"name":"served:latest"}]})"),
+                             ScriptedResponse::json(chatReply("not the verdict")),
+                             ScriptedResponse::json(repeatVerdict(false))});
+  const auto result =
+      runRecorder({"summarize"}, line(json::encode(similarStatements())), withServedModel(home, server));
+  ASSERT_EQ(result.termination.exitStatus, 0) << result.output;
+  EXPECT_EQ(answerOf(result).at("model").asString(), "Source-ranked recall with Apple on-device semantic checks");
+
+  const auto requests = server.requests();
+  ASSERT_GE(requests.size(), 3u);
+  EXPECT_EQ(requests[0].target, "/api/tags");
+  for (std::size_t index = 1; index < requests.size(); ++index) EXPECT_EQ(requests[index].target, "/api/chat");
+  const auto chat = json::parse(requests[1].body);
+  EXPECT_EQ(chat.at("options").at("num_ctx").asInt64(), 16384);
+  EXPECT_EQ(chat.at("messages").asArray()[1].at("content").asString().rfind("FIRST:\n", 0), 0u);
+}
+
+TEST(SummarizeRequest, AServerThatMisbehavesGivesItsFailureCode) {
+  struct Case {
+    ScriptedResponse answer;
+    std::string code;
+  };
+  const Case cases[] = {
+      {ScriptedResponse::flood(), "invalidResponse"},
+      {ScriptedResponse::json("<html>nonsense</html>"), "invalidResponse"},
+      {ScriptedResponse::json(chatReply(R"({"redundant":true,"secondMoreUseful":false})", "length")),
+       "invalidResponse"},
+      {ScriptedResponse::redirect("http://192.0.2.1/api/chat"), "helperFailed"},
+      {ScriptedResponse::json(R"({"error":"out of memory"})", 500), "helperFailed"},
+  };
+  for (const Case& test : cases) {
+    const StandInAgentHome home;
+    LoopbackHttpServer server({ScriptedResponse::json(R"({"models":[{"name":"served"}]})"), test.answer});
+    const auto result =
+        runRecorder({"summarize"}, line(json::encode(similarStatements())), withServedModel(home, server));
+    EXPECT_EQ(failureCode(result), test.code);
+  }
+}
+
+TEST(DiaryRequest, TakesLongLinesThatOtherRequestsRefuse) {
+  const StandInAgentHome home;
+  auto request = diaryRequest(numberedFacts(1));
+  request.id = std::string(70000, 'x');
+  // Accepted, then refused by the on-device road, which has no model here.
+  EXPECT_EQ(failureCode(runRecorder({"summarize-diary"}, line(json::encode(request)), home.variables())),
+            "modelUnavailable");
+  const std::string settings = R"({"provider":"ollama","model":")" + std::string(70000, 'm') + R"("})";
+  const auto refused = runRecorder({"narrative-status"}, line(settings), home.variables());
+  EXPECT_EQ(refused.termination.exitStatus, 1);
+  EXPECT_EQ(refused.output, "{\"error\":\"Invalid narrative settings.\"}\n");
+  EXPECT_EQ(runRecorder({"summarize-diary"}, "{\"id\":1}\n", home.variables()).output,
+            "{\"error\":\"Invalid diary request.\"}\n");
+}
+
+TEST(DiaryRequest, ADayIsSentAgainWithItsCachedPacketsUntilTheMemoryArrives) {
+  const StandInAgentHome home;
+  LoopbackHttpServer server({ScriptedResponse::json(chatReply(validDraft))});
+  auto day = diaryRequest(numberedFacts(1200, std::string(300, 'x')), ActivityDiaryLevel::day);
+  day.narrative = ActivityNarrativeSettings{.provider = "ollama", .model = "gemma3:4b", .endpoint = server.url("/")};
+  int runs = 0;
+  for (;;) {
+    const auto result = runRecorder({"summarize-diary"}, line(json::encode(day)), home.variables());
+    ASSERT_EQ(result.termination.exitStatus, 0) << result.output;
+    const auto response = TessarynJSON::decode<ActivityDiaryResponse>(result.output);
+    ++runs;
+    if (response.memory) break;
+    ASSERT_EQ(response.moreWork, true);
+    ASSERT_TRUE(response.cachedPackets);
+    ASSERT_LT(runs, 20);
+    day.cachedPackets = response.cachedPackets;
+  }
+  EXPECT_GT(runs, 1);
+}
+
+TEST(DiaryRequest, TheStandInAgentSeesOnlyItsArgumentsTheAllowedEnvironmentAndThePrompt) {
+  const StandInAgentHome home;
+  home.installAgent("claude");
+  home.set("signin.out", std::string(claudeSignedIn));
+  home.set("answer", R"({"is_error":false,"subtype":"success","structured_output":)" + std::string(validDraft) + "}");
+  auto request = diaryRequest(numberedFacts(1));
+  request.narrative = ActivityNarrativeSettings{.provider = "claude-subscription", .model = "sonnet", .endpoint = ""};
+  auto environment = home.variables();
+  environment["ANTHROPIC_API_KEY"] = "must-not-reach-the-agent";
+  const auto result = runRecorder({"summarize-diary"}, line(json::encode(request)), environment);
+  ASSERT_EQ(result.termination.exitStatus, 0) << result.output;
+  EXPECT_EQ(TessarynJSON::decode<ActivityDiaryResponse>(result.output).model, "Claude subscription · sonnet");
+
+  const auto arguments = home.recordedArguments();
+  const std::vector<std::string> fixed{"-p", "--safe-mode", "--setting-sources",
+                                       "",   "--settings",  R"({"disableAllHooks":true})"};
+  ASSERT_GE(arguments.size(), fixed.size());
+  EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.begin() + 6), fixed);
+  EXPECT_EQ(arguments[arguments.size() - 2], "--json-schema");
+  auto seen = home.recordedEnvironment();
+  seen.erase("PWD");
+  const std::map<std::string, std::string> allowed{
+      {"HOME", home.home().string()},        {"PATH", "/usr/bin:/bin"},
+      {"TMPDIR", home.temporary().string()}, {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"},
+      {"CLAUDE_CODE_SAFE_MODE", "1"},
+  };
+  EXPECT_EQ(seen, allowed);
+  EXPECT_NE(home.recorded("stdin").find("The build failed at step 0."), std::string::npos);
+  EXPECT_TRUE(home.leftoverPrivateFolders().empty());
+}
+
+// The processes whose command line names `marker`.
+std::vector<std::string> processesNaming(const std::string& marker) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+    const std::string commandLine((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (commandLine.find(marker) != std::string::npos) found.push_back(entry.path().filename().string());
+  }
+  return found;
+}
+
+bool waitFor(const std::function<bool()>& condition, double seconds) {
+  const Deadline bound = Deadline::after(seconds);
+  while (!condition()) {
+    if (bound.hasPassed()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+class CancelledGeneration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home.installAgent("claude");
+    home.set("signin.out", std::string(claudeSignedIn));
+    home.set("sleep", std::string(agentSleep));
+    auto request = diaryRequest(numberedFacts(1));
+    request.narrative = ActivityNarrativeSettings{.provider = "claude-subscription", .model = "sonnet", .endpoint = ""};
+    requestText = line(json::encode(request));
+  }
+
+  bool agentStarted() const { return home.has("stdin"); }
+  // The agent's own children count: a sleep that outlives it is still a process left behind.
+  bool agentGone() const {
+    return processesNaming((home.bin() / "claude").string()).empty() &&
+           processesNaming(std::string("sleep\0", 6) + std::string(agentSleep)).empty();
+  }
+
+  static constexpr std::string_view agentSleep = "29.75";
+
+  StandInAgentHome home;
+  std::string requestText;
+};
+
+TEST_F(CancelledGeneration, SigtermEndsTheHelperWithinItsGraceAndLeavesNothing) {
+  ChildSessionOptions options;
+  ChildProcessSession helper({.executable = recorderExecutable(),
+                              .arguments = {"summarize-diary"},
+                              .environment = home.variables(),
+                              .workingFolder = std::nullopt},
+                             options);
+  helper.write(requestText, Deadline::after(10));
+  ASSERT_TRUE(waitFor([this] { return agentStarted(); }, 20));
+  const auto signalled = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(helper.pid(), SIGTERM), 0);
+  const auto answer = helper.readLine(Deadline::after(graceSeconds + slackSeconds));
+  const auto termination = helper.stop();
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
+  EXPECT_LT(elapsed, graceSeconds + slackSeconds);
+  EXPECT_EQ(answer, std::optional<std::string>("{\"failure\":{\"code\":\"helperFailed\"}}"));
+  EXPECT_EQ(termination.exitStatus, 1);
+  EXPECT_TRUE(waitFor([this] { return agentGone(); }, 1)) << "the agent outlived the helper";
+  EXPECT_TRUE(home.leftoverPrivateFolders().empty());
+}
+
+TEST_F(CancelledGeneration, TheParentsDeathEndsTheHelperWithinItsGraceAndLeavesNothing) {
+  const TemporaryFolder files("parent");
+  {
+    std::ofstream request(files.path() / "request");
+    request << requestText;
+  }
+  // The parent starts the helper, waits until the agent runs, and ends; the helper is left behind.
+  const std::string script =
+      "\"$0\" summarize-diary < \"$1/request\" > \"$1/answer\" & echo $! > \"$1/pid\"\n"
+      "while [ ! -f \"$2\" ]; do sleep 0.05; done\n";
+  const auto parent = runChildProcess({.executable = "/bin/sh",
+                                       .arguments = {"-c", script, recorderExecutable().string(), files.path().string(),
+                                                     (home.state() / "stdin").string()},
+                                       .environment = home.variables(),
+                                       .workingFolder = std::nullopt},
+                                      {}, Deadline::after(30));
+  ASSERT_EQ(parent.termination.exitStatus, 0);
+  std::ifstream pidFile(files.path() / "pid");
+  std::string pid;
+  pidFile >> pid;
+  ASSERT_FALSE(pid.empty());
+  const auto helperGone = [&] {
+    std::ifstream status("/proc/" + pid + "/status");
+    std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+    return text.empty() || text.find("State:\tZ") != std::string::npos;
+  };
+  EXPECT_TRUE(waitFor(helperGone, graceSeconds + slackSeconds));
+  EXPECT_TRUE(waitFor([this] { return agentGone(); }, 1)) << "the agent outlived the helper";
+  EXPECT_TRUE(home.leftoverPrivateFolders().empty());
+}
+
+}  // namespace
+}  // namespace tessaryn::testing

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/temporary_folder.hpp"
+
+namespace tessaryn::testing {
+
+/// A temporary home for stand-in command-line agents, so that no test can start a real one.
+///
+/// A stand-in (`installAgent`) is a small shell script in "<home>/.local/bin". Asked for its
+/// sign-in ("auth status", "login status") it prints `signin.out` to standard output and
+/// `signin.err` to standard error and exits with `signin.exit`. Asked for anything else it records
+/// its arguments, environment, working folder, standard input and the schema file it finds there,
+/// then its process ID (`pid`, once the generation has begun), waits `sleep` seconds when that
+/// file exists, then prints `answer` (or copies it to the path after "--output-last-message") and
+/// exits with `exit`. Each of these files lies in `state()`; a missing one means nothing, or
+/// status 0.
+class StandInAgentHome {
+ public:
+  StandInAgentHome();
+
+  const std::filesystem::path& home() const { return folder_.path(); }
+  std::filesystem::path bin() const { return home() / ".local/bin"; }
+  /// The private temporary folder (mode 0700) that TMPDIR names.
+  std::filesystem::path temporary() const { return home() / "tmp"; }
+  std::filesystem::path state() const { return home() / ".agent"; }
+
+  /// Installs the stand-in under `name` ("claude" or "codex") and returns its path.
+  std::filesystem::path installAgent(std::string_view name) const;
+  /// Writes one of the stand-in's files in `state()`.
+  void set(std::string_view file, const std::string& bytes) const;
+  bool has(std::string_view file) const;
+  std::string recorded(std::string_view file) const;
+
+  /// The arguments of the last generation, as the stand-in received them.
+  std::vector<std::string> recordedArguments() const;
+  /// The environment of the last generation.
+  std::map<std::string, std::string> recordedEnvironment() const;
+
+  /// A clean environment: HOME, PATH of the system folders only, and TMPDIR.
+  std::map<std::string, std::string, std::less<>> variables() const;
+
+  /// The names in `temporary()` that begin with "tessaryn-narrative-".
+  std::vector<std::string> leftoverPrivateFolders() const;
+
+ private:
+  TemporaryFolder folder_{"agent-home"};
+};
+
+}  // namespace tessaryn::testing
