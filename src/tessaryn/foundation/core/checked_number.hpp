@@ -57,7 +57,7 @@ template <std::integral Target>
 constexpr std::optional<Target> exactInteger(double value) {
   constexpr double lowest = static_cast<double>(std::numeric_limits<Target>::min());
   // The largest value is not representable as a double; 2^(digits) is, and is one past the range.
-  constexpr double pastHighest = 2.0 * static_cast<double>(std::numeric_limits<Target>::max() / 2 + 1);
+  constexpr double pastHighest = 2.0 * static_cast<double>((std::numeric_limits<Target>::max() >> 1) + 1);
   if (!(value >= lowest && value < pastHighest)) return std::nullopt;
   const auto integer = static_cast<Target>(value);
   if (static_cast<double>(integer) != value) return std::nullopt;
