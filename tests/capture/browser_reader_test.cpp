@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "support/desktop/browser_suite.hpp"
 #include "support/desktop/browsers.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
@@ -67,12 +68,6 @@ const std::vector<std::string> neverRead = {
     "display none words", "invisible words", "offscreen words",
 };
 
-struct Browser {
-  const char* label;
-  std::vector<std::string> (*command)(const TemporaryFolder& folder, const std::string& url);
-};
-const Browser browsers[] = {{"Chromium", &chromiumCommand}, {"Firefox", &firefoxCommand}};
-
 std::string joinedBlocks(const ActivityObservation& observation) {
   std::string text;
   if (!observation.textEvidence) return text;
@@ -123,34 +118,9 @@ class BrowserSession {
   bool ready_ = false;
 };
 
-template <const Browser& browser>
-struct BrowserKind {
-  static const Browser& get() { return browser; }
-};
-
 template <typename Kind>
-class BrowserReader : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session_ = new BrowserSession(Kind::get()); }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(session_->ready()) << Kind::get().label << " did not show the page"; }
+class BrowserReader : public SharedBrowserSession<BrowserSession, Kind> {};
 
-  static BrowserSession* session_;
-};
-template <typename Kind>
-BrowserSession* BrowserReader<Kind>::session_ = nullptr;
-
-using BrowserKinds = ::testing::Types<BrowserKind<browsers[0]>, BrowserKind<browsers[1]>>;
-
-struct BrowserName {
-  template <typename Kind>
-  static std::string GetName(int) {
-    return Kind::get().label;
-  }
-};
 TYPED_TEST_SUITE(BrowserReader, BrowserKinds, BrowserName);
 
 TYPED_TEST(BrowserReader, ReadsEachPieceOfThePageOnceInOrder) {

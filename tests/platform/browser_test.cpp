@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "support/desktop/browser_suite.hpp"
 #include "support/desktop/browsers.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
@@ -42,17 +43,6 @@ constexpr const char* page = R"(<!doctype html>
 // The text after the link, with the emoji at UTF-16 offset 10.
 constexpr const char* afterLink = " and more \xF0\x9F\x98\x80";
 constexpr int emojiOffset = 10;
-
-struct Browser {
-  const char* label;
-  const char* bundleIdentifier;
-  std::vector<std::string> (*command)(const TemporaryFolder& folder, const std::string& url);
-};
-
-const Browser browsers[] = {
-    {"Chromium", "org.chromium.Chromium", &chromiumCommand},
-    {"Firefox", "org.mozilla.firefox", &firefoxCommand},
-};
 
 // Whether a text that starts with `start` is in the walk with a place on the screen. A browser that
 // starts for the first time fills in its page piece by piece, so every marker is waited for.
@@ -153,34 +143,9 @@ class BrowserSession {
   bool ready_ = false;
 };
 
-template <const Browser& browser>
-struct BrowserKind {
-  static const Browser& get() { return browser; }
-};
-
 template <typename Kind>
-class BrowserPage : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { session_ = new BrowserSession(Kind::get()); }
-  static void TearDownTestSuite() {
-    delete session_;
-    session_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(session_->ready()) << Kind::get().label << " did not show the page"; }
+class BrowserPage : public SharedBrowserSession<BrowserSession, Kind> {};
 
-  static BrowserSession* session_;
-};
-template <typename Kind>
-BrowserSession* BrowserPage<Kind>::session_ = nullptr;
-
-using BrowserKinds = ::testing::Types<BrowserKind<browsers[0]>, BrowserKind<browsers[1]>>;
-
-struct BrowserName {
-  template <typename Kind>
-  static std::string GetName(int) {
-    return Kind::get().label;
-  }
-};
 TYPED_TEST_SUITE(BrowserPage, BrowserKinds, BrowserName);
 
 TYPED_TEST(BrowserPage, IsTheFrontApplicationUnderTheBrowserIdentifier) {

@@ -13,4 +13,17 @@ namespace tessaryn::testing {
 std::vector<std::string> chromiumCommand(const TemporaryFolder& folder, const std::string& url);
 std::vector<std::string> firefoxCommand(const TemporaryFolder& folder, const std::string& url);
 
+/// A browser that the desktop tests run: its name in test names, its application identifier and the
+/// command line that starts it on a page.
+struct Browser {
+  const char* label;
+  const char* bundleIdentifier;
+  std::vector<std::string> (*command)(const TemporaryFolder& folder, const std::string& url);
+};
+
+inline constexpr Browser browsers[] = {
+    {"Chromium", "org.chromium.Chromium", &chromiumCommand},
+    {"Firefox", "org.mozilla.firefox", &firefoxCommand},
+};
+
 }  // namespace tessaryn::testing
