@@ -132,8 +132,8 @@ TEST_F(InterruptedRecordingRecoveryTest, TranscribesEverythingAKilledCaptureWrot
 
   const std::vector<Uuid> recovered = InterruptedRecordingRecovery::recover(*store, queue, CaptureDevice::mac);
   ASSERT_EQ(recovered.size(), 1U);
-  engine->segmentsByFileName["mic.wav"] = {spoken(1, 5, "everything I said")};
-  engine->segmentsByFileName["system.wav"] = {spoken(6, 12.9, "everything they said")};
+  engine->segmentsByFileName["mic.wav"] = {spoken(1, 5, "the budget is approved")};
+  engine->segmentsByFileName["system.wav"] = {spoken(6, 12.9, "great news for hiring")};
   const Transcript processed = pipeline->process(recovered[0], {});
   EXPECT_EQ(engine->calls, (std::vector<std::string>{"mic.wav", "system.wav"}));
   EXPECT_DOUBLE_EQ(processed.tracks[0].duration, 14);
