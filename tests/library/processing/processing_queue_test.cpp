@@ -149,6 +149,17 @@ class ProcessingQueueTest : public ::testing::Test {
     return std::holds_alternative<processing_status::Queued>(job.status);
   }
 
+  /// Runs posted work until `holds`, as the owner's main loop would.
+  bool drainUntil(const std::function<bool()>& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      posted.drain();
+      if (holds()) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  }
+
   std::vector<Uuid> pendingOnDisk() const {
     const std::scoped_lock lock(ProcessingQueuePersistence::fileLock());
     return persistence.pendingIDs();
@@ -177,9 +188,8 @@ TEST_F(ProcessingQueueTest, ProcessesExportsAndForgetsAFinishedJob) {
   EXPECT_TRUE(pendingOnDisk().empty());
   EXPECT_FALSE(fs::exists(persistence.checkpointURL(transcript.id)));
 
-  posted.drain();
-  ASSERT_FALSE(delivered.empty());
-  EXPECT_TRUE(isDone(delivered.back().at(0))) << "the newest list is the last one delivered";
+  // The last change is posted just after the job's status changes.
+  EXPECT_TRUE(drainUntil([&] { return !delivered.empty() && isDone(delivered.back().at(0)); }));
   EXPECT_EQ(queue.jobs(transcript.id, 0).size(), 0U);
   EXPECT_EQ(queue.jobs(transcript.id, 5).size(), 1U);
 }
@@ -295,7 +305,9 @@ TEST_F(ProcessingQueueTest, StaysConsistentUnderCallsFromManyThreads) {
   callers.clear();
   queue.resume();
   for (const Transcript& transcript : recordings) EXPECT_TRUE(waitFor(queue, transcript.id, isDone));
-  posted.drain();
+  EXPECT_TRUE(drainUntil([&] {
+    return !delivered.empty() && std::ranges::all_of(delivered.back(), [](const auto& job) { return isDone(job); });
+  })) << "deliveries never go back to an older list";
   EXPECT_EQ(delivered.back().size(), recordings.size());
 }
 
