@@ -84,4 +84,3 @@ BENCHMARK(twiceThePassagesToSuppressEcho)->Unit(benchmark::kMillisecond)->Iterat
 
 }  // namespace
 }  // namespace tessaryn
-BENCHMARK_MAIN();
