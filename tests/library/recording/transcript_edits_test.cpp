@@ -46,7 +46,7 @@ class TranscriptEditsTest : public testing::RecordingFixture {
 
 TEST_F(TranscriptEditsTest, RenamesASpeakerInTheTranscriptOnly) {
   const Transcript transcript = meeting();
-  const SpeakerRenameReport dry = renameSpeaker(*pipeline, transcript.id, "speaker2", " Guest ", true);
+  const SpeakerRenameReport dry = pipeline->renameSpeaker(transcript.id, "speaker2", " Guest ", true);
   EXPECT_EQ(dry.segmentsChanged, 1);
   EXPECT_EQ(store->load(transcript.id), transcript) << "a dry run writes nothing";
 
@@ -167,7 +167,7 @@ TEST_F(TranscriptEditsTest, PurgesOnlyOldFinishedRecordings) {
   const Transcript fresh = savedRecording(12, 0);
 
   EXPECT_TRUE(purgeExpiredAudio(*pipeline, std::nullopt, {}, false).empty()) << "no limit is configured";
-  const auto dry = purgeExpiredAudio(*pipeline, 7, {}, true);
+  const auto dry = pipeline->purgeExpiredAudio(7, {}, true);
   ASSERT_EQ(dry.size(), 1U);
   EXPECT_EQ(dry[0].ageInDays, 7);
   EXPECT_GT(dry[0].bytesFreed, 0);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -23,6 +25,13 @@
 #include "tessaryn/library/recording/recording_pipeline_settings.hpp"
 
 namespace tessaryn {
+
+struct EchoFixReport;
+struct SpeakerRenameReport;
+struct SpeakerConfirmReport;
+struct SpeakerRelabelReport;
+struct TranscriptRenameReport;
+struct AudioPurgeResult;
 
 /// One track of audio to import: an existing WAV file and where it starts in the recording.
 struct ImportedTrack {
@@ -96,6 +105,23 @@ class RecordingPipeline {
   /// After export: refuses to go on while wanted passage fingerprints are incomplete, then removes
   /// the audio when the retention settings ask for it.
   Transcript finishAfterExport(const Uuid& id);
+
+  // Edits of saved transcripts and purges; each is written out with its rules in its own file
+  // (speaker_edits.hpp, speaker_relabelling.hpp, transcript_edits.hpp).
+
+  EchoFixReport fixEcho(const Uuid& id, std::optional<double> overlapThreshold, bool dryRun) const;
+  SpeakerRenameReport renameSpeaker(const Uuid& id, std::string_view typed, std::string_view name, bool dryRun) const;
+  SpeakerConfirmReport confirmSpeakers(const Uuid& id, const std::vector<std::string>& names, bool dryRun) const;
+  SpeakerRelabelReport relabelSpeakers(const Uuid& id, bool dryRun,
+                                       const std::optional<std::string>& name = std::nullopt) const;
+  Transcript setAttendees(const Uuid& id, const std::vector<Participant>& attendees, bool dryRun,
+                          std::stop_token stop = {}) const;
+  TranscriptRenameReport renameTranscript(const Uuid& id, std::string_view title, bool dryRun,
+                                          std::stop_token stop = {}) const;
+  std::vector<AudioPurgeResult> purgeExpiredAudio(std::optional<std::int64_t> days, const std::set<Uuid>& excluding,
+                                                  bool dryRun) const;
+  std::int64_t purgeExpiredVoiceFingerprints(const std::set<Uuid>& excluding, bool dryRun) const;
+  Transcript processAndExport(const Uuid& id, const TranscriptionOptions& options, std::stop_token stop = {});
 
   // Shared by the operations.
 
