@@ -283,6 +283,22 @@ TEST_F(ProcessingQueueTest, RestoresPendingJobsAndSavedFailures) {
   EXPECT_TRUE(persistence.loadFailures().empty());
 }
 
+TEST_F(ProcessingQueueTest, GoesStraightToExportAfterAStopDuringExport) {
+  // What a process killed during export leaves: the id pending, the processing stage marked done.
+  Transcript processed = recording("Processed");
+  processed.segments = {Segment{speaker::Me{}, 0, 1, "already transcribed", {}, {}, {}, {}}};
+  store->save(processed);
+  persistence.savePendingIDs({processed.id});
+  writeFixtureFile(persistence.checkpointURL(processed.id), "");
+
+  ProcessingQueue queue(setup());
+  queue.restore();
+  ASSERT_TRUE(waitFor(queue, processed.id, isDone));
+  EXPECT_EQ(engine->calls(), 0);
+  EXPECT_EQ(store->load(processed.id).segments, processed.segments);
+  EXPECT_EQ(store->load(processed.id).exports.size(), 1U);
+}
+
 TEST_F(ProcessingQueueTest, StaysConsistentUnderCallsFromManyThreads) {
   std::vector<Transcript> recordings;
   for (int index = 0; index < 6; ++index) recordings.push_back(recording("Meeting " + std::to_string(index)));

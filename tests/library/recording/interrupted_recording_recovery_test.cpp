@@ -142,5 +142,30 @@ TEST_F(InterruptedRecordingRecoveryTest, TranscribesEverythingAKilledCaptureWrot
   EXPECT_FALSE(fs::exists(store->sessionDirectory(processed.id) / captureOwnerFileName));
 }
 
+TEST_F(InterruptedRecordingRecoveryTest, ResumesARunKilledBetweenTracksWithoutTranscribingAgain) {
+  pipeline->settings.processingCheckpointConfiguration = Bytes("model=base");
+  engine->segmentsByFileName["mic.wav"] = {spoken(1, 5, "the budget is approved")};
+  engine->segmentsByFileName["system.wav"] = {spoken(6, 10, "great news for hiring")};
+  const Transcript unbroken = pipeline->process(savedRecording(12, 11).id, {});
+
+  const Transcript recording = savedRecording(12, 11);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    engine->whileWorking = [](const fs::path& file) {
+      if (file.filename() == "system.wav") ::raise(SIGKILL);
+    };
+    pipeline->process(recording.id, {});
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  engine->calls.clear();
+  const Transcript resumed = pipeline->process(recording.id, {});
+  EXPECT_EQ(engine->calls, std::vector<std::string>{"system.wav"}) << "the finished microphone track is restored";
+  EXPECT_EQ(resumed.segments, unbroken.segments);
+}
+
 }  // namespace
 }  // namespace tessaryn
