@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "support/temporary_folder.hpp"
 #include "support/wire_round_trip.hpp"
 #include "tessaryn/library/processing/capture_journal.hpp"
@@ -148,7 +150,7 @@ TEST(CaptureAttemptTest, RefreshesItsSessionWhenATrackStartsOrAfterThirtySeconds
     SCOPED_TRACE(test.name);
     MacCaptureAttempt copy = attempt;
     EXPECT_EQ(copy.updateSession(test.reported), test.replaced);
-    EXPECT_EQ(copy.session->observedAt, test.replaced ? test.reported.observedAt : start);
+    EXPECT_EQ(testing::present(copy.session).observedAt, test.replaced ? test.reported.observedAt : start);
   }
   MacCaptureAttempt first = MacCaptureAttempt::requested(start, {}, std::nullopt);
   first.markRecording(sessionAt(0, {track(Signal::waitingForBuffers, std::nullopt, std::nullopt)}));
@@ -167,13 +169,14 @@ TEST(CaptureJournalTest, KeepsTheLastAttemptAcrossARestart) {
   journal.lastCaptureAttempt->markStopping(std::nullopt);
   journal.save(folder.path());
   MacCaptureJournal loaded = MacCaptureJournal::load(folder.path());
-  EXPECT_EQ(loaded.lastCaptureAttempt->requestedTracks, journal.lastCaptureAttempt->requestedTracks);
+  EXPECT_EQ(testing::present(loaded.lastCaptureAttempt).requestedTracks,
+            testing::present(journal.lastCaptureAttempt).requestedTracks);
   EXPECT_TRUE(loaded.markInterrupted());
-  EXPECT_EQ(loaded.lastCaptureAttempt->phase, MacCaptureAttempt::Phase::interrupted);
+  EXPECT_EQ(testing::present(loaded.lastCaptureAttempt).phase, MacCaptureAttempt::Phase::interrupted);
   EXPECT_FALSE(loaded.markInterrupted());
 
-  loaded.lastCaptureAttempt->finish(start + 9, MacRecordingFailure::captureStopFailed);
-  EXPECT_EQ(loaded.lastCaptureAttempt->phase, MacCaptureAttempt::Phase::failed);
+  testing::present(loaded.lastCaptureAttempt).finish(start + 9, MacRecordingFailure::captureStopFailed);
+  EXPECT_EQ(testing::present(loaded.lastCaptureAttempt).phase, MacCaptureAttempt::Phase::failed);
   EXPECT_FALSE(loaded.markInterrupted());
 
   testing::writeFixtureFile(

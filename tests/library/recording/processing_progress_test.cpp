@@ -1,7 +1,9 @@
 #include "tessaryn/library/recording/processing_progress.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include "support/present.hpp"
 
 #include <filesystem>
 #include <string>
@@ -71,8 +73,8 @@ TEST_F(ProcessingProgressTest, WritesThePlainForm) {
             R"({"identity":"aWRlbnRpdHktMQ==","value":{"at":12.5,"path":"a\/b","payload":"AQI="},"version":1})");
   const std::optional<Stamp> read = store.load<Stamp>("stamp");
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->at, stamp.at);
-  EXPECT_EQ(read->payload, stamp.payload);
+  EXPECT_EQ(testing::present(read).at, stamp.at);
+  EXPECT_EQ(testing::present(read).payload, stamp.payload);
 }
 
 TEST_F(ProcessingProgressTest, HidesWhatItCannotVouchFor) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include <filesystem>
 
 #include "recording_fixture.hpp"
@@ -150,7 +152,7 @@ TEST_F(RecordingPipelineTest, RepairsUnfinishedTracksAndSkipsEmptyOnes) {
   EXPECT_DOUBLE_EQ(processed.tracks[1].duration, 2.5);
   EXPECT_EQ(engine->calls, std::vector<std::string>{"system.wav"});
   ASSERT_TRUE(processed.processingNotes);
-  EXPECT_EQ(processed.processingNotes->front(),
+  EXPECT_EQ(testing::present(processed.processingNotes).front(),
             "2026-03-05 14:07:09 Recovered 2 s from an unfinished system audio track");
 }
 
@@ -264,7 +266,7 @@ TEST_F(RecordingPipelineTest, KeepsAudioTheRetentionRulesKeep) {
 TEST(ProcessingNoteTest, StampsInThePipelinesZone) {
   const Date instant = dateAt("2026-03-05T14:07:09Z");
   EXPECT_EQ(noteTimestamp(instant, TimeZone::utc()), "2026-03-05 14:07:09");
-  EXPECT_EQ(noteTimestamp(instant, *TimeZone::named("Asia/Tokyo")), "2026-03-05 23:07:09");
+  EXPECT_EQ(noteTimestamp(instant, testing::present(TimeZone::named("Asia/Tokyo"))), "2026-03-05 23:07:09");
 }
 
 TEST(EngineTimingTest, AcceptsOnlyUsableTimes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "recording_fixture.hpp"
 #include "support/library/speakers/memory_profile_store.hpp"
 
@@ -54,8 +56,9 @@ TEST_F(SpeakerRelabellingTest, NamesGroupsWhoseVoiceIsSaved) {
   EXPECT_EQ(saved.segments[0].speaker, Speaker(speaker::Named{"Grace"}));
   EXPECT_EQ(saved.segments[2].speaker, Speaker(speaker::Named{"Grace"}));
   EXPECT_EQ(saved.segments[1].speaker, Speaker(speaker::Anonymous{"2"}));
-  EXPECT_EQ(saved.speakerNames->at("1"), "Grace");
-  EXPECT_EQ(saved.processingNotes->back(), "2026-03-05 14:07:09 Relabel: 1 speaker matched to known profiles");
+  EXPECT_EQ(testing::present(saved.speakerNames).at("1"), "Grace");
+  EXPECT_EQ(testing::present(saved.processingNotes).back(),
+            "2026-03-05 14:07:09 Relabel: 1 speaker matched to known profiles");
   EXPECT_EQ(relabelSpeakers(*pipeline, transcript.id, false).summary(), "Weekly sync: no change");
 }
 

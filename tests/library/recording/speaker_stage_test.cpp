@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include "recording_fixture.hpp"
 #include "support/library/speakers/fake_diarizer.hpp"
 
@@ -46,12 +48,13 @@ class SpeakerStageTest : public testing::RecordingFixture {
 
   static std::vector<Speaker> speakersOf(const Transcript& transcript) {
     std::vector<Speaker> speakers;
+    speakers.reserve(transcript.segments.size());
     for (const Segment& segment : transcript.segments) speakers.push_back(segment.speaker);
     return speakers;
   }
 
   static bool hasNote(const Transcript& transcript, std::string_view text) {
-    return std::ranges::any_of(*transcript.processingNotes,
+    return std::ranges::any_of(testing::present(transcript.processingNotes),
                                [&](const std::string& note) { return note.find(text) != std::string::npos; });
   }
 
@@ -81,8 +84,8 @@ TEST_F(SpeakerStageTest, NumbersVoicesAcrossTracksAndStoresUnitVectors) {
             (std::vector<Speaker>{speaker::Anonymous{"1"}, speaker::Anonymous{"2"}, speaker::Anonymous{"3"}}));
   for (const Segment& segment : split.segments) EXPECT_TRUE(segment.sourceTrack);
   ASSERT_TRUE(split.speakerEmbeddings);
-  EXPECT_EQ(split.speakerEmbeddings->at("1"), (std::vector<float>{0.6F, 0.8F}));
-  EXPECT_FALSE(split.speakerEmbeddings->contains("2")) << "a zero vector is no voice";
+  EXPECT_EQ(testing::present(split.speakerEmbeddings).at("1"), (std::vector<float>{0.6F, 0.8F}));
+  EXPECT_FALSE(testing::present(split.speakerEmbeddings).contains("2")) << "a zero vector is no voice";
   EXPECT_FALSE(hasNote(split, "Echo suppression:")) << "a split microphone is judged before separation";
 }
 

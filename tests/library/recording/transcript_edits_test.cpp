@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
+
 #include <filesystem>
 
 #include "recording_fixture.hpp"
@@ -53,10 +55,10 @@ TEST_F(TranscriptEditsTest, RenamesASpeakerInTheTranscriptOnly) {
   const SpeakerRenameReport renamed = renameSpeaker(*pipeline, transcript.id, "Ada", "Ada Lovelace", false);
   EXPECT_EQ(renamed.segmentsChanged, 2);
   const Transcript saved = store->load(transcript.id);
-  EXPECT_EQ(saved.speakerNames->at("3"), "Ada Lovelace") << "the first key in speaker order";
-  EXPECT_EQ(saved.speakerNames->at("7"), "Ada");
-  EXPECT_TRUE(saved.confirmedSpeakers->contains("3"));
-  EXPECT_EQ(saved.processingNotes->back(),
+  EXPECT_EQ(testing::present(saved.speakerNames).at("3"), "Ada Lovelace") << "the first key in speaker order";
+  EXPECT_EQ(testing::present(saved.speakerNames).at("7"), "Ada");
+  EXPECT_TRUE(testing::present(saved.confirmedSpeakers).contains("3"));
+  EXPECT_EQ(testing::present(saved.processingNotes).back(),
             "2026-03-05 14:07:09 Rename: Ada -> Ada Lovelace, 2 segments, transcript only");
   EXPECT_EQ(progress.back(), "Rename: Ada -> Ada Lovelace, 2 segments, transcript only");
 
@@ -76,7 +78,8 @@ TEST_F(TranscriptEditsTest, ConfirmsNamedSpeakersInKeyOrder) {
   const SpeakerConfirmReport report = confirmSpeakers(*pipeline, transcript.id, {}, false);
   ASSERT_EQ(report.confirmed.size(), 1U);
   EXPECT_EQ(report.confirmed[0].name, "ada");
-  EXPECT_EQ(store->load(transcript.id).processingNotes->back(), "2026-03-05 14:07:09 Confirm: ada (transcript only)");
+  EXPECT_EQ(testing::present(store->load(transcript.id).processingNotes).back(),
+            "2026-03-05 14:07:09 Confirm: ada (transcript only)");
   EXPECT_EQ(refusalOf([&] { confirmSpeakers(*pipeline, transcript.id, {}, false); }),
             "Every named speaker on this transcript is already confirmed.");
   EXPECT_EQ(refusalOf([&] { confirmSpeakers(*pipeline, transcript.id, {"them"}, false); }),
@@ -178,7 +181,7 @@ TEST_F(TranscriptEditsTest, PurgesOnlyOldFinishedRecordings) {
   const Transcript purged = store->load(old.id);
   EXPECT_FALSE(fs::exists(sessionFile(old.id, "mic.wav")));
   EXPECT_EQ(purged.tracks[0].fileName, std::nullopt);
-  EXPECT_EQ(purged.processingNotes->back(), "2026-03-12 14:07:09 Audio purged after 1 day");
+  EXPECT_EQ(testing::present(purged.processingNotes).back(), "2026-03-12 14:07:09 Audio purged after 1 day");
   EXPECT_TRUE(store->load(running.id).tracks[0].fileName);
   EXPECT_TRUE(store->load(fresh.id).tracks[0].fileName);
 }
