@@ -1,11 +1,9 @@
 // Per-track transcription, with its checkpoints, and the split-microphone echo pass.
 
-#include <cmath>
 #include <filesystem>
 
 #include "tessaryn/library/model/resumable_transcription_engine.hpp"
 #include "tessaryn/library/model/transcription_progress.hpp"
-#include "tessaryn/library/recording/engine_timing.hpp"
 #include "tessaryn/library/recording/processing_run.hpp"
 #include "tessaryn/library/speakers/naming/track_audio.hpp"
 #include "tessaryn/library/store/transcript_assembler.hpp"
@@ -24,11 +22,7 @@ std::string speechCheckpointKey(TrackKind kind) {
 
 /// Whether a saved transcription is the finished transcription of a track of `duration` seconds.
 bool isRestorable(const TranscriptionProgress& saved, double duration) {
-  const double processed = saved.processedThrough;
-  return saved.complete && std::isfinite(processed) && processed >= 0 &&
-         processed <= duration + TranscriptionProgress::tolerance &&
-         std::abs(processed - duration) <= TranscriptionProgress::tolerance &&
-         hasValidTiming(saved.segments, processed);
+  return saved.complete && saved.isValid(duration);
 }
 
 /// The engine's passages for one file, by the richest call the engine offers: resumable (only
