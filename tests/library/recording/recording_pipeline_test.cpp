@@ -8,6 +8,7 @@
 
 #include "recording_fixture.hpp"
 #include "support/library/fake_audio_source.hpp"
+#include "support/library/fake_engine.hpp"
 #include "tessaryn/library/notes/folder_destination.hpp"
 #include "tessaryn/library/recording/engine_timing.hpp"
 #include "tessaryn/library/recording/processing_note.hpp"
@@ -200,6 +201,32 @@ TEST_F(RecordingPipelineTest, RestoresFinishedTracksAfterAnInterruption) {
   EXPECT_EQ(progress.at(1), "Restored transcription for microphone");
   EXPECT_EQ(processed.segments.size(), 2U);
   EXPECT_FALSE(fs::exists(store->sessionDirectory(recording.id) / "processing-progress"));
+}
+
+TEST_F(RecordingPipelineTest, HandsAPartialTranscriptionBackToAResumableEngine) {
+  const Transcript recording = savedRecording(12, 0);
+  const TranscriptionProgress partial{{spoken(0, 4, "so far")}, 5, false};
+  const auto runWith = [&](testing::FakeEngineScript script) {
+    auto resumable = std::make_shared<testing::FakeResumableEngine>(std::move(script));
+    RecordingPipeline resuming(store, resumable, {}, {}, false, TimeZone::utc(), [this] { return clock.now(); });
+    resuming.settings.processingCheckpointConfiguration = Bytes("model=base");
+    try {
+      resuming.process(recording.id, {});
+    } catch (const TessarynError&) {  // The first run stops part way.
+    }
+    return resumable->calls().at(0);
+  };
+  testing::FakeEngineScript interrupted;
+  interrupted.checkpoints = {partial};
+  interrupted.failure = TessarynError::engineFailed("the machine went to sleep");
+  EXPECT_EQ(runWith(interrupted).resumingFrom, std::nullopt);
+
+  testing::FakeEngineScript resumed;
+  resumed.segmentsByFileName["mic.wav"] = {spoken(0, 4, "so far"), spoken(6, 9, "and the rest")};
+  const testing::FakeEngineCall call = runWith(resumed);
+  EXPECT_EQ(call.form, testing::FakeEngineCall::Form::resumable);
+  EXPECT_EQ(call.resumingFrom, partial);
+  EXPECT_EQ(store->load(recording.id).segments.size(), 2U);
 }
 
 TEST_F(RecordingPipelineTest, TranscribesEveryTrackAgainWithoutCheckpoints) {
