@@ -75,14 +75,25 @@ Scene& scene() {
   return shared;
 }
 
-void codeTheIdentity(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(scene().identity.encoded());
+/// The identity of a first run, whose transcript has no passages yet, or (argument 1) of a run that
+/// works out the speakers of a processed two-hour recording again.
+ProcessingProgress::Identity identityOf(std::int64_t reprocessing) {
+  ProcessingProgress::Identity identity = scene().identity;
+  if (reprocessing) identity.transcript.segments = scene().labelling.segments;
+  return identity;
 }
-BENCHMARK(codeTheIdentity)->Unit(benchmark::kMicrosecond);
+
+void codeTheIdentity(benchmark::State& state) {
+  const ProcessingProgress::Identity identity = identityOf(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(identity.encoded());
+  state.counters["bytes"] = static_cast<double>(identity.encoded().size());
+}
+BENCHMARK(codeTheIdentity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 /// The checkpoints of one run: both tracks once finished, and the speaker stage.
 void saveTheCheckpointsOfATwoHourRun(benchmark::State& state) {
-  const ProcessingProgress store(scene().folder, scene().identity.encoded());
+  fs::remove_all(scene().folder / ProcessingProgress::directoryName);
+  const ProcessingProgress store(scene().folder, identityOf(state.range(0)).encoded());
   for (auto _ : state) {
     store.save(scene().track, "speech-microphone");
     store.save(scene().track, "speech-systemAudio");
@@ -93,7 +104,7 @@ void saveTheCheckpointsOfATwoHourRun(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
   state.counters["passages"] = static_cast<double>(scene().track.segments.size() * 2);
 }
-BENCHMARK(saveTheCheckpointsOfATwoHourRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveTheCheckpointsOfATwoHourRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void restoreATwoHourTrack(benchmark::State& state) {
   const ProcessingProgress store(scene().folder, scene().identity.encoded());
