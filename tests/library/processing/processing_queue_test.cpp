@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/library/speakers/fake_diarizer.hpp"
 #include "support/library/wav_track_source.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/cancelled.hpp"
@@ -104,9 +105,12 @@ class ProcessingQueueTest : public ::testing::Test {
           FolderDestinationConfig{"notes", (folder / "notes").string(), "{{title}}", "transcript_id: {{id}}"},
           TimeZone::utc(), std::nullopt, std::nullopt, Environment::fromVariables({{"HOME", folder.path().string()}}));
       if (pipelineFailure) throw *pipelineFailure;
-      return std::make_unique<RecordingPipeline>(store, engine, std::vector<std::shared_ptr<Destination>>{notes},
-                                                 RetentionConfig{false, std::nullopt, std::nullopt}, false,
-                                                 TimeZone::utc(), [] { return systemClock().now(); });
+      auto pipeline =
+          std::make_unique<RecordingPipeline>(store, engine, std::vector<std::shared_ptr<Destination>>{notes},
+                                              RetentionConfig{false, std::nullopt, std::nullopt}, false,
+                                              TimeZone::utc(), [] { return systemClock().now(); });
+      pipeline->settings.speakerDiarizer = std::make_shared<testing::FakeDiarizer>(DiarizationOutcome{});
+      return pipeline;
     };
     made.persistence = persistence;
     made.persistsFailures = true;
@@ -297,6 +301,34 @@ TEST_F(ProcessingQueueTest, GoesStraightToExportAfterAStopDuringExport) {
   EXPECT_EQ(engine->calls(), 0);
   EXPECT_EQ(store->load(processed.id).segments, processed.segments);
   EXPECT_EQ(store->load(processed.id).exports.size(), 1U);
+}
+
+TEST_F(ProcessingQueueTest, QueuesSpeakerReprocessingOnlyForAFinishedIdleRecording) {
+  const Transcript transcript = recording("Reprocess");
+  ProcessingQueue queue(setup());
+  const auto refusal = [&](const SpeakerAttributionOptions& options) {
+    try {
+      queue.reprocessSpeakers(transcript.id, options);
+    } catch (const TessarynError& error) {
+      return error.message();
+    }
+    return std::string("(queued)");
+  };
+  EXPECT_EQ(refusal({0, std::nullopt, false}), "A speaker count must be between 1 and 50, or Automatic.");
+  EXPECT_TRUE(queue.jobs().empty());
+  EXPECT_EQ(refusal({2, std::nullopt, false}), "(queued)");
+  ASSERT_TRUE(engine->waitForCalls(1));
+  EXPECT_EQ(refusal({2, std::nullopt, false}), "This recording is already processing.");
+  EXPECT_TRUE(store->load(transcript.id).speakerReprocessingRequested.value_or(false));
+
+  queue.removePending(transcript.id);
+  queue.dropJob(transcript.id);
+  EXPECT_EQ(queue.jobs().size(), 1U) << "a running job is neither removed nor dropped";
+  queue.pause();
+  ASSERT_TRUE(waitFor(queue, transcript.id, isQueued));
+  queue.removePending(transcript.id);
+  EXPECT_TRUE(queue.jobs().empty());
+  EXPECT_TRUE(pendingOnDisk().empty());
 }
 
 TEST_F(ProcessingQueueTest, StaysConsistentUnderCallsFromManyThreads) {

@@ -4,6 +4,7 @@
 
 #include "support/present.hpp"
 
+#include <cmath>
 #include <filesystem>
 
 #include "recording_fixture.hpp"
@@ -12,6 +13,7 @@
 #include "tessaryn/library/notes/folder_destination.hpp"
 #include "tessaryn/library/recording/engine_timing.hpp"
 #include "tessaryn/library/recording/processing_note.hpp"
+#include "tessaryn/library/recording/retention_policy.hpp"
 #include "tessaryn/library/store/capture_owner.hpp"
 
 namespace tessaryn {
@@ -319,6 +321,27 @@ TEST(EngineTimingTest, AcceptsOnlyUsableTimes) {
     EXPECT_EQ(hasValidTiming({test.segment}, 10), test.valid);
   }
   EXPECT_TRUE(hasValidTiming({}, 0));
+}
+
+}  // namespace
+}  // namespace tessaryn
+
+namespace tessaryn {
+namespace {
+
+TEST(RetentionPolicyTest, CountsWholeDaysFromTheRecordingsStart) {
+  const Date recorded = dateAt("2026-03-05T14:00:00Z");
+  const RetentionConfig oneDay{true, 1, std::nullopt};
+  EXPECT_FALSE(RetentionPolicy::isAudioExpired(oneDay, recorded, recorded + 86399));
+  EXPECT_TRUE(RetentionPolicy::isAudioExpired(oneDay, recorded, recorded + 86400));
+  EXPECT_TRUE(RetentionPolicy::isAudioExpired({true, 0, std::nullopt}, recorded, recorded));
+  EXPECT_FALSE(RetentionPolicy::isAudioExpired({true, std::nullopt, std::nullopt}, recorded, recorded + 1e9));
+  EXPECT_FALSE(RetentionPolicy::isOlder(1, recorded, Date::fromSecondsSince1970(std::nan(""))));
+
+  EXPECT_TRUE(RetentionPolicy::shouldDeleteAudioAfterExport({true, std::nullopt, std::nullopt}, false, true));
+  EXPECT_FALSE(RetentionPolicy::shouldDeleteAudioAfterExport({true, 7, std::nullopt}, true, true));
+  EXPECT_FALSE(RetentionPolicy::shouldDeleteAudioAfterExport({true, std::nullopt, std::nullopt}, false, false));
+  EXPECT_TRUE(RetentionPolicy::keepsAudioAfterExport({false, std::nullopt, std::nullopt}));
 }
 
 }  // namespace
