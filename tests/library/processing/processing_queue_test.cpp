@@ -10,6 +10,7 @@
 
 #include "support/library/speakers/fake_diarizer.hpp"
 #include "support/library/wav_track_source.hpp"
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
@@ -186,7 +187,7 @@ TEST_F(ProcessingQueueTest, ProcessesExportsAndForgetsAFinishedJob) {
   ASSERT_TRUE(waitFor(queue, transcript.id, isDone));
   const auto done = std::get<processing_status::Done>(queue.jobs().at(0).status);
   ASSERT_TRUE(done.location);
-  EXPECT_TRUE(fs::exists(*done.location));
+  EXPECT_TRUE(fs::exists(testing::present(done.location)));
   EXPECT_EQ(queue.jobs().at(0).title, "Planning");
   EXPECT_EQ(store->load(transcript.id).segments.at(0).text, "passage of mic.wav");
   EXPECT_TRUE(pendingOnDisk().empty());
@@ -225,7 +226,7 @@ TEST_F(ProcessingQueueTest, FailsAJobThatEndsCancelledWithoutBeingStopped) {
   queue.enqueue(transcript.id);
   ASSERT_TRUE(waitFor(queue, transcript.id, isFailed));
   const ProcessingJob job = queue.jobs().at(0);
-  EXPECT_EQ(job.failure->code, ProcessingFailure::Code::transcriptionFailed);
+  EXPECT_EQ(testing::present(job.failure).code, ProcessingFailure::Code::transcriptionFailed);
   EXPECT_TRUE(job.failureWasSaved);
   EXPECT_EQ(engine->calls(), 1);
 }
@@ -238,13 +239,13 @@ TEST_F(ProcessingQueueTest, GivesEachStageItsFailure) {
   ASSERT_TRUE(waitFor(queue, transcript.id, isFailed));
   ProcessingJob job = queue.jobs().at(0);
   EXPECT_EQ(std::get<processing_status::Failed>(job.status).message, "Choose a transcription model first.");
-  EXPECT_EQ(job.failure->code, ProcessingFailure::Code::pipelineUnavailable);
+  EXPECT_EQ(testing::present(job.failure).code, ProcessingFailure::Code::pipelineUnavailable);
 
   EXPECT_EQ(queue.retry(transcript.id, Uuid::random()), ProcessingRetryOutcome::failureChanged);
-  EXPECT_EQ(queue.retry(Uuid::random(), job.failure->id), ProcessingRetryOutcome::jobNotFound);
+  EXPECT_EQ(queue.retry(Uuid::random(), testing::present(job.failure).id), ProcessingRetryOutcome::jobNotFound);
   pipelineFailure.reset();
   engine->open();
-  EXPECT_EQ(queue.retry(transcript.id, job.failure->id), ProcessingRetryOutcome::queued);
+  EXPECT_EQ(queue.retry(transcript.id, testing::present(job.failure).id), ProcessingRetryOutcome::queued);
   ASSERT_TRUE(waitFor(queue, transcript.id, isDone));
 }
 
@@ -258,7 +259,7 @@ TEST_F(ProcessingQueueTest, ReportsAPendingListThatCannotBeWritten) {
   const ProcessingJob job = queue.jobs().at(0);
   ASSERT_TRUE(isFailed(job));
   EXPECT_EQ(std::get<processing_status::Failed>(job.status).message.rfind("Could not save processing queue: ", 0), 0U);
-  EXPECT_EQ(job.failure->code, ProcessingFailure::Code::queueWriteFailed);
+  EXPECT_EQ(testing::present(job.failure).code, ProcessingFailure::Code::queueWriteFailed);
   EXPECT_EQ(engine->calls(), 0);
 }
 
@@ -333,10 +334,12 @@ TEST_F(ProcessingQueueTest, QueuesSpeakerReprocessingOnlyForAFinishedIdleRecordi
 
 TEST_F(ProcessingQueueTest, StaysConsistentUnderCallsFromManyThreads) {
   std::vector<Transcript> recordings;
+  recordings.reserve(6);
   for (int index = 0; index < 6; ++index) recordings.push_back(recording("Meeting " + std::to_string(index)));
   ProcessingQueue queue(setup());
   engine->open();
   std::vector<std::jthread> callers;
+  callers.reserve(4);
   for (int thread = 0; thread < 4; ++thread) {
     callers.emplace_back([&, thread] {
       for (int round = 0; round < 20; ++round) {

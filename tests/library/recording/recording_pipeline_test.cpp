@@ -209,13 +209,19 @@ TEST_F(RecordingPipelineTest, HandsAPartialTranscriptionBackToAResumableEngine) 
   const Transcript recording = savedRecording(12, 0);
   const TranscriptionProgress partial{{spoken(0, 4, "so far")}, 5, false};
   const auto runWith = [&](testing::FakeEngineScript script) {
+    const bool failing = script.failure.has_value();
     auto resumable = std::make_shared<testing::FakeResumableEngine>(std::move(script));
     RecordingPipeline resuming(store, resumable, {}, {}, false, TimeZone::utc(), [this] { return clock.now(); });
     resuming.settings.processingCheckpointConfiguration = Bytes("model=base");
-    try {
-      resuming.process(recording.id, {});
-    } catch (const TessarynError&) {  // The first run stops part way.
-    }
+    const bool finished = [&] {
+      try {
+        resuming.process(recording.id, {});
+        return true;
+      } catch (const TessarynError&) {
+        return false;
+      }
+    }();
+    EXPECT_EQ(finished, !failing);
     return resumable->calls().at(0);
   };
   testing::FakeEngineScript interrupted;
