@@ -6,6 +6,8 @@
 
 #include "recording_fixture.hpp"
 #include "support/library/speakers/memory_profile_store.hpp"
+#include "support/library/speakers/scripted_sample_extractor.hpp"
+#include "support/present.hpp"
 
 namespace tessaryn {
 namespace {
@@ -85,6 +87,22 @@ TEST_F(SpeakerRelabellingTest, RefusesToOverwriteAChangedRecording) {
     EXPECT_EQ(error.message(), "The recording changed during voice matching. Try again.");
   }
   EXPECT_EQ(store->load(transcript.id).segments, transcript.segments);
+}
+
+TEST_F(SpeakerRelabellingTest, RelabelsAndExportsEveryFinishedMeetingThatChanged) {
+  const Transcript named = meeting();
+  const Transcript leftAlone = meeting();
+  Transcript chat = meeting();
+  chat.source = "agent-codex";
+  store->save(chat);
+  testing::ScriptedSampleExtractor extractor([](const testing::SampleCall&) { return SpeakerSampleAnalysis{}; });
+  const auto [updated, failed] = relabelMeetings(*pipeline, std::nullopt, extractor, {leftAlone.id});
+  EXPECT_EQ(updated, 1);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(testing::present(store->load(named.id).speakerNames).at("1"), "Grace");
+  EXPECT_EQ(store->load(named.id).exports.size(), 1U);
+  EXPECT_EQ(store->load(leftAlone.id), leftAlone);
+  EXPECT_EQ(store->load(chat.id), chat);
 }
 
 }  // namespace

@@ -33,21 +33,30 @@ void checkReprocessable(ProcessingRun& run) {
 
 /// A capture that stopped without finishing its files leaves headers that claim no audio: they
 /// are rewritten to cover what was written, and the recovered length is noted.
+/// Whether the header was unfinished and is repaired now; an unrepairable one is the engine's to judge.
+bool repairIfUnfinished(const fs::path& file) {
+  try {
+    return WAVInfo::repairUnfinishedHeader(file);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+/// The length the header declares; nothing when it cannot be read.
+std::optional<double> headerDuration(const fs::path& file) {
+  try {
+    return WAVInfo::read(file).duration;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 void repairUnfinishedTracks(ProcessingRun& run) {
   for (const TrackInfo& track : run.working.tracks) {
     const std::optional<fs::path> file = repairableTrackFile(run.sessionFolder, track);
     if (!file) continue;
-    bool repaired = false;
-    try {
-      repaired = WAVInfo::repairUnfinishedHeader(*file);
-    } catch (const std::exception&) {  // An unrepairable header is the engine's to judge.
-    }
-    if (!repaired) continue;
-    double recovered = 0;
-    try {
-      recovered = WAVInfo::read(*file).duration;
-    } catch (const std::exception&) {  // Reported as nothing recovered.
-    }
+    if (!repairIfUnfinished(*file)) continue;
+    const double recovered = headerDuration(*file).value_or(0);
     const std::string text = "Recovered " + std::to_string(static_cast<std::int64_t>(recovered)) +
                              " s from an unfinished " + std::string(trackDisplayName(track.kind)) + " track";
     run.note(text);
@@ -61,11 +70,8 @@ void refreshTrackDurations(ProcessingRun& run) {
   for (TrackInfo& track : run.working.tracks) {
     const std::optional<fs::path> file = trackAudioFile(run.sessionFolder, track);
     if (!file) continue;
-    try {
-      const double duration = WAVInfo::read(*file).duration;
-      if (duration > track.duration) track.duration = duration;
-    } catch (const std::exception&) {  // The track keeps its stored duration.
-    }
+    const std::optional<double> duration = headerDuration(*file);
+    if (duration && *duration > track.duration) track.duration = *duration;
   }
 }
 
@@ -76,10 +82,10 @@ std::string_view trackDisplayName(TrackKind kind) {
 }
 
 ProcessingRun::ProcessingRun(RecordingPipeline& pipeline, const Uuid& id, TranscriptionOptions options,
-                             std::stop_token stop)
+                             const std::stop_token& stop)
     : pipeline(pipeline),
       options(std::move(options)),
-      stop(std::move(stop)),
+      stop(stop),
       loaded(pipeline.store().load(id)),
       working(loaded),
       attribution(loaded.speakerAttribution.value_or(SpeakerAttributionOptions{})),

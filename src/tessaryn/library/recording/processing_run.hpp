@@ -34,7 +34,7 @@ std::string_view trackDisplayName(TrackKind kind);
 
 /// The state of one processing run. None of it outlives the run.
 struct ProcessingRun {
-  ProcessingRun(RecordingPipeline& pipeline, const Uuid& id, TranscriptionOptions options, std::stop_token stop);
+  ProcessingRun(RecordingPipeline& pipeline, const Uuid& id, TranscriptionOptions options, const std::stop_token& stop);
 
   RecordingPipeline& pipeline;
   const TranscriptionOptions options;

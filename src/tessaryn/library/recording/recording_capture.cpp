@@ -31,11 +31,12 @@ Transcript newRecording(const Uuid& id, std::string title, CaptureDevice device,
 
 /// Stops sources that had started before a later one failed; their results and errors no longer
 /// matter.
-void stopQuietly(const std::vector<std::shared_ptr<AudioTrackSource>>& sources, std::stop_token stop) {
+void stopQuietly(const std::vector<std::shared_ptr<AudioTrackSource>>& sources, const std::stop_token& stop) {
   for (const auto& source : sources) {
     try {
       source->stop(stop);
-    } catch (...) {  // The start's own error is the one reported.
+    } catch (...) {
+      continue;  // The start's own error is the one reported.
     }
   }
 }
@@ -59,8 +60,8 @@ WAVInfo copyTrackInto(const fs::path& source, const fs::path& destination) {
 }  // namespace
 
 Uuid RecordingPipeline::start(std::string title, CaptureDevice device,
-                              std::vector<std::shared_ptr<AudioTrackSource>> sources,
-                              std::vector<Participant> participants, std::stop_token stop) {
+                              const std::vector<std::shared_ptr<AudioTrackSource>>& sources,
+                              std::vector<Participant> participants, const std::stop_token& stop) {
   const Date now = this->now();
   const Transcript transcript =
       newRecording(Uuid::random(), std::move(title), device, now, std::move(participants), now);
@@ -96,7 +97,7 @@ void RecordingPipeline::renameActiveRecording(std::string_view title) {
   store_->save(transcript);
 }
 
-Transcript RecordingPipeline::stop(std::stop_token stop) {
+Transcript RecordingPipeline::stop(const std::stop_token& stop) {
   if (!activeTranscriptID_) throw TessarynError::configuration("No active recording to stop.");
   std::vector<TrackResult> results;
   std::exception_ptr firstError;

@@ -77,13 +77,13 @@ class RecordingPipeline {
   /// Saves a new transcript without an end time, marks its session folder as owned by this process
   /// and starts every source into "mic.wav" or "system.wav" there, in order. When a source fails to
   /// start, those started before it are stopped and the marker released; the transcript stays.
-  Uuid start(std::string title, CaptureDevice device, std::vector<std::shared_ptr<AudioTrackSource>> sources,
-             std::vector<Participant> participants, std::stop_token stop = {});
+  Uuid start(std::string title, CaptureDevice device, const std::vector<std::shared_ptr<AudioTrackSource>>& sources,
+             std::vector<Participant> participants, const std::stop_token& stop = {});
   /// Gives the recording being captured the trimmed title; saves nothing when it has it already.
   void renameActiveRecording(std::string_view title);
   /// Stops every source (all of them, also after one fails), records the tracks and the end time
   /// and saves. Any failure ends the capture with the transcript stored as it was at start.
-  Transcript stop(std::stop_token stop = {});
+  Transcript stop(const std::stop_token& stop = {});
   /// Copies existing WAV files into a new finished recording with the given id and saves it.
   Uuid importAudio(std::string title, CaptureDevice device, Date startedAt, std::vector<Participant> participants,
                    const std::vector<ImportedTrack>& tracks, const Uuid& id);
@@ -96,12 +96,12 @@ class RecordingPipeline {
 
   /// Turns the recorded tracks into the transcript's passages and saves it. A transcript that
   /// needs no processing (its audio is gone and it has passages) is returned as stored, unsaved.
-  Transcript process(const Uuid& id, const TranscriptionOptions& options, std::stop_token stop = {});
+  Transcript process(const Uuid& id, const TranscriptionOptions& options, const std::stop_token& stop = {});
   /// Exports the stored transcript to every destination in order and saves their records. When
   /// some fail, the others' records are still saved and the failures are thrown together
   /// (`TessarynError::destinationFailed`). With `skipsDuplicates`, a record equal in destination and
   /// location to one held already is not added, and an unchanged transcript is not saved.
-  Transcript exportTranscript(const Uuid& id, std::stop_token stop = {}, bool skipsDuplicates = false);
+  Transcript exportTranscript(const Uuid& id, const std::stop_token& stop = {}, bool skipsDuplicates = false);
   /// After export: refuses to go on while wanted passage fingerprints are incomplete, then removes
   /// the audio when the retention settings ask for it.
   Transcript finishAfterExport(const Uuid& id);
@@ -115,13 +115,13 @@ class RecordingPipeline {
   SpeakerRelabelReport relabelSpeakers(const Uuid& id, bool dryRun,
                                        const std::optional<std::string>& name = std::nullopt) const;
   Transcript setAttendees(const Uuid& id, const std::vector<Participant>& attendees, bool dryRun,
-                          std::stop_token stop = {}) const;
+                          const std::stop_token& stop = {}) const;
   TranscriptRenameReport renameTranscript(const Uuid& id, std::string_view title, bool dryRun,
-                                          std::stop_token stop = {}) const;
+                                          const std::stop_token& stop = {}) const;
   std::vector<AudioPurgeResult> purgeExpiredAudio(std::optional<std::int64_t> days, const std::set<Uuid>& excluding,
                                                   bool dryRun) const;
   std::int64_t purgeExpiredVoiceFingerprints(const std::set<Uuid>& excluding, bool dryRun) const;
-  Transcript processAndExport(const Uuid& id, const TranscriptionOptions& options, std::stop_token stop = {});
+  Transcript processAndExport(const Uuid& id, const TranscriptionOptions& options, const std::stop_token& stop = {});
 
   // Shared by the operations.
 

@@ -27,13 +27,13 @@ SpeakerRelabelReport RecordingPipeline::relabelSpeakers(const Uuid& id, bool dry
 }
 
 Transcript RecordingPipeline::setAttendees(const Uuid& id, const std::vector<Participant>& attendees, bool dryRun,
-                                           std::stop_token stop) const {
-  return tessaryn::setAttendees(*this, id, attendees, dryRun, std::move(stop));
+                                           const std::stop_token& stop) const {
+  return tessaryn::setAttendees(*this, id, attendees, dryRun, stop);
 }
 
 TranscriptRenameReport RecordingPipeline::renameTranscript(const Uuid& id, std::string_view title, bool dryRun,
-                                                           std::stop_token stop) const {
-  return tessaryn::renameTranscript(*this, id, title, dryRun, std::move(stop));
+                                                           const std::stop_token& stop) const {
+  return tessaryn::renameTranscript(*this, id, title, dryRun, stop);
 }
 
 std::vector<AudioPurgeResult> RecordingPipeline::purgeExpiredAudio(std::optional<std::int64_t> days,
@@ -46,8 +46,8 @@ std::int64_t RecordingPipeline::purgeExpiredVoiceFingerprints(const std::set<Uui
 }
 
 Transcript RecordingPipeline::processAndExport(const Uuid& id, const TranscriptionOptions& options,
-                                               std::stop_token stop) {
-  return tessaryn::processAndExport(*this, id, options, std::move(stop));
+                                               const std::stop_token& stop) {
+  return tessaryn::processAndExport(*this, id, options, stop);
 }
 
 }  // namespace tessaryn

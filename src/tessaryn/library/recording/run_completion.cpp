@@ -93,13 +93,18 @@ void saveRun(ProcessingRun& run) {
   }
 }
 
-void cleanUpAfterSave(ProcessingRun& run) {
-  if (run.checkpoints) {
-    try {
-      run.checkpoints->removeAll();
-    } catch (const std::exception&) {  // Stale checkpoints are never read: the identity changed with the save.
-    }
+bool removeQuietly(const ProcessingProgress& checkpoints) {
+  try {
+    checkpoints.removeAll();
+    return true;
+  } catch (const std::exception&) {
+    return false;
   }
+}
+
+void cleanUpAfterSave(ProcessingRun& run) {
+  // Checkpoints that stay are never read again: the identity changed with the save.
+  if (run.checkpoints) removeQuietly(*run.checkpoints);
   JSONFileStore* store = fileStoreOf(run);
   if (run.pipeline.settings.voiceSnippetExtractor && store) {
     VoiceSnippetReview(*store).deleteClipFiles(run.previousSnippets, run.working.id);

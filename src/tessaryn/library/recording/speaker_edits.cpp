@@ -59,7 +59,7 @@ std::string confirmKeyOf(const Transcript& transcript, const std::string& typed)
 
 SpeakerKeySet groupKeysOfName(const Transcript& transcript, const std::string& name) {
   SpeakerKeySet keys;
-  for (const auto& [key, saved] : *transcript.speakerNames) {
+  for (const auto& [key, saved] : transcript.speakerNames.value_or(std::map<std::string, std::string>{})) {
     if (saved == name) keys.insert(key);
   }
   if (keys.empty()) keys.insert("named:" + name);

@@ -135,6 +135,17 @@ bool isCancellation(const std::exception_ptr& error) {
   }
 }
 
+bool exportQuietly(RecordingPipeline& pipeline, const Uuid& id, const std::stop_token& stop) {
+  try {
+    pipeline.exportTranscript(id, stop);
+    return true;
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::string SpeakerRelabelReport::summary() const {
@@ -170,17 +181,14 @@ SpeakerRelabelReport relabelSpeakers(const RecordingPipeline& pipeline, const Uu
   return report;
 }
 
-std::vector<SpeakerRelabelReport> relabelAllSpeakers(RecordingPipeline& pipeline, bool dryRun, std::stop_token stop) {
+std::vector<SpeakerRelabelReport> relabelAllSpeakers(RecordingPipeline& pipeline, bool dryRun,
+                                                     const std::stop_token& stop) {
   std::vector<SpeakerRelabelReport> reports;
   for (const TranscriptSummary& row : pipeline.store().list()) {
     reports.push_back(relabelSpeakers(pipeline, row.id, dryRun));
     if (dryRun || reports.back().relabeledCount == 0) continue;
-    try {
-      pipeline.exportTranscript(row.id, stop);
-    } catch (const Cancelled&) {
-      throw;
-    } catch (const std::exception&) {  // The relabelling is saved; the note follows at the next export.
-    }
+    // The relabelling is saved; a note that fails now follows at the next export.
+    exportQuietly(pipeline, row.id, stop);
   }
   return reports;
 }
@@ -188,7 +196,7 @@ std::vector<SpeakerRelabelReport> relabelAllSpeakers(RecordingPipeline& pipeline
 std::pair<std::int64_t, std::int64_t> relabelMeetings(RecordingPipeline& pipeline,
                                                       const std::optional<std::string>& name,
                                                       SpeakerSampleExtractor& extractor,
-                                                      const std::set<Uuid>& excluding, std::stop_token stop) {
+                                                      const std::set<Uuid>& excluding, const std::stop_token& stop) {
   std::int64_t updated = 0;
   std::int64_t failed = 0;
   auto* store = dynamic_cast<JSONFileStore*>(&pipeline.store());
@@ -200,10 +208,9 @@ std::pair<std::int64_t, std::int64_t> relabelMeetings(RecordingPipeline& pipelin
       if (!pipeline.store().load(row.id).endedAt) continue;
       std::int64_t clips = 0;
       if (store && settings.speakerProfileStore) {
-        clips = VoiceSnippetReview(*store).matchKnownVoices(row.id, name, *settings.speakerProfileStore, extractor,
-                                                            pipeline.retention().voiceFingerprintRetentionDays(),
-                                                            settings.speakerMatchThreshold, settings.speakerMatchMargin,
-                                                            pipeline.now(), stop);
+        clips = VoiceSnippetReview(*store).matchKnownVoices(
+            row.id, name, *settings.speakerProfileStore, extractor, settings.speakerMatchThreshold,
+            settings.speakerMatchMargin, pipeline.retention().voiceFingerprintRetentionDays(), pipeline.now(), stop);
       }
       const SpeakerRelabelReport report = relabelSpeakers(pipeline, row.id, false, name);
       if (clips + report.relabeledCount == 0) continue;

@@ -39,13 +39,14 @@ SpeakerRelabelReport relabelSpeakers(const RecordingPipeline& pipeline, const Uu
 /// Relabels every stored transcript, newest first, and exports again those that changed (an export
 /// failure is ignored). The first relabelling failure ends it.
 std::vector<SpeakerRelabelReport> relabelAllSpeakers(RecordingPipeline& pipeline, bool dryRun,
-                                                     std::stop_token stop = {});
+                                                     const std::stop_token& stop = {});
 /// Lets review clips and voice data name the speakers of every finished meeting (chats and
 /// `excluding` left alone) and exports again those that changed. Returns (updated, failed); one
 /// transcript's failure does not stop the others, but a cancellation stops all.
 std::pair<std::int64_t, std::int64_t> relabelMeetings(RecordingPipeline& pipeline,
                                                       const std::optional<std::string>& name,
                                                       SpeakerSampleExtractor& extractor,
-                                                      const std::set<Uuid>& excluding, std::stop_token stop = {});
+                                                      const std::set<Uuid>& excluding,
+                                                      const std::stop_token& stop = {});
 
 }  // namespace tessaryn

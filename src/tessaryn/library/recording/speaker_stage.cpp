@@ -293,7 +293,7 @@ std::optional<std::string> matchSavedVoices(ProcessingRun& run) {
   try {
     profiles = settings.speakerProfileStore->profiles();
   } catch (const std::exception& error) {  // Speakers stay unnamed; the recording is still processed.
-    const std::string text = "Speakers: profiles unreadable (" + describe(error) + ")";
+    std::string text = "Speakers: profiles unreadable (" + describe(error) + ")";
     run.report(text);
     return text;
   }

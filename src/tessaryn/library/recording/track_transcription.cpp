@@ -90,7 +90,7 @@ void removeRepeatedSystemAudio(ProcessingRun& run) {
   std::vector<EngineSegment> kept;
   for (const Segment& segment : byText.suppress(candidates).kept) {
     if (!std::holds_alternative<speaker::Me>(segment.speaker)) continue;
-    const EngineSegment& original = tested[static_cast<std::size_t>(*segment.confidence)];
+    const EngineSegment& original = tested[static_cast<std::size_t>(segment.confidence.value_or(0))];
     EngineSegment survivor = original;
     survivor.text = segment.text;
     if (segment.text != original.text) survivor.words.reset();

@@ -33,7 +33,7 @@ struct Reexport {
   std::string failures;
 };
 
-Reexport exportToAll(const RecordingPipeline& pipeline, const Transcript& transcript, std::stop_token stop) {
+Reexport exportToAll(const RecordingPipeline& pipeline, const Transcript& transcript, const std::stop_token& stop) {
   Reexport result;
   for (const auto& destination : pipeline.destinations()) {
     try {
@@ -65,6 +65,7 @@ std::vector<ExportRecord> latestExportsByLocation(const std::vector<ExportRecord
 
 std::vector<std::string> locationsOf(const std::vector<ExportRecord>& records) {
   std::vector<std::string> locations;
+  locations.reserve(records.size());
   for (const ExportRecord& record : records) locations.push_back(record.location);
   return locations;
 }
@@ -122,7 +123,7 @@ std::vector<Participant> normalizedParticipants(const std::vector<Participant>& 
 }
 
 Transcript setAttendees(const RecordingPipeline& pipeline, const Uuid& id, const std::vector<Participant>& attendees,
-                        bool dryRun, std::stop_token stop) {
+                        bool dryRun, const std::stop_token& stop) {
   TranscriptStore& store = pipeline.store();
   Transcript transcript = store.load(id);
   transcript.participants = normalizedParticipants(attendees);
@@ -140,7 +141,7 @@ Transcript setAttendees(const RecordingPipeline& pipeline, const Uuid& id, const
 }
 
 TranscriptRenameReport renameTranscript(const RecordingPipeline& pipeline, const Uuid& id, std::string_view title,
-                                        bool dryRun, std::stop_token stop) {
+                                        bool dryRun, const std::stop_token& stop) {
   TranscriptStore& store = pipeline.store();
   Transcript transcript = store.load(id);
   const std::string newTitle(trimmed(title));
@@ -224,7 +225,7 @@ std::int64_t purgeExpiredVoiceFingerprints(const RecordingPipeline& pipeline, co
 }
 
 Transcript processAndExport(RecordingPipeline& pipeline, const Uuid& id, const TranscriptionOptions& options,
-                            std::stop_token stop) {
+                            const std::stop_token& stop) {
   pipeline.process(id, options, stop);
   pipeline.exportTranscript(id, stop);
   return pipeline.finishAfterExport(id);

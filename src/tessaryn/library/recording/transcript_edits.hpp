@@ -47,12 +47,12 @@ std::vector<Participant> normalizedParticipants(const std::vector<Participant>& 
 
 /// Replaces the attendees and exports the meeting again to every destination.
 Transcript setAttendees(const RecordingPipeline& pipeline, const Uuid& id, const std::vector<Participant>& attendees,
-                        bool dryRun, std::stop_token stop = {});
+                        bool dryRun, const std::stop_token& stop = {});
 /// Gives the meeting the trimmed title, exports it again and deletes the notes the old title left,
 /// but only those that provably belong to this transcript, lie in a configured export folder and
 /// were not just rewritten, and only for destinations whose new export succeeded.
 TranscriptRenameReport renameTranscript(const RecordingPipeline& pipeline, const Uuid& id, std::string_view title,
-                                        bool dryRun, std::stop_token stop = {});
+                                        bool dryRun, const std::stop_token& stop = {});
 /// Removes the audio of finished recordings at least `days` old (the configured limit when absent;
 /// nothing without one).
 std::vector<AudioPurgeResult> purgeExpiredAudio(const RecordingPipeline& pipeline, std::optional<std::int64_t> days,
@@ -62,6 +62,6 @@ std::int64_t purgeExpiredVoiceFingerprints(const RecordingPipeline& pipeline, co
                                            bool dryRun);
 /// Processes, exports and finishes one recording.
 Transcript processAndExport(RecordingPipeline& pipeline, const Uuid& id, const TranscriptionOptions& options,
-                            std::stop_token stop = {});
+                            const std::stop_token& stop = {});
 
 }  // namespace tessaryn

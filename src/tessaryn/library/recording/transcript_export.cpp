@@ -26,7 +26,8 @@ bool mayStillBeRecorded(const Transcript& transcript) {
 
 }  // namespace
 
-Transcript RecordingPipeline::process(const Uuid& id, const TranscriptionOptions& options, std::stop_token stop) {
+Transcript RecordingPipeline::process(const Uuid& id, const TranscriptionOptions& options,
+                                      const std::stop_token& stop) {
   throwIfCancelled(stop);
   ProcessingRun run(*this, id, options, stop);
   // Without audio and with passages there is nothing to work from: processing would save an empty
@@ -40,7 +41,7 @@ Transcript RecordingPipeline::process(const Uuid& id, const TranscriptionOptions
   return completeRun(run);
 }
 
-Transcript RecordingPipeline::exportTranscript(const Uuid& id, std::stop_token stop, bool skipsDuplicates) {
+Transcript RecordingPipeline::exportTranscript(const Uuid& id, const std::stop_token& stop, bool skipsDuplicates) {
   Transcript transcript = store_->load(id);
   const Transcript loaded = transcript;
   std::string failures;
