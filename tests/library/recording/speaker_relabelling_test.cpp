@@ -1,0 +1,109 @@
+#include "tessaryn/library/recording/speaker_relabelling.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/present.hpp"
+
+#include "recording_fixture.hpp"
+#include "support/library/speakers/memory_profile_store.hpp"
+#include "support/library/speakers/scripted_sample_extractor.hpp"
+#include "support/present.hpp"
+
+namespace tessaryn {
+namespace {
+
+Segment anonymous(std::string label, double start) {
+  Segment segment;
+  segment.speaker = speaker::Anonymous{std::move(label)};
+  segment.start = start;
+  segment.end = start + 2;
+  segment.text = "something said";
+  return segment;
+}
+
+SpeakerProfile profileOf(const std::string& name, std::vector<float> vector) {
+  SpeakerProfile profile = SpeakerProfile::created(name, Date());
+  profile.learn(vector, std::nullopt, std::nullopt, Date());
+  return profile;
+}
+
+class SpeakerRelabellingTest : public testing::RecordingFixture {
+ protected:
+  SpeakerRelabellingTest() {
+    profiles = std::make_shared<testing::MemoryProfileStore>(
+        std::vector{profileOf("Grace", {1, 0, 0}), profileOf("Linus", {0, 1, 0})});
+    pipeline->settings.speakerProfileStore = profiles;
+  }
+
+  Transcript meeting() {
+    Transcript transcript = savedRecording(12, 0);
+    transcript.segments = {anonymous("1", 0), anonymous("2", 3), anonymous("1", 6)};
+    transcript.speakerEmbeddings = std::map<std::string, std::vector<float>>{{"1", {0.99F, 0.1F, 0}}, {"2", {0, 0, 1}}};
+    store->save(transcript);
+    return transcript;
+  }
+
+  std::shared_ptr<testing::MemoryProfileStore> profiles;
+};
+
+TEST_F(SpeakerRelabellingTest, NamesGroupsWhoseVoiceIsSaved) {
+  const Transcript transcript = meeting();
+  const SpeakerRelabelReport dry = relabelSpeakers(*pipeline, transcript.id, true);
+  EXPECT_EQ(dry.relabeledCount, 1);
+  EXPECT_EQ(store->load(transcript.id), transcript);
+
+  const SpeakerRelabelReport report = relabelSpeakers(*pipeline, transcript.id, false);
+  EXPECT_EQ(report.summary(), "Weekly sync: 1 speaker label updated");
+  const Transcript saved = store->load(transcript.id);
+  EXPECT_EQ(saved.segments[0].speaker, Speaker(speaker::Named{"Grace"}));
+  EXPECT_EQ(saved.segments[2].speaker, Speaker(speaker::Named{"Grace"}));
+  EXPECT_EQ(saved.segments[1].speaker, Speaker(speaker::Anonymous{"2"}));
+  EXPECT_EQ(testing::present(saved.speakerNames).at("1"), "Grace");
+  EXPECT_EQ(testing::present(saved.processingNotes).back(),
+            "2026-03-05 14:07:09 Relabel: 1 speaker matched to known profiles");
+  EXPECT_EQ(relabelSpeakers(*pipeline, transcript.id, false).summary(), "Weekly sync: no change");
+}
+
+TEST_F(SpeakerRelabellingTest, UsesVoiceDataOnlyWithinItsRetention) {
+  const Transcript transcript = meeting();
+  clock.advance(90 * 86400);
+  EXPECT_EQ(relabelSpeakers(*pipeline, transcript.id, false).summary(), "Weekly sync: no voice data, needs audio");
+  EXPECT_EQ(store->load(transcript.id), transcript);
+}
+
+TEST_F(SpeakerRelabellingTest, RefusesToOverwriteAChangedRecording) {
+  const Transcript transcript = meeting();
+  RecordingPipeline racing(store, engine, {}, {}, false, TimeZone::utc(), [&] {
+    Transcript other = store->load(transcript.id);
+    other.title = "Edited meanwhile";
+    store->save(other);
+    return clock.now();
+  });
+  racing.settings.speakerProfileStore = profiles;
+  try {
+    relabelSpeakers(racing, transcript.id, false);
+    FAIL() << "no error";
+  } catch (const TessarynError& error) {
+    EXPECT_EQ(error.message(), "The recording changed during voice matching. Try again.");
+  }
+  EXPECT_EQ(store->load(transcript.id).segments, transcript.segments);
+}
+
+TEST_F(SpeakerRelabellingTest, RelabelsAndExportsEveryFinishedMeetingThatChanged) {
+  const Transcript named = meeting();
+  const Transcript leftAlone = meeting();
+  Transcript chat = meeting();
+  chat.source = "agent-codex";
+  store->save(chat);
+  testing::ScriptedSampleExtractor extractor([](const testing::SampleCall&) { return SpeakerSampleAnalysis{}; });
+  const auto [updated, failed] = relabelMeetings(*pipeline, std::nullopt, extractor, {leftAlone.id});
+  EXPECT_EQ(updated, 1);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(testing::present(store->load(named.id).speakerNames).at("1"), "Grace");
+  EXPECT_EQ(store->load(named.id).exports.size(), 1U);
+  EXPECT_EQ(store->load(leftAlone.id), leftAlone);
+  EXPECT_EQ(store->load(chat.id), chat);
+}
+
+}  // namespace
+}  // namespace tessaryn
