@@ -10,6 +10,7 @@
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/value.hpp"
+#include "tessaryn/library/search/local_search_runtime.hpp"
 
 namespace tessaryn {
 namespace {
@@ -141,6 +142,31 @@ TEST(MCPClientSetup, LeavesAnEditedSkillAloneBeforeAnyToolRuns) {
                              "existing MCP connection."));
   EXPECT_EQ(readFixtureFile(skill), "my own notes");
   EXPECT_EQ(clients.calls("claude"), "");
+}
+
+TEST(MCPClientSetup, ASkillThatFailsAfterRegistrationLeavesTheEntry) {
+  const ClientHome clients;
+  const fs::path skills = clients.home / ".claude/skills/tessaryn-transcripts";
+  // The client's tool adds its entry and, meanwhile, someone drops a file into the skill folder.
+  const MCPClientSetup::CommandRunner runner = [&](const fs::path& tool, const std::vector<std::string>& arguments) {
+    writeFixtureFile(skills / "notes.md", "mine");
+    LocalSearchRuntime::ProcessRun run;
+    run.executable = tool;
+    run.arguments = arguments;
+    return LocalSearchRuntime::runProcess(run, clients.environment().variables());
+  };
+  try {
+    MCPClientSetup::connect(TranscriptMCPClient::claudeCode, clients.server, clients.environment(), runner);
+    ADD_FAILURE() << "no failure";
+  } catch (const TessarynError& error) {
+    EXPECT_TRUE(error.message().starts_with(
+        "Claude Code MCP is configured, but skill installation did not complete: Configuration error: The skill at "))
+        << error.message();
+    EXPECT_TRUE(error.message().ends_with(" Reconnect to retry.")) << error.message();
+  }
+  EXPECT_EQ(MCPClientSetup::registration(TranscriptMCPClient::claudeCode, clients.server, clients.environment()),
+            MCPClientSetup::Registration::matching);
+  EXPECT_EQ(readFixtureFile(skills / "notes.md"), "mine");
 }
 
 TEST(MCPClientSetup, RefusesWhatItMustNotReplace) {
