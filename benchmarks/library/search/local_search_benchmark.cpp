@@ -94,7 +94,8 @@ struct SearchBench {
   // The runner waits on the child's process descriptor; nothing polls.
   double bareSeconds() const {
     ChildCommand command;
-    command.executable = *context.config.nodePath;
+    const auto& packages = testing::NpmTestPackages::installed();
+    command.executable = packages.node();
     command.arguments = {script.string(),
                          *context.config.modulePath,
                          (context.storeRoot / "search/index.sqlite").string(),

@@ -66,8 +66,9 @@ struct ExampleServer {
   }
 
   void indexOneTranscript() const {
-    testing::storeTranscript(store, testing::transcriptOfPassages(*Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
-                                                                  "Zoo call", {"🦘 the kangaroos jumped"}));
+    testing::storeTranscript(
+        store, testing::transcriptOfPassages(testing::fixtureUuid("6F9619FF-8B86-D011-B42D-00C04FC964FF"), "Zoo call",
+                                             {"🦘 the kangaroos jumped"}));
     LocalSearchRuntime::Context context;
     context.config.enabled = true;
     context.config.nodePath = packages.node().string();

@@ -27,8 +27,8 @@ using testing::TemporaryFolder;
 using testing::transcriptOfPassages;
 using testing::writeFixtureFile;
 
-const Uuid zooID = *Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF");
-const Uuid farmID = *Uuid::parse("0A1B2C3D-4E5F-4061-8273-9485A6B7C8D9");
+const Uuid zooID = testing::fixtureUuid("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+const Uuid farmID = testing::fixtureUuid("0A1B2C3D-4E5F-4061-8273-9485A6B7C8D9");
 
 struct AdapterStore {
   TemporaryFolder folder{"search-adapter"};
@@ -225,7 +225,7 @@ TEST(LocalSearchAdapter, DropsTheIndexLockWhenTerminated) {
                    "return new Promise((resolve) => setTimeout(resolve, 1e9)); }, close: async () => {} };\n"
                    "}\n");
   LocalSearchRuntime::ProcessRun run;
-  run.executable = *store.context.config.nodePath;
+  run.executable = NpmTestPackages::installed().node();
   run.arguments = {LocalSearchRuntime::adapterURL().string()};
   run.input = R"({"operation":"index","args":{},"config":{"enabled":true,"agentAccess":true,"indexTools":false},)"
               R"("storeRoot":")" +

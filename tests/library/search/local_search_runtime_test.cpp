@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/library/npm_test_packages.hpp"
+#include "support/library/search_store_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/describe.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
@@ -105,7 +105,7 @@ TEST(LocalSearchRuntime, SendsTheRequestOnStandardInput) {
   EXPECT_EQ(request.at("operation").asString(), "search");
   EXPECT_EQ(request.at("args").at("query").asString(), "kangaroo");
   EXPECT_EQ(request.at("storeRoot").asString(), runtime.context.storeRoot.string());
-  EXPECT_EQ(request.at("modulePath").asString(), *runtime.context.config.modulePath);
+  EXPECT_EQ(request.at("modulePath").asString(), (runtime.folder / "module").string());
   EXPECT_FALSE(request.at("config").at("enabled").asBool());
   EXPECT_EQ(reply.at("script").asString(), (runtime.folder / "resources/local-search.mjs").string());
 }
@@ -171,7 +171,7 @@ TEST(LocalSearchRuntimeProcess, GivesInputEnvironmentAndFolder) {
 }
 
 TEST(LocalSearchRuntime, PassageIDJoinsTheAnchorFields) {
-  const TranscriptSearchAnchor anchor{.transcriptID = *Uuid::parse("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
+  const TranscriptSearchAnchor anchor{.transcriptID = testing::fixtureUuid("6F9619FF-8B86-D011-B42D-00C04FC964FF"),
                                       .revision = "r7",
                                       .message = 2,
                                       .block = 0,

@@ -1,11 +1,18 @@
 #include "support/library/search_store_fixture.hpp"
 
+#include <stdexcept>
 #include <utility>
 
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 
 namespace tessaryn::testing {
+
+Uuid fixtureUuid(std::string_view text) {
+  const auto id = Uuid::parse(text);
+  if (!id) throw std::invalid_argument("not a UUID");
+  return *id;
+}
 
 Transcript transcriptOfPassages(const Uuid& id, std::string title, const std::vector<std::string>& passages) {
   Transcript transcript;

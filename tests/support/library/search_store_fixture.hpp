@@ -8,6 +8,9 @@
 
 namespace tessaryn::testing {
 
+/// The identifier written as `text`; throws for a text that is not one.
+Uuid fixtureUuid(std::string_view text);
+
 /// A transcript of one passage per text, as the search tests index it.
 Transcript transcriptOfPassages(const Uuid& id, std::string title, const std::vector<std::string>& passages);
 

@@ -38,7 +38,7 @@ std::optional<std::filesystem::path> CoreResources::file(std::string_view name, 
   fileName += '.';
   fileName += extension;
   for (const auto& folder : folders_) {
-    const std::filesystem::path candidate = folder / subfolder / fileName;
+    std::filesystem::path candidate = folder / subfolder / fileName;
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate, error)) return candidate;
   }

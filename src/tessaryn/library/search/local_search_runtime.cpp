@@ -37,9 +37,10 @@ std::optional<std::string> adapterError(const std::string& output) {
     const json::Value reply = json::parse(output);
     const json::Value* error = reply.find("error");
     if (error && error->isString()) return error->asString();
+    return std::nullopt;
   } catch (const json::DecodingError&) {
+    return std::nullopt;  // Not JSON: the exit status is all there is.
   }
-  return std::nullopt;
 }
 
 [[noreturn]] void failChild(const ChildProcessResult& result) {
