@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,28 @@ TEST(MCPClientSetup, RefusesWhatItMustNotReplace) {
   fs::remove(clients.home / ".local/bin/codex");
   EXPECT_EQ(MCPClientSetup::registration(TranscriptMCPClient::codex, clients.server, clients.environment()),
             MCPClientSetup::Registration::clientUnavailable);
+}
+
+TEST(MCPClientSetup, FindsTheCodexConfigurationWhereCodexKeepsIt) {
+  struct Case {
+    std::optional<std::string> codexHome;
+    std::string expected;
+  };
+  for (const auto& [codexHome, expected] : std::vector<Case>{{std::nullopt, "/home/ada/.codex/config.toml"},
+                                                             {"", "/home/ada/.codex/config.toml"},
+                                                             {"~/work/codex", "/home/ada/work/codex/config.toml"},
+                                                             {"/srv/codex", "/srv/codex/config.toml"}}) {
+    Environment::Variables variables{{"HOME", "/home/ada"}};
+    if (codexHome) variables["CODEX_HOME"] = *codexHome;
+    EXPECT_EQ(MCPClientSetup::configurationFile(TranscriptMCPClient::codex, Environment::fromVariables(variables)),
+              expected)
+        << codexHome.value_or("(unset)");
+  }
+  EXPECT_EQ(MCPClientSetup::configurationFile(TranscriptMCPClient::claudeCode,
+                                              Environment::fromVariables({{"HOME", "/home/ada"}})),
+            "/home/ada/.claude.json");
+  EXPECT_EQ(MCPClientSetup::connectionRecordURL(TranscriptMCPClient::claudeCode, "/records"),
+            "/records/agent-connection-claudeCode.json");
 }
 
 TEST(MCPClientSetup, JudgesClaudeEntriesExactly) {
