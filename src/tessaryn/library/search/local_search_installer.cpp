@@ -12,6 +12,7 @@
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
+#include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/http_client.hpp"
 #include "tessaryn/foundation/os/http_loopback.hpp"
 #include "tessaryn/foundation/os/private_folders.hpp"
@@ -123,15 +124,22 @@ HttpRequest downloadRequest(const std::string& location) {
   return request;
 }
 
-// Downloads the archive and proves it by its digest before a byte of it is unpacked.
+// Downloads the archive into `file` as it arrives, hashing it on the way, and proves it by its digest
+// before a byte of it is unpacked.
 void downloadArchive(const std::string& location, const std::string& expectedDigest, const fs::path& file) {
-  const HttpRequest request = downloadRequest(location);
+  HttpRequest request = downloadRequest(location);
+  FileDescriptor archive = createFileExclusively(file, 0600);
+  Sha256 digest;
+  request.receiveBody = [&archive, &digest, &file](std::string_view piece) {
+    digest.update(piece);
+    writeAll(archive, piece, file);
+  };
   const HttpResponse response = sendHttpRequest(request, Deadline::after(downloadSeconds));
+  archive.close(file);
   if (response.status != 200) throw TessarynError::configuration("Native runtime download failed.");
-  if (sha256Hex(response.body) != expectedDigest) {
+  if (hexText(digest.finish()) != expectedDigest) {
     throw TessarynError::configuration("Runtime checksum failed. The add-on was not installed.");
   }
-  writeNewFile(file, response.body, {.mode = 0600, .sync = false});
 }
 
 LocalSearchRuntime::ProcessRun toolRun(fs::path executable, std::vector<std::string> arguments, double seconds) {

@@ -21,7 +21,7 @@ namespace tessaryn::LocalSearchInstaller {
 inline constexpr std::string_view nodeVersion = "24.12.0";
 /// The volume must have more than this many bytes free.
 inline constexpr std::uint64_t requiredFreeBytes = std::uint64_t{2} * 1024 * 1024 * 1024;
-/// The largest runtime archive that a download accepts.
+/// The largest runtime archive that a download accepts; it goes to a file as it arrives.
 inline constexpr std::size_t largestArchiveBytes = std::size_t{256} * 1024 * 1024;
 
 /// Where the runtime comes from and what it must be.
