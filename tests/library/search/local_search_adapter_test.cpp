@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +167,60 @@ TEST(LocalSearchAdapter, FiltersBeyondWhatThePackageCanAndMarksChangedTranscript
   EXPECT_TRUE(stale.results[0].stale);
   EXPECT_EQ(failureOf([&] { LocalSearchRuntime::passage(stale.results[0].anchor, store.context); }),
             "This transcript changed since it was searched. Search again.");
+}
+
+// An imported chat whose second message is a tool call, reviewed by an internal review chat.
+Transcript chatOf(const Uuid& id, std::string title, AgentChatKind kind, const std::optional<Uuid>& parent) {
+  Transcript chat = transcriptOfPassages(id, std::move(title), {"ask about wombat burrows", "grep wombat burrows.txt"});
+  chat.source = "agent-codex";
+  chat.segments[1].agentBlocks = std::vector<AgentChatBlock>{{AgentChatBlockKind::toolCall, "shell", "c1", 0, 23}};
+  AgentChatHierarchy hierarchy;
+  hierarchy.kind = kind;
+  hierarchy.parentTranscriptID = parent;
+  hierarchy.rootTranscriptID = parent;
+  chat.agentProvenance = AgentTranscriptProvenance{"codex", "thread", "r1", chat.startedAt, hierarchy};
+  return chat;
+}
+
+TEST(LocalSearchAdapter, KeepsToolsReviewsAndScopesApart) {
+  AdapterStore store;
+  storeTranscript(store.context.storeRoot, chatOf(zooID, "Wombat chat", AgentChatKind::conversation, std::nullopt));
+  storeTranscript(store.context.storeRoot, chatOf(farmID, "Wombat review", AgentChatKind::internalReview, zooID));
+  store.run("index");
+
+  const auto hits = [&](const std::string& arguments) {
+    const json::Value reply = store.run("search", json::parse(arguments).asObject());
+    std::vector<std::string> found;
+    for (const auto& hit : reply.at("results").asArray()) {
+      found.push_back(hit.at("title").asString() + "/" + hit.at("contentKind").asString());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  using Found = std::vector<std::string>;
+  EXPECT_EQ(hits(R"({"query":"wombat","scope":"chats"})"), Found{"Wombat chat/text"});
+  EXPECT_EQ(hits(R"({"query":"wombat","scope":"meetings"})"), Found{});
+  EXPECT_EQ(hits(R"({"query":"wombat","includeReviews":true})"), (Found{"Wombat chat/text", "Wombat review/text"}));
+  // Tool payloads are searched only once they are indexed.
+  EXPECT_EQ(hits(R"({"query":"grep","includeTools":true})"), Found{});
+  store.context.config.indexTools = true;
+  store.run("index");
+  EXPECT_EQ(hits(R"({"query":"grep","includeTools":true})"), Found{"Wombat chat/tool"});
+  EXPECT_EQ(hits(R"({"query":"grep"})"), Found{});
+
+  const json::Value review =
+      store.run("search", json::parse(R"({"query":"ask","includeReviews":true,"source":"agent-codex"})").asObject());
+  int reviews = 0;
+  for (const auto& hit : review.at("results").asArray()) {
+    if (hit.at("title").asString() != "Wombat review") continue;
+    ++reviews;
+    ASSERT_EQ(hit.at("ancestors").asArray().size(), 1U);
+    EXPECT_EQ(hit.at("ancestors").asArray()[0].at("title").asString(), "Wombat chat");
+    EXPECT_EQ(hit.at("chatKind").asString(), "internalReview");
+  }
+  EXPECT_EQ(reviews, 1);
+  EXPECT_EQ(hits(R"({"query":"wombat","includeReviews":true,"source":"agent-claude"})"), Found{});
+  EXPECT_EQ(hits(R"({"query":"wombat","includeReviews":true,"before":"2020-01-01T00:00:00Z"})"), Found{});
 }
 
 TEST(LocalSearchAdapter, RefusesArgumentsBeforeUsingThem) {
