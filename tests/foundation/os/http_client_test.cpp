@@ -86,6 +86,26 @@ TEST(HttpClient, StopsReadingPastTheResponseLimit) {
   EXPECT_EQ(kindOfFailure(flooded, soon()), HttpError::Kind::responseTooLarge);
 }
 
+TEST(HttpClient, HandsALargeBodyOnPieceByPiece) {
+  const std::string body(300'000, 'z');
+  LoopbackHttpServer server(
+      {ScriptedResponse::json(body), ScriptedResponse::json(body + "z"), ScriptedResponse::json(body)});
+  std::string received;
+  auto request = HttpRequest::get(server.url());
+  request.limits.responseLimit = body.size();
+  request.receiveBody = [&received](std::string_view piece) { received += piece; };
+  const HttpResponse response = sendHttpRequest(request, soon());
+  EXPECT_EQ(response.status, 200);
+  EXPECT_TRUE(response.body.empty());
+  EXPECT_EQ(received, body);
+
+  // The limit holds for what is handed on, and a failure of the receiver ends the transfer with it.
+  EXPECT_EQ(kindOfFailure(request, soon()), HttpError::Kind::responseTooLarge);
+  struct DiskFull {};
+  request.receiveBody = [](std::string_view) { throw DiskFull{}; };
+  EXPECT_THROW(sendHttpRequest(request, soon()), DiskFull);
+}
+
 TEST(HttpClient, TellsSilenceFromADrippingServerPastTheDeadline) {
   LoopbackHttpServer silent({ScriptedResponse::silence()});
   auto quiet = HttpRequest::get(silent.url());

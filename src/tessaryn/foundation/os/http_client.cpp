@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -53,6 +55,9 @@ long milliseconds(double seconds) { return static_cast<long>(std::ceil(std::max(
 // What curl's callbacks share with the loop: the body so far and the last time a byte moved.
 struct Transfer {
   std::string body;
+  const std::function<void(std::string_view)>* sink = nullptr;
+  std::exception_ptr sinkFailure;
+  std::size_t received = 0;
   std::size_t limit = 0;
   bool tooLarge = false;
   Clock::time_point lastActivity = Clock::now();
@@ -64,11 +69,22 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* c
   auto& transfer = *static_cast<Transfer*>(context);
   const std::size_t length = size * count;
   transfer.lastActivity = Clock::now();
-  if (length > transfer.limit - transfer.body.size()) {
+  if (length > transfer.limit - transfer.received) {
     transfer.tooLarge = true;
     return 0;  // anything but `length` makes curl stop reading
   }
-  transfer.body.append(data, length);
+  transfer.received += length;
+  if (transfer.sink == nullptr) {
+    transfer.body.append(data, length);
+    return length;
+  }
+  // An exception must not cross curl's C frames: it is kept and thrown once the transfer is over.
+  try {
+    (*transfer.sink)(std::string_view(data, length));
+  } catch (...) {
+    transfer.sinkFailure = std::current_exception();
+    return 0;
+  }
   return length;
 }
 
@@ -252,6 +268,7 @@ HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadlin
 
   Transfer transfer;
   transfer.limit = request.limits.responseLimit;
+  if (request.receiveBody) transfer.sink = &request.receiveBody;
   char errorText[CURL_ERROR_SIZE] = {};
   set(easy.get(), CURLOPT_CURLU, url.get());
   applyRoute(easy.get(), request.route);
@@ -268,6 +285,7 @@ HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadlin
   } detach{multi.get(), easy.get()};
 
   const CURLcode code = perform(multi.get(), transfer, request.limits, deadline, stop);
+  if (transfer.sinkFailure) std::rethrow_exception(transfer.sinkFailure);
   if (code != CURLE_OK) throw HttpError(kindOf(code, transfer), errorText[0] ? errorText : curl_easy_strerror(code));
   return responseOf(easy.get(), transfer);
 }

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/foundation/os/http_error.hpp"
@@ -39,6 +41,10 @@ struct HttpRequest {
   std::string contentType = "application/json";
   HttpRoute route = HttpRoute::loopback;
   HttpLimits limits;
+  /// When set, the body goes to this function piece by piece as it arrives, and the response's body
+  /// stays empty: a large download is never held in memory. `responseLimit` still bounds it. What
+  /// the function throws stops the transfer and reaches the caller.
+  std::function<void(std::string_view piece)> receiveBody;
 
   static HttpRequest get(std::string url, HttpRoute route = HttpRoute::loopback);
   static HttpRequest postJson(std::string url, std::string body, HttpRoute route = HttpRoute::loopback);
