@@ -34,14 +34,15 @@ std::optional<json::Value> lineObject(std::string_view line, std::size_t& replac
   return object;
 }
 
-// The lines between the line feeds, empty ones left out; a CR before a line feed stays with the
-// line, where the JSON reader takes it for white space.
+// The lines between the line feeds without the CR of a CRLF file, empty ones left out.
 std::vector<std::string_view> linesOf(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (end > start) lines.push_back(text.substr(start, end - start));
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) lines.push_back(line);
     start = end + 1;
   }
   return lines;
