@@ -113,6 +113,22 @@ TEST_F(CollectorTest, AnEditedNoteOrTranscriptBlocksItsChatAndKeepsItsBytes) {
   EXPECT_EQ(row("S1").revisionID, parent.revisionID);
 }
 
+TEST_F(CollectorTest, ANoteThatDiffersFromItsSnapshotOnlyInTheMetadataBlockIsNotAnEdit) {
+  writeSessions();
+  collect();
+  const AgentArchiveEntry parent = row("S1");
+  // As a refresh stopped between rewriting the note and its snapshot leaves them.
+  std::string note = readFixtureFile(*parent.exportedLocation);
+  note.replace(note.find("chat_kind: conversation"), 23, "chat_kind: subagent");
+  writeFixtureFile(*parent.exportedLocation, note);
+
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 6, "parent"));
+  const AgentCollectionReport report = collect();
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.imported, 1);
+  EXPECT_NE(readFixtureFile(*parent.exportedLocation).find("chat_kind: conversation"), std::string::npos);
+}
+
 TEST_F(CollectorTest, ADeletedNoteIsWrittenAgainWithoutANewRevision) {
   writeSessions();
   collect();

@@ -56,6 +56,11 @@ AgentMetadataUpdateReport refreshWithLeaseHeld(const std::filesystem::path& stor
 /// metadata block. The note was kept.". Reads and writes no file.
 std::string applyMetadataBlock(std::string_view note, const AgentChatHierarchy& hierarchy, std::string_view provider);
 
+/// The note without its metadata block, or nothing when it has no supported front matter or an
+/// incomplete block. Two notes that differ only in their blocks, which the refresh owns, are the
+/// same note of the user's.
+std::optional<std::string> withoutMetadataBlock(std::string_view note);
+
 }  // namespace AgentArchiveMetadataUpdater
 
 }  // namespace tessaryn

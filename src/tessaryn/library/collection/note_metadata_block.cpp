@@ -56,9 +56,9 @@ std::string blockLines(const AgentChatHierarchy& hierarchy, std::string_view pro
   return lines;
 }
 
-}  // namespace
-
-std::string applyMetadataBlock(std::string_view note, const AgentChatHierarchy& hierarchy, std::string_view provider) {
+// The front matter without its block (up to and with the line feed before the closing line) and the
+// offset of the closing line.
+std::pair<std::string, std::size_t> frontMatterWithoutBlock(std::string_view note) {
   if (!isValidUtf8(note) || !note.starts_with(frontMatterOpening)) throw noFrontMatter();
   const std::size_t closing = note.find(frontMatterClosing, frontMatterOpening.size());
   if (closing == std::string_view::npos) throw noFrontMatter();
@@ -69,10 +69,27 @@ std::string applyMetadataBlock(std::string_view note, const AgentChatHierarchy& 
     if (end == std::string::npos) throw TessarynError::configuration("Incomplete metadata block. The note was kept.");
     frontMatter.erase(start, end + endMarker.size() - start);
   }
+  return {std::move(frontMatter), closing + 1};
+}
+
+}  // namespace
+
+std::optional<std::string> withoutMetadataBlock(std::string_view note) {
+  try {
+    auto [frontMatter, rest] = frontMatterWithoutBlock(note);
+    frontMatter += note.substr(rest);
+    return frontMatter;
+  } catch (const TessarynError&) {
+    return std::nullopt;
+  }
+}
+
+std::string applyMetadataBlock(std::string_view note, const AgentChatHierarchy& hierarchy, std::string_view provider) {
+  auto [frontMatter, rest] = frontMatterWithoutBlock(note);
   frontMatter += startMarker;
   frontMatter += blockLines(hierarchy, provider);
   frontMatter += endMarker;
-  frontMatter += note.substr(closing + 1);
+  frontMatter += note.substr(rest);
   return frontMatter;
 }
 
