@@ -9,6 +9,9 @@ namespace tessaryn {
 namespace {
 
 using testing::CollectionFixture;
+using testing::hierarchyOf;
+using testing::notePath;
+using testing::provenanceOf;
 using testing::readFixtureFile;
 using testing::sessionFile;
 using testing::writeFixtureFile;
@@ -85,8 +88,8 @@ TEST_F(MetadataRefreshTest, ARepeatedRefreshWritesNothingAndEditedNotesKeepTheir
   EXPECT_EQ(fs::last_write_time(manifestFile), written);
 
   // A note edited below its front matter gets the new block and keeps the edit.
-  const std::string note = readFixtureFile(*row.exportedLocation);
-  writeFixtureFile(*row.exportedLocation, note + "\nMy remark.\n");
+  const std::string note = readFixtureFile(notePath(row));
+  writeFixtureFile(notePath(row), note + "\nMy remark.\n");
   ArchiveManifest rows = manifest();
   AgentArchiveEntry stale = rows[0];
   stale.metadataVersion.reset();
@@ -96,7 +99,7 @@ TEST_F(MetadataRefreshTest, ARepeatedRefreshWritesNothingAndEditedNotesKeepTheir
   EXPECT_EQ(edited.updated, 1);
   EXPECT_EQ(edited.editedNotesPreserved, 1);
   EXPECT_EQ(edited.notesUpdated, 0);  // the block was already right
-  EXPECT_EQ(readFixtureFile(*row.exportedLocation), note + "\nMy remark.\n");
+  EXPECT_EQ(readFixtureFile(notePath(row)), note + "\nMy remark.\n");
   EXPECT_TRUE(fs::exists(store / "agent-imports" / row.transcriptID.text() / "before-metadata-v1.json.lzfse"));
 }
 
@@ -106,13 +109,13 @@ TEST_F(MetadataRefreshTest, AChainGetsItsRootAndABrokenNoteFailsOnlyItsChat) {
   collect();
   const AgentArchiveEntry child = row("S1/subagent/agent-a.jsonl");
   const AgentArchiveEntry parent = row("S1");
-  EXPECT_EQ(parent.hierarchy->rootTranscriptID, parent.transcriptID);
-  EXPECT_FALSE(parent.hierarchy->parentTranscriptID.has_value());
+  EXPECT_EQ(hierarchyOf(parent).rootTranscriptID, parent.transcriptID);
+  EXPECT_FALSE(hierarchyOf(parent).parentTranscriptID.has_value());
 
-  const std::string note = readFixtureFile(*child.exportedLocation);
+  const std::string note = readFixtureFile(notePath(child));
   const std::string broken = note.substr(0, note.find("# tessaryn-agent-metadata:end")) +
                              note.substr(note.find("# tessaryn-agent-metadata:end") + 30);
-  writeFixtureFile(*child.exportedLocation, broken);
+  writeFixtureFile(notePath(child), broken);
   ArchiveManifest rows = manifest();
   for (std::size_t index = 0; index < rows.size(); ++index) {
     AgentArchiveEntry stale = rows[index];
@@ -126,7 +129,7 @@ TEST_F(MetadataRefreshTest, AChainGetsItsRootAndABrokenNoteFailsOnlyItsChat) {
   EXPECT_EQ(report.errors, std::vector<std::string>{"claude-code " + child.transcriptID.text() +
                                                     ": Configuration error: Incomplete metadata block. The note "
                                                     "was kept."});
-  EXPECT_EQ(readFixtureFile(*child.exportedLocation), broken);
+  EXPECT_EQ(readFixtureFile(notePath(child)), broken);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ namespace tessaryn {
 namespace {
 
 using testing::CollectionFixture;
+using testing::hierarchyOf;
+using testing::notePath;
+using testing::provenanceOf;
 using testing::readFixtureFile;
 using testing::sessionFile;
 using testing::sessionLine;
@@ -49,11 +52,11 @@ TEST_F(CollectorTest, FirstRunStoresEveryChatWithItsNoteAndTheSecondReadsNoInput
   const AgentArchiveEntry parent = row("S1");
   const AgentArchiveEntry child = row("S1/subagent/agent-a.jsonl");
   ASSERT_TRUE(child.hierarchy && parent.hierarchy);
-  EXPECT_EQ(child.hierarchy->kind, AgentChatKind::subagent);
-  EXPECT_EQ(child.hierarchy->parentTranscriptID, parent.transcriptID);
-  EXPECT_EQ(child.hierarchy->rootTranscriptID, parent.transcriptID);
-  EXPECT_EQ(transcript(child.transcriptID).agentProvenance->hierarchy, child.hierarchy);
-  const std::string note = readFixtureFile(child.exportedLocation.value());
+  EXPECT_EQ(hierarchyOf(child).kind, AgentChatKind::subagent);
+  EXPECT_EQ(hierarchyOf(child).parentTranscriptID, parent.transcriptID);
+  EXPECT_EQ(hierarchyOf(child).rootTranscriptID, parent.transcriptID);
+  EXPECT_EQ(provenanceOf(transcript(child.transcriptID)).hierarchy, child.hierarchy);
+  const std::string note = readFixtureFile(notePath(child));
   EXPECT_NE(note.find("parent_transcript_id: " + parent.transcriptID.text()), std::string::npos);
   EXPECT_EQ(transcript(child.transcriptID).exports.size(), 1U);
 
@@ -62,7 +65,7 @@ TEST_F(CollectorTest, FirstRunStoresEveryChatWithItsNoteAndTheSecondReadsNoInput
   }
   const AgentCollectionReport second = collect();
   EXPECT_EQ(second, (AgentCollectionReport{.imported = 0, .unchanged = 3, .exported = 0, .skipped = 0, .errors = {}}));
-  EXPECT_EQ(readFixtureFile(child.exportedLocation.value()), note);
+  EXPECT_EQ(readFixtureFile(notePath(child)), note);
 }
 
 TEST_F(CollectorTest, AGrownSubagentSessionIsImportedAgainAndKeepsItsPlace) {
@@ -81,7 +84,7 @@ TEST_F(CollectorTest, AGrownSubagentSessionIsImportedAgainAndKeepsItsPlace) {
   EXPECT_EQ(after.hierarchy, before.hierarchy);
   const Transcript stored = transcript(after.transcriptID);
   EXPECT_EQ(stored.segments.size(), 5U);
-  EXPECT_EQ(stored.agentProvenance->hierarchy, before.hierarchy);
+  EXPECT_EQ(provenanceOf(stored).hierarchy, before.hierarchy);
   // Both revisions stay.
   EXPECT_TRUE(fs::exists(store / "agent-imports" / before.transcriptID.text() / (before.revisionID + ".source")));
 }
@@ -91,8 +94,8 @@ TEST_F(CollectorTest, AnEditedNoteOrTranscriptBlocksItsChatAndKeepsItsBytes) {
   collect();
   const AgentArchiveEntry parent = row("S1");
   const AgentArchiveEntry other = row("S2");
-  const std::string edited = readFixtureFile(*parent.exportedLocation) + "\nMy own remark.\n";
-  writeFixtureFile(*parent.exportedLocation, edited);
+  const std::string edited = readFixtureFile(notePath(parent)) + "\nMy own remark.\n";
+  writeFixtureFile(notePath(parent), edited);
   Transcript changed = transcript(other.transcriptID);
   changed.updatedAt = changed.updatedAt + 60;
   JSONFileStore(store).save(changed);
@@ -108,7 +111,7 @@ TEST_F(CollectorTest, AnEditedNoteOrTranscriptBlocksItsChatAndKeepsItsBytes) {
                 "Claude Code: S1.jsonl: " + std::string(editedNote),
                 "Claude Code: S2.jsonl: Configuration error: Stored transcript was edited. Keep it and review the "
                 "changed source manually."}));
-  EXPECT_EQ(readFixtureFile(*parent.exportedLocation), edited);
+  EXPECT_EQ(readFixtureFile(notePath(parent)), edited);
   EXPECT_EQ(transcript(other.transcriptID), changed);
   EXPECT_EQ(row("S1").revisionID, parent.revisionID);
 }
@@ -118,28 +121,28 @@ TEST_F(CollectorTest, ANoteThatDiffersFromItsSnapshotOnlyInTheMetadataBlockIsNot
   collect();
   const AgentArchiveEntry parent = row("S1");
   // As a refresh stopped between rewriting the note and its snapshot leaves them.
-  std::string note = readFixtureFile(*parent.exportedLocation);
+  std::string note = readFixtureFile(notePath(parent));
   note.replace(note.find("chat_kind: conversation"), 23, "chat_kind: subagent");
-  writeFixtureFile(*parent.exportedLocation, note);
+  writeFixtureFile(notePath(parent), note);
 
   writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 6, "parent"));
   const AgentCollectionReport report = collect();
   EXPECT_TRUE(report.errors.empty()) << report.errors.front();
   EXPECT_EQ(report.imported, 1);
-  EXPECT_NE(readFixtureFile(*parent.exportedLocation).find("chat_kind: conversation"), std::string::npos);
+  EXPECT_NE(readFixtureFile(notePath(parent)).find("chat_kind: conversation"), std::string::npos);
 }
 
 TEST_F(CollectorTest, ADeletedNoteIsWrittenAgainWithoutANewRevision) {
   writeSessions();
   collect();
   const AgentArchiveEntry parent = row("S1");
-  fs::remove(*parent.exportedLocation);
+  fs::remove(notePath(parent));
   fs::last_write_time(input / "S1.jsonl", fs::last_write_time(input / "S1.jsonl") + std::chrono::seconds(10));
 
   const AgentCollectionReport report = collect();
   EXPECT_EQ(report, (AgentCollectionReport{.imported = 0, .unchanged = 2, .exported = 1, .skipped = 0, .errors = {}}));
   EXPECT_EQ(row("S1").revisionID, parent.revisionID);
-  EXPECT_TRUE(fs::exists(*parent.exportedLocation));
+  EXPECT_TRUE(fs::exists(notePath(parent)));
 }
 
 TEST_F(CollectorTest, ANoteTheRowNoLongerNamesIsOverwrittenOnlyWhenTheCollectorWroteIt) {
@@ -147,16 +150,17 @@ TEST_F(CollectorTest, ANoteTheRowNoLongerNamesIsOverwrittenOnlyWhenTheCollectorW
   collect();
   const AgentArchiveEntry parent = row("S1");
   ArchiveManifest rows = manifest();
-  AgentArchiveEntry lost = rows[*rows.find("claude-code", "S1")];
+  const std::size_t position = rows.find("claude-code", "S1").value_or(0);
+  AgentArchiveEntry lost = rows[position];
   lost.exportedLocation.reset();
   lost.exportedSnapshot.reset();
-  rows.replace(*rows.find("claude-code", "S1"), lost);
+  rows.replace(position, lost);
   rows.save(store / "agent-imports" / "manifest.json");
-  const std::string edited = readFixtureFile(*parent.exportedLocation) + "\nMine.\n";
-  writeFixtureFile(*parent.exportedLocation, edited);
+  const std::string edited = readFixtureFile(notePath(parent)) + "\nMine.\n";
+  writeFixtureFile(notePath(parent), edited);
 
   EXPECT_EQ(collect().errors, std::vector<std::string>{"Claude Code: S1.jsonl: " + std::string(editedNote)});
-  EXPECT_EQ(readFixtureFile(*parent.exportedLocation), edited);
+  EXPECT_EQ(readFixtureFile(notePath(parent)), edited);
 }
 
 TEST_F(CollectorTest, ARowOfAManyConversationFileIsStampedOnlyOnceTheWholeFileSucceeded) {
@@ -203,6 +207,37 @@ TEST_F(CollectorTest, SourceProblemsBecomeMessagesAndStatuses) {
   EXPECT_TRUE(history.sources[0].lastSuccessAt.has_value());
   EXPECT_EQ(history.sources[1].errorCount, 1);
   EXPECT_FALSE(history.sources[1].lastSuccessAt.has_value());
+}
+
+TEST_F(CollectorTest, AFolderOfMoreThanTenThousandFilesIsNotReadAndStatusesKeepFiftyErrors) {
+  for (int index = 0; index < 9'940; ++index) writeFixtureFile(input / "other" / (std::to_string(index) + ".json"), "");
+  for (int index = 0; index < 60; ++index) writeFixtureFile(input / (std::to_string(index) + ".jsonl"), "[]\n");
+  writeFixtureFile(input / ".hidden" / "x.jsonl", "");
+  const AgentCollectionReport exactly = collect();
+  EXPECT_EQ(exactly.errors.size(), 60U);
+  const AgentSourceCollectionStatus status = AgentCollectionHistory::load(store).sources.at(0);
+  EXPECT_EQ(status.errorCount, 60);
+  EXPECT_EQ(status.errors.size(), 50U);
+
+  writeFixtureFile(input / "one-more.json", "");
+  EXPECT_EQ(collect().errors,
+            std::vector<std::string>{"Claude Code: input exceeds 10,000 files; choose a narrower folder."});
+}
+
+TEST_F(CollectorTest, LibraryOnlySourcesSkipFilesWhoseTranscriptAndOriginalAreInPlace) {
+  AgentTranscriptSource libraryOnly = source();
+  libraryOnly.storage = TranscriptStorageMode::tessarynOnly;
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  EXPECT_EQ(collect({libraryOnly}).imported, 1);
+  EXPECT_TRUE(fs::is_empty(notes));
+  replaceKeepingStamp(input / "S1.jsonl", std::string(fs::file_size(input / "S1.jsonl"), '!'));
+  EXPECT_EQ(collect({libraryOnly}).unchanged, 1);
+
+  // A missing transcript cannot be rebuilt for a chat that has no note.
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  fs::remove(store / "transcripts" / (row("S1").transcriptID.text() + ".json"));
+  EXPECT_EQ(collect({libraryOnly}).errors,
+            std::vector<std::string>{"Claude Code: S1.jsonl: Transcript not found: " + row("S1").transcriptID.text()});
 }
 
 TEST_F(CollectorTest, LowDiskSpacePausesTheRunBeforeTheFirstFile) {

@@ -28,6 +28,7 @@ std::string failure(std::string_view bytes, Provider provider, const std::string
 
 std::vector<std::string> texts(const AgentConversation& conversation) {
   std::vector<std::string> result;
+  result.reserve(conversation.messages.size());
   for (const auto& message : conversation.messages) result.push_back(message.role + ": " + message.text);
   return result;
 }
@@ -44,7 +45,7 @@ TEST(ClaudeCodeSession, ReadsLinesSkipsEmptyOnesAndKeepsTheExactBytes) {
   EXPECT_EQ(session.externalID, "abc");
   EXPECT_EQ(texts(session), (std::vector<std::string>{"user: Hello", "assistant: Hi"}));
   EXPECT_EQ(session.title, "Hello");
-  EXPECT_EQ(session.startedAt, *parseISO8601("2024-05-01T12:00:00Z"));  // the line of the first message
+  EXPECT_EQ(session.startedAt, parseISO8601("2024-05-01T12:00:00Z").value_or(Date()));  // the first message's line
   EXPECT_EQ(session.original.view(), bytes);
   EXPECT_EQ(session.messageBlocks.size(), 2U);
 }
@@ -90,7 +91,7 @@ TEST(AgentTranscriptParser, MarkdownAndTextAreOneFinishedTranscriptUnderEveryPro
 TEST(AgentTranscriptParser, InputsOverTheProviderLimitAreRefused) {
   EXPECT_EQ(AgentTranscriptParser::maximumInputBytes(Provider::claudeCode), 67'108'864U);
   EXPECT_EQ(AgentTranscriptParser::maximumInputBytes(Provider::copilotCLI), 134'217'728U);
-  const std::string large(67'108'865, ' ');
+  const std::string large = std::string(64 << 20, ' ') + " ";
   EXPECT_EQ(failure(large, Provider::claudeCode, "/p/s.jsonl"), "Transcript input exceeds its 64 MiB limit.");
   EXPECT_EQ(failure("42", Provider::chatgpt, "/p/e.json"), "Unsupported transcript export structure.");
 }

@@ -47,6 +47,14 @@ AgentArchiveEntry CollectionFixture::row(const std::string& externalID) const {
   throw std::runtime_error("no row for " + externalID);
 }
 
+std::filesystem::path notePath(const AgentArchiveEntry& row) { return row.exportedLocation.value_or(""); }
+
+AgentChatHierarchy hierarchyOf(const AgentArchiveEntry& row) { return row.hierarchy.value_or(AgentChatHierarchy()); }
+
+AgentTranscriptProvenance provenanceOf(const Transcript& transcript) {
+  return transcript.agentProvenance.value_or(AgentTranscriptProvenance());
+}
+
 std::string sessionLine(const std::string& session, const std::string& role, const std::string& text) {
   return fmt::format(R"({{"sessionId":{},"timestamp":"2024-05-01T12:00:00Z","message":{{"role":{},"content":{}}}}})",
                      ActivityWire::encode(session), ActivityWire::encode(role), ActivityWire::encode(text)) +

@@ -36,6 +36,13 @@ class CollectionFixture {
   AgentArchiveEntry row(const std::string& externalID) const;
 };
 
+/// The row's note, or an empty path.
+std::filesystem::path notePath(const AgentArchiveEntry& row);
+/// The row's hierarchy, or a plain conversation's.
+AgentChatHierarchy hierarchyOf(const AgentArchiveEntry& row);
+/// The transcript's provenance, or an empty one.
+AgentTranscriptProvenance provenanceOf(const Transcript& transcript);
+
 /// One line of a Claude Code session: a message of `role` with `text` in session `session`.
 std::string sessionLine(const std::string& session, const std::string& role, const std::string& text);
 /// A session file of `count` alternating user and assistant lines.

@@ -13,6 +13,9 @@ namespace tessaryn {
 namespace {
 
 using testing::CollectionFixture;
+using testing::hierarchyOf;
+using testing::notePath;
+using testing::provenanceOf;
 using testing::sessionFile;
 using testing::writeFixtureFile;
 namespace fs = std::filesystem;
@@ -58,7 +61,7 @@ TEST(CollectionProviders, EveryProviderIsCollectedWithNotesAndThenFoundUnchanged
     EXPECT_EQ(first.exported, 1) << rawValue(entry.provider);
     EXPECT_TRUE(first.errors.empty()) << rawValue(entry.provider) << ": " << first.errors.front();
     const AgentArchiveEntry row = fixture.manifest()[0];
-    EXPECT_TRUE(fs::exists(*row.exportedLocation)) << rawValue(entry.provider);
+    EXPECT_TRUE(fs::exists(notePath(row))) << rawValue(entry.provider);
     EXPECT_EQ(fixture.transcript(row.transcriptID).source, "agent-" + std::string(rawValue(entry.provider)));
 
     const AgentCollectionReport second = fixture.collect({source});
@@ -95,7 +98,7 @@ TEST(CollectionProviders, ARunKilledMidwayIsCompletedByTheNextWithoutBlockingAny
       const AgentArchiveEntry row = fixture.row("s" + std::to_string(index));
       EXPECT_EQ(fixture.transcript(row.transcriptID).segments.size(), static_cast<std::size_t>(3 + index % 4));
       EXPECT_TRUE(row.exportedSnapshot.has_value());
-      EXPECT_TRUE(fs::exists(*row.exportedLocation));
+      EXPECT_TRUE(fs::exists(notePath(row)));
     }
     EXPECT_EQ(fixture.collect().unchanged, sessions);
   }

@@ -93,7 +93,7 @@ void readPlainFile(const std::filesystem::path& path, const ChunkBody& body, con
 
 bool isPlainCopy(const std::filesystem::path& storedCopy) { return storedCopy.extension() == ".source"; }
 
-void forEachFrame(const std::filesystem::path& archive, const FrameBody& body, std::stop_token stop) {
+void forEachFrame(const std::filesystem::path& archive, const FrameBody& body, const std::stop_token& stop) {
   if (isFrameFolder(archive)) {
     walkFrameFolder(archive, body, stop);
   } else {
@@ -101,7 +101,7 @@ void forEachFrame(const std::filesystem::path& archive, const FrameBody& body, s
   }
 }
 
-void validateFrames(const std::filesystem::path& archive, std::stop_token stop) {
+void validateFrames(const std::filesystem::path& archive, const std::stop_token& stop) {
   forEachFrame(archive, [](std::uint32_t, std::string_view) {}, stop);
 }
 
@@ -115,7 +115,7 @@ std::uint32_t frameCount(const std::filesystem::path& frames) {
   return count;
 }
 
-void readChunks(const std::filesystem::path& archive, const ChunkBody& body, std::stop_token stop) {
+void readChunks(const std::filesystem::path& archive, const ChunkBody& body, const std::stop_token& stop) {
   forEachFrame(archive, [&](std::uint32_t, std::string_view frame) { body(decodeFrame(frame)); }, stop);
 }
 
@@ -127,13 +127,13 @@ void readStoredContent(const std::filesystem::path& storedCopy, const ChunkBody&
   }
 }
 
-std::string storedData(const std::filesystem::path& source, std::stop_token stop) {
+std::string storedData(const std::filesystem::path& source, const std::stop_token& stop) {
   std::string content;
   readStoredContent(storedCopyLocation(source), [&](std::string_view chunk) { content += chunk; }, stop);
   return content;
 }
 
-Sha256Digest contentDigest(const std::filesystem::path& storedCopy, std::stop_token stop) {
+Sha256Digest contentDigest(const std::filesystem::path& storedCopy, const std::stop_token& stop) {
   Sha256 hasher;
   readStoredContent(storedCopy, [&](std::string_view chunk) { hasher.update(chunk); }, stop);
   return hasher.finish();

@@ -145,7 +145,7 @@ Stamp stamp(const std::filesystem::path& plainFile) {
               static_cast<std::int64_t>(status.st_mtim.tv_sec) * nanosecondsPerSecond + status.st_mtim.tv_nsec};
 }
 
-bool compress(const std::filesystem::path& source, std::stop_token stop) {
+bool compress(const std::filesystem::path& source, const std::stop_token& stop) {
   requireUnredirectedItem(source, ItemType::regularFile);
   const Stamp original = stamp(source);
   const std::filesystem::path archive = archiveLocation(source);
@@ -169,13 +169,15 @@ bool compress(const std::filesystem::path& source, std::stop_token stop) {
   return true;
 }
 
-void verifyArchive(const std::filesystem::path& archive, const std::filesystem::path& plainFile, std::stop_token stop) {
+void verifyArchive(const std::filesystem::path& archive, const std::filesystem::path& plainFile,
+                   const std::stop_token& stop) {
   ArchiveFile plain(plainFile);
   readChunks(archive, [&](std::string_view chunk) { requireNext(plain, chunk); }, stop);
   plain.requireEnd();
 }
 
-void verifyCopy(const std::filesystem::path& copy, const std::filesystem::path& storedCopy, std::stop_token stop) {
+void verifyCopy(const std::filesystem::path& copy, const std::filesystem::path& storedCopy,
+                const std::stop_token& stop) {
   const bool plainCopy = isPlainCopy(copy);
   const bool plainStored = isPlainCopy(storedCopy);
   if (plainCopy && !plainStored) return verifyArchive(storedCopy, copy, stop);
@@ -185,7 +187,7 @@ void verifyCopy(const std::filesystem::path& copy, const std::filesystem::path& 
 }
 
 void copyStoredForm(const std::filesystem::path& storedCopy, const FileDescriptor& target,
-                    const std::filesystem::path& targetPath, std::stop_token stop) {
+                    const std::filesystem::path& targetPath, const std::stop_token& stop) {
   if (isPlainCopy(storedCopy)) {
     readStoredContent(storedCopy, [&](std::string_view chunk) { writeAll(target, chunk, targetPath); }, stop);
     return;
@@ -195,7 +197,7 @@ void copyStoredForm(const std::filesystem::path& storedCopy, const FileDescripto
   writeAll(target, endMarker, targetPath);
 }
 
-bool storedCopyMatches(const std::filesystem::path& source, std::string_view bytes, std::stop_token stop) {
+bool storedCopyMatches(const std::filesystem::path& source, std::string_view bytes, const std::stop_token& stop) {
   if (!hasStoredCopy(source)) {
     if (const auto digest = retiredDigest(source)) return sha256(bytes) == *digest;
   }

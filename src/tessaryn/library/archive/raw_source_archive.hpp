@@ -83,17 +83,17 @@ bool isRetired(const std::filesystem::path& source);
 
 /// Calls `body` with each frame's decoded chunk, in order, for a single-file archive or a frame
 /// folder (the extension "tparts"). A failure of `body` ends the walk and is passed on.
-void readChunks(const std::filesystem::path& archive, const ChunkBody& body, std::stop_token stop = {});
+void readChunks(const std::filesystem::path& archive, const ChunkBody& body, const std::stop_token& stop = {});
 /// The whole original content of a source, from its stored copy.
-std::string storedData(const std::filesystem::path& source, std::stop_token stop = {});
+std::string storedData(const std::filesystem::path& source, const std::stop_token& stop = {});
 /// The SHA-256 of the content of a stored copy: a plain ".source" file, or an archive form.
-Sha256Digest contentDigest(const std::filesystem::path& storedCopy, std::stop_token stop = {});
+Sha256Digest contentDigest(const std::filesystem::path& storedCopy, const std::stop_token& stop = {});
 
 // Walking stored frames without decoding them.
 
-void forEachFrame(const std::filesystem::path& archive, const FrameBody& body, std::stop_token stop = {});
+void forEachFrame(const std::filesystem::path& archive, const FrameBody& body, const std::stop_token& stop = {});
 /// Checks the structure of every frame; decodes nothing.
-void validateFrames(const std::filesystem::path& archive, std::stop_token stop = {});
+void validateFrames(const std::filesystem::path& archive, const std::stop_token& stop = {});
 /// The count in a frame folder's "frame-count": exactly 4 bytes, 1 to 4096.
 std::uint32_t frameCount(const std::filesystem::path& frames);
 
@@ -128,20 +128,21 @@ Stamp stamp(const std::filesystem::path& plainFile);
 /// Replaces a plain source by its single-file archive when that is smaller: true when the archive is
 /// in place, verified, and the source removed; false, with nothing left behind, when the archive
 /// would not be smaller. On failure the source is always kept.
-bool compress(const std::filesystem::path& source, std::stop_token stop = {});
+bool compress(const std::filesystem::path& source, const std::stop_token& stop = {});
 /// Succeeds only when the archive (either form) decodes to exactly the plain file's bytes.
 void verifyArchive(const std::filesystem::path& archive, const std::filesystem::path& plainFile,
-                   std::stop_token stop = {});
+                   const std::stop_token& stop = {});
 /// Succeeds only when a copy (a plain ".source" file or a single-file archive) holds the content of
 /// a stored copy (any form); two archives must hold identical frames.
-void verifyCopy(const std::filesystem::path& copy, const std::filesystem::path& storedCopy, std::stop_token stop = {});
+void verifyCopy(const std::filesystem::path& copy, const std::filesystem::path& storedCopy,
+                const std::stop_token& stop = {});
 /// Writes a stored copy to `target` in stored form: a plain file as it is, an archive form as a
 /// single-file archive with the same frames. The caller owns, syncs and closes `target`.
 void copyStoredForm(const std::filesystem::path& storedCopy, const FileDescriptor& target,
-                    const std::filesystem::path& targetPath, std::stop_token stop = {});
+                    const std::filesystem::path& targetPath, const std::stop_token& stop = {});
 /// Whether `bytes` are the stored original of a source; a retired source compares digests. Throws
 /// when there is neither a stored copy nor a digest.
-bool storedCopyMatches(const std::filesystem::path& source, std::string_view bytes, std::stop_token stop = {});
+bool storedCopyMatches(const std::filesystem::path& source, std::string_view bytes, const std::stop_token& stop = {});
 /// Writes a new "frame-count" of 1 to 4096 into a frame folder; an existing one is not replaced.
 void writeFrameCount(std::uint32_t count, const std::filesystem::path& frames);
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "tessaryn/foundation/core/merge_sort.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/foundation/json/value.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
@@ -56,16 +57,19 @@ double createTime(const json::Value& node) {
 
 // Every node of every branch, oldest first; equal times in node order.
 Messages chatGPTMessages(const json::Value& mapping) {
-  std::vector<std::pair<const std::string*, const json::Value*>> nodes;
-  for (const auto& [id, node] : mapping.asObject()) nodes.emplace_back(&id, &node);
-  std::ranges::stable_sort(nodes, [](const auto& first, const auto& second) {
-    const double firstTime = createTime(*first.second);
-    const double secondTime = createTime(*second.second);
-    if (firstTime != secondTime) return firstTime < secondTime;
-    return *first.first < *second.first;
+  struct Node {
+    double createTime = 0;
+    const std::string* id = nullptr;
+    const json::Value* node = nullptr;
+  };
+  std::vector<Node> nodes;
+  for (const auto& [id, node] : mapping.asObject()) nodes.push_back({createTime(node), &id, &node});
+  mergeSort(nodes, [](const Node& first, const Node& second) {
+    if (first.createTime != second.createTime) return first.createTime < second.createTime;
+    return *first.id < *second.id;
   });
   Messages result;
-  for (const auto& [id, node] : nodes) {
+  for (const auto& [time, id, node] : nodes) {
     const json::Value* message = node->find("message");
     if (!message || !message->isObject()) continue;
     const json::Value* author = message->find("author");

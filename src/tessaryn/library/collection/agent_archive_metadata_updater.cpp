@@ -113,7 +113,7 @@ AgentChatHierarchy startingHierarchy(Refresh& refresh, const AgentArchiveEntry& 
 // The parent's transcript: a Claude Code subagent's session file lies beside its session folder,
 // every other chat names its parent conversation.
 std::optional<Uuid> parentTranscript(const Refresh& refresh, const AgentArchiveEntry& row,
-                                     const AgentChatHierarchy& hierarchy) {
+                                     const std::string& parentConversationID) {
   const auto lookup = [](const auto& index, const std::string& key) -> std::optional<Uuid> {
     const auto found = index.find(key);
     if (found == index.end()) return std::nullopt;
@@ -126,7 +126,7 @@ std::optional<Uuid> parentTranscript(const Refresh& refresh, const AgentArchiveE
     const std::filesystem::path sessionFile = session.parent_path() / (session.filename().string() + ".jsonl");
     return lookup(refresh.byInputPath, keyOf(row.provider, sessionFile.string()));
   }
-  return lookup(refresh.byExternalID, keyOf(row.provider, *hierarchy.parentConversationID));
+  return lookup(refresh.byExternalID, keyOf(row.provider, parentConversationID));
 }
 
 void deriveHierarchies(Refresh& refresh) {
@@ -142,8 +142,8 @@ void deriveHierarchies(Refresh& refresh) {
     }
     hierarchy.parentTranscriptID.reset();
     hierarchy.rootTranscriptID.reset();
-    if (hierarchy.parentConversationID) {
-      hierarchy.parentTranscriptID = parentTranscript(refresh, row, hierarchy);
+    if (const auto& parentConversation = hierarchy.parentConversationID) {
+      hierarchy.parentTranscriptID = parentTranscript(refresh, row, *parentConversation);
       if (hierarchy.parentTranscriptID == row.transcriptID) hierarchy.parentTranscriptID.reset();
     }
     refresh.hierarchies.insert_or_assign(row.transcriptID, std::move(hierarchy));
@@ -187,11 +187,12 @@ void writeBackupOnce(const std::filesystem::path& backup, std::string_view bytes
 // The blocks and message metadata of the passages, read again from the chat's original. Passages
 // whose text changed since, and a conversation of another length, keep what they have.
 void refreshBlocks(const Refresh& refresh, const AgentArchiveEntry& row, Transcript& transcript) {
+  const std::optional<AgentTranscriptProvider> provider = agentTranscriptProvider(row.provider);
+  if (!provider) return;
   const std::filesystem::path original = AgentNoteFiles::revisionSource(row, refresh.chatFolder(row.transcriptID));
   const std::string bytes = RawSourceArchive::storedData(original);
-  const std::vector<AgentConversation> conversations =
-      AgentTranscriptParser::readInput(bytes, agentTranscriptProvider(row.provider).value(),
-                                       row.inputPath.value_or("source.json"), refresh.options.clock->now());
+  const std::vector<AgentConversation> conversations = AgentTranscriptParser::readInput(
+      bytes, *provider, row.inputPath.value_or("source.json"), refresh.options.clock->now());
   const std::string target = row.externalID.substr(0, row.externalID.find(sourceFileMarker));
   const AgentConversation* conversation = nullptr;
   for (const auto& parsed : conversations) {

@@ -42,8 +42,7 @@ std::string readSnapshot(const std::filesystem::path& snapshot) {
 std::optional<std::string> noteReference(const AgentArchiveEntry& row, const std::filesystem::path& chatFolder) {
   requirePlainNames(row);
   if (row.exportedSnapshot) return readSnapshot(chatFolder / *row.exportedSnapshot);
-  if (row.exportedText) return *row.exportedText;
-  return std::nullopt;
+  return row.exportedText;
 }
 
 std::string readNote(const std::filesystem::path& note) {

@@ -19,9 +19,10 @@ std::optional<json::Value> objectOf(std::string_view line) {
   try {
     json::Value value = json::parse(line);
     if (value.isObject()) return value;
+    return std::nullopt;
   } catch (const std::exception&) {
+    return std::nullopt;  // the caller repairs the line or refuses the file
   }
-  return std::nullopt;
 }
 
 // A line as an object, repairing lone surrogate escapes once; `replaced` grows by the repairs used.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "tessaryn/foundation/core/describe.hpp"
+#include "tessaryn/foundation/core/merge_sort.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/folder_walk.hpp"
@@ -148,8 +149,7 @@ std::vector<std::filesystem::path> inputFiles(const CollectionRun& run, const Co
       throw SourceStop{sourceMessage(*collected.source, ": " + describe(walkError))};
     }
   }
-  std::ranges::stable_sort(files,
-                           [](const auto& first, const auto& second) { return first.native() < second.native(); });
+  mergeSort(files, [](const auto& first, const auto& second) { return first.native() < second.native(); });
   return files;
 }
 
@@ -272,7 +272,8 @@ void appendStatus(CollectionRun& run, const AgentTranscriptSource& source, const
   status.skipped = run.report.skipped - start.counts.skipped;
   const auto added = std::span(run.report.errors).subspan(start.messages);
   status.errorCount = static_cast<std::int64_t>(added.size());
-  status.errors.assign(added.begin(), added.begin() + std::min(added.size(), AgentCollectionHistory::errorLimit));
+  status.errors.assign(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(
+                                                          std::min(added.size(), AgentCollectionHistory::errorLimit)));
   status.lastSuccessAt = added.empty() ? std::optional(status.completedAt) : start.previousSuccess;
   run.statuses.push_back(std::move(status));
 }

@@ -204,20 +204,23 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
   const std::filesystem::path original = chatFolder / (revision.id + ".source");
   if (!sameOriginal) storeOriginal(source, file, conversation, original);
   const bool retained = sameOriginal && RawSourceArchive::isRetired(original);
-  if (retained) transcript.agentProvenance->hierarchy = existing->hierarchy;
+  if (retained && existing) transcript.agentProvenance->hierarchy = existing->hierarchy;
   if (!run.store.saveIfUnchanged(transcript, stored)) {
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
   }
 
-  AgentArchiveEntry row = rowOf(provider, identity.key, transcript, revision, file, retained ? &*existing : nullptr);
+  AgentArchiveEntry row =
+      rowOf(provider, identity.key, transcript, revision, file, retained && existing ? &*existing : nullptr);
+  std::size_t position = 0;
   if (identity.row) {
-    run.manifest.replace(*identity.row, std::move(row));
+    position = *identity.row;
+    run.manifest.replace(position, std::move(row));
   } else {
-    run.manifest.append(std::move(row));
+    position = run.manifest.append(std::move(row));
   }
   run.saveManifest();
 
-  if (source.exportsNotes) return exportNote(run, source, transcript, sameOriginal);
+  if (source.exportsNotes) return exportNote(run, source, transcript, position, sameOriginal);
   if (!sameOriginal) ++run.report.imported;
 }
 

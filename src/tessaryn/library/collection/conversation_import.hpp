@@ -21,8 +21,9 @@ inline constexpr std::string_view editedNoteMessage =
 void importConversation(CollectionRun& run, const CollectedSource& source, const InputFile& file,
                         const AgentConversation& conversation);
 
-/// The chat's note for a saved transcript, its snapshot and its row's export fields; counts the
-/// export. Part of `importConversation`.
-void exportNote(CollectionRun& run, const CollectedSource& source, const Transcript& saved, bool sameOriginal);
+/// The chat's note for a saved transcript, its snapshot and the export fields of its row at
+/// `position`; counts the export. Part of `importConversation`.
+void exportNote(CollectionRun& run, const CollectedSource& source, const Transcript& saved, std::size_t position,
+                bool sameOriginal);
 
 }  // namespace tessaryn

@@ -6,7 +6,8 @@
 
 namespace tessaryn {
 
-void exportNote(CollectionRun& run, const CollectedSource& source, const Transcript& saved, bool sameOriginal) {
+void exportNote(CollectionRun& run, const CollectedSource& source, const Transcript& saved, std::size_t position,
+                bool sameOriginal) {
   FolderDestination destination = agentNoteDestination(source.provider, source.destination, run.options.timeZone,
                                                        run.options.environment, *run.options.clock);
   const ExportRecord record = destination.exportTranscript(saved, {});
@@ -20,14 +21,13 @@ void exportNote(CollectionRun& run, const CollectedSource& source, const Transcr
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
   }
 
-  const std::optional<std::size_t> position = run.manifest.findTranscript(saved.id);
-  AgentArchiveEntry row = run.manifest[position.value()];
+  AgentArchiveEntry row = run.manifest[position];
   row.exportedLocation = record.location;
   const std::string note = AgentNoteFiles::readNote(record.location);
   const std::string snapshot = AgentNoteFiles::snapshotName(row.revisionID);
   writeFileAtomically(run.chatFolder(saved.id) / snapshot, lzfseEncode(note));
   row.exportedSnapshot = snapshot;
-  run.manifest.replace(*position, std::move(row));
+  run.manifest.replace(position, std::move(row));
   run.saveManifest();
 
   ++run.report.exported;
