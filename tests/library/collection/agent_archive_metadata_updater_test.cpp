@@ -11,7 +11,6 @@ namespace {
 using testing::CollectionFixture;
 using testing::hierarchyOf;
 using testing::notePath;
-using testing::provenanceOf;
 using testing::readFixtureFile;
 using testing::sessionFile;
 using testing::writeFixtureFile;
@@ -130,6 +129,21 @@ TEST_F(MetadataRefreshTest, AChainGetsItsRootAndABrokenNoteFailsOnlyItsChat) {
                                                     ": Configuration error: Incomplete metadata block. The note "
                                                     "was kept."});
   EXPECT_EQ(readFixtureFile(notePath(child)), broken);
+}
+
+TEST_F(MetadataRefreshTest, CodexThreadsFindTheirParentsInTheirOwnMetadataAndTextHasNone) {
+  writeFixtureFile(input / "t1.json", R"({"id":"t1","turns":[{"items":[{"type":"agentMessage","text":"Lead"}]}]})");
+  writeFixtureFile(input / "t2.json", R"({"id":"t2","parentThreadId":"t1","agentRole":"worker",)"
+                                      R"("turns":[{"items":[{"type":"agentMessage","text":"Help"}]}]})");
+  writeFixtureFile(input / "notes.md", "# A Codex session kept as text\n");
+  const AgentCollectionReport report = collect({source(AgentTranscriptProvider::codex)});
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.imported, 3);
+  const AgentChatHierarchy worker = hierarchyOf(row("t2"));
+  EXPECT_EQ(worker.parentConversationID, "t1");
+  EXPECT_EQ(worker.parentTranscriptID, row("t1").transcriptID);
+  EXPECT_EQ(worker.role, "worker");
+  EXPECT_EQ(hierarchyOf(row((input / "notes.md").string())).kind, AgentChatKind::conversation);
 }
 
 }  // namespace

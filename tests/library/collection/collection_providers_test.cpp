@@ -13,9 +13,7 @@ namespace tessaryn {
 namespace {
 
 using testing::CollectionFixture;
-using testing::hierarchyOf;
 using testing::notePath;
-using testing::provenanceOf;
 using testing::sessionFile;
 using testing::writeFixtureFile;
 namespace fs = std::filesystem;
