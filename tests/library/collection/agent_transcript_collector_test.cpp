@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "collection_fixture.hpp"
+#include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
@@ -130,6 +131,31 @@ TEST_F(CollectorTest, ANoteThatDiffersFromItsSnapshotOnlyInTheMetadataBlockIsNot
   EXPECT_TRUE(report.errors.empty()) << report.errors.front();
   EXPECT_EQ(report.imported, 1);
   EXPECT_NE(readFixtureFile(notePath(parent)).find("chat_kind: conversation"), std::string::npos);
+}
+
+// Only the digest of a retired original is left, so its hierarchy cannot be derived again: a Codex
+// thread's parent is in the thread itself.
+TEST_F(CollectorTest, AChatWhoseOriginalWasRetiredKeepsItsHierarchyWhenRestored) {
+  writeFixtureFile(input / "t1.json", R"({"id":"t1","turns":[{"items":[{"type":"agentMessage","text":"Lead"}]}]})");
+  writeFixtureFile(input / "t2.json", R"({"id":"t2","parentThreadId":"t1",)"
+                                      R"("turns":[{"items":[{"type":"agentMessage","text":"Help"}]}]})");
+  const AgentTranscriptSource codex = source(AgentTranscriptProvider::codex);
+  collect({codex});
+  const AgentArchiveEntry child = row("t2");
+  ASSERT_EQ(hierarchyOf(child).parentConversationID, "t1");
+  const fs::path original = store / "agent-imports" / child.transcriptID.text() / (child.revisionID + ".source");
+  const Sha256Digest digest = sha256(readFixtureFile(original));
+  writeFixtureFile(fs::path(original.string() + ".retired-sha256"),
+                   std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
+  fs::remove(original);
+  fs::remove(notePath(child));
+  fs::last_write_time(input / "t2.json", fs::last_write_time(input / "t2.json") + std::chrono::seconds(10));
+
+  const AgentCollectionReport report = collect({codex});
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.exported, 1);
+  EXPECT_EQ(row("t2").hierarchy, child.hierarchy);
+  EXPECT_EQ(provenanceOf(transcript(child.transcriptID)).hierarchy, child.hierarchy);
 }
 
 TEST_F(CollectorTest, ADeletedNoteIsWrittenAgainWithoutANewRevision) {

@@ -132,7 +132,8 @@ void storeOriginal(const CollectedSource& source, const InputFile& file, const A
 }
 
 Transcript transcriptOf(const AgentConversation& conversation, const Uuid& id, std::string_view provider,
-                        const std::string& key, const Revision& revision, std::optional<Date> createdAt) {
+                        const std::string& key, const Revision& revision, std::optional<Date> createdAt,
+                        const AgentArchiveEntry* retained) {
   Transcript transcript;
   transcript.id = id;
   transcript.title = conversation.title;
@@ -153,7 +154,7 @@ Transcript transcriptOf(const AgentConversation& conversation, const Uuid& id, s
                                                          .conversationID = key,
                                                          .revisionID = revision.id,
                                                          .importedAt = revision.importedAt,
-                                                         .hierarchy = std::nullopt};
+                                                         .hierarchy = retained ? retained->hierarchy : std::nullopt};
   return transcript;
 }
 
@@ -195,22 +196,22 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
   const std::optional<Transcript> stored = existing ? std::optional(loadUnedited(run, *existing)) : std::nullopt;
   const Revision revision =
       sameOriginal ? Revision{existing->revisionID, existing->importedAt} : Revision{Uuid::random().text(), run.now()};
-  Transcript transcript = transcriptOf(conversation, transcriptID, provider, identity.key, revision,
-                                       stored ? std::optional(stored->createdAt) : std::nullopt);
+  const std::filesystem::path chatFolder = run.chatFolder(transcriptID);
+  const std::filesystem::path original = chatFolder / (revision.id + ".source");
+  // A retired original keeps only its digest, from which no hierarchy can be derived again.
+  const AgentArchiveEntry* retained =
+      sameOriginal && existing && RawSourceArchive::isRetired(original) ? &*existing : nullptr;
+  const Transcript transcript = transcriptOf(conversation, transcriptID, provider, identity.key, revision,
+                                             stored ? std::optional(stored->createdAt) : std::nullopt, retained);
   if (existing && source.exportsNotes) requireUneditedNote(run, source, *existing, transcript);
 
-  const std::filesystem::path chatFolder = run.chatFolder(transcriptID);
   createChatFolder(chatFolder);
-  const std::filesystem::path original = chatFolder / (revision.id + ".source");
   if (!sameOriginal) storeOriginal(source, file, conversation, original);
-  const bool retained = sameOriginal && RawSourceArchive::isRetired(original);
-  if (retained && existing) transcript.agentProvenance->hierarchy = existing->hierarchy;
   if (!run.store.saveIfUnchanged(transcript, stored)) {
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
   }
 
-  AgentArchiveEntry row =
-      rowOf(provider, identity.key, transcript, revision, file, retained && existing ? &*existing : nullptr);
+  AgentArchiveEntry row = rowOf(provider, identity.key, transcript, revision, file, retained);
   std::size_t position = 0;
   if (identity.row) {
     position = *identity.row;
