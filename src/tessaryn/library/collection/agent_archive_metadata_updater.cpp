@@ -136,6 +136,11 @@ void deriveHierarchies(Refresh& refresh) {
     AgentChatHierarchy hierarchy;
     try {
       hierarchy = startingHierarchy(refresh, row, *provider);
+    } catch (const TessarynError& error) {
+      // Reported as a configuration error of its own text, so its sentence is not prefixed twice.
+      const bool isConfiguration = error.kind() == TessarynError::Kind::configuration;
+      refresh.readFailures.insert_or_assign(row.transcriptID, isConfiguration ? error.message() : describe(error));
+      continue;
     } catch (const std::exception& error) {
       refresh.readFailures.insert_or_assign(row.transcriptID, describe(error));
       continue;
