@@ -1,10 +1,11 @@
-// Runs that were interrupted, raced or handed a damaged manifest never block or corrupt a chat.
+// Runs that were interrupted, raced or handed damaged files never block or corrupt a chat.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "collection_fixture.hpp"
+#include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn {
@@ -76,10 +77,19 @@ TEST_F(MendedFaultsTest, ATranscriptChangedWhileItIsImportedIsKept) {
   EXPECT_EQ(transcript(id).title, "Renamed by the user");
 }
 
+TEST_F(MendedFaultsTest, AnUnreadableStatusFileIsReplacedByTheNextRun) {
+  writeFixtureFile(store / "agent-imports" / "collection-status.json", "{broken");
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  EXPECT_EQ(collect().imported, 1);
+  EXPECT_EQ(AgentCollectionHistory::load(store).sources.size(), 1U);
+}
+
 TEST_F(MendedFaultsTest, ARowNamingAFileOutsideItsChatFolderFailsOnlyThatChat) {
   writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
   writeFixtureFile(input / "S2.jsonl", sessionFile("S2", 2));
   collect();
+  const std::optional<Date> lastSuccess = AgentCollectionHistory::load(store).sources.at(0).lastSuccessAt;
+  ASSERT_TRUE(lastSuccess.has_value());
   ArchiveManifest rows = manifest();
   AgentArchiveEntry damaged = rows[0];
   damaged.exportedSnapshot = "../../outside.lzfse";
@@ -97,6 +107,12 @@ TEST_F(MendedFaultsTest, ARowNamingAFileOutsideItsChatFolderFailsOnlyThatChat) {
   EXPECT_EQ(report.errors, (std::vector<std::string>{"Claude Code: " + file + ": " + sentence,
                                                      "claude-code " + damaged.transcriptID.text() + ": " + sentence}));
   EXPECT_EQ(report.imported, 1);
+  // The refresh's line names the provider, so it counts against the source and keeps its last success.
+  const AgentSourceCollectionStatus status = AgentCollectionHistory::load(store).sources.at(0);
+  EXPECT_EQ(status.errorCount, 2);
+  EXPECT_EQ(status.errors.back(), report.errors.back());
+  EXPECT_EQ(status.lastSuccessAt, lastSuccess);
+  EXPECT_TRUE(AgentCollectionHistory::load(store).runErrors == std::vector<std::string>{report.errors.back()});
   EXPECT_EQ(provenanceOf(transcript(row("S3").transcriptID)).conversationID, "S3");
   EXPECT_FALSE(notePath(row("S3")).empty());
 }
