@@ -43,7 +43,7 @@ struct Refresh {
   std::filesystem::path storeRoot;
   std::filesystem::path importsFolder;
   std::filesystem::path manifestFile;
-  JSONFileStore store;
+  mutable JSONFileStore store;
   const std::optional<std::set<std::string>>& noteProviders;
   const AgentCollectionOptions& options;
   ArchiveManifest manifest;
@@ -195,9 +195,10 @@ void refreshBlocks(const Refresh& refresh, const AgentArchiveEntry& row, Transcr
   const std::optional<AgentTranscriptProvider> provider = agentTranscriptProvider(row.provider);
   if (!provider) return;
   const std::filesystem::path original = AgentNoteFiles::revisionSource(row, refresh.chatFolder(row.transcriptID));
-  const std::string bytes = RawSourceArchive::storedData(original);
-  const std::vector<AgentConversation> conversations = AgentTranscriptParser::readInput(
-      bytes, *provider, row.inputPath.value_or("source.json"), refresh.options.clock->now());
+  // The original is released as soon as it is parsed.
+  const std::vector<AgentConversation> conversations =
+      AgentTranscriptParser::readInput(RawSourceArchive::storedData(original), *provider,
+                                       row.inputPath.value_or("source.json"), refresh.options.clock->now());
   const std::string target = row.externalID.substr(0, row.externalID.find(sourceFileMarker));
   const AgentConversation* conversation = nullptr;
   for (const auto& parsed : conversations) {
@@ -237,8 +238,8 @@ void refreshNote(Refresh& refresh, AgentArchiveEntry& row, const AgentChatHierar
   row.exportedSnapshot = snapshot;
 }
 
-void updateChat(Refresh& refresh, std::size_t position, const AgentChatHierarchy& hierarchy) {
-  AgentArchiveEntry row = refresh.manifest[position];
+// The transcript with the hierarchy and the blocks read again, written by compare-and-write.
+void refreshTranscript(const Refresh& refresh, const AgentArchiveEntry& row, const AgentChatHierarchy& hierarchy) {
   const Transcript stored = refresh.store.load(row.transcriptID);
   if (!stored.agentProvenance || stored.agentProvenance->revisionID != row.revisionID) {
     throw TessarynError::configuration("Source revision changed. Retry metadata refresh.");
@@ -250,6 +251,11 @@ void updateChat(Refresh& refresh, std::size_t position, const AgentChatHierarchy
   if (!refresh.store.saveIfUnchanged(transcript, stored)) {
     throw TessarynError::configuration("Source revision changed. Retry metadata refresh.");
   }
+}
+
+void updateChat(Refresh& refresh, std::size_t position, const AgentChatHierarchy& hierarchy) {
+  AgentArchiveEntry row = refresh.manifest[position];
+  refreshTranscript(refresh, row, hierarchy);
   refreshNote(refresh, row, hierarchy);
   row.metadataVersion = metadataVersion;
   row.hierarchy = hierarchy;

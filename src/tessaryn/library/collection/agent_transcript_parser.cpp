@@ -15,6 +15,13 @@ namespace {
 
 constexpr std::string_view exportedTranscriptRole = "Exported transcript";
 
+// A list of one, moved in: a braced list would copy the conversation, the whole input with it.
+std::vector<AgentConversation> onlyConversation(AgentConversation conversation) {
+  std::vector<AgentConversation> conversations;
+  conversations.push_back(std::move(conversation));
+  return conversations;
+}
+
 bool isFinishedTranscript(const std::filesystem::path& path) {
   const std::string extension = lowercasedExtension(path);
   return extension == "md" || extension == "txt";
@@ -35,7 +42,7 @@ std::vector<AgentConversation> readFinishedTranscript(std::string_view bytes, co
   conversation.startedAt = fallbackDate;
   conversation.messages.push_back({std::string(exportedTranscriptRole), std::string(bytes)});
   conversation.original = Bytes(std::string(bytes));
-  return {std::move(conversation)};
+  return onlyConversation(std::move(conversation));
 }
 
 bool isListOfObjects(const json::Value& value) {
@@ -117,7 +124,7 @@ std::vector<AgentConversation> readInput(std::string_view bytes, AgentTranscript
     case claudeCode: {
       auto session = readClaudeCodeSession(bytes, path, fallbackDate);
       if (!session) return {};
-      return {std::move(*session)};
+      return onlyConversation(std::move(*session));
     }
     case claude:
     case chatgpt:

@@ -49,7 +49,7 @@ struct CollectedSource {
 /// One input file while its conversations are stored.
 struct InputFile {
   std::filesystem::path path;
-  std::string bytes;
+  std::string bytes;                                 ///< Released once parsed, but for an exported Codex thread.
   std::optional<std::int64_t> size;                  ///< Taken before the read.
   std::optional<std::int64_t> modifiedMilliseconds;  ///< Taken before the read.
   /// False while a file of several conversations is stored: its rows get the stamps only after its

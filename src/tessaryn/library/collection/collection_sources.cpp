@@ -236,6 +236,8 @@ void collectFile(CollectionRun& run, const CollectedSource& collected, const std
   if (isCopilot(collected.provider)) requireUnchangedWhileRead(input, status);
   const std::vector<AgentConversation> conversations =
       AgentTranscriptParser::readInput(input.bytes, collected.provider, path, status.modified);
+  // Only an exported Codex thread is compared with its file again; the others need the room.
+  if (!collected.codexExported) std::string().swap(input.bytes);
   if (conversations.empty()) {
     if (!yieldsNothingWithoutError(collected)) {
       throw TessarynError::configuration(
