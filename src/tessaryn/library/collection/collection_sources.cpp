@@ -234,7 +234,7 @@ void collectFile(CollectionRun& run, const CollectedSource& collected, const std
                   .modifiedMilliseconds = status.modifiedMilliseconds,
                   .stampsRows = true};
   if (isCopilot(collected.provider)) requireUnchangedWhileRead(input, status);
-  const std::vector<AgentConversation> conversations =
+  std::vector<AgentConversation> conversations =
       AgentTranscriptParser::readInput(input.bytes, collected.provider, path, status.modified);
   // Only an exported Codex thread is compared with its file again; the others need the room.
   if (!collected.codexExported) std::string().swap(input.bytes);
@@ -247,7 +247,9 @@ void collectFile(CollectionRun& run, const CollectedSource& collected, const std
     return;
   }
   input.stampsRows = conversations.size() == 1;
-  for (const AgentConversation& conversation : conversations) importConversation(run, collected, input, conversation);
+  for (AgentConversation& conversation : conversations) {
+    importConversation(run, collected, input, std::move(conversation));
+  }
   if (!input.stampsRows) stampRowsOfInput(run, collected, input);
 }
 

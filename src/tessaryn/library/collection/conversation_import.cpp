@@ -131,7 +131,26 @@ void storeOriginal(const CollectedSource& source, const InputFile& file, const A
   if (conversation.original.size() >= compressionThreshold) RawSourceArchive::compress(target);
 }
 
-Transcript transcriptOf(const AgentConversation& conversation, const Uuid& id, std::string_view provider,
+// One passage per message, its text, blocks and metadata moved out of the conversation: a chat's
+// text is held once while it is stored.
+std::vector<Segment> passagesOf(AgentConversation& conversation) {
+  std::vector<Segment> passages;
+  passages.reserve(conversation.messages.size());
+  for (std::size_t index = 0; index < conversation.messages.size(); ++index) {
+    AgentConversation::Message& message = conversation.messages[index];
+    Segment passage;
+    passage.speaker = speaker::Named{std::move(message.role)};
+    passage.text = std::move(message.text);
+    if (index < conversation.messageBlocks.size()) passage.agentBlocks = std::move(conversation.messageBlocks[index]);
+    if (index < conversation.messageMetadata.size())
+      passage.agentMessage = std::move(conversation.messageMetadata[index]);
+    passages.push_back(std::move(passage));
+  }
+  conversation.messages.clear();
+  return passages;
+}
+
+Transcript transcriptOf(AgentConversation& conversation, const Uuid& id, std::string_view provider,
                         const std::string& key, const Revision& revision, std::optional<Date> createdAt,
                         const AgentArchiveEntry* retained) {
   Transcript transcript;
@@ -139,14 +158,7 @@ Transcript transcriptOf(const AgentConversation& conversation, const Uuid& id, s
   transcript.title = conversation.title;
   transcript.startedAt = conversation.startedAt;
   transcript.device = CaptureDevice::imported;
-  transcript.segments = conversation.segments();
-  for (std::size_t index = 0; index < transcript.segments.size(); ++index) {
-    if (index < conversation.messageBlocks.size())
-      transcript.segments[index].agentBlocks = conversation.messageBlocks[index];
-    if (index < conversation.messageMetadata.size()) {
-      transcript.segments[index].agentMessage = conversation.messageMetadata[index];
-    }
-  }
+  transcript.segments = passagesOf(conversation);
   transcript.createdAt = createdAt.value_or(revision.importedAt);
   transcript.updatedAt = revision.importedAt;
   transcript.source = "agent-" + std::string(provider);
@@ -181,7 +193,7 @@ AgentArchiveEntry rowOf(std::string_view provider, const std::string& key, const
 }  // namespace
 
 void importConversation(CollectionRun& run, const CollectedSource& source, const InputFile& file,
-                        const AgentConversation& conversation) {
+                        AgentConversation conversation) {
   const std::string provider(rawValue(source.provider));
   const ChatIdentity identity = identify(run, provider, file, conversation);
   const std::optional<AgentArchiveEntry> existing =
@@ -201,12 +213,13 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
   // A retired original keeps only its digest, from which no hierarchy can be derived again.
   const AgentArchiveEntry* retained =
       sameOriginal && existing && RawSourceArchive::isRetired(original) ? &*existing : nullptr;
-  const Transcript transcript = transcriptOf(conversation, transcriptID, provider, identity.key, revision,
-                                             stored ? std::optional(stored->createdAt) : std::nullopt, retained);
+  Transcript transcript = transcriptOf(conversation, transcriptID, provider, identity.key, revision,
+                                       stored ? std::optional(stored->createdAt) : std::nullopt, retained);
   if (existing && source.exportsNotes) requireUneditedNote(run, source, *existing, transcript);
 
   createChatFolder(chatFolder);
   if (!sameOriginal) storeOriginal(source, file, conversation, original);
+  conversation.original = Bytes();
   if (!run.store.saveIfUnchanged(transcript, stored)) {
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
   }
@@ -221,7 +234,7 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
   }
   run.saveManifest();
 
-  if (source.exportsNotes) return exportNote(run, source, transcript, position, sameOriginal);
+  if (source.exportsNotes) return exportNote(run, source, std::move(transcript), position, sameOriginal);
   if (!sameOriginal) ++run.report.imported;
 }
 

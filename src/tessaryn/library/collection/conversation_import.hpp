@@ -19,11 +19,11 @@ inline constexpr std::string_view editedNoteMessage =
 /// and, for a source that exports notes, exports the note. Throws the first failure; what was
 /// written before it stays.
 void importConversation(CollectionRun& run, const CollectedSource& source, const InputFile& file,
-                        const AgentConversation& conversation);
+                        AgentConversation conversation);
 
 /// The chat's note for a saved transcript, its snapshot and the export fields of its row at
 /// `position`; counts the export. Part of `importConversation`.
-void exportNote(CollectionRun& run, const CollectedSource& source, const Transcript& saved, std::size_t position,
+void exportNote(CollectionRun& run, const CollectedSource& source, Transcript saved, std::size_t position,
                 bool sameOriginal);
 
 }  // namespace tessaryn

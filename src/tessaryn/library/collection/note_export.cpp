@@ -6,15 +6,17 @@
 
 namespace tessaryn {
 
-void exportNote(CollectionRun& run, const CollectedSource& source, const Transcript& saved, std::size_t position,
+void exportNote(CollectionRun& run, const CollectedSource& source, Transcript saved, std::size_t position,
                 bool sameOriginal) {
   FolderDestination destination = agentNoteDestination(source.provider, source.destination, run.options.timeZone,
                                                        run.options.environment, *run.options.clock);
   const ExportRecord record = destination.exportTranscript(saved, {});
+  const Uuid id = saved.id;
+  saved = Transcript();  // what is written back comes from the store
 
   // Written back by compare-and-write against the transcript as stored, so that a concurrent edit
   // is never undone.
-  const Transcript stored = run.store.load(saved.id);
+  const Transcript stored = run.store.load(id);
   Transcript exported = stored;
   exported.exports = {record};
   if (!run.store.saveIfUnchanged(exported, stored)) {
@@ -25,7 +27,7 @@ void exportNote(CollectionRun& run, const CollectedSource& source, const Transcr
   row.exportedLocation = record.location;
   const std::string note = AgentNoteFiles::readNote(record.location);
   const std::string snapshot = AgentNoteFiles::snapshotName(row.revisionID);
-  writeFileAtomically(run.chatFolder(saved.id) / snapshot, lzfseEncode(note));
+  writeFileAtomically(run.chatFolder(id) / snapshot, lzfseEncode(note));
   row.exportedSnapshot = snapshot;
   run.manifest.replace(position, std::move(row));
   run.saveManifest();
