@@ -7,6 +7,7 @@
 #include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
+#include "tessaryn/library/collection/collection_sources.hpp"
 
 namespace tessaryn {
 namespace {
@@ -60,6 +61,14 @@ TEST(ArchiveManifest, KeepsTheListCodingOfTheProductCoderWhileRowsChange) {
   EXPECT_TRUE(manifest.rowsOfInput("claude-code", "/in/b.jsonl").empty());
   EXPECT_EQ(manifest.rowsOfInput("claude-code", "/in/c.jsonl"), std::vector<std::size_t>{1});
   EXPECT_EQ(manifest.findTranscript(moved.transcriptID), 1U);
+  // The index of an input's rows is the rule of `isRow`.
+  for (const char* path : {"/in/a.jsonl", "/in/b.jsonl", "/in/c.jsonl"}) {
+    std::vector<std::size_t> expected;
+    for (std::size_t index = 0; index < manifest.size(); ++index) {
+      if (isRow(manifest[index], AgentTranscriptProvider::claudeCode, path)) expected.push_back(index);
+    }
+    EXPECT_EQ(manifest.rowsOfInput("claude-code", path), expected) << path;
+  }
 }
 
 TEST(ArchiveManifest, FirstOfDuplicateRowsWinsAndOnlyRequiredKeysAreWritten) {
