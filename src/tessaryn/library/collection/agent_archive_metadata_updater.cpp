@@ -240,14 +240,15 @@ void refreshNote(Refresh& refresh, AgentArchiveEntry& row, const AgentChatHierar
 
 // The transcript with the hierarchy and the blocks read again, written by compare-and-write.
 void refreshTranscript(const Refresh& refresh, const AgentArchiveEntry& row, const AgentChatHierarchy& hierarchy) {
-  const Transcript stored = refresh.store.load(row.transcriptID);
-  if (!stored.agentProvenance || stored.agentProvenance->revisionID != row.revisionID) {
+  // Held as the optional that the comparison takes, which a plain transcript would be copied into.
+  const std::optional<Transcript> stored = refresh.store.load(row.transcriptID);
+  if (!stored->agentProvenance || stored->agentProvenance->revisionID != row.revisionID) {
     throw TessarynError::configuration("Source revision changed. Retry metadata refresh.");
   }
-  Transcript transcript = stored;
+  Transcript transcript = *stored;
   if (!refresh.retired.contains(row.transcriptID)) refreshBlocks(refresh, row, transcript);
   transcript.agentProvenance->hierarchy = hierarchy;
-  writeBackupOnce(refresh.chatFolder(row.transcriptID) / transcriptBackupName, TessarynJSON::encode(stored));
+  writeBackupOnce(refresh.chatFolder(row.transcriptID) / transcriptBackupName, TessarynJSON::encode(*stored));
   if (!refresh.store.saveIfUnchanged(transcript, stored)) {
     throw TessarynError::configuration("Source revision changed. Retry metadata refresh.");
   }

@@ -16,8 +16,9 @@ void exportNote(CollectionRun& run, const CollectedSource& source, Transcript sa
 
   // Written back by compare-and-write against the transcript as stored, so that a concurrent edit
   // is never undone.
-  const Transcript stored = run.store.load(id);
-  Transcript exported = stored;
+  // Held as the optional that the comparison takes, which a plain transcript would be copied into.
+  const std::optional<Transcript> stored = run.store.load(id);
+  Transcript exported = *stored;
   exported.exports = {record};
   if (!run.store.saveIfUnchanged(exported, stored)) {
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
