@@ -120,6 +120,9 @@ void createChatFolder(const std::filesystem::path& folder) {
   }
 }
 
+// Frees the bytes' buffer now: assigning empty bytes would keep it.
+void release(Bytes& bytes) { const Bytes released = std::move(bytes); }
+
 void storeOriginal(const CollectedSource& source, const InputFile& file, const AgentConversation& conversation,
                    const std::filesystem::path& target) {
   const bool isExportedThread = source.codexExported && file.bytes == conversation.original.view();
@@ -219,7 +222,7 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
 
   createChatFolder(chatFolder);
   if (!sameOriginal) storeOriginal(source, file, conversation, original);
-  conversation.original = Bytes();
+  release(conversation.original);
   if (!run.store.saveIfUnchanged(transcript, stored)) {
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
   }
