@@ -234,6 +234,35 @@ void BM_UnchangedRunAgainstFind(benchmark::State& state) {
 }
 BENCHMARK(BM_UnchangedRunAgainstFind)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// One session of 20 MiB, collected with its note: the peak memory it adds, reported as a multiple
+// of its size. The note's rendering holds the chat's text several times over.
+void BM_LargeSessionPeakMemory(benchmark::State& state) {
+  const fs::path store = sessions().freshStore("large");
+  const fs::path input = store / "large-input";
+  fs::create_directories(input);
+  std::string file;
+  for (int part = 0; file.size() < (std::size_t{20} << 20); ++part) file += sessionFile(part);
+  std::ofstream(input / "large.jsonl", std::ios::binary) << file;
+  double peakGrowthMiB = 0;
+  for (auto _ : state) {
+    fs::remove_all(store / "library");
+    resetPeakMemory();
+    const double residentBefore = statusMiB("VmRSS");
+    AgentTranscriptSource source = sourceFor(store, true);
+    source.inputPath = input.string();
+    AgentTranscriptCollector collector;
+    const AgentCollectionReport report =
+        collector.collect({.sources = {source}, .enabled = true, .intervalMinutes = 60}, store / "library");
+    if (!report.errors.empty()) throw std::runtime_error(report.errors.front());
+    peakGrowthMiB = std::max(peakGrowthMiB, statusMiB("VmHWM") - residentBefore);
+  }
+  const double inputMiB = static_cast<double>(file.size()) / (1024 * 1024);
+  state.counters["inputMiB"] = inputMiB;
+  state.counters["peakGrowthMiB"] = peakGrowthMiB;
+  state.counters["timesInput"] = peakGrowthMiB / inputMiB;
+}
+BENCHMARK(BM_LargeSessionPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 }  // namespace tessaryn
 
