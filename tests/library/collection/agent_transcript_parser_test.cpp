@@ -50,6 +50,14 @@ TEST(ClaudeCodeSession, ReadsLinesSkipsEmptyOnesAndKeepsTheExactBytes) {
   EXPECT_EQ(session.messageBlocks.size(), 2U);
 }
 
+TEST(ClaudeCodeSession, TimesThatNoDateCanHoldFallBack) {
+  for (const std::string time : {"1e300", "-1e20", "\"10000-01-01T00:00:00Z\"", "true"}) {
+    const std::string line = R"({"timestamp":)" + time + R"(,"message":{"role":"user","content":"x"}})";
+    EXPECT_EQ(read(line, Provider::claudeCode, "/p/s.jsonl").at(0).startedAt, fallback) << time;
+  }
+  EXPECT_EQ(AgentTranscriptParser::date(nullptr), std::nullopt);
+}
+
 TEST(ClaudeCodeSession, SubagentFilesExtendTheSessionIdentifier) {
   const std::string bytes = sessionLine("abc", "user", "task");
   EXPECT_EQ(read(bytes, Provider::claudeCode, "/p/abc/subagents/x.jsonl")[0].externalID, "abc/subagent/x.jsonl");
