@@ -1,0 +1,121 @@
+// Runs that were interrupted, raced or handed damaged files never block or corrupt a chat.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "collection_fixture.hpp"
+#include "tessaryn/library/collection/agent_collection_history.hpp"
+#include "tessaryn/library/store/json_file_store.hpp"
+
+namespace tessaryn {
+namespace {
+
+using testing::CollectionFixture;
+using testing::notePath;
+using testing::provenanceOf;
+using testing::sessionFile;
+using testing::writeFixtureFile;
+
+// A clock through which a test plays another writer: its `count`-th reading runs `action` first.
+class ClockWithWriter final : public Clock {
+ public:
+  Date now() const override {
+    if (++readings_ == count && action) action();
+    return systemClock().now();
+  }
+
+  int count = 0;
+  std::function<void()> action;
+
+ private:
+  mutable int readings_ = 0;
+};
+
+class MendedFaultsTest : public ::testing::Test, protected CollectionFixture {};
+
+TEST_F(MendedFaultsTest, ATranscriptSavedJustBeforeARunStoppedDoesNotCountAsEdited) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  collect();
+  const AgentArchiveEntry before = row("S1");
+  // The transcript of a newer revision was saved, and the run ended before its row.
+  Transcript saved = transcript(before.transcriptID);
+  saved.updatedAt = saved.updatedAt + 30;
+  saved.agentProvenance = AgentTranscriptProvenance{.provider = "claude-code",
+                                                    .conversationID = "S1",
+                                                    .revisionID = Uuid::random().text(),
+                                                    .importedAt = saved.updatedAt,
+                                                    .hierarchy = std::nullopt};
+  JSONFileStore(store).save(saved);
+
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 4));
+  const AgentCollectionReport report = collect();
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.imported, 1);
+  EXPECT_EQ(transcript(before.transcriptID).segments.size(), 4U);
+}
+
+TEST_F(MendedFaultsTest, ATranscriptChangedWhileItIsImportedIsKept) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  collect();
+  const Uuid id = row("S1").transcriptID;
+  Transcript theirs = transcript(id);
+  theirs.title = "Renamed by the user";
+
+  // The second reading of the clock comes after the transcript was loaded and before it is written.
+  ClockWithWriter clock;
+  clock.count = 2;
+  clock.action = [&] { JSONFileStore(store).save(theirs); };
+  AgentCollectionOptions raced = options();
+  raced.clock = &clock;
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 4));
+  const AgentCollectionReport report =
+      AgentTranscriptCollector(raced).collect({.sources = {source()}, .enabled = true, .intervalMinutes = 60}, store);
+  EXPECT_EQ(report.errors,
+            std::vector<std::string>{"Claude Code: S1.jsonl: Configuration error: Stored transcript was edited. Keep "
+                                     "it and review the changed source manually."});
+  EXPECT_EQ(transcript(id).title, "Renamed by the user");
+}
+
+TEST_F(MendedFaultsTest, AnUnreadableStatusFileIsReplacedByTheNextRun) {
+  writeFixtureFile(store / "agent-imports" / "collection-status.json", "{broken");
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  EXPECT_EQ(collect().imported, 1);
+  EXPECT_EQ(AgentCollectionHistory::load(store).sources.size(), 1U);
+}
+
+TEST_F(MendedFaultsTest, ARowNamingAFileOutsideItsChatFolderFailsOnlyThatChat) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  writeFixtureFile(input / "S2.jsonl", sessionFile("S2", 2));
+  collect();
+  const std::optional<Date> lastSuccess = AgentCollectionHistory::load(store).sources.at(0).lastSuccessAt;
+  ASSERT_TRUE(lastSuccess.has_value());
+  ArchiveManifest rows = manifest();
+  AgentArchiveEntry damaged = rows[0];
+  damaged.exportedSnapshot = "../../outside.lzfse";
+  rows.replace(0, damaged);
+  rows.save(store / "agent-imports" / "manifest.json");
+  writeFixtureFile(input / damaged.inputPath.value_or("").substr(input.string().size() + 1),
+                   sessionFile(damaged.externalID, 4));
+  writeFixtureFile(input / "S3.jsonl", sessionFile("S3", 2));
+
+  const AgentCollectionReport report = collect();
+  const std::string sentence =
+      "Configuration error: The archive manifest names a revision or snapshot outside the chat's folder. The chat "
+      "was kept.";
+  const std::string file = damaged.inputPath.value_or("").substr(input.string().size() + 1);
+  EXPECT_EQ(report.errors, (std::vector<std::string>{"Claude Code: " + file + ": " + sentence,
+                                                     "claude-code " + damaged.transcriptID.text() + ": " + sentence}));
+  EXPECT_EQ(report.imported, 1);
+  // The refresh's line names the provider, so it counts against the source and keeps its last success.
+  const AgentSourceCollectionStatus status = AgentCollectionHistory::load(store).sources.at(0);
+  EXPECT_EQ(status.errorCount, 2);
+  EXPECT_EQ(status.errors.back(), report.errors.back());
+  EXPECT_EQ(status.lastSuccessAt, lastSuccess);
+  EXPECT_TRUE(AgentCollectionHistory::load(store).runErrors == std::vector<std::string>{report.errors.back()});
+  EXPECT_EQ(provenanceOf(transcript(row("S3").transcriptID)).conversationID, "S3");
+  EXPECT_FALSE(notePath(row("S3")).empty());
+}
+
+}  // namespace
+}  // namespace tessaryn
