@@ -20,7 +20,7 @@ constexpr std::size_t rememberedDoneJobs = 50;
 
 ProcessingQueue::ProcessingQueue(ProcessingQueueSetup setup)
     : core_(std::make_shared<Core>(std::move(setup))),
-      worker_([core = core_](std::stop_token stop) { core->runWorker(stop); }) {}
+      worker_([core = core_](const std::stop_token& stop) { core->runWorker(stop); }) {}
 
 ProcessingQueue::~ProcessingQueue() {
   worker_.request_stop();
@@ -102,13 +102,13 @@ void ProcessingQueue::Core::upsertJob(const Uuid& id, const std::optional<std::s
   ProcessingJob* job = storedJob(id);
   if (!job) {
     storedJobs_.push_back(ProcessingJob::make(id, title.value_or(id.text()), std::move(status)));
-    storedJobs_.back().failure = std::move(failure);
+    storedJobs_.back().failure = failure;
     storedJobs_.back().updatedAt = now();
     return;
   }
   if (title) job->title = *title;
   job->status = std::move(status);
-  job->failure = std::move(failure);
+  job->failure = failure;
   job->restoredFailure = false;
   job->failureWasSaved = false;
   job->updatedAt = now();
@@ -119,23 +119,32 @@ void ProcessingQueue::Core::recordFailure(const Uuid& id, const std::optional<st
   const ProcessingFailure failure{Uuid::random(), code};
   upsertJob(id, title, processing_status::Failed{std::move(message)}, failure);
   ProcessingJob* job = storedJob(id);
-  if (setup.persistsFailures && setup.persistence && job) {
-    try {
-      setup.persistence->saveFailure(SavedProcessingFailure{failure, job->updatedAt}, id);
-      job->failureWasSaved = true;
-      return;
-    } catch (const std::exception&) {  // The job is then not rebuilt by a restore.
-    }
+  // A failure whose record cannot be written is not rebuilt by a restore; its id leaves the list.
+  if (setup.persistsFailures && job && saveFailureRecord(*job, failure)) {
+    job->failureWasSaved = true;
+    return;
   }
   removeFromPendingFile(id);
 }
 
-void ProcessingQueue::Core::removeFromPendingFile(const Uuid& id) const {
-  if (!setup.persistence) return;
+bool ProcessingQueue::Core::saveFailureRecord(const ProcessingJob& job, const ProcessingFailure& failure) const {
+  if (!setup.persistence) return false;
+  try {
+    setup.persistence->saveFailure(SavedProcessingFailure{failure, job.updatedAt}, job.id);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ProcessingQueue::Core::removeFromPendingFile(const Uuid& id) const {
+  if (!setup.persistence) return false;
   const std::scoped_lock lock(ProcessingQueuePersistence::fileLock());
   try {
     setup.persistence->remove(id);
+    return true;
   } catch (const std::exception&) {  // The next restore finds the id and its state again.
+    return false;
   }
 }
 
@@ -216,14 +225,8 @@ void ProcessingQueue::Core::finishJob(const Uuid& id, ProcessingStatus status,
       // The marker stays: a retry after a failed export does not process the recording again.
       recordFailure(id, std::nullopt, failed->message, *code);
     } else {
-      if (setup.persistence) {
-        try {
-          const std::scoped_lock fileLock(ProcessingQueuePersistence::fileLock());
-          setup.persistence->remove(id);
-          removeCheckpoint(id);
-        } catch (const std::exception&) {  // The next restore resumes the job with its export.
-        }
-      }
+      // While the id stays on the list, the marker stays too: a restore resumes with the export.
+      if (removeFromPendingFile(id)) removeCheckpoint(id);
       const bool done = std::holds_alternative<processing_status::Done>(status);
       upsertJob(id, std::nullopt, std::move(status), std::nullopt);
       if (done) {

@@ -23,7 +23,7 @@ class ProcessingQueue::Core : public std::enable_shared_from_this<ProcessingQueu
   explicit Core(ProcessingQueueSetup setup);
 
   // The worker.
-  void runWorker(std::stop_token stop);
+  void runWorker(const std::stop_token& stop);
   void stopRunningJob();
 
   // Public operations of the queue.
@@ -62,7 +62,9 @@ class ProcessingQueue::Core : public std::enable_shared_from_this<ProcessingQueu
                  std::optional<ProcessingFailure> failure);
   void recordFailure(const Uuid& id, const std::optional<std::string>& title, std::string message,
                      ProcessingFailure::Code code);
-  void removeFromPendingFile(const Uuid& id) const;
+  /// Takes the id off the list on disk; says whether it could.
+  bool removeFromPendingFile(const Uuid& id) const;
+  bool saveFailureRecord(const ProcessingJob& job, const ProcessingFailure& failure) const;
   bool canDrop(const ProcessingJob& job);
   /// Puts the id on the pending list on disk; when that fails, fails the job unless it has a
   /// failure already, and says false.

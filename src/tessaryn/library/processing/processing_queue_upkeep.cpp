@@ -7,6 +7,44 @@
 #include "tessaryn/library/speakers/diarization/speaker_reprocessing.hpp"
 
 namespace tessaryn {
+namespace {
+
+std::optional<Transcript> loadQuietly(TranscriptStore& store, const Uuid& id) {
+  try {
+    return store.load(id);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+/// What restoring a failure learns of its transcript: gone for good (not merely unreadable), or
+/// its title when it loads.
+struct StoredTitle {
+  bool gone = false;
+  std::optional<std::string> title;
+};
+
+StoredTitle storedTitle(TranscriptStore& store, const Uuid& id) {
+  try {
+    return {false, store.load(id).title};
+  } catch (const TessarynError& error) {
+    return {error.kind() == TessarynError::Kind::notFound, std::nullopt};
+  } catch (const std::exception&) {
+    return {false, std::nullopt};
+  }
+}
+
+/// Deletes a failure record whose transcript is gone; one that stays is tried at the next restore.
+bool discardQuietly(const ProcessingQueuePersistence& persistence, const Uuid& id) {
+  try {
+    persistence.discardFailure(id);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 ProcessingRetryOutcome ProcessingQueue::Core::retry(const Uuid& id, const Uuid& failureID) {
   {
@@ -77,15 +115,9 @@ void ProcessingQueue::Core::restore() {
   if (!setup.persistence) return;
   if (setup.persistsFailures) restoreFailures();
   for (const Uuid& id : setup.persistence->pendingIDsWithoutFailure()) {
-    std::optional<Transcript> transcript;
-    try {
-      transcript = setup.store->load(id);
-    } catch (const std::exception&) {  // A transcript that no longer loads has nothing to process.
-      const std::scoped_lock lock(ProcessingQueuePersistence::fileLock());
-      try {
-        setup.persistence->remove(id);
-      } catch (const std::exception&) {  // Tried again at the next restore.
-      }
+    const std::optional<Transcript> transcript = loadQuietly(*setup.store, id);
+    if (!transcript) {  // A transcript that no longer loads has nothing to process.
+      removeFromPendingFile(id);
       continue;
     }
     // Still being recorded, or waiting for recovery: it stays on the list without a job.
@@ -95,24 +127,18 @@ void ProcessingQueue::Core::restore() {
 }
 
 void ProcessingQueue::Core::restoreFailures() {
+  if (!setup.persistence) return;
   std::vector<ProcessingJob> restored;
   for (const auto& [id, record] : setup.persistence->loadFailures()) {
-    std::string title = id.text();
-    try {
-      title = setup.store->load(id).title;
-    } catch (const TessarynError& error) {
-      if (error.kind() == TessarynError::Kind::notFound) {
-        try {
-          setup.persistence->discardFailure(id);
-        } catch (const std::exception&) {  // Tried again at the next restore.
-        }
-        removeCheckpoint(id);
-        continue;
-      }
-    } catch (const std::exception&) {  // The job shows its id instead.
+    const StoredTitle stored = storedTitle(*setup.store, id);
+    if (stored.gone) {
+      discardQuietly(*setup.persistence, id);
+      removeCheckpoint(id);
+      continue;
     }
-    ProcessingJob job = ProcessingJob::make(
-        id, std::move(title), processing_status::Failed{std::string(restoredFailureMessage(record.failure.code))});
+    ProcessingJob job =
+        ProcessingJob::make(id, stored.title.value_or(id.text()),
+                            processing_status::Failed{std::string(restoredFailureMessage(record.failure.code))});
     job.updatedAt = record.updatedAt;
     job.failure = record.failure;
     job.restoredFailure = true;

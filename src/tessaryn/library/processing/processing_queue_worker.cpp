@@ -39,7 +39,7 @@ bool isDestinationFailure(const std::exception_ptr& error) {
 
 }  // namespace
 
-void ProcessingQueue::Core::runWorker(std::stop_token stop) {
+void ProcessingQueue::Core::runWorker(const std::stop_token& stop) {
   while (true) {
     Uuid id;
     std::stop_token jobStop;
