@@ -1,0 +1,52 @@
+#include "tessaryn/library/collection/agent_note_files.hpp"
+
+#include <system_error>
+
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/lzfse/lzfse.hpp"
+#include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/path_components.hpp"
+
+namespace tessaryn::AgentNoteFiles {
+
+std::string snapshotName(std::string_view revisionID) { return std::string(revisionID) + ".export.md.lzfse"; }
+
+void requirePlainNames(const AgentArchiveEntry& row) {
+  const bool plainRevision = isPlainFileName(row.revisionID + ".source");
+  const bool plainSnapshot = !row.exportedSnapshot || isPlainFileName(*row.exportedSnapshot);
+  if (plainRevision && plainSnapshot) return;
+  throw TessarynError::configuration(
+      "The archive manifest names a revision or snapshot outside the chat's folder. The chat was kept.");
+}
+
+std::filesystem::path revisionSource(const AgentArchiveEntry& row, const std::filesystem::path& chatFolder) {
+  requirePlainNames(row);
+  return chatFolder / (row.revisionID + ".source");
+}
+
+bool isNotePresent(const AgentArchiveEntry& row, const std::filesystem::path& destination) {
+  if (!row.exportedLocation || row.exportedLocation->empty()) return false;
+  const std::filesystem::path note(*row.exportedLocation);
+  std::error_code error;
+  if (!std::filesystem::exists(note, error)) return false;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(note.parent_path(), error);
+  return !error && folder == destination;
+}
+
+std::string readSnapshot(const std::filesystem::path& snapshot) {
+  std::string stored = readRegularFile(snapshot, maximumNoteBytes, LinkPolicy::refuse);
+  if (!snapshot.string().ends_with(".lzfse")) return stored;
+  return lzfseDecode(stored, maximumNoteBytes);
+}
+
+std::optional<std::string> noteReference(const AgentArchiveEntry& row, const std::filesystem::path& chatFolder) {
+  requirePlainNames(row);
+  if (row.exportedSnapshot) return readSnapshot(chatFolder / *row.exportedSnapshot);
+  return row.exportedText;
+}
+
+std::string readNote(const std::filesystem::path& note) {
+  return readRegularFile(note, maximumNoteBytes, LinkPolicy::refuse);
+}
+
+}  // namespace tessaryn::AgentNoteFiles

@@ -1,0 +1,335 @@
+#include "tessaryn/library/collection/collection_sources.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <span>
+#include <system_error>
+
+#include "tessaryn/foundation/core/describe.hpp"
+#include "tessaryn/foundation/core/merge_sort.hpp"
+#include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/file_error.hpp"
+#include "tessaryn/foundation/os/folder_walk.hpp"
+#include "tessaryn/foundation/os/path_components.hpp"
+#include "tessaryn/foundation/os/tilde_expansion.hpp"
+#include "tessaryn/library/archive/raw_source_archive.hpp"
+#include "tessaryn/library/chats/readers/copilot_history_discovery.hpp"
+#include "tessaryn/library/collection/agent_note_files.hpp"
+#include "tessaryn/library/collection/agent_transcript_collector.hpp"
+#include "tessaryn/library/collection/agent_transcript_parser.hpp"
+#include "tessaryn/library/collection/conversation_import.hpp"
+
+namespace tessaryn {
+namespace {
+
+using enum AgentTranscriptProvider;
+
+constexpr std::size_t folderFileLimit = 10'000;
+
+/// A failure of one source: its message ends the source.
+struct SourceStop {
+  std::string message;
+};
+
+bool isCopilot(AgentTranscriptProvider provider) { return provider == copilot || provider == copilotCLI; }
+
+// The extensions a provider's files may have, lower-cased.
+bool acceptsExtension(AgentTranscriptProvider provider, std::string_view extension) {
+  if (extension == "md" || extension == "txt") return true;
+  if (provider == claudeCode) return extension == "jsonl";
+  if (extension == "json") return true;
+  return isCopilot(provider) && extension == "jsonl";
+}
+
+std::string sourceMessage(const AgentTranscriptSource& source, std::string_view text) {
+  return std::string(displayName(source.provider)) + std::string(text);
+}
+
+std::filesystem::path resolved(const std::filesystem::path& path) {
+  return std::filesystem::weakly_canonical(std::filesystem::absolute(path));
+}
+
+std::filesystem::path resolvedSetting(const std::string& path, const AgentCollectionOptions& options) {
+  return resolved(expandingTilde(path, options.environment));
+}
+
+bool isExecutableFile(const std::filesystem::path& path) {
+  struct stat status{};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool overlaps(const CollectedSource& collected, const std::filesystem::path& store) {
+  const auto& input = collected.input;
+  if (input == store) return true;
+  if (collected.provider != copilot && isInside(store, input)) return true;
+  if (!collected.codexExported && isInside(input, store)) return true;
+  if (!collected.exportsNotes) return false;
+  const auto& destination = collected.destination;
+  return destination == input || isInside(destination, input) || isInside(input, destination) || destination == store ||
+         isInside(destination, store) || isInside(store, destination);
+}
+
+void exportCodexHistory(CollectionRun& run, CollectedSource& collected) {
+  const std::filesystem::path folder = run.importsFolder / "codex-history";
+  try {
+    CodexHistoryExportReport exported =
+        CodexTranscriptReader::exportHistory(collected.input, folder, run.options.codex);
+    for (auto& error : exported.errors) run.report.errors.push_back(std::move(error));
+  } catch (const std::exception& error) {
+    throw SourceStop{"Codex: " + describe(error)};
+  }
+  collected.input = folder;
+  collected.codexExported = true;
+}
+
+CollectedSource prepareSource(CollectionRun& run, const AgentTranscriptSource& source) {
+  CollectedSource collected{.source = &source,
+                            .provider = source.provider,
+                            .exportsNotes = source.exportsNotes(),
+                            .input = {},
+                            .destination = {},
+                            .codexExported = false};
+  if (source.inputPath.empty() || (collected.exportsNotes && source.destinationPath.empty())) {
+    throw SourceStop{sourceMessage(source, ": choose an input and destination folder.")};
+  }
+  try {
+    collected.input = resolvedSetting(source.inputPath, run.options);
+    if (source.provider == codex && isExecutableFile(collected.input)) exportCodexHistory(run, collected);
+    collected.destination = collected.exportsNotes ? resolvedSetting(source.destinationPath, run.options)
+                                                   : run.importsFolder / "disabled-export";
+  } catch (const SourceStop&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw SourceStop{sourceMessage(source, ": " + describe(error))};
+  }
+  if (overlaps(collected, run.storeRoot)) {
+    throw SourceStop{sourceMessage(source, ": input, destination, and transcript store must not overlap.")};
+  }
+  return collected;
+}
+
+std::vector<std::filesystem::path> walkedFiles(const CollectedSource& collected) {
+  std::vector<std::filesystem::path> files;
+  bool exceeded = false;
+  walkFolderTree(collected.input, [&](const WalkEntry& entry) {
+    if (entry.path.filename().string().starts_with('.')) return WalkAction::skipChildren;
+    if (entry.type != FileType::regular) return WalkAction::proceed;
+    files.push_back(entry.path);
+    exceeded = files.size() > folderFileLimit;
+    return exceeded ? WalkAction::stop : WalkAction::proceed;
+  });
+  if (exceeded)
+    throw SourceStop{sourceMessage(*collected.source, ": input exceeds 10,000 files; choose a narrower folder.")};
+  return files;
+}
+
+std::vector<std::filesystem::path> inputFiles(const CollectionRun& run, const CollectedSource& collected) {
+  std::vector<std::filesystem::path> files;
+  if (isCopilot(collected.provider)) {
+    try {
+      files = CopilotTranscriptFiles::discover(collected.input, collected.provider, run.options.environment);
+    } catch (const std::exception& error) {
+      throw SourceStop{sourceMessage(*collected.source, ": " + describe(error))};
+    }
+    if (files.empty()) {
+      throw SourceStop{sourceMessage(*collected.source,
+                                     ": no supported local history files found. Select a chatSessions folder, VS Code "
+                                     "User folder, Application Support folder, or CLI session-state folder.")};
+    }
+  } else {
+    std::error_code error;
+    if (!std::filesystem::is_directory(collected.input, error)) return {collected.input};
+    try {
+      files = walkedFiles(collected);
+    } catch (const SourceStop&) {
+      throw;
+    } catch (const std::exception& walkError) {
+      throw SourceStop{sourceMessage(*collected.source, ": " + describe(walkError))};
+    }
+  }
+  mergeSort(files, [](const auto& first, const auto& second) { return first.native() < second.native(); });
+  return files;
+}
+
+struct FileStatus {
+  bool isLink = false;
+  std::int64_t size = 0;
+  Date modified;
+  std::int64_t modifiedMilliseconds = 0;
+};
+
+FileStatus statusOfInput(const std::filesystem::path& path) {
+  struct stat status{};
+  if (::lstat(path.c_str(), &status) != 0) throwFileError("lstat", path);
+  constexpr std::int64_t nanosecondsPerMillisecond = 1'000'000;
+  const auto seconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+  return {.isLink = S_ISLNK(status.st_mode),
+          .size = static_cast<std::int64_t>(status.st_size),
+          .modified = Date::fromSecondsSince1970(static_cast<double>(seconds) +
+                                                 static_cast<double>(status.st_mtim.tv_nsec) / 1e9),
+          .modifiedMilliseconds = seconds * 1000 + status.st_mtim.tv_nsec / nanosecondsPerMillisecond};
+}
+
+TessarynError inputRefused() { return TessarynError::configuration("Input is a symlink or exceeds its size limit."); }
+
+void requireOutsideStore(const CollectionRun& run, const CollectedSource& collected,
+                         const std::filesystem::path& file) {
+  const std::filesystem::path location = resolved(file);
+  const bool inside =
+      isInside(location, run.storeRoot) || (collected.exportsNotes && isInside(location, collected.destination));
+  if (inside)
+    throw TessarynError::configuration("Copilot history must be outside the transcript store and destination.");
+}
+
+void requireUnchangedWhileRead(const InputFile& input, const FileStatus& before) {
+  const FileStatus after = statusOfInput(input.path);
+  const bool same = after.size == before.size && after.modified == before.modified &&
+                    static_cast<std::int64_t>(input.bytes.size()) == before.size;
+  if (!same) {
+    throw TessarynError::configuration("The source changed while reading. Retry collection after it finishes writing.");
+  }
+}
+
+bool yieldsNothingWithoutError(const CollectedSource& collected) {
+  return collected.provider == claudeCode || isCopilot(collected.provider) || collected.codexExported;
+}
+
+// After the last conversation of a file of several: its rows take the file's stamps.
+void stampRowsOfInput(CollectionRun& run, const CollectedSource& collected, const InputFile& input) {
+  const std::string provider(rawValue(collected.provider));
+  bool changed = false;
+  for (const std::size_t position : std::vector(run.manifest.rowsOfInput(provider, input.path.string()))) {
+    AgentArchiveEntry row = run.manifest[position];
+    if (row.inputBytes == input.size && row.inputModifiedMilliseconds == input.modifiedMilliseconds) continue;
+    row.inputBytes = input.size;
+    row.inputModifiedMilliseconds = input.modifiedMilliseconds;
+    run.manifest.replace(position, std::move(row));
+    changed = true;
+  }
+  if (changed) run.saveManifest();
+}
+
+// Reads and stores one file; throws what fails it.
+void collectFile(CollectionRun& run, const CollectedSource& collected, const std::filesystem::path& path) {
+  if (isCopilot(collected.provider)) requireOutsideStore(run, collected, path);
+  const FileStatus status = statusOfInput(path);
+  const auto limit = AgentTranscriptParser::maximumInputBytes(collected.provider);
+  if (status.isLink || static_cast<std::uint64_t>(status.size) > limit) throw inputRefused();
+
+  const InputStamp stamp{status.size, status.modifiedMilliseconds};
+  const std::vector<std::size_t>& rows = run.manifest.rowsOfInput(rawValue(collected.provider), path.string());
+  const bool allUnchanged = !rows.empty() && std::ranges::all_of(rows, [&](std::size_t position) {
+    return isUnchanged(run.manifest[position], stamp, collected, run);
+  });
+  if (allUnchanged) {
+    run.report.unchanged += static_cast<std::int64_t>(rows.size());
+    return;
+  }
+
+  InputFile input{.path = path,
+                  .bytes = readRegularFile(path, limit, LinkPolicy::refuse),
+                  .size = status.size,
+                  .modifiedMilliseconds = status.modifiedMilliseconds,
+                  .stampsRows = true};
+  if (isCopilot(collected.provider)) requireUnchangedWhileRead(input, status);
+  const std::vector<AgentConversation> conversations =
+      AgentTranscriptParser::readInput(input.bytes, collected.provider, path, status.modified);
+  if (conversations.empty()) {
+    if (!yieldsNothingWithoutError(collected)) {
+      throw TessarynError::configuration(
+          "No supported conversation messages found. Select the conversation export or use a supported adapter.");
+    }
+    ++run.report.skipped;
+    return;
+  }
+  input.stampsRows = conversations.size() == 1;
+  for (const AgentConversation& conversation : conversations) importConversation(run, collected, input, conversation);
+  if (!input.stampsRows) stampRowsOfInput(run, collected, input);
+}
+
+bool requiresPause(const CollectionRun& run) {
+  const auto space = CollectionDiskSpace::probe(run.importsFolder, *run.options.space);
+  return space && space->requiresPause();
+}
+
+struct SourceStart {
+  Date startedAt;
+  AgentCollectionReport counts;
+  std::size_t messages = 0;
+  std::optional<Date> previousSuccess;
+};
+
+void appendStatus(CollectionRun& run, const AgentTranscriptSource& source, const SourceStart& start) {
+  AgentSourceCollectionStatus status;
+  status.provider = source.provider;
+  status.inputPath = source.inputPath;
+  status.startedAt = start.startedAt;
+  status.completedAt = run.now();
+  status.imported = run.report.imported - start.counts.imported;
+  status.unchanged = run.report.unchanged - start.counts.unchanged;
+  status.skipped = run.report.skipped - start.counts.skipped;
+  const auto added = std::span(run.report.errors).subspan(start.messages);
+  status.errorCount = static_cast<std::int64_t>(added.size());
+  status.errors.assign(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(
+                                                          std::min(added.size(), AgentCollectionHistory::errorLimit)));
+  status.lastSuccessAt = added.empty() ? std::optional(status.completedAt) : start.previousSuccess;
+  run.statuses.push_back(std::move(status));
+}
+
+SourceOutcome collectFiles(CollectionRun& run, const AgentTranscriptSource& source) {
+  const CollectedSource collected = prepareSource(run, source);
+  for (const std::filesystem::path& file : inputFiles(run, collected)) {
+    if (requiresPause(run)) {
+      run.report.errors.emplace_back(
+          "Collection paused: less than 2 GiB of local storage is available. Existing notes were kept.");
+      return SourceOutcome::paused;
+    }
+    if (!acceptsExtension(source.provider, AgentTranscriptParser::lowercasedExtension(file))) continue;
+    try {
+      collectFile(run, collected, file);
+    } catch (const std::exception& error) {
+      run.report.errors.push_back(sourceMessage(source, ": " + file.filename().string() + ": " + describe(error)));
+    }
+  }
+  return SourceOutcome::collected;
+}
+
+}  // namespace
+
+bool isRow(const AgentArchiveEntry& row, AgentTranscriptProvider provider, const std::filesystem::path& file) {
+  return row.provider == rawValue(provider) && row.inputPath && *row.inputPath == file.string();
+}
+
+bool isUnchanged(const AgentArchiveEntry& row, const InputStamp& stamp, const CollectedSource& source,
+                 const CollectionRun& run) {
+  if (row.inputBytes != stamp.size || row.inputModifiedMilliseconds != stamp.modifiedMilliseconds) return false;
+  if (source.exportsNotes) return row.exportedLocation && AgentNoteFiles::isNotePresent(row, source.destination);
+  std::error_code error;
+  if (!std::filesystem::exists(run.store.transcriptFile(row.transcriptID), error)) return false;
+  try {
+    const std::filesystem::path original = AgentNoteFiles::revisionSource(row, run.chatFolder(row.transcriptID));
+    return RawSourceArchive::hasStoredCopy(original) || RawSourceArchive::isRetired(original);
+  } catch (const TessarynError&) {
+    return false;
+  }
+}
+
+SourceOutcome collectSource(CollectionRun& run, const AgentTranscriptSource& source) {
+  const AgentSourceCollectionStatus* previous = run.history.status(source.provider, source.inputPath);
+  const SourceStart start{.startedAt = run.now(),
+                          .counts = run.report,
+                          .messages = run.report.errors.size(),
+                          .previousSuccess = previous ? previous->lastSuccessAt : std::nullopt};
+  SourceOutcome outcome = SourceOutcome::collected;
+  try {
+    outcome = collectFiles(run, source);
+  } catch (const SourceStop& stop) {
+    run.report.errors.push_back(stop.message);
+  }
+  appendStatus(run, source, start);
+  return outcome;
+}
+
+}  // namespace tessaryn

@@ -1,0 +1,227 @@
+#include "tessaryn/library/collection/conversation_import.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <system_error>
+
+#include "tessaryn/foundation/os/exclusive_create.hpp"
+#include "tessaryn/foundation/os/file_error.hpp"
+#include "tessaryn/library/archive/raw_source_archive.hpp"
+#include "tessaryn/library/collection/agent_archive_metadata_updater.hpp"
+#include "tessaryn/library/collection/agent_note_files.hpp"
+#include "tessaryn/library/collection/agent_note_template.hpp"
+
+namespace tessaryn {
+namespace {
+
+// Originals from this size on are kept compressed when that makes them smaller.
+constexpr std::size_t compressionThreshold = 65'536;
+constexpr std::string_view sourceFileMarker = "/source-file:";
+
+struct ChatIdentity {
+  std::string key;
+  std::optional<std::size_t> row;
+};
+
+struct Revision {
+  std::string id;
+  Date importedAt;
+};
+
+bool fileExists(const std::filesystem::path& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
+
+bool matchesStoredOriginal(const CollectionRun& run, const AgentArchiveEntry& row, std::string_view original) {
+  return RawSourceArchive::storedCopyMatches(AgentNoteFiles::revisionSource(row, run.chatFolder(row.transcriptID)),
+                                             original);
+}
+
+// The chat of a conversation: the row of its identifier, unless that row came from another file
+// with other content, which makes this one a chat of its own under the identifier qualified by
+// its file.
+ChatIdentity identify(const CollectionRun& run, std::string_view provider, const InputFile& file,
+                      const AgentConversation& conversation) {
+  const std::string qualified = conversation.externalID + std::string(sourceFileMarker) + file.path.string();
+  ChatIdentity identity{conversation.externalID, std::nullopt};
+  if (run.manifest.find(provider, qualified)) identity.key = qualified;
+  identity.row = run.manifest.find(provider, identity.key);
+  if (!identity.row) return identity;
+  const AgentArchiveEntry& row = run.manifest[*identity.row];
+  if (!row.inputPath || *row.inputPath == file.path.string()) return identity;
+  if (matchesStoredOriginal(run, row, conversation.original.view())) return identity;
+  identity.key = qualified;
+  identity.row = run.manifest.find(provider, qualified);
+  return identity;
+}
+
+bool outputsInPlace(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry& row) {
+  if (source.exportsNotes) return AgentNoteFiles::isNotePresent(row, source.destination);
+  return fileExists(run.store.transcriptFile(row.transcriptID));
+}
+
+// A transcript is the collector's own while its `updatedAt` is the import of its row's revision,
+// or of its own provenance's revision (a run that stopped between the transcript and the row).
+Transcript loadUnedited(CollectionRun& run, const AgentArchiveEntry& row) {
+  Transcript stored = run.store.load(row.transcriptID);
+  const bool matchesRow = stored.updatedAt == row.importedAt;
+  const bool matchesProvenance = stored.agentProvenance && stored.updatedAt == stored.agentProvenance->importedAt;
+  if (!matchesRow && !matchesProvenance) throw TessarynError::configuration(std::string(editedTranscriptMessage));
+  return stored;
+}
+
+// The metadata block is the refresh's own, and a run stopped between the refresh's writes of a note
+// and of its snapshot leaves them differing in the block alone.
+bool isSameNote(std::string_view note, std::string_view reference) {
+  if (note == reference) return true;
+  const auto ownNote = AgentArchiveMetadataUpdater::withoutMetadataBlock(note);
+  return ownNote && ownNote == AgentArchiveMetadataUpdater::withoutMetadataBlock(reference);
+}
+
+// Whether a note is one the collector wrote for this chat: a snapshot kept in the chat's folder.
+bool equalsSomeSnapshot(const std::filesystem::path& chatFolder, std::string_view note) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(chatFolder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".export.md.lzfse") || !entry.is_regular_file(error)) continue;
+    if (isSameNote(note, AgentNoteFiles::readSnapshot(entry.path()))) return true;
+  }
+  return false;
+}
+
+void requireUneditedNote(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry& row,
+                         const Transcript& rebuilt) {
+  const std::filesystem::path chatFolder = run.chatFolder(row.transcriptID);
+  if (row.exportedLocation && fileExists(*row.exportedLocation)) {
+    const std::optional<std::string> reference = AgentNoteFiles::noteReference(row, chatFolder);
+    if (!reference || !isSameNote(AgentNoteFiles::readNote(*row.exportedLocation), *reference)) {
+      throw TessarynError::configuration(std::string(editedNoteMessage));
+    }
+  }
+  // A note of this chat that the row does not name (the row lost its export fields when a run
+  // stopped) is the collector's only while it equals a snapshot or the note about to be written.
+  const FolderDestination destination =
+      agentNoteDestination(source.provider, source.destination, run.options.timeZone, run.options.environment);
+  const FolderDestination::PlannedNote planned = destination.plannedNote(rebuilt, {});
+  if (!fileExists(planned.file) || (row.exportedLocation && planned.file == *row.exportedLocation)) return;
+  if (FolderDestination::transcriptID(planned.file) != rebuilt.id.text()) return;
+  const std::string existing = AgentNoteFiles::readNote(planned.file);
+  if (isSameNote(existing, planned.bytes) || equalsSomeSnapshot(chatFolder, existing)) return;
+  throw TessarynError::configuration(std::string(editedNoteMessage));
+}
+
+void createChatFolder(const std::filesystem::path& folder) {
+  std::filesystem::path built;
+  for (const auto& component : folder) {
+    built /= component;
+    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) throwFileError("mkdir", built);
+  }
+}
+
+void storeOriginal(const CollectedSource& source, const InputFile& file, const AgentConversation& conversation,
+                   const std::filesystem::path& target) {
+  const bool isExportedThread = source.codexExported && file.bytes == conversation.original.view();
+  if (isExportedThread) {
+    if (::link(file.path.c_str(), target.c_str()) != 0) throwFileError("link", target);
+  } else {
+    writeNewFile(target, conversation.original.view());
+  }
+  if (conversation.original.size() >= compressionThreshold) RawSourceArchive::compress(target);
+}
+
+Transcript transcriptOf(const AgentConversation& conversation, const Uuid& id, std::string_view provider,
+                        const std::string& key, const Revision& revision, std::optional<Date> createdAt) {
+  Transcript transcript;
+  transcript.id = id;
+  transcript.title = conversation.title;
+  transcript.startedAt = conversation.startedAt;
+  transcript.device = CaptureDevice::imported;
+  transcript.segments = conversation.segments();
+  for (std::size_t index = 0; index < transcript.segments.size(); ++index) {
+    if (index < conversation.messageBlocks.size())
+      transcript.segments[index].agentBlocks = conversation.messageBlocks[index];
+    if (index < conversation.messageMetadata.size()) {
+      transcript.segments[index].agentMessage = conversation.messageMetadata[index];
+    }
+  }
+  transcript.createdAt = createdAt.value_or(revision.importedAt);
+  transcript.updatedAt = revision.importedAt;
+  transcript.source = "agent-" + std::string(provider);
+  transcript.agentProvenance = AgentTranscriptProvenance{.provider = std::string(provider),
+                                                         .conversationID = key,
+                                                         .revisionID = revision.id,
+                                                         .importedAt = revision.importedAt,
+                                                         .hierarchy = std::nullopt};
+  return transcript;
+}
+
+AgentArchiveEntry rowOf(std::string_view provider, const std::string& key, const Transcript& transcript,
+                        const Revision& revision, const InputFile& file, const AgentArchiveEntry* retained) {
+  AgentArchiveEntry row;
+  row.provider = std::string(provider);
+  row.externalID = key;
+  row.transcriptID = transcript.id;
+  row.revisionID = revision.id;
+  row.importedAt = revision.importedAt;
+  row.inputPath = file.path.string();
+  if (file.stampsRows) {
+    row.inputBytes = file.size;
+    row.inputModifiedMilliseconds = file.modifiedMilliseconds;
+  }
+  if (retained) {
+    row.metadataVersion = retained->metadataVersion;
+    row.hierarchy = retained->hierarchy;
+  }
+  return row;
+}
+
+}  // namespace
+
+void importConversation(CollectionRun& run, const CollectedSource& source, const InputFile& file,
+                        const AgentConversation& conversation) {
+  const std::string provider(rawValue(source.provider));
+  const ChatIdentity identity = identify(run, provider, file, conversation);
+  const std::optional<AgentArchiveEntry> existing =
+      identity.row ? std::optional(run.manifest[*identity.row]) : std::nullopt;
+  const Uuid transcriptID = existing ? existing->transcriptID : Uuid::random();
+
+  const bool sameOriginal = existing && matchesStoredOriginal(run, *existing, conversation.original.view());
+  if (sameOriginal && outputsInPlace(run, source, *existing)) {
+    ++run.report.unchanged;
+    return;
+  }
+  const std::optional<Transcript> stored = existing ? std::optional(loadUnedited(run, *existing)) : std::nullopt;
+  const Revision revision =
+      sameOriginal ? Revision{existing->revisionID, existing->importedAt} : Revision{Uuid::random().text(), run.now()};
+  Transcript transcript = transcriptOf(conversation, transcriptID, provider, identity.key, revision,
+                                       stored ? std::optional(stored->createdAt) : std::nullopt);
+  if (existing && source.exportsNotes) requireUneditedNote(run, source, *existing, transcript);
+
+  const std::filesystem::path chatFolder = run.chatFolder(transcriptID);
+  createChatFolder(chatFolder);
+  const std::filesystem::path original = chatFolder / (revision.id + ".source");
+  if (!sameOriginal) storeOriginal(source, file, conversation, original);
+  const bool retained = sameOriginal && RawSourceArchive::isRetired(original);
+  if (retained && existing) transcript.agentProvenance->hierarchy = existing->hierarchy;
+  if (!run.store.saveIfUnchanged(transcript, stored)) {
+    throw TessarynError::configuration(std::string(editedTranscriptMessage));
+  }
+
+  AgentArchiveEntry row =
+      rowOf(provider, identity.key, transcript, revision, file, retained && existing ? &*existing : nullptr);
+  std::size_t position = 0;
+  if (identity.row) {
+    position = *identity.row;
+    run.manifest.replace(position, std::move(row));
+  } else {
+    position = run.manifest.append(std::move(row));
+  }
+  run.saveManifest();
+
+  if (source.exportsNotes) return exportNote(run, source, transcript, position, sameOriginal);
+  if (!sameOriginal) ++run.report.imported;
+}
+
+}  // namespace tessaryn

@@ -1,0 +1,37 @@
+#include "tessaryn/foundation/lzfse/lzfse.hpp"
+#include "tessaryn/foundation/os/atomic_write.hpp"
+#include "tessaryn/library/collection/agent_note_files.hpp"
+#include "tessaryn/library/collection/agent_note_template.hpp"
+#include "tessaryn/library/collection/conversation_import.hpp"
+
+namespace tessaryn {
+
+void exportNote(CollectionRun& run, const CollectedSource& source, const Transcript& saved, std::size_t position,
+                bool sameOriginal) {
+  FolderDestination destination = agentNoteDestination(source.provider, source.destination, run.options.timeZone,
+                                                       run.options.environment, *run.options.clock);
+  const ExportRecord record = destination.exportTranscript(saved, {});
+
+  // Written back by compare-and-write against the transcript as stored, so that a concurrent edit
+  // is never undone.
+  const Transcript stored = run.store.load(saved.id);
+  Transcript exported = stored;
+  exported.exports = {record};
+  if (!run.store.saveIfUnchanged(exported, stored)) {
+    throw TessarynError::configuration(std::string(editedTranscriptMessage));
+  }
+
+  AgentArchiveEntry row = run.manifest[position];
+  row.exportedLocation = record.location;
+  const std::string note = AgentNoteFiles::readNote(record.location);
+  const std::string snapshot = AgentNoteFiles::snapshotName(row.revisionID);
+  writeFileAtomically(run.chatFolder(saved.id) / snapshot, lzfseEncode(note));
+  row.exportedSnapshot = snapshot;
+  run.manifest.replace(position, std::move(row));
+  run.saveManifest();
+
+  ++run.report.exported;
+  if (!sameOriginal) ++run.report.imported;
+}
+
+}  // namespace tessaryn

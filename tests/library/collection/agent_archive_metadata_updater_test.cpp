@@ -1,0 +1,150 @@
+#include "tessaryn/library/collection/agent_archive_metadata_updater.hpp"
+
+#include <gtest/gtest.h>
+
+#include "collection_fixture.hpp"
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+
+namespace tessaryn {
+namespace {
+
+using testing::CollectionFixture;
+using testing::hierarchyOf;
+using testing::notePath;
+using testing::readFixtureFile;
+using testing::sessionFile;
+using testing::writeFixtureFile;
+namespace fs = std::filesystem;
+namespace Updater = AgentArchiveMetadataUpdater;
+
+const Uuid parentID = *Uuid::parse("0D4C39A2-0B8E-4A55-9F3A-6B1F2A2C0E11");
+const Uuid rootID = *Uuid::parse("1D4C39A2-0B8E-4A55-9F3A-6B1F2A2C0E11");
+
+std::string blockFailure(std::string_view note) {
+  try {
+    Updater::applyMetadataBlock(note, {}, "claude-code");
+  } catch (const TessarynError& error) {
+    return error.message();
+  }
+  return "no failure";
+}
+
+TEST(NoteMetadataBlock, IsWrittenLastInTheFrontMatterAndReplacedWhereverItStood) {
+  const std::string note = "---\ntitle: A\nsource: x\n---\n\n# A\nbody\n";
+  const std::string once = Updater::applyMetadataBlock(note, {}, "claude-code");
+  EXPECT_EQ(once,
+            "---\ntitle: A\nsource: x\n# tessaryn-agent-metadata:start\nchat_kind: conversation\n"
+            "# tessaryn-agent-metadata:end\n---\n\n# A\nbody\n");
+
+  AgentChatHierarchy subagent;
+  subagent.kind = AgentChatKind::subagent;
+  subagent.parentConversationID = "S1";
+  subagent.parentTranscriptID = parentID;
+  subagent.rootTranscriptID = rootID;
+  subagent.role = "explorer";
+  subagent.path = "a/b";
+  const std::string moved =
+      "---\ntitle: A\n# tessaryn-agent-metadata:start\nchat_kind: conversation\n"
+      "# tessaryn-agent-metadata:end\nsource: x\n---\nbody";
+  const std::string replaced = Updater::applyMetadataBlock(moved, subagent, "claude-code");
+  EXPECT_EQ(replaced,
+            "---\ntitle: A\nsource: x\n# tessaryn-agent-metadata:start\nchat_kind: subagent\n"
+            "parent_conversation_id: \"S1\"\nparent_transcript_id: " +
+                parentID.text() + "\nparent_chat: \"[[agent-claude-code-" + parentID.text() +
+                "]]\"\nroot_transcript_id: " + rootID.text() + "\nroot_chat: \"[[agent-claude-code-" + rootID.text() +
+                "]]\"\nagent_role: \"explorer\"\nagent_path: \"a\\/b\"\n# tessaryn-agent-metadata:end\n"
+                "---\nbody");
+  EXPECT_EQ(Updater::applyMetadataBlock(replaced, subagent, "claude-code"), replaced);
+}
+
+TEST(NoteMetadataBlock, RefusesNotesItCannotPlaceABlockIn) {
+  const std::string noFrontMatter = "Note has no supported frontmatter. Its content was kept.";
+  EXPECT_EQ(blockFailure("---\r\ntitle: A\r\n---\r\nbody"), noFrontMatter);
+  EXPECT_EQ(blockFailure("---\n---\nbody"), noFrontMatter);
+  EXPECT_EQ(blockFailure("---\ntitle: A\n---"), noFrontMatter);
+  EXPECT_EQ(blockFailure("\xFF"), noFrontMatter);
+  EXPECT_EQ(blockFailure("---\n# tessaryn-agent-metadata:start\nchat_kind: x\n---\nbody"),
+            "Incomplete metadata block. The note was kept.");
+  // Lookalikes are text of the user's.
+  const std::string lookalike = "---\n# Tessaryn-agent-metadata:start\n# tessaryn-agent-metadata:start now\n---\n";
+  EXPECT_NE(Updater::applyMetadataBlock(lookalike, {}, "x").find("# Tessaryn-agent-metadata:start\n"),
+            std::string::npos);
+}
+
+class MetadataRefreshTest : public ::testing::Test, protected CollectionFixture {};
+
+TEST_F(MetadataRefreshTest, ARepeatedRefreshWritesNothingAndEditedNotesKeepTheirEdits) {
+  EXPECT_EQ(Updater::refresh(store, std::nullopt, options()), AgentMetadataUpdateReport{});
+
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  collect();
+  const AgentArchiveEntry row = this->row("S1");
+  const fs::path manifestFile = store / "agent-imports" / "manifest.json";
+  const auto written = fs::last_write_time(manifestFile);
+  const AgentMetadataUpdateReport again = Updater::refresh(store, std::nullopt, options());
+  EXPECT_EQ(again.unchanged, 1);
+  EXPECT_EQ(again.updated, 0);
+  EXPECT_EQ(fs::last_write_time(manifestFile), written);
+
+  // A note edited below its front matter gets the new block and keeps the edit.
+  const std::string note = readFixtureFile(notePath(row));
+  writeFixtureFile(notePath(row), note + "\nMy remark.\n");
+  ArchiveManifest rows = manifest();
+  AgentArchiveEntry stale = rows[0];
+  stale.metadataVersion.reset();
+  rows.replace(0, stale);
+  rows.save(manifestFile);
+  const AgentMetadataUpdateReport edited = Updater::refresh(store, std::nullopt, options());
+  EXPECT_EQ(edited.updated, 1);
+  EXPECT_EQ(edited.editedNotesPreserved, 1);
+  EXPECT_EQ(edited.notesUpdated, 0);  // the block was already right
+  EXPECT_EQ(readFixtureFile(notePath(row)), note + "\nMy remark.\n");
+  EXPECT_TRUE(fs::exists(store / "agent-imports" / row.transcriptID.text() / "before-metadata-v1.json.lzfse"));
+}
+
+TEST_F(MetadataRefreshTest, AChainGetsItsRootAndABrokenNoteFailsOnlyItsChat) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  writeFixtureFile(input / "S1" / "subagents" / "agent-a.jsonl", sessionFile("S1", 2, "child"));
+  collect();
+  const AgentArchiveEntry child = row("S1/subagent/agent-a.jsonl");
+  const AgentArchiveEntry parent = row("S1");
+  EXPECT_EQ(hierarchyOf(parent).rootTranscriptID, parent.transcriptID);
+  EXPECT_FALSE(hierarchyOf(parent).parentTranscriptID.has_value());
+
+  const std::string note = readFixtureFile(notePath(child));
+  const std::string broken = note.substr(0, note.find("# tessaryn-agent-metadata:end")) +
+                             note.substr(note.find("# tessaryn-agent-metadata:end") + 30);
+  writeFixtureFile(notePath(child), broken);
+  ArchiveManifest rows = manifest();
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    AgentArchiveEntry stale = rows[index];
+    stale.metadataVersion.reset();
+    rows.replace(index, stale);
+  }
+  rows.save(store / "agent-imports" / "manifest.json");
+
+  const AgentMetadataUpdateReport report = Updater::refresh(store, std::set<std::string>{"claude-code"}, options());
+  EXPECT_EQ(report.updated, 1);
+  EXPECT_EQ(report.errors, std::vector<std::string>{"claude-code " + child.transcriptID.text() +
+                                                    ": Configuration error: Incomplete metadata block. The note "
+                                                    "was kept."});
+  EXPECT_EQ(readFixtureFile(notePath(child)), broken);
+}
+
+TEST_F(MetadataRefreshTest, CodexThreadsFindTheirParentsInTheirOwnMetadataAndTextHasNone) {
+  writeFixtureFile(input / "t1.json", R"({"id":"t1","turns":[{"items":[{"type":"agentMessage","text":"Lead"}]}]})");
+  writeFixtureFile(input / "t2.json", R"({"id":"t2","parentThreadId":"t1","agentRole":"worker",)"
+                                      R"("turns":[{"items":[{"type":"agentMessage","text":"Help"}]}]})");
+  writeFixtureFile(input / "notes.md", "# A Codex session kept as text\n");
+  const AgentCollectionReport report = collect({source(AgentTranscriptProvider::codex)});
+  EXPECT_TRUE(report.errors.empty()) << report.errors.front();
+  EXPECT_EQ(report.imported, 3);
+  const AgentChatHierarchy worker = hierarchyOf(row("t2"));
+  EXPECT_EQ(worker.parentConversationID, "t1");
+  EXPECT_EQ(worker.parentTranscriptID, row("t1").transcriptID);
+  EXPECT_EQ(worker.role, "worker");
+  EXPECT_EQ(hierarchyOf(row((input / "notes.md").string())).kind, AgentChatKind::conversation);
+}
+
+}  // namespace
+}  // namespace tessaryn
