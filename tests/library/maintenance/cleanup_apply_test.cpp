@@ -1,6 +1,9 @@
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_apply.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -18,6 +21,17 @@ namespace fs = std::filesystem;
 using Kind = TranscriptCleanupKind;
 using testing::CleanupFixture;
 using testing::readFixtureFile;
+
+std::string readFixtureFileIfAny(const fs::path& path) { return fs::exists(path) ? readFixtureFile(path) : ""; }
+
+std::string escapedSlashes(const std::string& path) {
+  std::string escaped;
+  for (const char c : path) {
+    if (c == '/') escaped.push_back('\\');
+    escaped.push_back(c);
+  }
+  return escaped;
+}
 
 std::string refusalOf(const std::function<void()>& action) {
   try {
@@ -148,6 +162,48 @@ TEST(CleanupApply, AStopBetweenItemsKeepsTheRest) {
   EXPECT_EQ(result.completed, 1);
   EXPECT_EQ(result.errors, (std::vector<std::string>{"Cleanup stopped after 1 item(s). Remaining files were kept."}));
   EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
+}
+
+TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
+  UpdatedLibrary library;
+  const auto row = library.row();
+  const std::string current = readFixtureFile(library.input / "S1.jsonl");
+  const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  ASSERT_EQ(plan.files, 2);
+  const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int moved = 0;
+    const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
+      // The second item waits in mid-move until it is killed.
+      if (++moved == 2) ::pause();
+      return inner(item);
+    };
+    applyCleanup(plan, library.config, trash, library.context);
+    ::_exit(0);
+  }
+  // The second item is under way once its "started" line is there.
+  for (int wait = 0; wait < 2000 && std::ranges::count(readFixtureFileIfAny(journal), '\n') < 4; ++wait) ::usleep(5000);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  const std::string lines = readFixtureFile(journal);
+  EXPECT_EQ(std::ranges::count(lines, '\n'), 4) << lines;
+  const std::string first = rootRelativePath(plan.selections[0].file, plan.root);
+  const std::string second = rootRelativePath(plan.selections[1].file, plan.root);
+  EXPECT_NE(lines.find("\"state\":\"complete\",\"trashLocation\""), std::string::npos);
+  const std::string lastLine = "{\"path\":\"" + escapedSlashes(second) + "\",\"state\":\"started\"}\n";
+  EXPECT_TRUE(lines.ends_with(lastLine)) << lines;
+  EXPECT_NE(lines.find(escapedSlashes(first)), std::string::npos);
+  EXPECT_FALSE(fs::exists(plan.selections[0].file.path));
+  EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
+  EXPECT_EQ(RawSourceArchive::storedData(library.chatFolder() / (row.revisionID + ".source")), current);
+
+  // A run that ended abnormally leaves its claim, which blocks the next until it is cleared.
+  EXPECT_TRUE(fs::exists(library.store / "storage-cleanup.lock"));
 }
 
 TEST(CleanupApply, AutomaticRunsTrimAtMostTheirLimitAndNothingWhenOff) {

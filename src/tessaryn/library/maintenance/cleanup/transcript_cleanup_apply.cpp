@@ -9,6 +9,7 @@
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 #include "tessaryn/library/maintenance/cleanup/cleanup_digests.hpp"
@@ -65,6 +66,13 @@ void requireSameFile(const CleanupStamp& recorded, const fs::path& root) {
   if (!fresh.isSameFile(recorded)) refuse(changedFile);
 }
 
+// An exported note lies outside the library; its stamp was taken inside the note's own folder, and
+// is proved again there.
+fs::path guardRootOf(const CleanupStamp& dependency, const fs::path& root) {
+  const fs::path path(dependency.path);
+  return isInside(path, root) ? root : path.parent_path();
+}
+
 bool hasReReview(Kind kind) { return kind != Kind::searchCache && kind != Kind::retireExportSnapshots; }
 
 void verifyByReview(const TranscriptCleanupPlan& plan, const AppConfig& config, const CleanupContext& context) {
@@ -77,7 +85,7 @@ void verifyByReview(const TranscriptCleanupPlan& plan, const AppConfig& config, 
 void verifyByStamps(const TranscriptCleanupPlan& plan) {
   if (manifestBytes(plan.root) != plan.manifest) refuse("Collection changed since review. Review cleanup again.");
   for (const auto& selection : plan.selections) requireSameFile(selection.file, plan.root);
-  for (const auto& dependency : plan.dependencies) requireSameFile(dependency, plan.root);
+  for (const auto& dependency : plan.dependencies) requireSameFile(dependency, guardRootOf(dependency, plan.root));
 }
 
 bool isCurrentSourceName(const std::string& name) { return RawSourceArchive::revisionID(name).has_value(); }
