@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,10 +30,18 @@ CleanupItemType typeOf(const CleanupStamp& stamp) {
   return stamp.directory ? CleanupItemType::directory : CleanupItemType::regularFile;
 }
 
+// A chunk, or less for a smaller file: one byte past its size, so that the read which finds the
+// end needs no second buffer.
+std::size_t bufferBytesFor(std::int64_t fileBytes) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(fileBytes + 1, 1, chunkBytes));
+}
+
 class ChunkReader {
  public:
   explicit ChunkReader(const CleanupStamp& file)
-      : path_(file.path), file_(FileDescriptor::open(file.path, O_RDONLY | O_NOFOLLOW)), buffer_(chunkBytes) {}
+      : path_(file.path),
+        file_(FileDescriptor::open(file.path, O_RDONLY | O_NOFOLLOW)),
+        buffer_(bufferBytesFor(file.bytes)) {}
 
   std::string_view next() {
     std::size_t filled = 0;

@@ -32,10 +32,18 @@ void verifyUnchanged(const StorageFile& file) {
 }
 
 // One open file read in fixed chunks into a buffer of its own.
+// A chunk, or less for a smaller file: one byte past its size, so that the read which finds the
+// end needs no second buffer.
+std::size_t bufferBytesFor(std::int64_t fileBytes) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(fileBytes + 1, 1, chunkBytes));
+}
+
 class ChunkReader {
  public:
   explicit ChunkReader(const StorageFile& file)
-      : path_(file.path), file_(FileDescriptor::open(file.path, O_RDONLY | O_NOFOLLOW)), buffer_(chunkBytes) {}
+      : path_(file.path),
+        file_(FileDescriptor::open(file.path, O_RDONLY | O_NOFOLLOW)),
+        buffer_(bufferBytesFor(file.bytes)) {}
 
   std::string_view next() {
     std::size_t filled = 0;
