@@ -1,0 +1,112 @@
+#include "tessaryn/library/maintenance/backup/original_source_backup.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "cleanup_fixture.hpp"
+#include "tessaryn/foundation/core/sha256.hpp"
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/library/collection/archive_manifest.hpp"
+#include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
+
+namespace tessaryn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CleanupFixture;
+using testing::readFixtureFile;
+using testing::writeFixtureFile;
+
+std::string refusalOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TessarynError& error) {
+    return error.message();
+  }
+  return "done";
+}
+
+std::string restored(const fs::path& package, const fs::path& into) {
+  FileDescriptor file = FileDescriptor::open(into, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  writeArchivedOriginal(package, file, into);
+  file.close(into);
+  return readFixtureFile(into);
+}
+
+// One chat imported three times, each revision a few MiB, its originals compressed.
+struct LargeLibrary : CleanupFixture {
+  std::vector<std::string> revisions;
+
+  LargeLibrary() {
+    for (int revision = 0; revision < 3; ++revision) {
+      writeSession("S1", 1200 + revision * 100, std::string(2000, static_cast<char>('a' + revision)));
+      collect();
+      revisions.push_back(readFixtureFile(input / "S1.jsonl"));
+    }
+    const auto plan = reviewCleanup(config, TranscriptCleanupKind::compressSources, std::nullopt, context);
+    applyCleanup(plan, config, moveToTrash(), context);
+  }
+  AgentArchiveEntry row() const { return ArchiveManifest::load(store / "agent-imports/manifest.json").rows().front(); }
+};
+
+TEST(OriginalSourceBackup, PackagesEveryRevisionAndRestoresItsExactBytes) {
+  LargeLibrary library;
+  ASSERT_GT(library.revisions.back().size(), std::size_t{2} << 20);
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  std::vector<std::string> lines;
+  library.context.progress = [&](const std::string& line) { lines.push_back(line); };
+  EXPECT_EQ(archiveOriginalSources(library.store, chosen, library.context), (OriginalSourceBackupResult{3, 0}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Archiving chat 1 of 1\u2026"}));
+
+  const auto row = library.row();
+  const fs::path chat = chosen / originalImportsFolderName / row.transcriptID.text();
+  std::set<std::string> digests;
+  for (const auto& package : fs::directory_iterator(chat)) {
+    EXPECT_TRUE(fs::exists(package.path() / "revision.json"));
+    const auto bytes = restored(package.path(), library.home / (package.path().filename().string() + ".restored"));
+    digests.insert(sha256Hex(bytes));
+  }
+  std::set<std::string> expected;
+  for (const auto& revision : library.revisions) expected.insert(sha256Hex(revision));
+  EXPECT_EQ(digests, expected);
+
+  // Choosing the archive folder itself archives into it, and finds every package in place.
+  EXPECT_EQ(archiveOriginalSources(library.store, chosen / originalImportsFolderName, library.context),
+            (OriginalSourceBackupResult{0, 3}));
+}
+
+TEST(OriginalSourceBackup, RefusesAFolderInsideTheLibraryAndAConflictingPackage) {
+  LargeLibrary library;
+  for (const auto& chosen : {library.store, library.store / "transcripts"}) {
+    EXPECT_EQ(refusalOf([&] { archiveOriginalSources(library.store, chosen, library.context); }),
+              "Choose an archive folder outside Tessaryn\u2019s application data.");
+  }
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto row = library.row();
+  const fs::path record =
+      chosen / originalImportsFolderName / row.transcriptID.text() / row.revisionID / "revision.json";
+  std::string text = readFixtureFile(record);
+  text.replace(text.find("claude-code"), 11, "grok");
+  fs::remove(record);
+  writeFixtureFile(record, text);
+  EXPECT_EQ(refusalOf([&] { archiveOriginalSources(library.store, chosen, library.context); }),
+            "An archive package has conflicting revision metadata.");
+}
+
+TEST(OriginalSourceBackup, AStoreWithoutImportsArchivesNothing) {
+  CleanupFixture library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  EXPECT_EQ(archiveOriginalSources(library.store, chosen, library.context), OriginalSourceBackupResult{});
+  EXPECT_FALSE(fs::exists(chosen / originalImportsFolderName));
+}
+
+}  // namespace
+}  // namespace tessaryn
