@@ -10,7 +10,9 @@
 #include "cleanup_fixture.hpp"
 #include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
+#include "tessaryn/library/maintenance/backup/original_source_cleanup.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
 
 namespace tessaryn {
@@ -98,6 +100,48 @@ TEST(OriginalSourceBackup, RefusesAFolderInsideTheLibraryAndAConflictingPackage)
   writeFixtureFile(record, text);
   EXPECT_EQ(refusalOf([&] { archiveOriginalSources(library.store, chosen, library.context); }),
             "An archive package has conflicting revision metadata.");
+}
+
+TEST(OriginalSourceBackup, TrashesBackedUpOriginalsAndKeepsTheCurrentDigest) {
+  LargeLibrary library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  const auto result = archiveAndTrashOriginals(library.store, chosen, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.backup, (OriginalSourceBackupResult{3, 0}));
+  EXPECT_EQ(result.skipped, 0);
+  EXPECT_EQ(result.cleanup.completed, 3);
+  EXPECT_TRUE(result.cleanup.errors.empty()) << result.cleanup.errors.front();
+  EXPECT_EQ(result.cleanup.trashLocations.size(), 3U);
+  for (const auto& location : result.cleanup.trashLocations) EXPECT_TRUE(fs::exists(location));
+
+  const auto row = library.row();
+  const fs::path source = library.store / "agent-imports" / row.transcriptID.text() / (row.revisionID + ".source");
+  EXPECT_TRUE(RawSourceArchive::isRetired(source));
+  EXPECT_TRUE(RawSourceArchive::storedCopyMatches(source, library.revisions.back()));
+  EXPECT_EQ(library.collect().imported, 0) << "a retired original still counts as stored";
+
+  const fs::path package = chosen / originalImportsFolderName / row.transcriptID.text() / row.revisionID;
+  EXPECT_EQ(sha256Hex(restored(package, library.home / "current.restored")), sha256Hex(library.revisions.back()));
+
+  const auto again = reviewBackedUpOriginals(library.store, chosen, library.context);
+  EXPECT_TRUE(again.items.empty());
+  EXPECT_EQ(applyBackedUpOriginals(again, library.store, library.moveToTrash(), library.context),
+            TranscriptCleanupResult{});
+}
+
+TEST(OriginalSourceBackup, AnApplyAfterTheManifestChangedMovesNothing) {
+  LargeLibrary library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  ASSERT_EQ(plan.items.size(), 3U);
+  EXPECT_GT(plan.potentialAllocatedBytes, 0);
+  const fs::path manifest = library.store / "agent-imports/manifest.json";
+  writeFixtureFile(manifest, readFixtureFile(manifest) + " ");
+  EXPECT_EQ(refusalOf([&] { applyBackedUpOriginals(plan, library.store, library.moveToTrash(), library.context); }),
+            "Chat imports changed. Review the archive again.");
+  for (const auto& item : plan.items) EXPECT_TRUE(fs::exists(item.original));
 }
 
 TEST(OriginalSourceBackup, AStoreWithoutImportsArchivesNothing) {
