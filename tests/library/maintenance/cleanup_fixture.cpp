@@ -51,6 +51,22 @@ void CleanupFixture::writeSession(const std::string& session, int count, const s
   writeFixtureFile(input / (session + ".jsonl"), file);
 }
 
+void CleanupFixture::writeNoisySession(const std::string& session, int count) const {
+  std::string file;
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  for (int line = 0; line < count; ++line) {
+    std::string text;
+    while (text.size() < 2000) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      text += fmt::format("{:016x} ", state);
+    }
+    file += sessionLine(session, line % 2 == 0 ? "user" : "assistant", text);
+  }
+  writeFixtureFile(input / (session + ".jsonl"), file);
+}
+
 AgentCollectionReport CleanupFixture::collect() const {
   AgentCollectionOptions options;
   options.space = &space;

@@ -30,6 +30,9 @@ class CleanupFixture {
 
   /// Writes a session file of `count` lines into the input folder.
   void writeSession(const std::string& session, int count, const std::string& topic = "topic") const;
+  /// The same with about 2 KiB of text to a line that barely compresses; a longer session of the same
+  /// name begins with the lines of a shorter one.
+  void writeNoisySession(const std::string& session, int count) const;
   AgentCollectionReport collect() const;
   /// Moves an item into the Trash folder under a fresh name and returns where it went.
   MoveToTrash moveToTrash() const;

@@ -14,6 +14,7 @@
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/maintenance/backup/original_source_cleanup.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
+#include "tessaryn/library/maintenance/compression/shared_frames.hpp"
 
 namespace tessaryn {
 namespace {
@@ -45,7 +46,8 @@ struct LargeLibrary : CleanupFixture {
 
   LargeLibrary() {
     for (int revision = 0; revision < 3; ++revision) {
-      writeSession("S1", 1200 + revision * 100, std::string(2000, static_cast<char>('a' + revision)));
+      // Each revision grows the one before, so that their first frames are the same.
+      writeNoisySession("S1", 1200 + revision * 300);
       collect();
       revisions.push_back(readFixtureFile(input / "S1.jsonl"));
     }
@@ -142,6 +144,30 @@ TEST(OriginalSourceBackup, AnApplyAfterTheManifestChangedMovesNothing) {
   EXPECT_EQ(refusalOf([&] { applyBackedUpOriginals(plan, library.store, library.moveToTrash(), library.context); }),
             "Chat imports changed. Review the archive again.");
   for (const auto& item : plan.items) EXPECT_TRUE(fs::exists(item.original));
+}
+
+TEST(OriginalSourceBackup, SharedFramesBackUpAndRestoreToTheSameDigest) {
+  LargeLibrary library;
+  const auto shared = shareOriginalFrames(library.store, library.context);
+  EXPECT_EQ(shared.skippedChats, 0) << shared.firstError.value_or("");
+  EXPECT_GE(shared.converted, 2);
+  EXPECT_GE(shared.sharedFrames, 2);
+  EXPECT_GT(shared.matchingBytes, 0);
+  EXPECT_EQ(shareOriginalFrames(library.store, library.context).converted, 0) << "a second pass finds nothing to do";
+
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  const auto result = archiveAndTrashOriginals(library.store, chosen, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.backup.copied, 3);
+  EXPECT_EQ(result.cleanup.completed, 3) << ::testing::PrintToString(result.cleanup.errors);
+  std::set<std::string> digests;
+  const fs::path chat = chosen / originalImportsFolderName / library.row().transcriptID.text();
+  for (const auto& package : fs::directory_iterator(chat))
+    digests.insert(sha256Hex(restored(package.path(), library.home / (package.path().filename().string() + ".out"))));
+  std::set<std::string> expected;
+  for (const auto& revision : library.revisions) expected.insert(sha256Hex(revision));
+  EXPECT_EQ(digests, expected);
+  EXPECT_EQ(library.collect().imported, 0);
 }
 
 TEST(OriginalSourceBackup, AStoreWithoutImportsArchivesNothing) {
