@@ -8,6 +8,7 @@
 #include <set>
 
 #include "tessaryn/foundation/core/cancelled.hpp"
+#include "tessaryn/foundation/core/merge_sort.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
@@ -132,7 +133,9 @@ class BackupReview {
       if (allocation.selected == allocation.links) plan.potentialAllocatedBytes += allocation.bytes;
     }
     plan.skipped = skipped_;
-    std::ranges::stable_sort(items_, {}, [](const BackedUpOriginal& item) { return item.original.string(); });
+    mergeSort(items_, [](const BackedUpOriginal& left, const BackedUpOriginal& right) {
+      return left.original.string() < right.original.string();
+    });
     plan.items = std::move(items_);
     plan.root = root;
     plan.manifest = std::move(manifest);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaryn/foundation/core/cancelled.hpp"
+#include "tessaryn/foundation/core/merge_sort.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
@@ -34,6 +35,8 @@ constexpr std::array<std::string_view, 2> migrationBackupNames{"before-metadata-
 constexpr std::array<std::string_view, 3> sourceSuffixes{".source.tparts", ".source.traw", ".source"};
 
 [[noreturn]] void refuse(std::string_view message) { throw TessarynError::configuration(std::string(message)); }
+
+bool byPath(const CleanupStamp& left, const CleanupStamp& right) { return left.path < right.path; }
 
 bool isPresent(const fs::path& path) {
   struct stat status{};
@@ -205,7 +208,7 @@ struct Review {
     }
     for (auto& [hash, items] : byHash) {
       if (items.size() < 2) continue;
-      std::ranges::stable_sort(items, {}, &CleanupStamp::path);
+      mergeSort(items, byPath);
       std::vector<CleanupStamp> contents;
       for (const auto& item : items) placeForSharing(item, contents);
     }
@@ -318,9 +321,10 @@ TranscriptCleanupPlan reviewCleanup(const AppConfig& config, TranscriptCleanupKi
   }
   if (manifestBytes(root) != manifest) refuse("Collection changed during review. Review cleanup again.");
 
-  std::ranges::stable_sort(review.selections, {},
-                           [](const CleanupSelection& selection) { return selection.file.path; });
-  std::ranges::stable_sort(review.dependencies, {}, &CleanupStamp::path);
+  mergeSort(review.selections, [](const CleanupSelection& left, const CleanupSelection& right) {
+    return left.file.path < right.file.path;
+  });
+  mergeSort(review.dependencies, byPath);
 
   TranscriptCleanupPlan plan;
   plan.id = Uuid::random();

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "tessaryn/foundation/core/cancelled.hpp"
+#include "tessaryn/foundation/core/merge_sort.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/foundation/os/tilde_expansion.hpp"
@@ -130,7 +131,7 @@ TranscriptExportRetirementPlan reviewExportRetirement(const AppConfig& config, c
                          std::to_string(plan.excluded) + " excluded");
     }
   }
-  std::ranges::stable_sort(plan.selections, {}, [](const auto& selection) { return selection.note.path; });
+  mergeSort(plan.selections, [](const auto& left, const auto& right) { return left.note.path < right.note.path; });
   plan.id = Uuid::random();
   plan.files = static_cast<std::int64_t>(plan.selections.size());
   return plan;

@@ -11,6 +11,7 @@
 
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/keyed_hash.hpp"
+#include "tessaryn/foundation/core/merge_sort.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
@@ -87,7 +88,7 @@ std::map<std::pair<TranscriptStorageCategory, std::int64_t>, std::vector<Storage
 
 // The order in which files of one hash try the clusters: the best copy to keep first.
 void orderKeptFirst(std::vector<StorageFile>& files, const std::set<StorageIdentity>& olderRevisions) {
-  std::ranges::stable_sort(files, [&](const StorageFile& left, const StorageFile& right) {
+  mergeSort(files, [&](const StorageFile& left, const StorageFile& right) {
     const bool leftOlder = olderRevisions.contains(left.identity);
     const bool rightOlder = olderRevisions.contains(right.identity);
     if (leftOlder != rightOlder) return !leftOlder;
@@ -123,7 +124,7 @@ class DuplicateSearch {
   }
 
   DuplicateFindings finish() {
-    std::ranges::stable_sort(findings_.duplicates, [](const auto& left, const auto& right) {
+    mergeSort(findings_.duplicates, [](const auto& left, const auto& right) {
       return left.potentialAllocatedBytes > right.potentialAllocatedBytes;
     });
     return std::move(findings_);

@@ -1,6 +1,7 @@
 #include "tessaryn/library/maintenance/report/transcript_storage_report.hpp"
 
 #include <algorithm>
+#include "tessaryn/foundation/core/merge_sort.hpp"
 
 namespace tessaryn {
 
@@ -23,7 +24,7 @@ std::vector<TranscriptStorageOpportunity> TranscriptStorageReport::opportunities
     const auto kind = cleanupKindNamed(name);
     if (kind && bytes > 0) offers.push_back({*kind, bytes});
   }
-  std::ranges::stable_sort(offers, [](const auto& left, const auto& right) {
+  mergeSort(offers, [](const auto& left, const auto& right) {
     if (left.allocatedBytes != right.allocatedBytes) return left.allocatedBytes > right.allocatedBytes;
     return rawValue(left.kind) < rawValue(right.kind);
   });
