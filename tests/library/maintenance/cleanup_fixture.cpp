@@ -73,7 +73,7 @@ AgentCollectionReport CleanupFixture::collect() const {
   options.environment = context.environment;
   options.timeZone = TimeZone::utc();
   AgentTranscriptCollector collector(options);
-  return collector.collect(*config.agentTranscripts, store);
+  return collector.collect(config.agentTranscripts.value_or(AgentTranscriptCollectionConfig{}), store);
 }
 
 MoveToTrash CleanupFixture::moveToTrash() const {

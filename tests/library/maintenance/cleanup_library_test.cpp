@@ -49,7 +49,8 @@ TEST(CleanupLibrary, EveryKindRunsOverAnUpdatedLibraryAndLosesNothingCurrent) {
 
   const auto rows = ArchiveManifest::load(library.store / "agent-imports/manifest.json").rows();
   ASSERT_EQ(rows.size(), 3U);
-  const fs::path editedNote = *rows[1].exportedLocation;
+  const fs::path editedNote = rows[1].exportedLocation.value_or("");
+  ASSERT_FALSE(editedNote.empty());
   testing::writeFixtureFile(editedNote, readFixtureFile(editedNote) + "\nMy own words.\n");
   const std::string edited = readFixtureFile(editedNote);
 

@@ -25,6 +25,13 @@ std::string refusalOf(const std::function<void()>& action) {
   return "done";
 }
 
+// The collection settings with the storage of their one source changed.
+AgentTranscriptCollectionConfig withStorage(const AppConfig& config, std::optional<TranscriptStorageMode> storage) {
+  auto collection = config.agentTranscripts.value_or(AgentTranscriptCollectionConfig{});
+  for (auto& source : collection.sources) source.storage = storage;
+  return collection;
+}
+
 // Three chats exported as notes, then exports switched off.
 struct ExportedLibrary : CleanupFixture {
   ExportedLibrary() {
@@ -34,7 +41,7 @@ struct ExportedLibrary : CleanupFixture {
     collect();
     writeFixtureFile(notes / "mine.md", "---\ntitle: my own note\n---\n");
     config.meetingStorage = TranscriptStorageMode::tessarynOnly;
-    config.agentTranscripts->sources.front().storage = TranscriptStorageMode::tessarynOnly;
+    config.agentTranscripts = withStorage(config, TranscriptStorageMode::tessarynOnly);
   }
 };
 
@@ -67,7 +74,7 @@ TEST(ExportRetirement, MovesOnlyProvenCopiesOnceExportsAreOff) {
 TEST(ExportRetirement, RefusesWhileExportingOrBesideTheLibrary) {
   ExportedLibrary library;
   AppConfig exporting = library.config;
-  exporting.agentTranscripts->sources.front().storage.reset();
+  exporting.agentTranscripts = withStorage(exporting, std::nullopt);
   EXPECT_EQ(refusalOf([&] { reviewExportRetirement(exporting, library.context); }),
             "Turn off meeting and chat Markdown exports before removing exported copies.");
   exporting = library.config;

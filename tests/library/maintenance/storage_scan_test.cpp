@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "support/temporary_folder.hpp"
@@ -35,6 +36,10 @@ std::string manifestRow(const char* transcript, const char* revision) {
 
 // A library with one imported chat: its current and one older original, a snapshot, a rollback
 // copy, a transcript, search passages and a hard link into the search cache.
+std::map<std::string, std::int64_t> measuredOf(const TranscriptStorageReport& report) {
+  return report.measuredCleanupBytes.value_or(std::map<std::string, std::int64_t>{});
+}
+
 struct Library {
   testing::TemporaryFolder home{"home"};
   fs::path store = fs::weakly_canonical(home.path()) / "store";
@@ -100,7 +105,7 @@ TEST(StorageScan, CountsEveryFileOnceByItsCategory) {
   EXPECT_EQ(report.candidates[2].files, 1);
   EXPECT_EQ(report.candidates[2].allocatedBytes, allocatedOf(olderFile));
 
-  const auto& measured = *report.measuredCleanupBytes;
+  const auto measured = report.measuredCleanupBytes.value_or(std::map<std::string, std::int64_t>{});
   // The linked index counts in no single-link figure.
   EXPECT_EQ(measured.at("searchCache"), allocatedOf(library.store / "search/passages/c/a-text.md") +
                                             allocatedOf(library.store / "search/passages/c/a-tool.md"));
@@ -118,8 +123,8 @@ TEST(StorageScan, WithoutAManifestOffersNoOlderRevisions) {
   ASSERT_EQ(report.candidates.size(), 1U);
   EXPECT_EQ(report.candidates[0].id, "migration-backups");
   EXPECT_GT(report.candidates[0].allocatedBytes, 0);
-  EXPECT_EQ(report.measuredCleanupBytes->at("migrationBackups"), 0);
-  EXPECT_EQ(report.measuredCleanupBytes->at("olderSourceRevisions"), 0);
+  EXPECT_EQ(measuredOf(report).at("migrationBackups"), 0);
+  EXPECT_EQ(measuredOf(report).at("olderSourceRevisions"), 0);
 }
 
 TEST(StorageScan, WarnsOfAChangedManifestAndAnUpdateUnderWay) {
@@ -134,7 +139,7 @@ TEST(StorageScan, WarnsOfAChangedManifestAndAnUpdateUnderWay) {
             (std::vector<std::string>{
                 "Collection changed during the scan. Refresh the preview before making a storage decision.",
                 "An index or collection update is active. These totals are a snapshot; refresh after it finishes."}));
-  EXPECT_EQ(report.measuredCleanupBytes->at("olderSourceRevisions"), 0);
+  EXPECT_EQ(measuredOf(report).at("olderSourceRevisions"), 0);
   EXPECT_TRUE(report.candidates.empty());
 }
 

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A marker holds one small object; anything larger is not one of ours.
-constexpr std::size_t maximumMarkerBytes = 64 * 1024;
+constexpr std::size_t maximumMarkerBytes = std::size_t{64} * 1024;
 
 [[noreturn]] void refuseActiveReader() {
   throw TessarynError::configuration("A local search or agent retrieval is active. Wait, then apply again.");

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t maximumManifestBytes = std::size_t{256} * 1024 * 1024;
-constexpr std::size_t maximumRecordBytes = 64 * 1024;
+constexpr std::size_t maximumRecordBytes = std::size_t{64} * 1024;
 constexpr std::size_t progressInterval = 25;
 // Tested in this order; the first suffix that matches names the stored form.
 constexpr std::array<std::string_view, 3> storedSuffixes{".source.tparts", ".source.traw", ".source"};

@@ -40,7 +40,7 @@ bool namesThisChat(const TranscriptHeader& header, const AgentArchiveEntry& entr
 }
 
 bool hasCurrentMetadata(const TranscriptHeader& header, const AgentArchiveEntry& entry) {
-  return entry.metadataVersion == 1 && header.updatedAt == entry.importedAt &&
+  return entry.metadataVersion == 1 && header.updatedAt == entry.importedAt && header.agentProvenance &&
          entry.hierarchy == header.agentProvenance->hierarchy;
 }
 

@@ -131,13 +131,15 @@ CanonicalCompressionCheckpoint loadCheckpoint(const fs::path& file) {
   if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) refuse(linkedOrMissing);
   if (status.st_nlink > 1 || static_cast<std::size_t>(status.st_size) > largestCheckpoint)
     refuse("Unsafe compression checkpoint.");
+  // A checkpoint that cannot be read only costs a second attempt at each file.
   try {
     auto checkpoint = TessarynJSON::decode<CanonicalCompressionCheckpoint>(
         readRegularFile(file, largestCheckpoint, LinkPolicy::refuse));
     if (checkpoint.version == 1) return checkpoint;
+    return {};
   } catch (const std::exception&) {
+    return {};
   }
-  return {};
 }
 
 std::vector<std::string> canonicalNames(const fs::path& transcripts) {
@@ -247,6 +249,8 @@ class CompressionPass {
 
   std::int64_t commit(const fs::path& file, const std::string& name, const Identity& before) {
     if (regularIdentity(file) != before) refuse("Transcript changed. Retry compression later.");
+    if (!journal_) refuse("Compression receipt is unavailable.");
+    CleanupJournal& journal = *journal_;
     const fs::path copy = file.parent_path() / (".canonical-compress-" + Uuid::random().text());
     struct Removal {
       const fs::path& path;
@@ -266,13 +270,13 @@ class CompressionPass {
       refuse("Canonical compression verification failed. The original was kept.");
     throwIfCancelled(context_.stop);
     syncFile(FileDescriptor::open(copy, O_RDONLY | O_NOFOLLOW), copy);
-    journal_->append({{"afterAllocatedBytes", after * sector},
-                      {"beforeAllocatedBytes", original * sector},
-                      {"file", name},
-                      {"state", "verified"}});
+    journal.append({{"afterAllocatedBytes", after * sector},
+                    {"beforeAllocatedBytes", original * sector},
+                    {"file", name},
+                    {"state", "verified"}});
     if (regularIdentity(file) != before) refuse("Canonical transcript changed before replacement. Original kept.");
     if (::rename(copy.c_str(), file.c_str()) != 0) refuse("Could not commit compressed transcript. Original kept.");
-    journal_->append({{"file", name}, {"state", "complete"}});
+    journal.append({{"file", name}, {"state", "complete"}});
     return (original - after) * sector;
   }
 

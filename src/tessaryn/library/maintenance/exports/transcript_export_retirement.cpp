@@ -82,6 +82,7 @@ class RetirementClaim {
 
 std::vector<std::string> TranscriptExportRetirementPlan::notePaths() const {
   std::vector<std::string> paths;
+  paths.reserve(selections.size());
   for (const auto& selection : selections) paths.push_back(selection.note.path);
   return paths;
 }
@@ -89,6 +90,8 @@ std::vector<std::string> TranscriptExportRetirementPlan::notePaths() const {
 std::vector<std::string> retirementFolders(const AppConfig& config, const Environment& environment) {
   if (!exportsAreOff(config)) refuse("Turn off meeting and chat Markdown exports before removing exported copies.");
   std::vector<std::string> candidates;
+  candidates.reserve(config.destinations.size() +
+                     (config.agentTranscripts ? config.agentTranscripts->sources.size() : 0));
   for (const auto& destination : config.destinations) candidates.push_back(destination.path);
   if (config.agentTranscripts) {
     for (const auto& source : config.agentTranscripts->sources) candidates.push_back(source.destinationPath);

@@ -72,6 +72,7 @@ void appendFixedRoot(std::vector<ScanRoot>& roots, const fs::path& folder, Categ
 
 std::vector<std::string> exportFolderTexts(const AppConfig& config) {
   std::vector<std::string> texts;
+  texts.reserve(config.destinations.size() + (config.agentTranscripts ? config.agentTranscripts->sources.size() : 0));
   for (const auto& destination : config.destinations) texts.push_back(destination.path);
   if (config.agentTranscripts) {
     for (const auto& source : config.agentTranscripts->sources) texts.push_back(source.destinationPath);
@@ -123,16 +124,32 @@ std::string upperCased(std::string text) {
   return text;
 }
 
-bool isAvailableRevision(const fs::path& source) {
-  fs::path location = source;
+// The stored copy of a source, or the source's own location when none can be found.
+fs::path storedLocationOf(const fs::path& source) {
   try {
-    location = RawSourceArchive::storedCopyLocation(source);
+    return RawSourceArchive::storedCopyLocation(source);
   } catch (const std::exception&) {
+    return source;
   }
+}
+
+bool isAvailableRevision(const fs::path& source) {
+  const fs::path location = storedLocationOf(source);
   struct stat status{};
   if (::lstat(location.c_str(), &status) != 0) return false;
   if (S_ISREG(status.st_mode)) return true;
   return S_ISDIR(status.st_mode) && RawSourceArchive::isFramesSourceName(location.filename().string());
+}
+
+// The manifest's rows, or nothing when it is missing or does not decode: then no revision is known
+// to be current.
+std::optional<std::vector<AgentArchiveEntry>> decodedRows(const std::optional<std::string>& manifest) {
+  if (!manifest) return std::nullopt;
+  try {
+    return TessarynJSON::decode<std::vector<AgentArchiveEntry>>(*manifest);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 struct CurrentRevisions {
@@ -144,17 +161,13 @@ struct CurrentRevisions {
 CurrentRevisions currentRevisionsOf(const fs::path& store, const std::optional<std::string>& manifest,
                                     const TranscriptStorageOptions& options, StorageWarnings& warnings) {
   CurrentRevisions current;
-  std::vector<AgentArchiveEntry> rows;
-  try {
-    if (manifest) rows = TessarynJSON::decode<std::vector<AgentArchiveEntry>>(*manifest);
-    current.verified = manifest.has_value();
-  } catch (const std::exception&) {
-  }
+  const auto rows = decodedRows(manifest);
+  current.verified = rows.has_value();
   if (!current.verified) {
     if (options.oldSourceRevisions) warnings.addAlways(unverifiedRevisions);
     return current;
   }
-  for (const auto& row : rows) {
+  for (const auto& row : *rows) {
     const auto revision = Uuid::parse(row.revisionID);
     if (!revision) continue;
     const std::string transcript = row.transcriptID.text();
