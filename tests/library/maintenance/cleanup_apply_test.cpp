@@ -206,6 +206,20 @@ TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
   EXPECT_TRUE(fs::exists(library.store / "storage-cleanup.lock"));
 }
 
+TEST(CleanupApply, AReviewWithALimitTakesTheFirstItemsInNameOrder) {
+  UpdatedLibrary library;
+  const auto all = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  const auto one = reviewCleanup(library.config, Kind::olderSourceRevisions, 1, library.context);
+  ASSERT_EQ(one.selections.size(), 1U);
+  EXPECT_EQ(one.selections.front(), all.selections.front());
+  EXPECT_EQ(one.dependencies, all.dependencies);
+  const auto none = reviewCleanup(library.config, Kind::olderSourceRevisions, 0, library.context);
+  EXPECT_TRUE(none.selections.empty());
+  EXPECT_EQ(none.dependencies.size(), 2U) << "the first chat with candidates was still proved";
+  EXPECT_EQ(applyCleanup(none, library.config, library.moveToTrash(), library.context), TranscriptCleanupResult{});
+  EXPECT_FALSE(fs::exists(library.store / "cleanup-history"));
+}
+
 TEST(CleanupApply, AutomaticRunsTrimAtMostTheirLimitAndNothingWhenOff) {
   UpdatedLibrary library;
   library.config.automaticOlderOriginalCleanup = false;
