@@ -1,6 +1,7 @@
 #include "tessaryn/library/maintenance/report/duplicate_detection.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,10 +27,16 @@ constexpr std::size_t maximumExamples = 5;
 constexpr std::string_view unreadableCandidate = "A duplicate candidate changed or could not be read. It was excluded.";
 constexpr std::string_view changedCandidate = "A duplicate candidate changed during verification. It was excluded.";
 
+// The file at the record's path is still the one measured: same data, size and modification time.
 void verifyUnchanged(const StorageFile& file) {
-  const StorageFile now = measureStorageFile(file.path, file.relative, file.category);
-  if (now.identity != file.identity || now.bytes != file.bytes || now.modified != file.modified)
-    throw TessarynError::configuration("File changed during comparison.");
+  struct stat status{};
+  if (::lstat(file.path.c_str(), &status) != 0) throwFileError("lstat", file.path);
+  const bool same = S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_dev) == file.identity.device &&
+                    static_cast<std::uint64_t>(status.st_ino) == file.identity.inode &&
+                    static_cast<std::int64_t>(status.st_size) == file.bytes &&
+                    Date::fromSecondsSince1970(static_cast<double>(status.st_mtim.tv_sec) +
+                                               static_cast<double>(status.st_mtim.tv_nsec) / 1e9) == file.modified;
+  if (!same) throw TessarynError::configuration("File changed during comparison.");
 }
 
 // One open file read in fixed chunks into a buffer of its own.
@@ -74,26 +81,27 @@ bool isSelected(const StorageFile& file, const TranscriptStorageOptions& options
 }
 
 // The selected files, hard links of one data set taken once, grouped by category and size.
-std::map<std::pair<TranscriptStorageCategory, std::int64_t>, std::vector<StorageFile>> sizeGroupsOf(
+// The groups point into `eligible`, which outlives them.
+std::map<std::pair<TranscriptStorageCategory, std::int64_t>, std::vector<const StorageFile*>> sizeGroupsOf(
     const std::vector<StorageFile>& eligible, const TranscriptStorageOptions& options) {
   std::set<StorageIdentity> seen;
-  std::map<std::pair<TranscriptStorageCategory, std::int64_t>, std::vector<StorageFile>> groups;
+  std::map<std::pair<TranscriptStorageCategory, std::int64_t>, std::vector<const StorageFile*>> groups;
   for (const auto& file : eligible) {
     if (!isSelected(file, options) || !seen.insert(file.identity).second) continue;
-    groups[{file.category, file.bytes}].push_back(file);
+    groups[{file.category, file.bytes}].push_back(&file);
   }
   std::erase_if(groups, [](const auto& group) { return group.second.size() < 2; });
   return groups;
 }
 
 // The order in which files of one hash try the clusters: the best copy to keep first.
-void orderKeptFirst(std::vector<StorageFile>& files, const std::set<StorageIdentity>& olderRevisions) {
-  mergeSort(files, [&](const StorageFile& left, const StorageFile& right) {
-    const bool leftOlder = olderRevisions.contains(left.identity);
-    const bool rightOlder = olderRevisions.contains(right.identity);
+void orderKeptFirst(std::vector<const StorageFile*>& files, const std::set<StorageIdentity>& olderRevisions) {
+  mergeSort(files, [&](const StorageFile* left, const StorageFile* right) {
+    const bool leftOlder = olderRevisions.contains(left->identity);
+    const bool rightOlder = olderRevisions.contains(right->identity);
     if (leftOlder != rightOlder) return !leftOlder;
-    if (left.links != right.links) return left.links > right.links;
-    return left.relative < right.relative;
+    if (left->links != right->links) return left->links > right->links;
+    return left->relative < right->relative;
   });
 }
 
@@ -103,15 +111,15 @@ class DuplicateSearch {
                   const StorageProgress& progress, const std::stop_token& stop)
       : olderRevisions_(olderRevisions), warnings_(warnings), progress_(progress), stop_(stop) {}
 
-  void searchSizeGroup(const std::vector<StorageFile>& group, std::size_t totalFiles) {
-    std::map<std::uint64_t, std::vector<StorageFile>> byHash;
-    for (const auto& file : group) {
+  void searchSizeGroup(const std::vector<const StorageFile*>& group, std::size_t totalFiles) {
+    std::map<std::uint64_t, std::vector<const StorageFile*>> byHash;
+    for (const StorageFile* file : group) {
       throwIfCancelled(stop_);
       ++hashed_;
       if (progress_)
         progress_("Comparing archive files " + std::to_string(hashed_) + " of " + std::to_string(totalFiles));
       try {
-        byHash[storageContentHash(file, stop_)].push_back(file);
+        byHash[storageContentHash(*file, stop_)].push_back(file);
       } catch (const Cancelled&) {
         throw;
       } catch (const std::exception&) {
@@ -131,19 +139,19 @@ class DuplicateSearch {
   }
 
  private:
-  void searchHashGroup(std::vector<StorageFile>& files) {
+  void searchHashGroup(std::vector<const StorageFile*>& files) {
     orderKeptFirst(files, olderRevisions_);
-    std::vector<std::vector<StorageFile>> clusters;
-    for (const auto& file : files) place(file, clusters);
+    std::vector<std::vector<const StorageFile*>> clusters;
+    for (const StorageFile* file : files) place(file, clusters);
     for (const auto& cluster : clusters) {
       if (cluster.size() >= 2) addSet(cluster);
     }
   }
 
-  void place(const StorageFile& file, std::vector<std::vector<StorageFile>>& clusters) {
+  void place(const StorageFile* file, std::vector<std::vector<const StorageFile*>>& clusters) {
     try {
       for (auto& cluster : clusters) {
-        if (sameStorageContent(cluster.front(), file, stop_)) {
+        if (sameStorageContent(*cluster.front(), *file, stop_)) {
           cluster.push_back(file);
           return;
         }
@@ -156,19 +164,19 @@ class DuplicateSearch {
     }
   }
 
-  void addSet(const std::vector<StorageFile>& cluster) {
-    const StorageFile& kept = cluster.front();
+  void addSet(const std::vector<const StorageFile*>& cluster) {
+    const StorageFile& kept = *cluster.front();
     TranscriptStorageDuplicate set;
     set.id = kept.relative;
     set.category = kept.category;
     set.files = static_cast<std::int64_t>(cluster.size());
     set.bytesPerFile = kept.bytes;
     for (std::size_t index = 1; index < cluster.size(); ++index) {
-      const StorageFile& copy = cluster[index];
+      const StorageFile& copy = *cluster[index];
       if (copy.links == 1 && !olderRevisions_.contains(copy.identity)) set.potentialAllocatedBytes += copy.allocated;
     }
     for (std::size_t index = 0; index < std::min(cluster.size(), maximumExamples); ++index)
-      set.examples.push_back(cluster[index].relative);
+      set.examples.push_back(cluster[index]->relative);
 
     ++findings_.groups;
     findings_.surplusFiles += set.files - 1;
