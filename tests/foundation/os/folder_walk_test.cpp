@@ -1,6 +1,7 @@
 #include "tessaryn/foundation/os/folder_walk.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -68,6 +69,11 @@ TEST(WalkFolderTree, ReportsSizesAndLinkCounts) {
     if (entry.relativePath == "b.json") {
       EXPECT_EQ(entry.linkCount, 2u);
     }
+    struct stat status{};
+    EXPECT_EQ(::lstat(entry.path.c_str(), &status), 0);
+    EXPECT_EQ(entry.device, status.st_dev);
+    EXPECT_EQ(entry.inode, status.st_ino);
+    EXPECT_EQ(entry.allocatedBytes, static_cast<std::uint64_t>(status.st_blocks) * 512);
     return WalkAction::proceed;
   });
 }

@@ -52,8 +52,9 @@ std::vector<std::string> namesIn(const FileDescriptor& folder, const std::filesy
 
 class Walk {
  public:
-  Walk(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit)
-      : root_(root), visit_(visit) {}
+  Walk(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit,
+       const UnreadableFolderHandler& unreadableFolder)
+      : root_(root), visit_(visit), unreadableFolder_(unreadableFolder) {}
 
   // Returns false once the visitor has asked to stop.
   bool walkFolder(const FileDescriptor& folder, const std::filesystem::path& relative) {
@@ -74,8 +75,19 @@ class Walk {
     const WalkAction action = visit_(entry);
     if (action == WalkAction::stop) return false;
     if (action == WalkAction::skipChildren || entry.type != FileType::directory) return true;
-    const FileDescriptor child = openSameFolder(folder, name, relative, status);
-    return !child.isValid() || walkFolder(child, relative);
+    if (!unreadableFolder_) {
+      const FileDescriptor child = openSameFolder(folder, name, relative, status);
+      return !child.isValid() || walkFolder(child, relative);
+    }
+    try {
+      const FileDescriptor child = openSameFolder(folder, name, relative, status);
+      return !child.isValid() || walkFolder(child, relative);
+    } catch (const std::filesystem::filesystem_error& error) {
+      // Only this folder's own failure is its handler's; a failure deeper down was reported there.
+      if (error.path1() != root_ / relative) throw;
+      unreadableFolder_(root_ / relative, error.code());
+      return true;
+    }
   }
 
   WalkEntry entryOf(const std::filesystem::path& relative, const struct stat& status) const {
@@ -88,6 +100,9 @@ class Walk {
     entry.permissions = status.st_mode & 07777;
     entry.owner = status.st_uid;
     entry.modified = modificationDateOf(status);
+    entry.device = static_cast<std::uint64_t>(status.st_dev);
+    entry.inode = static_cast<std::uint64_t>(status.st_ino);
+    entry.allocatedBytes = static_cast<std::uint64_t>(std::max<blkcnt_t>(status.st_blocks, 0)) * 512;
     return entry;
   }
 
@@ -107,6 +122,7 @@ class Walk {
 
   const std::filesystem::path& root_;
   const std::function<WalkAction(const WalkEntry&)>& visit_;
+  const UnreadableFolderHandler& unreadableFolder_;
 };
 
 }  // namespace
@@ -118,9 +134,10 @@ FileType fileTypeOf(mode_t mode) {
   return FileType::other;
 }
 
-void walkFolderTree(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit) {
+void walkFolderTree(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit,
+                    const UnreadableFolderHandler& unreadableFolder) {
   const FileDescriptor folder = FileDescriptor::open(root, folderFlags);
-  Walk(root, visit).walkFolder(folder, {});
+  Walk(root, visit, unreadableFolder).walkFolder(folder, {});
 }
 
 }  // namespace tessaryn

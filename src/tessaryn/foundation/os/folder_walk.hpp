@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "tessaryn/foundation/core/date.hpp"
 
@@ -26,7 +27,13 @@ struct WalkEntry {
   mode_t permissions = 0;  ///< The permission bits, mode & 07777.
   uid_t owner = 0;
   Date modified;
+  std::uint64_t device = 0;          ///< The file system holding the entry.
+  std::uint64_t inode = 0;           ///< Its file number there; with `device`, one key per physical file.
+  std::uint64_t allocatedBytes = 0;  ///< Blocks allocated on disk, in bytes.
 };
+
+/// Receives a folder below the root that could not be opened or listed, and the reason.
+using UnreadableFolderHandler = std::function<void(const std::filesystem::path& folder, const std::error_code& error)>;
 
 /// What a walk does after an entry.
 enum class WalkAction : std::uint8_t {
@@ -42,7 +49,9 @@ enum class WalkAction : std::uint8_t {
 /// while the walk runs are left out. `root` itself must be a folder, not a link to one.
 ///
 /// Throws the file system's error when `root` or a folder below it cannot be read, and whatever
-/// `visit` throws.
-void walkFolderTree(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit);
+/// `visit` throws. With `unreadableFolder` given, a folder below the root that cannot be opened or
+/// listed is handed to it instead and left out, and the walk goes on; `root` itself still throws.
+void walkFolderTree(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit,
+                    const UnreadableFolderHandler& unreadableFolder = {});
 
 }  // namespace tessaryn

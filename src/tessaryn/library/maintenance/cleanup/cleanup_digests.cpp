@@ -1,0 +1,167 @@
+#include "tessaryn/library/maintenance/cleanup/cleanup_digests.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tessaryn/foundation/core/cancelled.hpp"
+#include "tessaryn/foundation/core/keyed_hash.hpp"
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/core/uuid.hpp"
+#include "tessaryn/foundation/os/file_descriptor.hpp"
+#include "tessaryn/foundation/os/file_error.hpp"
+#include "tessaryn/library/archive/raw_source_archive.hpp"
+
+namespace tessaryn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t chunkBytes = 1'048'576;
+
+CleanupItemType typeOf(const CleanupStamp& stamp) {
+  return stamp.directory ? CleanupItemType::directory : CleanupItemType::regularFile;
+}
+
+// A chunk, or less for a smaller file: one byte past its size, so that the read which finds the
+// end needs no second buffer.
+std::size_t bufferBytesFor(std::int64_t fileBytes) {
+  return static_cast<std::size_t>(std::clamp<std::int64_t>(fileBytes + 1, 1, chunkBytes));
+}
+
+class ChunkReader {
+ public:
+  explicit ChunkReader(const CleanupStamp& file)
+      : path_(file.path),
+        file_(FileDescriptor::open(file.path, O_RDONLY | O_NOFOLLOW)),
+        buffer_(bufferBytesFor(file.bytes)) {}
+
+  std::string_view next() {
+    std::size_t filled = 0;
+    while (filled < buffer_.size()) {
+      const ssize_t got = ::read(file_.get(), buffer_.data() + filled, buffer_.size() - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throwFileError("read", path_);
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    return {buffer_.data(), filled};
+  }
+
+ private:
+  fs::path path_;
+  FileDescriptor file_;
+  std::vector<char> buffer_;
+};
+
+std::string frameFileName(std::uint32_t index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%04u.frame", index);
+  return name;
+}
+
+std::size_t entryCount(const fs::path& folder) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+  return count;
+}
+
+void linkOrThrow(const fs::path& from, const fs::path& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) throwFileError("link", to);
+}
+
+bool isPresent(const fs::path& path) {
+  struct stat status{};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+}  // namespace
+
+void verifyCleanupStamp(const CleanupStamp& stamp, const fs::path& root) {
+  const auto fresh = CleanupStamp::take(stamp.path, root, typeOf(stamp));
+  if (!fresh.isSameFile(stamp)) throw TessarynError::configuration("A reviewed file changed. Review cleanup again.");
+}
+
+std::uint64_t cleanupContentHash(const CleanupStamp& file, const fs::path& root, const std::stop_token& stop) {
+  verifyCleanupStamp(file, root);
+  ChunkReader reader(file);
+  KeyedHash hash;
+  while (true) {
+    throwIfCancelled(stop);
+    const std::string_view chunk = reader.next();
+    if (chunk.empty()) break;
+    hash.update(chunk);
+  }
+  verifyCleanupStamp(file, root);
+  return hash.finish();
+}
+
+FramesDigest cleanupFramesHash(const CleanupStamp& folder, const fs::path& root, const std::stop_token& stop) {
+  verifyCleanupStamp(folder, root);
+  const fs::path path = folder.path;
+  const std::uint32_t frames = RawSourceArchive::frameCount(path);
+  if (entryCount(path) != static_cast<std::size_t>(frames) + 1)
+    throw TessarynError::configuration("A shared revision contains unexpected files.");
+
+  FramesDigest digest;
+  digest.stamps.push_back(CleanupStamp::take(path / "frame-count", root, CleanupItemType::regularFile));
+  KeyedHash hash;
+  RawSourceArchive::forEachFrame(
+      path,
+      [&](std::uint32_t index, std::string_view frame) {
+        hash.update(frame);
+        digest.stamps.push_back(CleanupStamp::take(path / frameFileName(index), root, CleanupItemType::regularFile));
+      },
+      stop);
+  verifyCleanupStamp(folder, root);
+  digest.hash = hash.finish();
+  return digest;
+}
+
+bool cleanupSameContent(const CleanupStamp& first, const CleanupStamp& second, const fs::path& root,
+                        const std::stop_token& stop) {
+  verifyCleanupStamp(first, root);
+  verifyCleanupStamp(second, root);
+  ChunkReader one(first);
+  ChunkReader other(second);
+  while (true) {
+    throwIfCancelled(stop);
+    const std::string_view left = one.next();
+    const std::string_view right = other.next();
+    if (left.size() != right.size() || std::memcmp(left.data(), right.data(), left.size()) != 0) return false;
+    if (left.empty()) break;
+  }
+  verifyCleanupStamp(first, root);
+  verifyCleanupStamp(second, root);
+  return true;
+}
+
+void shareDuplicate(const CleanupStamp& duplicate, const CleanupStamp& primary, const fs::path& root,
+                    const std::stop_token& stop) {
+  if (!cleanupSameContent(duplicate, primary, root, stop))
+    throw TessarynError::configuration("Files are no longer identical. Nothing was shared.");
+  const fs::path path = duplicate.path;
+  const fs::path folder = path.parent_path();
+  const fs::path temporary = folder / (".share-" + Uuid::random().text());
+  const fs::path recovery = folder / (".share-recovery-" + Uuid::random().text());
+
+  linkOrThrow(path, recovery);
+  try {
+    linkOrThrow(primary.path, temporary);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) throwFileError("rename", path);
+    if (::unlink(recovery.c_str()) != 0) throwFileError("unlink", recovery);
+  } catch (...) {
+    if (!isPresent(path)) ::rename(recovery.c_str(), path.c_str());
+    if (isPresent(temporary)) ::unlink(temporary.c_str());
+    throw;
+  }
+}
+
+}  // namespace tessaryn

@@ -1,0 +1,230 @@
+#include "tessaryn/library/maintenance/compression/canonical_compression.hpp"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "support/temporary_folder.hpp"
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/os/child_process.hpp"
+#include "tessaryn/foundation/os/file_lock.hpp"
+
+namespace tessaryn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFixtureFile;
+using testing::writeFixtureFile;
+
+constexpr const char* chatA = "0F9D6E36-1C1A-4C55-9F6B-7D7A4A0C5B11.json";
+constexpr const char* chatB = "8A3C2B1D-5E4F-4A6B-8C7D-9E0F1A2B3C4D.json";
+constexpr const char* chatC = "11111111-2222-4333-8444-555555555555.json";
+
+// A file system that compresses every copy into half its blocks, or into none when told not to.
+class HalvingCompression final : public TransparentCompression {
+ public:
+  bool compresses = true;
+
+  void writeCompressedCopy(const fs::path& source, const fs::path& copy, const std::stop_token&) const override {
+    fs::copy_file(source, copy);
+    struct stat status{};
+    ::lstat(source.c_str(), &status);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ::utimensat(AT_FDCWD, copy.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    ::chmod(copy.c_str(), status.st_mode & 07777);
+    struct stat written{};
+    ::lstat(copy.c_str(), &written);
+    if (compresses) extents_[written.st_ino] = written.st_blocks / 2;
+  }
+  std::int64_t compressedExtents(const fs::path& file) const override {
+    struct stat status{};
+    if (::lstat(file.c_str(), &status) != 0) return 0;
+    const auto found = extents_.find(status.st_ino);
+    return found == extents_.end() ? 0 : found->second;
+  }
+
+ private:
+  mutable std::map<ino_t, std::int64_t> extents_;
+};
+
+struct Store {
+  testing::TemporaryFolder folder{"compression"};
+  fs::path root = fs::weakly_canonical(folder.path());
+  HalvingCompression compression;
+  FixedVolumeSpace space{std::uint64_t{100} << 30};
+  CanonicalCompressionOptions options{&compression, &space};
+
+  Store() {
+    writeFixtureFile(root / "transcripts" / chatA, std::string(40000, 'a'));
+    writeFixtureFile(root / "transcripts" / chatB, std::string(20000, 'b'));
+    writeFixtureFile(root / "transcripts" / chatC, std::string(1000, 'c'));
+    writeFixtureFile(root / "transcripts/not-a-chat.json", std::string(40000, 'x'));
+  }
+  CanonicalCompressionResult run(std::int64_t maximum = 100) {
+    return compressCanonicalTranscripts(root, maximum, {}, options);
+  }
+};
+
+std::string refusalOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TessarynError& error) {
+    return error.message();
+  }
+  return "done";
+}
+
+TEST(CanonicalCompression, ReplacesEligibleFilesByVerifiedCopiesOnce) {
+  Store store;
+  const auto result = store.run();
+  EXPECT_EQ(result.considered, 3);
+  EXPECT_EQ(result.attempted, 2);
+  EXPECT_EQ(result.compressed, 2);
+  EXPECT_EQ(result.skipped, 1);
+  EXPECT_GT(result.reclaimedBytes, 0);
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_EQ(readFixtureFile(store.root / "transcripts" / chatA), std::string(40000, 'a'));
+  EXPECT_FALSE(fs::exists(store.root / "storage-cleanup.lock"));
+
+  std::string journal;
+  for (const auto& entry : fs::directory_iterator(store.root / "canonical-compression")) {
+    if (entry.path().extension() == ".jsonl") journal = readFixtureFile(entry.path());
+  }
+  EXPECT_EQ(std::ranges::count(journal, '\n'), 5);
+  EXPECT_NE(journal.find("\"state\":\"verified\""), std::string::npos);
+  EXPECT_TRUE(fs::exists(store.root / "canonical-compression/state.json"));
+
+  const auto again = store.run();
+  EXPECT_EQ(again.attempted, 0);
+  EXPECT_EQ(again.skipped, 3);
+}
+
+TEST(CanonicalCompression, RemembersAFileThatWouldNotShrink) {
+  Store store;
+  store.compression.compresses = false;
+  const auto first = store.run();
+  EXPECT_EQ(first.attempted, 2);
+  EXPECT_EQ(first.compressed, 0);
+  EXPECT_EQ(first.skipped, 3);
+  EXPECT_EQ(store.run().attempted, 0) << "unchanged files are not tried twice";
+  const fs::path touched = store.root / "transcripts" / chatB;
+  fs::last_write_time(touched, fs::last_write_time(touched) + std::chrono::seconds(5));
+  EXPECT_EQ(store.run().attempted, 1);
+  EXPECT_EQ(store.run(0).attempted, 0);
+}
+
+TEST(CanonicalCompression, RefusesBesideOtherWorkAndStopsForAWriter) {
+  Store store;
+  fs::create_directory(store.root / "storage-cleanup.lock");
+  EXPECT_EQ(refusalOf([&] { store.run(); }), "Storage maintenance is active. Retry when idle.");
+  fs::remove(store.root / "storage-cleanup.lock");
+
+  writeFixtureFile(store.root / "search/index.lock", "");
+  EXPECT_EQ(refusalOf([&] { store.run(); }), "Indexing is active. Retry when idle.");
+  fs::remove(store.root / "search/index.lock");
+
+  writeFixtureFile(store.root / "sessions/.hidden", "");
+  EXPECT_EQ(refusalOf([&] { store.run(); }), "Compression does not follow redirected directories.");
+  fs::remove(store.root / "sessions/.hidden");
+  writeFixtureFile(store.root / "sessions/now/capture-owner.json", "{\"pid\":" + std::to_string(::getpid()) + "}");
+  EXPECT_EQ(refusalOf([&] { store.run(); }), "A recording is active. Retry when idle.");
+  fs::remove_all(store.root / "sessions");
+
+  const auto result = withFileLock(store.root, "canonical-write.lock", false, [&] { return store.run(); });
+  EXPECT_EQ(result.attempted, 1);
+  EXPECT_EQ(result.compressed, 0);
+  ASSERT_EQ(result.errors.size(), 1U);
+  EXPECT_EQ(readFixtureFile(store.root / "transcripts" / chatA), std::string(40000, 'a'));
+
+  Store empty;
+  fs::remove_all(empty.root / "transcripts");
+  EXPECT_EQ(empty.run(), CanonicalCompressionResult{});
+  EXPECT_FALSE(fs::exists(empty.root / "canonical-compression"));
+}
+
+// Runs `body` in a child with a private mount namespace and a btrfs volume mounted at `mountPoint`;
+// the child ends with 77 when the machine refuses to make one.
+int withBtrfsVolume(const fs::path& image, const fs::path& mountPoint, const std::function<bool()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
+    const auto run = [](const std::string& tool, const std::vector<std::string>& arguments) {
+      ChildRunOptions options;
+      options.output.keep = false;
+      options.error.keep = false;
+      return runChildProcess({.executable = tool,
+                              .arguments = arguments,
+                              .environment = {{"PATH", "/usr/sbin:/usr/bin:/sbin:/bin"}},
+                              .workingFolder = "/"},
+                             options, Deadline::after(60))
+          .succeeded();
+    };
+    if (!run("/usr/sbin/mkfs.btrfs", {"-q", image.string()})) ::_exit(77);
+    if (!run("/usr/bin/mount", {"-o", "loop", image.string(), mountPoint.string()})) ::_exit(77);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CanonicalCompression, CompressesForRealOnBtrfs) {
+  testing::TemporaryFolder folder("btrfs");
+  const fs::path image = folder / "volume.img";
+  const fs::path mountPoint = folder / "volume";
+  fs::create_directories(mountPoint);
+  {
+    std::ofstream(image, std::ios::binary).close();
+  }
+  fs::resize_file(image, std::uintmax_t{256} << 20);
+  const std::string text = [] {
+    std::string bytes;
+    while (bytes.size() < 200000) bytes += "{\"speaker\":\"Ada\",\"text\":\"the same words again\"},";
+    return bytes;
+  }();
+  const int outcome = withBtrfsVolume(image, mountPoint, [&] {
+    const fs::path store = mountPoint / "store";
+    writeFixtureFile(store / "transcripts" / chatA, text);
+    FixedVolumeSpace space{std::uint64_t{100} << 30};
+    CanonicalCompressionOptions options;
+    options.space = &space;
+    const auto result = compressCanonicalTranscripts(store, 10, {}, options);
+    const bool intact = readFixtureFile(store / "transcripts" / chatA) == text;
+    const bool flagged = systemTransparentCompression().compressedExtents(store / "transcripts" / chatA) > 0;
+    ::umount(mountPoint.c_str());
+    return result.compressed == 1 && result.reclaimedBytes > 0 && intact && flagged;
+  });
+  if (outcome == 77) GTEST_SKIP() << "this machine does not let a test mount a btrfs volume";
+  EXPECT_EQ(outcome, 0);
+}
+
+TEST(CanonicalCompression, ElsewhereAFileIsTriedAndLeftAlone) {
+  testing::TemporaryFolder folder("plain");
+  const fs::path store = fs::weakly_canonical(folder.path());
+  writeFixtureFile(store / "transcripts" / chatA, std::string(40000, 'a'));
+  FixedVolumeSpace space{std::uint64_t{100} << 30};
+  CanonicalCompressionOptions options;
+  options.space = &space;
+  const auto before = fs::last_write_time(store / "transcripts" / chatA);
+  const auto result = compressCanonicalTranscripts(store, 10, {}, options);
+  EXPECT_EQ(result.attempted, 1);
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  if (result.compressed == 0) {
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_EQ(fs::last_write_time(store / "transcripts" / chatA), before);
+  }
+  EXPECT_EQ(readFixtureFile(store / "transcripts" / chatA), std::string(40000, 'a'));
+}
+
+}  // namespace
+}  // namespace tessaryn

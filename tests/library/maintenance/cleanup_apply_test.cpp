@@ -1,0 +1,239 @@
+#include "tessaryn/library/maintenance/cleanup/transcript_cleanup_apply.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cleanup_fixture.hpp"
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/library/archive/raw_source_archive.hpp"
+#include "tessaryn/library/collection/archive_manifest.hpp"
+#include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
+
+namespace tessaryn {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = TranscriptCleanupKind;
+using testing::CleanupFixture;
+using testing::readFixtureFile;
+
+std::string readFixtureFileIfAny(const fs::path& path) { return fs::exists(path) ? readFixtureFile(path) : ""; }
+
+std::string escapedSlashes(const std::string& path) {
+  std::string escaped;
+  for (const char c : path) {
+    if (c == '/') escaped.push_back('\\');
+    escaped.push_back(c);
+  }
+  return escaped;
+}
+
+std::string refusalOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TessarynError& error) {
+    return error.message();
+  }
+  return "done";
+}
+
+// One chat collected three times, so that two of its originals are superseded.
+struct UpdatedLibrary : CleanupFixture {
+  UpdatedLibrary() {
+    writeSession("S1", 4);
+    collect();
+    writeSession("S1", 5);
+    collect();
+    writeSession("S1", 6);
+    collect();
+  }
+  AgentArchiveEntry row() const { return ArchiveManifest::load(store / "agent-imports/manifest.json").rows().front(); }
+  fs::path chatFolder() const { return store / "agent-imports" / row().transcriptID.text(); }
+};
+
+TEST(CleanupApply, MovesSupersededOriginalsAndKeepsTheCurrentOne) {
+  UpdatedLibrary library;
+  const auto row = library.row();
+  const std::string current = readFixtureFile(library.input / "S1.jsonl");
+  const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  ASSERT_EQ(plan.files, 2) << ::testing::PrintToString(CleanupFixture::filesBelow(library.chatFolder()));
+  EXPECT_EQ(plan.excludedArchives, 0);
+  EXPECT_GT(plan.potentialAllocatedBytes, 0);
+
+  const auto result = applyCleanup(plan, library.config, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.completed, 2);
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_EQ(result.trashLocations.size(), 2U);
+  EXPECT_EQ(CleanupFixture::filesBelow(library.trash).size(), 2U);
+  EXPECT_EQ(RawSourceArchive::storedData(library.chatFolder() / (row.revisionID + ".source")), current);
+  EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
+
+  const std::string journal = readFixtureFile(library.store / "cleanup-history" / (plan.id.text() + ".jsonl"));
+  EXPECT_NE(journal.find("\"kind\":\"olderSourceRevisions\""), std::string::npos);
+  EXPECT_NE(journal.find("\"trashLocation\""), std::string::npos);
+  EXPECT_EQ(std::ranges::count(journal, '\n'), 5);
+
+  EXPECT_EQ(library.collect().imported, 0) << "collecting again imports nothing";
+  EXPECT_EQ(reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context).files, 0);
+}
+
+TEST(CleanupApply, RefusesAFileChangedOrSwappedForALinkSinceReview) {
+  {
+    UpdatedLibrary library;
+    const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+    ASSERT_EQ(plan.files, 2);
+    testing::writeFixtureFile(plan.selections[0].file.path, "changed");
+    EXPECT_EQ(refusalOf([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); }),
+              "Files changed since review. No cleanup was applied. Review again.");
+    EXPECT_TRUE(CleanupFixture::filesBelow(library.trash).empty());
+    EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
+    EXPECT_FALSE(fs::exists(library.store / "cleanup-history"));
+  }
+  {
+    UpdatedLibrary library;
+    const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+    const fs::path victim = plan.selections[1].file.path;
+    fs::rename(victim, library.home / "moved-away");
+    fs::create_symlink(library.home / "moved-away", victim);
+    EXPECT_NE(refusalOf([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); }), "done");
+    EXPECT_TRUE(CleanupFixture::filesBelow(library.trash).empty());
+    EXPECT_TRUE(fs::exists(library.home / "moved-away"));
+  }
+}
+
+TEST(CleanupApply, NeverRunsBesideAnotherMaintenanceRunOrAnIndexUpdate) {
+  UpdatedLibrary library;
+  const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  fs::create_directory(library.store / "storage-cleanup.lock");
+  EXPECT_EQ(refusalOf([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); }),
+            "Storage maintenance is already running. Wait, then review again.");
+  EXPECT_TRUE(fs::exists(library.store / "storage-cleanup.lock"));
+  fs::remove(library.store / "storage-cleanup.lock");
+
+  testing::writeFixtureFile(library.store / "search/index.lock", "");
+  EXPECT_EQ(refusalOf([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); }),
+            "Wait for the search index update to finish.");
+  EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
+  fs::remove(library.store / "search/index.lock");
+
+  AppConfig elsewhere = library.config;
+  elsewhere.storePath = (library.home / "other").string();
+  fs::create_directories(elsewhere.storePath);
+  EXPECT_EQ(refusalOf([&] { applyCleanup(plan, elsewhere, library.moveToTrash(), library.context); }),
+            "The configured store changed. Review cleanup again.");
+  EXPECT_TRUE(CleanupFixture::filesBelow(library.trash).empty());
+}
+
+TEST(CleanupApply, AFailingTrashStopsTheRunAndTheJournalSaysWhere) {
+  UpdatedLibrary library;
+  const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  const MoveToTrash failing = [](const fs::path&) -> fs::path {
+    throw TessarynError::configuration("The Trash is full.");
+  };
+  const auto result = applyCleanup(plan, library.config, failing, library.context);
+  EXPECT_EQ(result.completed, 0);
+  ASSERT_EQ(result.errors.size(), 1U);
+  EXPECT_TRUE(result.errors[0].starts_with("Cleanup stopped after 0 item(s): ")) << result.errors[0];
+  const std::string journal = readFixtureFile(library.store / "cleanup-history" / (plan.id.text() + ".jsonl"));
+  EXPECT_EQ(std::ranges::count(journal, '\n'), 2);
+  EXPECT_NE(journal.find("\"state\":\"started\""), std::string::npos);
+  for (const auto& selection : plan.selections) EXPECT_TRUE(fs::exists(selection.file.path));
+}
+
+TEST(CleanupApply, AStopBetweenItemsKeepsTheRest) {
+  UpdatedLibrary library;
+  const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  std::stop_source stop;
+  CleanupContext context = library.context;
+  context.stop = stop.get_token();
+  int moved = 0;
+  const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
+    ++moved;
+    stop.request_stop();
+    return inner(item);
+  };
+  const auto result = applyCleanup(plan, library.config, trash, context);
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(result.completed, 1);
+  EXPECT_EQ(result.errors, (std::vector<std::string>{"Cleanup stopped after 1 item(s). Remaining files were kept."}));
+  EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
+}
+
+TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
+  UpdatedLibrary library;
+  const auto row = library.row();
+  const std::string current = readFixtureFile(library.input / "S1.jsonl");
+  const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  ASSERT_EQ(plan.files, 2);
+  const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int moved = 0;
+    const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
+      // The second item waits in mid-move until it is killed.
+      if (++moved == 2) ::pause();
+      return inner(item);
+    };
+    applyCleanup(plan, library.config, trash, library.context);
+    ::_exit(0);
+  }
+  // The second item is under way once its "started" line is there.
+  for (int wait = 0; wait < 2000 && std::ranges::count(readFixtureFileIfAny(journal), '\n') < 4; ++wait) ::usleep(5000);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  const std::string lines = readFixtureFile(journal);
+  EXPECT_EQ(std::ranges::count(lines, '\n'), 4) << lines;
+  const std::string first = rootRelativePath(plan.selections[0].file, plan.root);
+  const std::string second = rootRelativePath(plan.selections[1].file, plan.root);
+  EXPECT_NE(lines.find("\"state\":\"complete\",\"trashLocation\""), std::string::npos);
+  const std::string lastLine = "{\"path\":\"" + escapedSlashes(second) + "\",\"state\":\"started\"}\n";
+  EXPECT_TRUE(lines.ends_with(lastLine)) << lines;
+  EXPECT_NE(lines.find(escapedSlashes(first)), std::string::npos);
+  EXPECT_FALSE(fs::exists(plan.selections[0].file.path));
+  EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
+  EXPECT_EQ(RawSourceArchive::storedData(library.chatFolder() / (row.revisionID + ".source")), current);
+
+  // A run that ended abnormally leaves its claim, which blocks the next until it is cleared.
+  EXPECT_TRUE(fs::exists(library.store / "storage-cleanup.lock"));
+}
+
+TEST(CleanupApply, AReviewWithALimitTakesTheFirstItemsInNameOrder) {
+  UpdatedLibrary library;
+  const auto all = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  const auto one = reviewCleanup(library.config, Kind::olderSourceRevisions, 1, library.context);
+  ASSERT_EQ(one.selections.size(), 1U);
+  EXPECT_EQ(one.selections.front(), all.selections.front());
+  EXPECT_EQ(one.dependencies, all.dependencies);
+  const auto none = reviewCleanup(library.config, Kind::olderSourceRevisions, 0, library.context);
+  EXPECT_TRUE(none.selections.empty());
+  EXPECT_EQ(none.dependencies.size(), 2U) << "the first chat with candidates was still proved";
+  EXPECT_EQ(applyCleanup(none, library.config, library.moveToTrash(), library.context), TranscriptCleanupResult{});
+  EXPECT_FALSE(fs::exists(library.store / "cleanup-history"));
+}
+
+TEST(CleanupApply, AutomaticRunsTrimAtMostTheirLimitAndNothingWhenOff) {
+  UpdatedLibrary library;
+  library.config.automaticOlderOriginalCleanup = false;
+  EXPECT_EQ(removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context),
+            TranscriptCleanupResult{});
+  library.config.automaticOlderOriginalCleanup.reset();
+  const auto result = removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.completed, 2);
+  EXPECT_EQ(removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context).completed, 0);
+
+  CleanupFixture empty;
+  EXPECT_EQ(removeOlderOriginalsAutomatically(empty.config, empty.moveToTrash(), empty.context),
+            TranscriptCleanupResult{});
+}
+
+}  // namespace
+}  // namespace tessaryn

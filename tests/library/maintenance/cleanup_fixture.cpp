@@ -1,0 +1,97 @@
+#include "cleanup_fixture.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "tessaryn/foundation/core/uuid.hpp"
+#include "tessaryn/foundation/json/activity_wire.hpp"
+#include "tessaryn/library/collection/agent_transcript_collector.hpp"
+
+namespace tessaryn::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sessionLine(const std::string& session, const std::string& role, const std::string& text) {
+  return fmt::format(R"({{"sessionId":{},"timestamp":"2024-05-01T12:00:00Z","message":{{"role":{},"content":{}}}}})",
+                     ActivityWire::encode(session), ActivityWire::encode(role), ActivityWire::encode(text)) +
+         "\n";
+}
+
+}  // namespace
+
+CleanupFixture::CleanupFixture(bool exportsNotes) {
+  const fs::path base = fs::weakly_canonical(home.path());
+  store = base / "store";
+  input = base / "projects";
+  notes = base / "notes";
+  trash = base / "trash";
+  fs::create_directories(input);
+  fs::create_directories(notes);
+  fs::create_directories(trash);
+  context.environment = Environment::fromVariables({{"HOME", base.string()}});
+  config = AppConfig::firstRun(context.environment);
+  config.storePath = store.string();
+  AgentTranscriptSource source{.provider = AgentTranscriptProvider::claudeCode,
+                               .inputPath = input.string(),
+                               .destinationPath = notes.string(),
+                               .enabled = true,
+                               .storage = std::nullopt};
+  if (!exportsNotes) source.storage = TranscriptStorageMode::tessarynOnly;
+  config.agentTranscripts =
+      AgentTranscriptCollectionConfig{.sources = {source}, .enabled = true, .intervalMinutes = 60};
+}
+
+void CleanupFixture::writeSession(const std::string& session, int count, const std::string& topic) const {
+  std::string file;
+  for (int line = 0; line < count; ++line)
+    file += sessionLine(session, line % 2 == 0 ? "user" : "assistant", fmt::format("{} message {}", topic, line));
+  writeFixtureFile(input / (session + ".jsonl"), file);
+}
+
+void CleanupFixture::writeNoisySession(const std::string& session, int count) const {
+  std::string file;
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+  for (int line = 0; line < count; ++line) {
+    std::string text;
+    while (text.size() < 2000) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      text += fmt::format("{:016x} ", state);
+    }
+    file += sessionLine(session, line % 2 == 0 ? "user" : "assistant", text);
+  }
+  writeFixtureFile(input / (session + ".jsonl"), file);
+}
+
+AgentCollectionReport CleanupFixture::collect() const {
+  AgentCollectionOptions options;
+  options.space = &space;
+  options.environment = context.environment;
+  options.timeZone = TimeZone::utc();
+  AgentTranscriptCollector collector(options);
+  return collector.collect(config.agentTranscripts.value_or(AgentTranscriptCollectionConfig{}), store);
+}
+
+MoveToTrash CleanupFixture::moveToTrash() const {
+  return [folder = trash](const fs::path& item) {
+    const fs::path target = folder / (Uuid::random().text() + "-" + item.filename().string());
+    fs::rename(item, target);
+    return target;
+  };
+}
+
+std::vector<std::string> CleanupFixture::filesBelow(const fs::path& folder) {
+  std::vector<std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).generic_string());
+  }
+  std::ranges::sort(files);
+  return files;
+}
+
+}  // namespace tessaryn::testing

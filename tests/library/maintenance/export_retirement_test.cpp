@@ -1,0 +1,137 @@
+#include "tessaryn/library/maintenance/exports/transcript_export_retirement.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cleanup_fixture.hpp"
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+
+namespace tessaryn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CleanupFixture;
+using testing::readFixtureFile;
+using testing::writeFixtureFile;
+
+std::string refusalOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TessarynError& error) {
+    return error.message();
+  }
+  return "done";
+}
+
+// The collection settings with the storage of their one source changed.
+AgentTranscriptCollectionConfig withStorage(const AppConfig& config, std::optional<TranscriptStorageMode> storage) {
+  auto collection = config.agentTranscripts.value_or(AgentTranscriptCollectionConfig{});
+  for (auto& source : collection.sources) source.storage = storage;
+  return collection;
+}
+
+// Three chats exported as notes, then exports switched off.
+struct ExportedLibrary : CleanupFixture {
+  ExportedLibrary() {
+    writeSession("S1", 4, "first");
+    writeSession("S2", 3, "second");
+    writeSession("S3", 5, "third");
+    collect();
+    writeFixtureFile(notes / "mine.md", "---\ntitle: my own note\n---\n");
+    config.meetingStorage = TranscriptStorageMode::tessarynOnly;
+    config.agentTranscripts = withStorage(config, TranscriptStorageMode::tessarynOnly);
+  }
+};
+
+TEST(ExportRetirement, MovesOnlyProvenCopiesOnceExportsAreOff) {
+  ExportedLibrary library;
+  const auto plan = reviewExportRetirement(library.config, library.context);
+  EXPECT_EQ(plan.folders, (std::vector<std::string>{library.notes.string()}));
+  ASSERT_EQ(plan.files, 3);
+  EXPECT_EQ(plan.excluded, 1);
+  EXPECT_EQ(plan.exclusions.at((library.notes / "mine.md").string()),
+            "Configuration error: Not an identified Tessaryn export.");
+  EXPECT_GT(plan.allocatedBytes, 0);
+
+  const auto result = applyExportRetirement(plan, library.config, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.completed, 3);
+  EXPECT_TRUE(result.errors.empty());
+  EXPECT_EQ(CleanupFixture::filesBelow(library.notes), (std::vector<std::string>{"mine.md"}));
+  EXPECT_EQ(CleanupFixture::filesBelow(library.trash).size(), 3U);
+  const std::string journal = readFixtureFile(library.store / "cleanup-history" / (plan.id.text() + ".jsonl"));
+  EXPECT_NE(journal.find("\"kind\":\"retiredMarkdownExports\""), std::string::npos);
+  EXPECT_EQ(std::ranges::count(journal, '\n'), 7);
+  EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
+
+  // A plan is spent once applied: its notes are gone.
+  EXPECT_THROW(applyExportRetirement(plan, library.config, library.moveToTrash(), library.context),
+               fs::filesystem_error);
+  EXPECT_EQ(CleanupFixture::filesBelow(library.trash).size(), 3U);
+}
+
+TEST(ExportRetirement, RefusesWhileExportingOrBesideTheLibrary) {
+  ExportedLibrary library;
+  AppConfig exporting = library.config;
+  exporting.agentTranscripts = withStorage(exporting, std::nullopt);
+  EXPECT_EQ(refusalOf([&] { reviewExportRetirement(exporting, library.context); }),
+            "Turn off meeting and chat Markdown exports before removing exported copies.");
+  exporting = library.config;
+  exporting.meetingStorage.reset();
+  EXPECT_EQ(refusalOf([&] { reviewExportRetirement(exporting, library.context); }),
+            "Turn off meeting and chat Markdown exports before removing exported copies.");
+
+  AppConfig overlapping = library.config;
+  for (const auto& folder : {library.store, library.store / "transcripts", library.store.parent_path()}) {
+    overlapping.destinations = {{"x", folder.string(), "", std::nullopt}};
+    EXPECT_EQ(refusalOf([&] { reviewExportRetirement(overlapping, library.context); }),
+              "An export folder overlaps the canonical library.");
+  }
+  overlapping.destinations = {{"x", library.store.string() + "-notes", "", std::nullopt}};
+  EXPECT_EQ(refusalOf([&] { reviewExportRetirement(overlapping, library.context); }), "done");
+
+  fs::create_directory_symlink(library.notes, library.home / "linked-notes");
+  AppConfig linked = library.config;
+  linked.destinations = {{"x", (library.home / "linked-notes").string(), "", std::nullopt}};
+  EXPECT_EQ(refusalOf([&] { reviewExportRetirement(linked, library.context); }),
+            "Export removal does not follow symlinks.");
+}
+
+TEST(ExportRetirement, ANoteChangedSinceReviewMovesNothing) {
+  ExportedLibrary library;
+  const auto plan = reviewExportRetirement(library.config, library.context);
+  ASSERT_EQ(plan.files, 3);
+  const fs::path touched = plan.selections[1].note.path;
+  fs::last_write_time(touched, fs::last_write_time(touched) + std::chrono::seconds(5));
+  EXPECT_EQ(refusalOf([&] { applyExportRetirement(plan, library.config, library.moveToTrash(), library.context); }),
+            "A reviewed export or canonical transcript changed. Review again.");
+  EXPECT_TRUE(CleanupFixture::filesBelow(library.trash).empty());
+  EXPECT_FALSE(fs::exists(library.store / "cleanup-history" / (plan.id.text() + ".jsonl")));
+  EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
+
+  AppConfig moved = library.config;
+  moved.destinations = {{"x", (library.home / "elsewhere").string(), "", std::nullopt}};
+  EXPECT_EQ(refusalOf([&] { applyExportRetirement(plan, moved, library.moveToTrash(), library.context); }),
+            "Storage configuration changed. Review exported copies again.");
+}
+
+TEST(ExportRetirement, AFailingMoveStopsAfterTheNotesAlreadyMoved) {
+  ExportedLibrary library;
+  const auto plan = reviewExportRetirement(library.config, library.context);
+  int calls = 0;
+  const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
+    if (++calls == 2) throw TessarynError::configuration("The Trash is full.");
+    return inner(item);
+  };
+  const auto result = applyExportRetirement(plan, library.config, trash, library.context);
+  EXPECT_EQ(result.completed, 1);
+  EXPECT_EQ(result.trashLocations.size(), 1U);
+  EXPECT_EQ(result.errors,
+            (std::vector<std::string>{"Stopped after 1 exports: Configuration error: The Trash is full."}));
+  EXPECT_TRUE(fs::exists(plan.selections[1].note.path));
+  EXPECT_TRUE(fs::exists(plan.selections[2].note.path));
+}
+
+}  // namespace
+}  // namespace tessaryn

@@ -1,0 +1,182 @@
+#include "tessaryn/library/maintenance/backup/original_source_backup.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "cleanup_fixture.hpp"
+#include "tessaryn/foundation/core/sha256.hpp"
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/library/archive/raw_source_archive.hpp"
+#include "tessaryn/library/collection/archive_manifest.hpp"
+#include "tessaryn/library/maintenance/backup/original_source_cleanup.hpp"
+#include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
+#include "tessaryn/library/maintenance/compression/shared_frames.hpp"
+
+namespace tessaryn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CleanupFixture;
+using testing::readFixtureFile;
+using testing::writeFixtureFile;
+
+std::string refusalOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TessarynError& error) {
+    return error.message();
+  }
+  return "done";
+}
+
+std::string restored(const fs::path& package, const fs::path& into) {
+  FileDescriptor file = FileDescriptor::open(into, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  writeArchivedOriginal(package, file, into);
+  file.close(into);
+  return readFixtureFile(into);
+}
+
+// One chat imported three times, each revision a few MiB, its originals compressed.
+struct LargeLibrary : CleanupFixture {
+  std::vector<std::string> revisions;
+
+  LargeLibrary() {
+    for (int revision = 0; revision < 3; ++revision) {
+      // Each revision grows the one before, so that their first frames are the same.
+      writeNoisySession("S1", 1200 + revision * 300);
+      collect();
+      revisions.push_back(readFixtureFile(input / "S1.jsonl"));
+    }
+    const auto plan = reviewCleanup(config, TranscriptCleanupKind::compressSources, std::nullopt, context);
+    applyCleanup(plan, config, moveToTrash(), context);
+  }
+  AgentArchiveEntry row() const { return ArchiveManifest::load(store / "agent-imports/manifest.json").rows().front(); }
+};
+
+TEST(OriginalSourceBackup, PackagesEveryRevisionAndRestoresItsExactBytes) {
+  LargeLibrary library;
+  ASSERT_GT(library.revisions.back().size(), std::size_t{2} << 20);
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  std::vector<std::string> lines;
+  library.context.progress = [&](const std::string& line) { lines.push_back(line); };
+  EXPECT_EQ(archiveOriginalSources(library.store, chosen, library.context), (OriginalSourceBackupResult{3, 0}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"Archiving chat 1 of 1\u2026"}));
+
+  const auto row = library.row();
+  const fs::path chat = chosen / originalImportsFolderName / row.transcriptID.text();
+  std::set<std::string> digests;
+  for (const auto& package : fs::directory_iterator(chat)) {
+    EXPECT_TRUE(fs::exists(package.path() / "revision.json"));
+    const auto bytes = restored(package.path(), library.home / (package.path().filename().string() + ".restored"));
+    digests.insert(sha256Hex(bytes));
+  }
+  std::set<std::string> expected;
+  for (const auto& revision : library.revisions) expected.insert(sha256Hex(revision));
+  EXPECT_EQ(digests, expected);
+
+  // Choosing the archive folder itself archives into it, and finds every package in place.
+  EXPECT_EQ(archiveOriginalSources(library.store, chosen / originalImportsFolderName, library.context),
+            (OriginalSourceBackupResult{0, 3}));
+}
+
+TEST(OriginalSourceBackup, RefusesAFolderInsideTheLibraryAndAConflictingPackage) {
+  LargeLibrary library;
+  for (const auto& chosen : {library.store, library.store / "transcripts"}) {
+    EXPECT_EQ(refusalOf([&] { archiveOriginalSources(library.store, chosen, library.context); }),
+              "Choose an archive folder outside Tessaryn\u2019s application data.");
+  }
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto row = library.row();
+  const fs::path record =
+      chosen / originalImportsFolderName / row.transcriptID.text() / row.revisionID / "revision.json";
+  std::string text = readFixtureFile(record);
+  text.replace(text.find("claude-code"), 11, "grok");
+  fs::remove(record);
+  writeFixtureFile(record, text);
+  EXPECT_EQ(refusalOf([&] { archiveOriginalSources(library.store, chosen, library.context); }),
+            "An archive package has conflicting revision metadata.");
+}
+
+TEST(OriginalSourceBackup, TrashesBackedUpOriginalsAndKeepsTheCurrentDigest) {
+  LargeLibrary library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  const auto result = archiveAndTrashOriginals(library.store, chosen, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.backup, (OriginalSourceBackupResult{3, 0}));
+  EXPECT_EQ(result.skipped, 0);
+  EXPECT_EQ(result.cleanup.completed, 3);
+  EXPECT_TRUE(result.cleanup.errors.empty()) << result.cleanup.errors.front();
+  EXPECT_EQ(result.cleanup.trashLocations.size(), 3U);
+  for (const auto& location : result.cleanup.trashLocations) EXPECT_TRUE(fs::exists(location));
+
+  const auto row = library.row();
+  const fs::path source = library.store / "agent-imports" / row.transcriptID.text() / (row.revisionID + ".source");
+  EXPECT_TRUE(RawSourceArchive::isRetired(source));
+  EXPECT_TRUE(RawSourceArchive::storedCopyMatches(source, library.revisions.back()));
+  EXPECT_EQ(library.collect().imported, 0) << "a retired original still counts as stored";
+
+  const fs::path package = chosen / originalImportsFolderName / row.transcriptID.text() / row.revisionID;
+  EXPECT_EQ(sha256Hex(restored(package, library.home / "current.restored")), sha256Hex(library.revisions.back()));
+
+  const auto again = reviewBackedUpOriginals(library.store, chosen, library.context);
+  EXPECT_TRUE(again.items.empty());
+  EXPECT_EQ(applyBackedUpOriginals(again, library.store, library.moveToTrash(), library.context),
+            TranscriptCleanupResult{});
+}
+
+TEST(OriginalSourceBackup, AnApplyAfterTheManifestChangedMovesNothing) {
+  LargeLibrary library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  ASSERT_EQ(plan.items.size(), 3U);
+  EXPECT_GT(plan.potentialAllocatedBytes, 0);
+  const fs::path manifest = library.store / "agent-imports/manifest.json";
+  writeFixtureFile(manifest, readFixtureFile(manifest) + " ");
+  EXPECT_EQ(refusalOf([&] { applyBackedUpOriginals(plan, library.store, library.moveToTrash(), library.context); }),
+            "Chat imports changed. Review the archive again.");
+  for (const auto& item : plan.items) EXPECT_TRUE(fs::exists(item.original));
+}
+
+TEST(OriginalSourceBackup, SharedFramesBackUpAndRestoreToTheSameDigest) {
+  LargeLibrary library;
+  const auto shared = shareOriginalFrames(library.store, library.context);
+  EXPECT_EQ(shared.skippedChats, 0) << shared.firstError.value_or("");
+  EXPECT_GE(shared.converted, 2);
+  EXPECT_GE(shared.sharedFrames, 2);
+  EXPECT_GT(shared.matchingBytes, 0);
+  EXPECT_EQ(shareOriginalFrames(library.store, library.context).converted, 0) << "a second pass finds nothing to do";
+
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  const auto result = archiveAndTrashOriginals(library.store, chosen, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.backup.copied, 3);
+  EXPECT_EQ(result.cleanup.completed, 3) << ::testing::PrintToString(result.cleanup.errors);
+  std::set<std::string> digests;
+  const fs::path chat = chosen / originalImportsFolderName / library.row().transcriptID.text();
+  for (const auto& package : fs::directory_iterator(chat))
+    digests.insert(sha256Hex(restored(package.path(), library.home / (package.path().filename().string() + ".out"))));
+  std::set<std::string> expected;
+  for (const auto& revision : library.revisions) expected.insert(sha256Hex(revision));
+  EXPECT_EQ(digests, expected);
+  EXPECT_EQ(library.collect().imported, 0);
+}
+
+TEST(OriginalSourceBackup, AStoreWithoutImportsArchivesNothing) {
+  CleanupFixture library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  EXPECT_EQ(archiveOriginalSources(library.store, chosen, library.context), OriginalSourceBackupResult{});
+  EXPECT_FALSE(fs::exists(chosen / originalImportsFolderName));
+}
+
+}  // namespace
+}  // namespace tessaryn
