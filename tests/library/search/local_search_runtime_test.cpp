@@ -208,8 +208,9 @@ TEST(CoreResources, TheWorkingFolderNeverSuppliesAResource) {
 
   ASSERT_FALSE(folders.empty());
   EXPECT_TRUE(folders.front().is_absolute()) << folders.front();
-  ASSERT_TRUE(script.has_value());
-  EXPECT_FALSE(script->string().starts_with(folder.path().string())) << *script;
+  const std::string found = script.value_or("").string();
+  EXPECT_FALSE(found.empty());
+  EXPECT_FALSE(found.starts_with(folder.path().string())) << found;
   EXPECT_EQ(folders.front(),
             std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "share" / "tessaryn");
 }
