@@ -400,13 +400,14 @@ function chatKindOf(transcript) {
 }
 
 // The searchable stretches of a transcript: each block of each passage, or the whole text of a
-// passage without blocks.
+// passage without blocks. An empty block list counts as none, as the desktop reads links.
 function blocksOf(transcript) {
   const blocks = [];
   transcript.segments.forEach((segment, message) => {
     if (!isObject(segment) || typeof segment.text !== 'string') return;
     const text = segment.text;
-    const parts = Array.isArray(segment.agentBlocks) ? segment.agentBlocks : [{ kind: 'text', location: 0, length: text.length }];
+    const hasBlocks = Array.isArray(segment.agentBlocks) && segment.agentBlocks.length > 0;
+    const parts = hasBlocks ? segment.agentBlocks : [{ kind: 'text', location: 0, length: text.length }];
     parts.forEach((part, block) => {
       if (!isObject(part) || !Number.isSafeInteger(part.location) || !Number.isSafeInteger(part.length)) return;
       if (part.location < 0 || part.length < 1 || part.location + part.length > text.length) return;

@@ -121,6 +121,21 @@ TEST(LocalSearchAdapter, FindsAPassageBehindEmojiAndItsLinkLeadsBackToIt) {
   EXPECT_EQ(info.st_mode & 0777, 0600U);
 }
 
+// A passage whose block list is empty is one text block, for the index as for its links.
+TEST(LocalSearchAdapter, AnEmptyBlockListIsThePassageWhole) {
+  const AdapterStore store;
+  Transcript zoo = transcriptOfPassages(zooID, "Zoo call", {"🦘 a koala slept"});
+  zoo.segments[0].agentBlocks = std::vector<AgentChatBlock>{};
+  storeTranscript(store.context.storeRoot, zoo);
+  store.run("index");
+
+  const TranscriptSearchResponse response = store.search("koala");
+  ASSERT_EQ(response.results.size(), 1U);
+  EXPECT_EQ(textBehindLink(response.results[0], zoo), "koala");
+  const json::Value passage = json::parse(LocalSearchRuntime::passage(response.results[0].anchor, store.context));
+  EXPECT_EQ(passage.at("text").asString(), "koala");
+}
+
 TEST(LocalSearchAdapter, IndexesOnlyWhatChangedAndForgetsDeletedTranscripts) {
   const AdapterStore store;
   storeTranscript(store.context.storeRoot, transcriptOfPassages(zooID, "Zoo call", {"kangaroos hop"}));

@@ -13,6 +13,8 @@
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/json/coding.hpp"
+#include "tessaryn/foundation/json/value.hpp"
 #include "tessaryn/foundation/os/child_process.hpp"
 #include "tessaryn/library/search/local_search_runtime.hpp"
 
@@ -115,6 +117,28 @@ TEST(LocalSearchInstaller, InstallsFromLoopbackOverAnEarlierAddOn) {
   context.storeRoot = fixture.home / "store";
   EXPECT_TRUE(LocalSearchRuntime::status(context).installed);
   EXPECT_EQ(LocalSearchRuntime::status(context).transcripts, 0);
+}
+
+// Install scripts would run code that the lock file does not cover; npm is told to skip them, the
+// root package's own included.
+TEST(LocalSearchInstaller, RunsNoInstallScript) {
+  InstallFixture fixture;
+  fixture.serveArchive();
+  const TemporaryFolder resources("search-install-scripts");
+  const fs::path shipped = testing::sourceFolder() / "resources";
+  fs::copy_file(shipped / "local-search-lock.json", resources / "local-search-lock.json");
+  json::Value manifest = json::parse(readFixtureFile(shipped / "local-search-package.json"));
+  manifest["scripts"] =
+      json::Value::Object{{"preinstall", "touch preinstall-ran"}, {"postinstall", "touch postinstall-ran"}};
+  writeFixtureFile(resources / "local-search-package.json", json::encode(manifest));
+  const CoreResources withScripts({resources.path()});
+  fixture.options.resources = &withScripts;
+
+  LocalSearchInstaller::install(fixture.options);
+
+  EXPECT_TRUE(fs::exists(fixture.addon() / "node_modules/@tobilu/qmd/dist/index.js"));
+  EXPECT_FALSE(fs::exists(fixture.addon() / "preinstall-ran"));
+  EXPECT_FALSE(fs::exists(fixture.addon() / "postinstall-ran"));
 }
 
 TEST(LocalSearchInstaller, AWrongDigestOrAFailedStepKeepsTheInstalledAddOn) {

@@ -192,5 +192,28 @@ TEST(LocalSearchRuntime, FindsTheAddOnInTheSupportFolder) {
   EXPECT_EQ(LocalSearchRuntime::moduleURL(config, environment), "/home/ada/.local/share/Tessaryn/addons/local-search");
 }
 
+// A working folder that holds resources of its own, where a lookup by the name the program was
+// started by would land, never supplies the adapter.
+TEST(CoreResources, TheWorkingFolderNeverSuppliesAResource) {
+  const TemporaryFolder folder{"core-resources"};
+  for (const auto* place : {"share/tessaryn", "work/share/tessaryn"}) {
+    writeFixtureFile(folder / place / "local-search.mjs", "// not ours\n");
+  }
+  std::filesystem::create_directories(folder / "work/bin");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder / "work/bin");
+  const std::vector<std::filesystem::path> folders = CoreResources::standardFolders();
+  const auto script = CoreResources(folders).file("local-search", "mjs");
+  std::filesystem::current_path(before);
+
+  ASSERT_FALSE(folders.empty());
+  EXPECT_TRUE(folders.front().is_absolute()) << folders.front();
+  const std::string found = script.value_or("").string();
+  EXPECT_FALSE(found.empty());
+  EXPECT_FALSE(found.starts_with(folder.path().string())) << found;
+  EXPECT_EQ(folders.front(),
+            std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "share" / "tessaryn");
+}
+
 }  // namespace
 }  // namespace tessaryn
