@@ -101,6 +101,11 @@ TEST(CopilotChatSession, FallsBackForMissingParts) {
   EXPECT_EQ(chat.messages[1], (Message{"user", "hello"}));
   EXPECT_EQ(chat.messages[2], (Message{"user", "again"}));
 
+  // Times that no stored date can hold: past the year 9999, before the year 1.
+  for (const char* time : {"1e300", "253402300800000", "-62135596801000"}) {
+    const std::string session = std::string(R"({"requests": [{"message": "m"}], "creationDate": )") + time + "}";
+    EXPECT_EQ(readOne(session).startedAt, fallback) << time;
+  }
   EXPECT_EQ(readOne(R"({"customTitle": "", "computedTitle": "x", "requests": [{"message": "m"}]})").title, "");
   EXPECT_EQ(readOne(R"({"computedTitle": "Computed", "requests": [{"message": "m"}]})").title, "Computed");
   EXPECT_EQ(readOne(R"({"requests": [{"response": "only an answer"}]})").title, "Copilot chat");

@@ -193,6 +193,19 @@ AgentArchiveEntry rowOf(std::string_view provider, const std::string& key, const
   return row;
 }
 
+// The chat's row replaces the one it was found by, or is appended; the manifest is written at once.
+std::size_t recordRow(CollectionRun& run, const ChatIdentity& identity, AgentArchiveEntry row) {
+  std::size_t position = 0;
+  if (identity.row) {
+    position = *identity.row;
+    run.manifest.replace(position, std::move(row));
+  } else {
+    position = run.manifest.append(std::move(row));
+  }
+  run.saveManifest();
+  return position;
+}
+
 }  // namespace
 
 void importConversation(CollectionRun& run, const CollectedSource& source, const InputFile& file,
@@ -227,15 +240,8 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
   }
 
-  AgentArchiveEntry row = rowOf(provider, identity.key, transcript, revision, file, retained);
-  std::size_t position = 0;
-  if (identity.row) {
-    position = *identity.row;
-    run.manifest.replace(position, std::move(row));
-  } else {
-    position = run.manifest.append(std::move(row));
-  }
-  run.saveManifest();
+  const std::size_t position =
+      recordRow(run, identity, rowOf(provider, identity.key, transcript, revision, file, retained));
 
   if (source.exportsNotes) return exportNote(run, source, std::move(transcript), position, sameOriginal);
   if (!sameOriginal) ++run.report.imported;
