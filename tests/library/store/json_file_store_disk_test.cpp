@@ -65,7 +65,8 @@ class TranscriptSaveOnAFailingDisk : public ::testing::Test {
     EXPECT_EQ(store.list(), rows);
   }
 
-  DiskScenario scenarioFrom(std::optional<Transcript> stored, std::function<void(JSONFileStore&)> write) const {
+  DiskScenario scenarioFrom(const std::optional<Transcript>& stored,
+                            const std::function<void(JSONFileStore&)>& write) const {
     return {
         .prepare = [this, stored](const fs::path& folder) { prepareWith(folder, stored); },
         .run =
