@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "support/disk/disk_fault_walk.hpp"
 #include "support/temporary_folder.hpp"
@@ -51,6 +54,29 @@ TEST(FailingDisk, FailsTheArmedCallInsideItsFolderOnceAndPassesEveryOther) {
   EXPECT_NO_THROW(writeFileAtomically(inside / "watched", "3")) << "a fault fires once";
   EXPECT_EQ(readFixtureFile(inside / "watched"), "3");
   EXPECT_EQ(readFixtureFile(outside / "elsewhere"), "2");
+}
+
+// Writers on several threads share one count, and the armed call fails on exactly one of them.
+TEST(FailingDisk, FailsOneCallWhicheverThreadMakesIt) {
+  constexpr int writers = 4;
+  constexpr int filesEach = 25;
+  const TemporaryFolder folder("threads");
+  FailingDisk disk(folder.path());
+  disk.arm({.call = DiskCall::rename, .ordinal = 37, .error = EIO});
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int writer = 0; writer < writers; ++writer) {
+    threads.emplace_back([&, writer] {
+      for (int file = 0; file < filesEach; ++file) {
+        const auto name = folder / (std::to_string(writer) + "-" + std::to_string(file));
+        if (errorOf([&] { writeFileAtomically(name, "bytes"); }) == EIO) ++failures;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_TRUE(disk.hasFailed());
+  EXPECT_EQ(failures.load(), 1);
+  EXPECT_EQ(testing::temporaryFilesBelow(folder.path()).size(), 0U);
 }
 
 // Every call of a replace fails in turn with the file system's own error, and the file is always
