@@ -65,6 +65,7 @@ TEST(FailingDisk, FailsOneCallWhicheverThreadMakesIt) {
   disk.arm({.call = DiskCall::rename, .ordinal = 37, .error = EIO});
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
+  threads.reserve(writers);
   for (int writer = 0; writer < writers; ++writer) {
     threads.emplace_back([&, writer] {
       for (int file = 0; file < filesEach; ++file) {
