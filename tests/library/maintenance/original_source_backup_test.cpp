@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -144,6 +145,40 @@ TEST(OriginalSourceBackup, AnApplyAfterTheManifestChangedMovesNothing) {
   EXPECT_EQ(refusalOf([&] { applyBackedUpOriginals(plan, library.store, library.moveToTrash(), library.context); }),
             "Chat imports changed. Review the archive again.");
   for (const auto& item : plan.items) EXPECT_TRUE(fs::exists(item.original));
+}
+
+TEST(OriginalSourceBackup, AFailingTrashStopsTheRunAndAPlanIsAppliedOnce) {
+  LargeLibrary library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  ASSERT_EQ(plan.items.size(), 3U);
+  int moves = 0;
+  const MoveToTrash trash = library.moveToTrash();
+  const MoveToTrash failingSecond = [&](const fs::path& item) {
+    if (++moves == 2) throw TessarynError::configuration("The Trash is full.");
+    return trash(item);
+  };
+
+  const auto result = applyBackedUpOriginals(plan, library.store, failingSecond, library.context);
+  EXPECT_EQ(result.completed, 1);
+  EXPECT_EQ(result.trashLocations.size(), 1U);
+  EXPECT_EQ(result.errors, std::vector<std::string>{"Configuration error: The Trash is full."});
+  EXPECT_FALSE(fs::exists(plan.items[0].original));
+  EXPECT_TRUE(fs::exists(plan.items[1].original));
+  EXPECT_TRUE(fs::exists(plan.items[2].original));
+  const std::string journal = readFixtureFile(library.store / "cleanup-history" / (plan.id.text() + ".jsonl"));
+  std::string second;
+  for (const char c : plan.items[1].original.lexically_relative(library.store).generic_string()) {
+    if (c == '/') second += '\\';
+    second += c;
+  }
+  EXPECT_TRUE(journal.ends_with("\n{\"path\":\"" + second + "\",\"state\":\"started\"}\n")) << journal;
+  EXPECT_EQ(std::ranges::count(journal, '\n'), 4) << journal;
+
+  EXPECT_THROW(applyBackedUpOriginals(plan, library.store, trash, library.context), fs::filesystem_error);
+  EXPECT_TRUE(fs::exists(plan.items[1].original)) << "a plan is applied once";
 }
 
 TEST(OriginalSourceBackup, SharedFramesBackUpAndRestoreToTheSameDigest) {
