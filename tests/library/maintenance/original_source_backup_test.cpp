@@ -147,6 +147,24 @@ TEST(OriginalSourceBackup, AnApplyAfterTheManifestChangedMovesNothing) {
   for (const auto& item : plan.items) EXPECT_TRUE(fs::exists(item.original));
 }
 
+TEST(OriginalSourceBackup, ARevisionStoredInTwoFormsIsNotOffered) {
+  LargeLibrary library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto reviewed = reviewBackedUpOriginals(library.store, chosen, library.context);
+  ASSERT_EQ(reviewed.items.size(), 3U);
+  const auto older = std::ranges::find_if(reviewed.items, [](const auto& item) { return !item.isCurrent; });
+  ASSERT_NE(older, reviewed.items.end());
+  ASSERT_EQ(older->original.extension(), ".traw");
+  fs::copy_file(older->original, older->plain);
+
+  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  EXPECT_EQ(plan.skipped, 1);
+  ASSERT_EQ(plan.items.size(), 2U);
+  for (const auto& item : plan.items) EXPECT_NE(item.record.revisionID, older->record.revisionID);
+}
+
 TEST(OriginalSourceBackup, AFailingTrashStopsTheRunAndAPlanIsAppliedOnce) {
   LargeLibrary library;
   const fs::path chosen = library.home / "backups";
