@@ -223,6 +223,27 @@ TEST(OriginalSourceBackup, SharedFramesBackUpAndRestoreToTheSameDigest) {
   EXPECT_EQ(library.collect().imported, 0);
 }
 
+TEST(OriginalSourceBackup, AFrameFolderThatGainedAFileSinceReviewStaysInPlace) {
+  LargeLibrary library;
+  ASSERT_GE(shareOriginalFrames(library.store, library.context).converted, 1);
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  ASSERT_EQ(plan.items.size(), 3U);
+  const auto frames =
+      std::ranges::find_if(plan.items, [](const auto& item) { return item.original.extension() == ".tparts"; });
+  ASSERT_NE(frames, plan.items.end());
+  writeFixtureFile(frames->original / "notes.txt", "mine");
+
+  const auto result = applyBackedUpOriginals(plan, library.store, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.completed, frames - plan.items.begin());
+  EXPECT_EQ(result.errors,
+            std::vector<std::string>{"Configuration error: A shared original contains unexpected files."});
+  EXPECT_TRUE(fs::exists(frames->original / "0000.frame"));
+  EXPECT_TRUE(fs::exists(frames->original / "notes.txt"));
+}
+
 TEST(OriginalSourceBackup, AStoreWithoutImportsArchivesNothing) {
   CleanupFixture library;
   const fs::path chosen = library.home / "backups";
