@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -146,6 +147,58 @@ TEST(OriginalSourceBackup, AnApplyAfterTheManifestChangedMovesNothing) {
   for (const auto& item : plan.items) EXPECT_TRUE(fs::exists(item.original));
 }
 
+TEST(OriginalSourceBackup, ARevisionStoredInTwoFormsIsNotOffered) {
+  LargeLibrary library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto reviewed = reviewBackedUpOriginals(library.store, chosen, library.context);
+  ASSERT_EQ(reviewed.items.size(), 3U);
+  const auto older = std::ranges::find_if(reviewed.items, [](const auto& item) { return !item.isCurrent; });
+  ASSERT_NE(older, reviewed.items.end());
+  ASSERT_EQ(older->original.extension(), ".traw");
+  fs::copy_file(older->original, older->plain);
+
+  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  EXPECT_EQ(plan.skipped, 1);
+  ASSERT_EQ(plan.items.size(), 2U);
+  for (const auto& item : plan.items) EXPECT_NE(item.record.revisionID, older->record.revisionID);
+}
+
+TEST(OriginalSourceBackup, AFailingTrashStopsTheRunAndAPlanIsAppliedOnce) {
+  LargeLibrary library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  ASSERT_EQ(plan.items.size(), 3U);
+  int moves = 0;
+  const MoveToTrash trash = library.moveToTrash();
+  const MoveToTrash failingSecond = [&](const fs::path& item) {
+    if (++moves == 2) throw TessarynError::configuration("The Trash is full.");
+    return trash(item);
+  };
+
+  const auto result = applyBackedUpOriginals(plan, library.store, failingSecond, library.context);
+  EXPECT_EQ(result.completed, 1);
+  EXPECT_EQ(result.trashLocations.size(), 1U);
+  EXPECT_EQ(result.errors, std::vector<std::string>{"Configuration error: The Trash is full."});
+  EXPECT_FALSE(fs::exists(plan.items[0].original));
+  EXPECT_TRUE(fs::exists(plan.items[1].original));
+  EXPECT_TRUE(fs::exists(plan.items[2].original));
+  const std::string journal = readFixtureFile(library.store / "cleanup-history" / (plan.id.text() + ".jsonl"));
+  std::string second;
+  for (const char c : plan.items[1].original.lexically_relative(library.store).generic_string()) {
+    if (c == '/') second += '\\';
+    second += c;
+  }
+  EXPECT_TRUE(journal.ends_with("\n{\"path\":\"" + second + "\",\"state\":\"started\"}\n")) << journal;
+  EXPECT_EQ(std::ranges::count(journal, '\n'), 4) << journal;
+
+  EXPECT_THROW(applyBackedUpOriginals(plan, library.store, trash, library.context), fs::filesystem_error);
+  EXPECT_TRUE(fs::exists(plan.items[1].original)) << "a plan is applied once";
+}
+
 TEST(OriginalSourceBackup, SharedFramesBackUpAndRestoreToTheSameDigest) {
   LargeLibrary library;
   const auto shared = shareOriginalFrames(library.store, library.context);
@@ -168,6 +221,27 @@ TEST(OriginalSourceBackup, SharedFramesBackUpAndRestoreToTheSameDigest) {
   for (const auto& revision : library.revisions) expected.insert(sha256Hex(revision));
   EXPECT_EQ(digests, expected);
   EXPECT_EQ(library.collect().imported, 0);
+}
+
+TEST(OriginalSourceBackup, AFrameFolderThatGainedAFileSinceReviewStaysInPlace) {
+  LargeLibrary library;
+  ASSERT_GE(shareOriginalFrames(library.store, library.context).converted, 1);
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  ASSERT_EQ(plan.items.size(), 3U);
+  const auto frames =
+      std::ranges::find_if(plan.items, [](const auto& item) { return item.original.extension() == ".tparts"; });
+  ASSERT_NE(frames, plan.items.end());
+  writeFixtureFile(frames->original / "notes.txt", "mine");
+
+  const auto result = applyBackedUpOriginals(plan, library.store, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.completed, frames - plan.items.begin());
+  EXPECT_EQ(result.errors,
+            std::vector<std::string>{"Configuration error: A shared original contains unexpected files."});
+  EXPECT_TRUE(fs::exists(frames->original / "0000.frame"));
+  EXPECT_TRUE(fs::exists(frames->original / "notes.txt"));
 }
 
 TEST(OriginalSourceBackup, AStoreWithoutImportsArchivesNothing) {

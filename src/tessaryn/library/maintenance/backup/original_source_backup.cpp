@@ -12,6 +12,7 @@
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
+#include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/foundation/os/support_folders.hpp"
@@ -45,8 +46,13 @@ void guardFile(const fs::path& path) {
   RawSourceArchive::requireUnredirectedItem(path, RawSourceArchive::ItemType::regularFile);
 }
 
+// A folder made here is synced into its parent: a package is durable only when every folder on
+// the way to it is, and the originals it stands for may be trashed once it is placed.
 void ensureFolder(const fs::path& path) {
-  if (!isPresent(path) && ::mkdir(path.c_str(), 0700) != 0) throwFileError("mkdir", path);
+  if (!isPresent(path)) {
+    if (::mkdir(path.c_str(), 0700) != 0) throwFileError("mkdir", path);
+    syncFolder(path.parent_path());
+  }
   guardFolder(path);
 }
 
