@@ -159,6 +159,22 @@ TEST_F(RecordingPipelineTest, RepairsUnfinishedTracksAndSkipsEmptyOnes) {
             "2026-03-05 14:07:09 Recovered 2 s from an unfinished system audio track");
 }
 
+TEST_F(RecordingPipelineTest, NeverRewritesAFileThatATrackLinksTo) {
+  Transcript recording = savedRecording(0, 0);
+  const fs::path elsewhere = folder.path() / "elsewhere.wav";
+  const std::string unfinished = testing::speechAudio(2.5, false);
+  writeFixtureFile(elsewhere, unfinished);
+  fs::create_symlink(elsewhere, sessionFile(recording.id, "system.wav"));
+  recording.tracks = {TrackInfo{TrackKind::systemAudio, "system.wav", 0, 0}};
+  store->save(recording);
+  try {
+    pipeline->process(recording.id, {});
+  } catch (const std::exception&) {  // Whether a linked track is transcribed is not at stake here.
+  }
+  EXPECT_EQ(readFixtureFile(elsewhere), unfinished);
+  EXPECT_TRUE(std::ranges::none_of(progress, [](const std::string& line) { return line.starts_with("Recovered"); }));
+}
+
 TEST_F(RecordingPipelineTest, LeavesATranscriptWithoutAudioAsItIs) {
   Transcript recording = savedRecording(0, 0);
   recording.segments = {Segment{speaker::Me{}, 0, 1, "kept", {}, {}, {}, {}}};
