@@ -144,11 +144,13 @@ void collectTheFingerprintsOfATwoHourRun(benchmark::State& state) {
   for (const char* name : {"mic.wav", "system.wav"}) writeFileAtomically(session / name, "audio");
   const ProcessingProgress checkpoints(session, scene().identity.encoded());
   std::int64_t saves = 0;
+  std::uintmax_t written = 0;
   PassageFingerprintCollector::Checkpoint checkpoint;
   if (state.range(0)) {
     checkpoint = [&](const PassageFingerprintCollection& partial) {
       checkpoints.save(partial, "fingerprints");
       ++saves;
+      for (const auto& entry : fs::directory_iterator(checkpoints.directory())) written += entry.file_size();
     };
   }
   SteadyVoice extractor;
@@ -156,7 +158,9 @@ void collectTheFingerprintsOfATwoHourRun(benchmark::State& state) {
     benchmark::DoNotOptimize(PassageFingerprintCollector::collect(transcript, store, extractor, std::nullopt, Date(),
                                                                   {}, std::nullopt, checkpoint, {}));
   }
-  state.counters["saves"] = static_cast<double>(saves) / static_cast<double>(state.iterations());
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["saves"] = static_cast<double>(saves) / iterations;
+  state.counters["written"] = static_cast<double>(written) / iterations;
   if (state.range(0)) {
     std::uintmax_t bytes = 0;
     for (const auto& entry : fs::directory_iterator(checkpoints.directory())) bytes += entry.file_size();
