@@ -167,10 +167,7 @@ TEST_F(RecordingPipelineTest, NeverRewritesAFileThatATrackLinksTo) {
   fs::create_symlink(elsewhere, sessionFile(recording.id, "system.wav"));
   recording.tracks = {TrackInfo{TrackKind::systemAudio, "system.wav", 0, 0}};
   store->save(recording);
-  try {
-    pipeline->process(recording.id, {});
-  } catch (const std::exception&) {  // Whether a linked track is transcribed is not at stake here.
-  }
+  pipeline->process(recording.id, {});
   EXPECT_EQ(readFixtureFile(elsewhere), unfinished);
   EXPECT_TRUE(std::ranges::none_of(progress, [](const std::string& line) { return line.starts_with("Recovered"); }));
 }

@@ -201,7 +201,10 @@ TEST_F(FingerprintCollection, SpacesCheckpointsSoTheirCostStaysProportionalToThe
   constexpr std::size_t count = 400;
   std::vector<Segment> passages;
   passages.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) passages.push_back(passage(them, i * 10.0, i * 10.0 + 4));
+  for (std::size_t i = 0; i < count; ++i) {
+    const double start = static_cast<double>(i) * 10;
+    passages.push_back(passage(them, start, start + 4));
+  }
   const auto transcript = withAudio(std::move(passages));
   std::size_t handedOver = 0;
   std::optional<PassageFingerprintCollection> last;
@@ -211,8 +214,7 @@ TEST_F(FingerprintCollection, SpacesCheckpointsSoTheirCostStaysProportionalToThe
   };
   const auto collection = collect(transcript);
   EXPECT_LE(handedOver, 40 * count);
-  ASSERT_TRUE(last);
-  EXPECT_EQ(*last, collection);
+  EXPECT_EQ(testing::present(last), collection);
 }
 
 TEST_F(FingerprintCollection, StopsAtTheNextPassageAndKeepsCheckpointsValid) {
