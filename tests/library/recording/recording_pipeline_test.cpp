@@ -289,18 +289,21 @@ TEST_F(RecordingPipelineTest, KeepsAudioTheRetentionRulesKeep) {
     bool storageOnly;
     bool unfinished;
     bool removed;
+    CaptureDevice device = CaptureDevice::mac;
   };
   const std::vector<Case> cases{
       {"exported, removal on", {true, std::nullopt, std::nullopt}, false, false, true},
       {"a day limit keeps it", {true, 7, std::nullopt}, false, false, false},
       {"removal off", {false, std::nullopt, std::nullopt}, false, false, false},
       {"a recording without an end", {true, std::nullopt, std::nullopt}, false, true, false},
+      {"an import without an end", {true, std::nullopt, std::nullopt}, false, true, true, CaptureDevice::imported},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     Transcript recording = savedRecording(12, 0);
     if (test.unfinished) {
       recording.endedAt.reset();
+      recording.device = test.device;
       store->save(recording);
     }
     auto configured = makePipeline(test.retention, test.storageOnly);
