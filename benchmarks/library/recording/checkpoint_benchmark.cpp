@@ -1,5 +1,6 @@
 // What checkpoints add to the processing of a two-hour recording: the identity, coded once per
-// run, and the saves of both tracks' transcriptions and of the speaker stage, with their bytes.
+// run, the saves of both tracks' transcriptions and of the speaker stage, and the fingerprint
+// collection's saves as it grows, with their bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -7,9 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/library/model/transcription_progress.hpp"
 #include "tessaryn/library/recording/processing_progress.hpp"
 #include "tessaryn/library/recording/speaker_labelling.hpp"
+#include "tessaryn/library/speakers/fingerprints/passage_fingerprint_collector.hpp"
+#include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn {
 namespace {
@@ -112,6 +116,58 @@ void restoreATwoHourTrack(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(store.load<TranscriptionProgress>("speech-microphone"));
 }
 BENCHMARK(restoreATwoHourTrack)->Unit(benchmark::kMillisecond);
+
+/// Answers every window at once with one voice, so that only the collector's own work and its
+/// checkpoints are timed.
+class SteadyVoice final : public SpeakerSampleExtractor {
+ public:
+  std::optional<std::vector<float>> embedding(const std::filesystem::path&, double, double, std::stop_token) override {
+    return vector_;
+  }
+  SpeakerSampleAnalysis analyze(const std::filesystem::path&, double start, double end, std::stop_token) override {
+    return SpeakerSampleAnalysis{vector_, end - start, 0, 1, 0};
+  }
+
+ private:
+  std::vector<float> vector_ = std::vector<float>(256, 0.0625F);
+};
+
+/// The fingerprints of both tracks of the two-hour recording, with (argument 1) or without their
+/// checkpoints saved; the difference is what the checkpoints add.
+void collectTheFingerprintsOfATwoHourRun(benchmark::State& state) {
+  JSONFileStore store(scene().folder / "library");
+  Transcript transcript = scene().identity.transcript;
+  transcript.segments = scene().labelling.segments;
+  transcript.tracks = {TrackInfo{TrackKind::microphone, "mic.wav", recordingSeconds, 0},
+                       TrackInfo{TrackKind::systemAudio, "system.wav", recordingSeconds, 0}};
+  const fs::path session = store.sessionDirectory(transcript.id);
+  for (const char* name : {"mic.wav", "system.wav"}) writeFileAtomically(session / name, "audio");
+  const ProcessingProgress checkpoints(session, scene().identity.encoded());
+  std::int64_t saves = 0;
+  std::uintmax_t written = 0;
+  PassageFingerprintCollector::Checkpoint checkpoint;
+  if (state.range(0)) {
+    checkpoint = [&](const PassageFingerprintCollection& partial) {
+      checkpoints.save(partial, "fingerprints");
+      ++saves;
+      for (const auto& entry : fs::directory_iterator(checkpoints.directory())) written += entry.file_size();
+    };
+  }
+  SteadyVoice extractor;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(PassageFingerprintCollector::collect(transcript, store, extractor, std::nullopt, Date(),
+                                                                  {}, std::nullopt, checkpoint, {}));
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["saves"] = static_cast<double>(saves) / iterations;
+  state.counters["written"] = static_cast<double>(written) / iterations;
+  if (state.range(0)) {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(checkpoints.directory())) bytes += entry.file_size();
+    state.counters["bytes"] = static_cast<double>(bytes);
+  }
+}
+BENCHMARK(collectTheFingerprintsOfATwoHourRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessaryn

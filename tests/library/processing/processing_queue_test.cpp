@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -111,6 +112,7 @@ class ProcessingQueueTest : public ::testing::Test {
                                               RetentionConfig{false, std::nullopt, std::nullopt}, false,
                                               TimeZone::utc(), [] { return systemClock().now(); });
       pipeline->settings.speakerDiarizer = std::make_shared<testing::FakeDiarizer>(DiarizationOutcome{});
+      madePipeline = pipeline.get();
       return pipeline;
     };
     made.persistence = persistence;
@@ -175,6 +177,7 @@ class ProcessingQueueTest : public ::testing::Test {
   std::shared_ptr<GatedEngine> engine = std::make_shared<GatedEngine>();
   ProcessingQueuePersistence persistence = ProcessingQueuePersistence::inDirectory(folder / "library");
   std::optional<TessarynError> pipelineFailure;
+  std::atomic<RecordingPipeline*> madePipeline = nullptr;  ///< Valid only while its job runs.
   PostedWork posted;
   std::vector<std::vector<ProcessingJob>> delivered;
 };
@@ -197,6 +200,23 @@ TEST_F(ProcessingQueueTest, ProcessesExportsAndForgetsAFinishedJob) {
   EXPECT_TRUE(drainUntil([&] { return !delivered.empty() && isDone(delivered.back().at(0)); }));
   EXPECT_EQ(queue.jobs(transcript.id, 0).size(), 0U);
   EXPECT_EQ(queue.jobs(transcript.id, 5).size(), 1U);
+}
+
+TEST_F(ProcessingQueueTest, ShowsProgressOnlyWhileItsJobTranscribes) {
+  const Transcript transcript = recording("Progress");
+  ProcessingQueue queue(setup());
+  queue.enqueue(transcript.id);
+  ASSERT_TRUE(engine->waitForCalls(1));
+  // The engine holds the job, so its pipeline and the progress handler the queue gave it live on.
+  const ProgressHandler report = madePipeline.load()->settings.progress;
+  ASSERT_TRUE(report);
+  report("Halfway there");
+  EXPECT_EQ(queue.jobs().at(0).status, ProcessingStatus(processing_status::Transcribing{"Halfway there"}));
+
+  engine->open();
+  ASSERT_TRUE(waitFor(queue, transcript.id, isDone));
+  report("A report that comes too late");
+  EXPECT_TRUE(isDone(queue.jobs().at(0)));
 }
 
 TEST_F(ProcessingQueueTest, PutsAPausedJobBackFirst) {

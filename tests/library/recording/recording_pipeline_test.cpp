@@ -159,6 +159,19 @@ TEST_F(RecordingPipelineTest, RepairsUnfinishedTracksAndSkipsEmptyOnes) {
             "2026-03-05 14:07:09 Recovered 2 s from an unfinished system audio track");
 }
 
+TEST_F(RecordingPipelineTest, NeverRewritesAFileThatATrackLinksTo) {
+  Transcript recording = savedRecording(0, 0);
+  const fs::path elsewhere = folder.path() / "elsewhere.wav";
+  const std::string unfinished = testing::speechAudio(2.5, false);
+  writeFixtureFile(elsewhere, unfinished);
+  fs::create_symlink(elsewhere, sessionFile(recording.id, "system.wav"));
+  recording.tracks = {TrackInfo{TrackKind::systemAudio, "system.wav", 0, 0}};
+  store->save(recording);
+  pipeline->process(recording.id, {});
+  EXPECT_EQ(readFixtureFile(elsewhere), unfinished);
+  EXPECT_TRUE(std::ranges::none_of(progress, [](const std::string& line) { return line.starts_with("Recovered"); }));
+}
+
 TEST_F(RecordingPipelineTest, LeavesATranscriptWithoutAudioAsItIs) {
   Transcript recording = savedRecording(0, 0);
   recording.segments = {Segment{speaker::Me{}, 0, 1, "kept", {}, {}, {}, {}}};
@@ -276,18 +289,21 @@ TEST_F(RecordingPipelineTest, KeepsAudioTheRetentionRulesKeep) {
     bool storageOnly;
     bool unfinished;
     bool removed;
+    CaptureDevice device = CaptureDevice::mac;
   };
   const std::vector<Case> cases{
       {"exported, removal on", {true, std::nullopt, std::nullopt}, false, false, true},
       {"a day limit keeps it", {true, 7, std::nullopt}, false, false, false},
       {"removal off", {false, std::nullopt, std::nullopt}, false, false, false},
       {"a recording without an end", {true, std::nullopt, std::nullopt}, false, true, false},
+      {"an import without an end", {true, std::nullopt, std::nullopt}, false, true, true, CaptureDevice::imported},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     Transcript recording = savedRecording(12, 0);
     if (test.unfinished) {
       recording.endedAt.reset();
+      recording.device = test.device;
       store->save(recording);
     }
     auto configured = makePipeline(test.retention, test.storageOnly);

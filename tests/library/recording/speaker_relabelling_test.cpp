@@ -105,5 +105,29 @@ TEST_F(SpeakerRelabellingTest, RelabelsAndExportsEveryFinishedMeetingThatChanged
   EXPECT_EQ(store->load(chat.id), chat);
 }
 
+// The clip's voice is 0.9 like Grace and 0.3 like Linus: it clears the threshold (0.8) by its
+// score and the margin (0.05) by far, but would fail had the two been passed the other way round,
+// and a retention period read as either of them would match nothing.
+TEST_F(SpeakerRelabellingTest, MatchesReviewClipsWithTheSettingsThresholdMarginAndRetention) {
+  Transcript transcript = savedRecording(12, 0);
+  Segment passage = anonymous("1", 1);
+  passage.end = 6;
+  transcript.segments = {passage};
+  VoiceSnippet clip;
+  clip.id = Uuid::random();
+  clip.segment = passage;
+  clip.vector = {0.9F, 0.3F, 0.316228F};
+  transcript.voiceSnippets = std::vector{clip};
+  store->save(transcript);
+  testing::ScriptedSampleExtractor extractor([](const testing::SampleCall&) { return SpeakerSampleAnalysis{}; });
+
+  const auto [updated, failed] = relabelMeetings(*pipeline, std::nullopt, extractor, {});
+  EXPECT_EQ(updated, 1);
+  EXPECT_EQ(failed, 0);
+  const Transcript saved = store->load(transcript.id);
+  EXPECT_EQ(saved.segments[0].speaker, Speaker(speaker::Named{"Grace"}));
+  EXPECT_EQ(testing::present(saved.voiceSnippets).at(0).name, "Grace");
+}
+
 }  // namespace
 }  // namespace tessaryn

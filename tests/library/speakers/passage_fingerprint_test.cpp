@@ -195,6 +195,28 @@ TEST_F(FingerprintCollection, ReportsProgressEveryTwentyFivePassages) {
                                              "Fingerprinting voices: 51 of 60 passages"}));
 }
 
+// A checkpoint after every passage would hand over n²/2 passages in all (80,000 here); spaced,
+// they stay proportional to the collection, and the last one still holds all of it.
+TEST_F(FingerprintCollection, SpacesCheckpointsSoTheirCostStaysProportionalToTheCollection) {
+  constexpr std::size_t count = 400;
+  std::vector<Segment> passages;
+  passages.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double start = static_cast<double>(i) * 10;
+    passages.push_back(passage(them, start, start + 4));
+  }
+  const auto transcript = withAudio(std::move(passages));
+  std::size_t handedOver = 0;
+  std::optional<PassageFingerprintCollection> last;
+  checkpoint = [&](const PassageFingerprintCollection& partial) {
+    handedOver += partial.passages.size();
+    last = partial;
+  };
+  const auto collection = collect(transcript);
+  EXPECT_LE(handedOver, 40 * count);
+  EXPECT_EQ(testing::present(last), collection);
+}
+
 TEST_F(FingerprintCollection, StopsAtTheNextPassageAndKeepsCheckpointsValid) {
   const auto transcript = withAudio({passage(them, 0, 4), passage(them, 10, 14), passage(them, 20, 24)});
   std::optional<PassageFingerprintCollection> last;

@@ -31,8 +31,6 @@ void checkReprocessable(ProcessingRun& run) {
   }
 }
 
-/// A capture that stopped without finishing its files leaves headers that claim no audio: they
-/// are rewritten to cover what was written, and the recovered length is noted.
 /// Whether the header was unfinished and is repaired now; an unrepairable one is the engine's to judge.
 bool repairIfUnfinished(const fs::path& file) {
   try {
@@ -51,6 +49,8 @@ std::optional<double> headerDuration(const fs::path& file) {
   }
 }
 
+/// A capture that stopped without finishing its files leaves headers that claim no audio: they
+/// are rewritten to cover what was written, and the recovered length is noted.
 void repairUnfinishedTracks(ProcessingRun& run) {
   for (const TrackInfo& track : run.working.tracks) {
     const std::optional<fs::path> file = repairableTrackFile(run.sessionFolder, track);

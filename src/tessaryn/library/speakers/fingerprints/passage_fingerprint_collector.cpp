@@ -68,6 +68,26 @@ std::vector<PassageFingerprint> byIndex(std::vector<PassageFingerprint> passages
   return passages;
 }
 
+/// Spaces the checkpoints so that each waits until the passages analysed since the last make up a
+/// share of the collection: every checkpoint copies the whole collection, so one after each passage
+/// would cost time and bytes quadratic in the passages, while this keeps their total proportional
+/// to the collection. A stopped run repeats at most that share of its analysis.
+class CheckpointPacing {
+ public:
+  /// A checkpoint is due once the analysed passages since the last reach 1/16 of those gathered.
+  static constexpr std::size_t shareDivisor = 16;
+
+  void passageAnalysed() { ++analysedSinceCheckpoint_; }
+  bool isDue(std::size_t gathered) const {
+    return analysedSinceCheckpoint_ > 0 && analysedSinceCheckpoint_ * shareDivisor >= gathered;
+  }
+  bool hasUnsavedAnalysis() const { return analysedSinceCheckpoint_ > 0; }
+  void checkpointTaken() { analysedSinceCheckpoint_ = 0; }
+
+ private:
+  std::size_t analysedSinceCheckpoint_ = 0;
+};
+
 /// One run of the collector over one transcript.
 class Run {
  public:
@@ -148,6 +168,11 @@ PassageFingerprintCollection collect(const Transcript& transcript, TranscriptSto
 
   std::vector<PassageFingerprint> gathered;
   gathered.reserve(total);
+  CheckpointPacing pacing;
+  const auto takeCheckpoint = [&] {
+    checkpoint(makeFingerprintCollection(collectedAt, byIndex(gathered)));
+    pacing.checkpointTaken();
+  };
   const auto order = processingOrder(run.overlaps(), total);
   for (std::size_t n = 0; n < order.size(); ++n) {
     throwIfCancelled(stop);
@@ -167,8 +192,11 @@ PassageFingerprintCollection collect(const Transcript& transcript, TranscriptSto
       continue;
     }
     gathered.push_back(run.analysed(index, *track));
-    if (checkpoint) checkpoint(makeFingerprintCollection(collectedAt, byIndex(gathered)));
+    pacing.passageAnalysed();
+    if (checkpoint && pacing.isDue(gathered.size())) takeCheckpoint();
   }
+  // The finished collection is a checkpoint too, so that a run stopped after this resumes past it.
+  if (checkpoint && pacing.hasUnsavedAnalysis()) takeCheckpoint();
   return makeFingerprintCollection(collectedAt, byIndex(std::move(gathered)));
 }
 

@@ -24,8 +24,11 @@ inline constexpr double shortestSpeechSeconds = 1.5;
 /// Progress is reported for every this many passages.
 inline constexpr std::size_t passagesPerProgressLine = 25;
 
-/// Receives the collection gathered so far after each passage analysed from audio; what it throws
-/// ends the run.
+/// Receives the collection gathered so far, sorted by passage index, and ends the run by what it
+/// throws. It is called after a passage analysed from audio once the passages analysed since the
+/// last call make up a sixteenth of the collection (so after each one while the collection is
+/// small), and once more at the end when analysis happened since: the calls cost time and bytes in
+/// proportion to the collection, never quadratic in it.
 using Checkpoint = std::function<void(const PassageFingerprintCollection& partial)>;
 
 /// The fingerprints of every passage, by passage index. Passages without a track are handled first,
