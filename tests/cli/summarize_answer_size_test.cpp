@@ -1,0 +1,71 @@
+// The one-line answer of "summarize" must fit the line that the parent reads, whatever the segment.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recorder_executable.hpp"
+#include "support/diary_fixtures.hpp"
+#include "support/stand_in_agent.hpp"
+#include "tessaryn/activity/records/segment.hpp"
+#include "tessaryn/activity/records/summary.hpp"
+#include "tessaryn/foundation/json/activity_wire.hpp"
+#include "tessaryn/foundation/json/tessaryn_json.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+constexpr std::size_t answerLineLimit = 65536;
+
+std::string repeated(std::string_view piece, std::size_t count) {
+  std::string text;
+  for (std::size_t index = 0; index < count; ++index) text += piece;
+  return text;
+}
+
+// Two windows with long identities, each with a dozen distinct interactions in three-byte text.
+ActivitySegment interactionHeavySegment(std::size_t idBytes) {
+  ActivitySegment segment;
+  for (int window = 0; window < 2; ++window) {
+    ActivityObservation observation =
+        ActivityObservation::make(Uuid::random(), morning(window * 60), "com.example." + repeated("界", idBytes / 3),
+                                  repeated("編", 100), repeated("題", 199) + std::to_string(window), "");
+    observation.windowID = repeated("窓", idBytes / 3) + std::to_string(window);
+    std::vector<ActivityInteraction> interactions;
+    for (int index = 0; index < 12; ++index) {
+      ActivityInteraction interaction;
+      interaction.id = Uuid::random();
+      interaction.timestamp = morning(window * 60 + index);
+      interaction.kind = ActivityInteraction::Kind::stateChange;
+      interaction.target = repeated("的", 110) + std::to_string(window * 100 + index);
+      interaction.before = repeated("前", 80);
+      interaction.after = repeated("後", 80);
+      interactions.push_back(interaction);
+    }
+    observation.interactions = interactions;
+    segment.observations.push_back(observation);
+  }
+  return segment;
+}
+
+// Every entry repeats its window's app and window identity, which no capture limit bounds in bytes.
+TEST(SummarizeAnswerSize, ASegmentOfManyInteractionsWithLongIdentitiesStillFitsOneLine) {
+  const StandInAgentHome home;
+  struct Case {
+    std::size_t idBytes;
+    std::size_t keptEntries;  ///< At least; the least important give way to the bound.
+  };
+  for (const auto [idBytes, keptEntries] : {Case{300, 12}, Case{8000, 1}}) {
+    const auto result =
+        runRecorder({"summarize"}, ActivityWire::encode(interactionHeavySegment(idBytes)) + "\n", home.variables());
+    ASSERT_EQ(result.termination.exitStatus, 0) << result.output.substr(0, 200);
+    EXPECT_LE(result.output.size(), answerLineLimit) << idBytes;
+    const auto summary = TessarynJSON::decode<ActivitySummary>(result.output.substr(0, result.output.size() - 1));
+    ASSERT_TRUE(summary.details && summary.details->recallEntries);
+    EXPECT_GE(summary.details->recallEntries->size(), keptEntries) << idBytes;
+  }
+}
+
+}  // namespace
+}  // namespace tessaryn::testing
