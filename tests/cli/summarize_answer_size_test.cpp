@@ -7,6 +7,7 @@
 
 #include "recorder_executable.hpp"
 #include "support/diary_fixtures.hpp"
+#include "support/loopback_http_server.hpp"
 #include "support/stand_in_agent.hpp"
 #include "tessaryn/activity/records/segment.hpp"
 #include "tessaryn/activity/records/summary.hpp"
@@ -64,6 +65,53 @@ TEST(SummarizeAnswerSize, ASegmentOfManyInteractionsWithLongIdentitiesStillFitsO
     const auto summary = TessarynJSON::decode<ActivitySummary>(result.output.substr(0, result.output.size() - 1));
     ASSERT_TRUE(summary.details && summary.details->recallEntries);
     EXPECT_GE(summary.details->recallEntries->size(), keptEntries) << idBytes;
+  }
+}
+
+// One window with a long identity and many distinct statements in three-byte text.
+ActivitySegment statementHeavySegment(std::size_t idBytes) {
+  ActivityObservation observation =
+      ActivityObservation::make(Uuid::random(), morning(), "com.example." + repeated("界", idBytes / 3),
+                                repeated("編", 100), repeated("題", 200), "");
+  observation.windowID = repeated("窓", idBytes / 3);
+  observation.textEvidence = ActivityTextEvidence{};
+  const char* subjects[] = {"cache",   "parser",  "importer", "exporter", "scheduler", "renderer", "indexer", "encoder",
+                            "decoder", "planner", "loader",   "writer",   "reader",    "mailer",   "printer", "sorter"};
+  for (int index = 0; index < 16; ++index) {
+    std::string text = "The " + std::string(subjects[index]) + " " + repeated("漢字の説明文", 40) + " keeps version " +
+                       std::to_string(index) + ".";
+    observation.textEvidence->blocks.push_back(
+        ActivityTextBlock::make(Uuid::random(), text, ActivityCaptureMethod::accessibility,
+                                ActivityTextBounds{.x = 0.1, .y = 0.05 * index, .width = 0.8, .height = 0.04},
+                                ActivityContentRegion::main, 0, std::nullopt, std::nullopt));
+  }
+  observation.text = ActivityTextBlock::joinedText(observation.textEvidence->blocks);
+  ActivitySegment segment;
+  segment.observations.push_back(observation);
+  return segment;
+}
+
+std::string distinctVerdict() {
+  return R"({"message":{"role":"assistant","content":"{\"redundant\":false,\"secondMoreUseful\":false}"},)"
+         R"("done_reason":"stop"})";
+}
+
+// Every retained detail repeats its document's identity.
+TEST(SummarizeAnswerSize, ManyStatementsOfALongNamedDocumentStillFitOneLine) {
+  for (const std::size_t idBytes : {300u, 8000u}) {
+    const StandInAgentHome home;
+    LoopbackHttpServer server({ScriptedResponse::json(R"({"models":[{"name":"served"}]})")});
+    for (int verdict = 0; verdict < 40; ++verdict) server.enqueue(ScriptedResponse::json(distinctVerdict()));
+    auto environment = home.variables();
+    environment["TESSARYN_ON_DEVICE_MODEL"] = "served";
+    environment["TESSARYN_ON_DEVICE_ENDPOINT"] = server.url("/");
+    const auto result =
+        runRecorder({"summarize"}, ActivityWire::encode(statementHeavySegment(idBytes)) + "\n", environment);
+    ASSERT_EQ(result.termination.exitStatus, 0) << result.output.substr(0, 200);
+    EXPECT_LE(result.output.size(), answerLineLimit) << idBytes;
+    const auto summary = TessarynJSON::decode<ActivitySummary>(result.output.substr(0, result.output.size() - 1));
+    ASSERT_TRUE(summary.details && summary.details->retainedDetails);
+    EXPECT_FALSE(summary.details->retainedDetails->empty()) << idBytes;
   }
 }
 

@@ -3,9 +3,25 @@
 #include <algorithm>
 #include <utility>
 
+#include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 
 namespace tessaryn {
+namespace {
+
+// A detail's document identity is kept whole and a character may take many bytes, so the count
+// alone does not bound the list: the last details give way until its wire form fits.
+void boundRetainedDetails(std::vector<ActivityRetainedDetail>& retained) {
+  if (retained.size() > ActivitySummaryDetails::maximumRetainedDetails) {
+    retained.resize(ActivitySummaryDetails::maximumRetainedDetails);
+  }
+  while (!retained.empty() &&
+         ActivityWire::encode(retained).size() > ActivitySummaryDetails::maximumRetainedDetailsEncodedBytes) {
+    retained.pop_back();
+  }
+}
+
+}  // namespace
 
 ActivitySummaryDetails ActivitySummaryDetails::make(
     std::string_view context, const std::vector<std::string>& highlights, std::string_view limitations,
@@ -19,9 +35,7 @@ ActivitySummaryDetails ActivitySummaryDetails::make(
     details.highlights.emplace_back(characterPrefix(highlights[index], maximumHighlightCharacters));
   }
   details.limitations = characterPrefix(limitations, maximumLimitationsCharacters);
-  if (retainedDetails && retainedDetails->size() > maximumRetainedDetails) {
-    retainedDetails->resize(maximumRetainedDetails);
-  }
+  if (retainedDetails) boundRetainedDetails(*retainedDetails);
   details.retainedDetails = std::move(retainedDetails);
   details.detailLimitReached = detailLimitReached;
   details.unlinkedDetailBatches = unlinkedDetailBatches;
