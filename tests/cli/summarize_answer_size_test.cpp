@@ -25,21 +25,35 @@ std::string repeated(std::string_view piece, std::size_t count) {
   return text;
 }
 
-// Two windows with long identities, each with a dozen distinct interactions in three-byte text.
-ActivitySegment interactionHeavySegment(std::size_t idBytes) {
+/// Man, woman, girl and boy joined: one character of 25 bytes.
+constexpr std::string_view family =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D"
+    "\xF0\x9F\x91\xA6";
+
+struct InteractionHeavy {
+  std::size_t idBytes;
+  std::string_view character;  ///< Of the titles and the interaction targets.
+  int interactionsPerWindow;
+  std::size_t targetCharacters;
+  std::size_t keptEntries;  ///< At least; the least important give way to the bound.
+};
+
+// Two windows with long identities, each with distinct interactions.
+ActivitySegment interactionHeavySegment(const InteractionHeavy& shape) {
+  const auto& [idBytes, character, interactionsPerWindow, targetCharacters, keptEntries] = shape;
   ActivitySegment segment;
   for (int window = 0; window < 2; ++window) {
     ActivityObservation observation =
         ActivityObservation::make(Uuid::random(), morning(window * 60), "com.example." + repeated("界", idBytes / 3),
-                                  repeated("編", 100), repeated("題", 199) + std::to_string(window), "");
+                                  repeated(character, 100), repeated(character, 199) + std::to_string(window), "");
     observation.windowID = repeated("窓", idBytes / 3) + std::to_string(window);
     std::vector<ActivityInteraction> interactions;
-    for (int index = 0; index < 12; ++index) {
+    for (int index = 0; index < interactionsPerWindow; ++index) {
       ActivityInteraction interaction;
       interaction.id = Uuid::random();
       interaction.timestamp = morning(window * 60 + index);
       interaction.kind = ActivityInteraction::Kind::stateChange;
-      interaction.target = repeated("的", 110) + std::to_string(window * 100 + index);
+      interaction.target = repeated(character, targetCharacters) + std::to_string(window * 100 + index);
       interaction.before = repeated("前", 80);
       interaction.after = repeated("後", 80);
       interactions.push_back(interaction);
@@ -50,21 +64,24 @@ ActivitySegment interactionHeavySegment(std::size_t idBytes) {
   return segment;
 }
 
-// Every entry repeats its window's app and window identity, which no capture limit bounds in bytes.
+// Every entry repeats its window's app and window identity, which no capture limit bounds in bytes,
+// and a character may take many bytes.
 TEST(SummarizeAnswerSize, ASegmentOfManyInteractionsWithLongIdentitiesStillFitsOneLine) {
   const StandInAgentHome home;
-  struct Case {
-    std::size_t idBytes;
-    std::size_t keptEntries;  ///< At least; the least important give way to the bound.
+  const InteractionHeavy shapes[] = {
+      {.idBytes = 300, .character = "的", .interactionsPerWindow = 12, .targetCharacters = 110, .keptEntries = 12},
+      {.idBytes = 8000, .character = "的", .interactionsPerWindow = 12, .targetCharacters = 110, .keptEntries = 1},
+      {.idBytes = 100, .character = family, .interactionsPerWindow = 2, .targetCharacters = 390, .keptEntries = 1},
   };
-  for (const auto [idBytes, keptEntries] : {Case{300, 12}, Case{8000, 1}}) {
+  for (const InteractionHeavy& shape : shapes) {
+    const std::size_t idBytes = shape.idBytes;
     const auto result =
-        runRecorder({"summarize"}, ActivityWire::encode(interactionHeavySegment(idBytes)) + "\n", home.variables());
+        runRecorder({"summarize"}, ActivityWire::encode(interactionHeavySegment(shape)) + "\n", home.variables());
     ASSERT_EQ(result.termination.exitStatus, 0) << result.output.substr(0, 200);
     EXPECT_LE(result.output.size(), answerLineLimit) << idBytes;
     const auto summary = TessarynJSON::decode<ActivitySummary>(result.output.substr(0, result.output.size() - 1));
     ASSERT_TRUE(summary.details && summary.details->recallEntries);
-    EXPECT_GE(summary.details->recallEntries->size(), keptEntries) << idBytes;
+    EXPECT_GE(summary.details->recallEntries->size(), shape.keptEntries) << idBytes;
   }
 }
 

@@ -29,10 +29,11 @@ ActivitySummaryDetails ActivitySummaryDetails::make(
     std::optional<std::int64_t> unlinkedDetailBatches, std::optional<bool> overviewFromRetainedDetails,
     std::optional<std::int64_t> rejectedDetailCandidates) {
   ActivitySummaryDetails details;
-  details.context = characterPrefix(context, maximumContextCharacters);
+  details.context = characterPrefix(context, maximumContextCharacters, maximumContextBytes);
   const std::size_t keptHighlights = std::min(highlights.size(), maximumHighlights);
   for (std::size_t index = 0; index < keptHighlights; ++index) {
-    details.highlights.emplace_back(characterPrefix(highlights[index], maximumHighlightCharacters));
+    details.highlights.emplace_back(
+        characterPrefix(highlights[index], maximumHighlightCharacters, maximumHighlightBytes));
   }
   details.limitations = characterPrefix(limitations, maximumLimitationsCharacters);
   if (retainedDetails) boundRetainedDetails(*retainedDetails);
