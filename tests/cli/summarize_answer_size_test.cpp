@@ -80,8 +80,8 @@ TEST(SummarizeAnswerSize, ASegmentOfManyInteractionsWithLongIdentitiesStillFitsO
     ASSERT_EQ(result.termination.exitStatus, 0) << result.output.substr(0, 200);
     EXPECT_LE(result.output.size(), answerLineLimit) << idBytes;
     const auto summary = TessarynJSON::decode<ActivitySummary>(result.output.substr(0, result.output.size() - 1));
-    ASSERT_TRUE(summary.details && summary.details->recallEntries);
-    EXPECT_GE(summary.details->recallEntries->size(), shape.keptEntries) << idBytes;
+    const auto details = summary.details.value_or(ActivitySummaryDetails{});
+    EXPECT_GE(details.recallEntries.value_or(std::vector<ActivityRecallEntry>{}).size(), shape.keptEntries) << idBytes;
   }
 }
 
@@ -127,8 +127,8 @@ TEST(SummarizeAnswerSize, ManyStatementsOfALongNamedDocumentStillFitOneLine) {
     ASSERT_EQ(result.termination.exitStatus, 0) << result.output.substr(0, 200);
     EXPECT_LE(result.output.size(), answerLineLimit) << idBytes;
     const auto summary = TessarynJSON::decode<ActivitySummary>(result.output.substr(0, result.output.size() - 1));
-    ASSERT_TRUE(summary.details && summary.details->retainedDetails);
-    EXPECT_FALSE(summary.details->retainedDetails->empty()) << idBytes;
+    const auto details = summary.details.value_or(ActivitySummaryDetails{});
+    EXPECT_FALSE(details.retainedDetails.value_or(std::vector<ActivityRetainedDetail>{}).empty()) << idBytes;
   }
 }
 

@@ -71,8 +71,8 @@ TEST(ActivitySummaryRecords, HoldTheirByteBoundsWhateverTheCharactersTake) {
     detail.text = "The release keeps the old format.";
     detail.sourceDocumentID = repeated("窓", 3000);
   }
-  const auto kept = ActivitySummaryDetails::make("", {}, "", retained).retainedDetails.value();
-  EXPECT_EQ(kept.size(), 3u);
+  const auto kept = ActivitySummaryDetails::make("", {}, "", retained).retainedDetails;
+  EXPECT_EQ(kept.value_or(std::vector<ActivityRetainedDetail>{}).size(), 3u);
 }
 
 TEST(ActivitySummaryRecords, ConstructorsCutTheirTexts) {
