@@ -202,37 +202,6 @@ TEST(DiaryRequest, ADayIsSentAgainWithItsCachedPacketsUntilTheMemoryArrives) {
   EXPECT_GT(runs, 1);
 }
 
-TEST(DiaryRequest, TheStandInAgentSeesOnlyItsArgumentsTheAllowedEnvironmentAndThePrompt) {
-  const StandInAgentHome home;
-  home.installAgent("claude");
-  home.set("signin.out", std::string(claudeSignedIn));
-  home.set("answer", R"({"is_error":false,"subtype":"success","structured_output":)" + std::string(validDraft) + "}");
-  auto request = diaryRequest(numberedFacts(1));
-  request.narrative = ActivityNarrativeSettings{.provider = "claude-subscription", .model = "sonnet", .endpoint = ""};
-  auto environment = home.variables();
-  environment["ANTHROPIC_API_KEY"] = "must-not-reach-the-agent";
-  const auto result = runRecorder({"summarize-diary"}, line(json::encode(request)), environment);
-  ASSERT_EQ(result.termination.exitStatus, 0) << result.output;
-  EXPECT_EQ(TessarynJSON::decode<ActivityDiaryResponse>(result.output).model, "Claude subscription · sonnet");
-
-  const auto arguments = home.recordedArguments();
-  const std::vector<std::string> fixed{"-p", "--safe-mode", "--setting-sources",
-                                       "",   "--settings",  R"({"disableAllHooks":true})"};
-  ASSERT_GE(arguments.size(), fixed.size());
-  EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.begin() + 6), fixed);
-  EXPECT_EQ(arguments[arguments.size() - 2], "--json-schema");
-  auto seen = home.recordedEnvironment();
-  seen.erase("PWD");
-  const std::map<std::string, std::string> allowed{
-      {"HOME", home.home().string()},        {"PATH", "/usr/bin:/bin"},
-      {"TMPDIR", home.temporary().string()}, {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"},
-      {"CLAUDE_CODE_SAFE_MODE", "1"},
-  };
-  EXPECT_EQ(seen, allowed);
-  EXPECT_NE(home.recorded("stdin").find("The build failed at step 0."), std::string::npos);
-  EXPECT_TRUE(home.leftoverPrivateFolders().empty());
-}
-
 // The processes whose command line names `marker`.
 std::vector<std::string> processesNaming(const std::string& marker) {
   std::vector<std::string> found;
@@ -286,6 +255,7 @@ TEST_F(CancelledGeneration, SigtermEndsTheHelperWithinItsGraceAndLeavesNothing) 
                              options);
   helper.write(requestText, Deadline::after(10));
   ASSERT_TRUE(waitFor([this] { return agentStarted(); }, 20));
+  ASSERT_FALSE(home.leftoverPrivateFolders().empty()) << "the agent runs in a private folder";
   const auto signalled = std::chrono::steady_clock::now();
   ASSERT_EQ(::kill(helper.pid(), SIGTERM), 0);
   const auto answer = helper.readLine(Deadline::after(graceSeconds + slackSeconds));

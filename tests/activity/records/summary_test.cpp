@@ -54,6 +54,27 @@ TEST(ActivitySummaryDetails, KeepsTheFirstHighlightsAndDetails) {
   EXPECT_FALSE(empty.retainedDetails);
 }
 
+// Characters of many bytes each: the character limits alone would let a summary outgrow its line.
+TEST(ActivitySummaryRecords, HoldTheirByteBoundsWhateverTheCharactersTake) {
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // 18 bytes
+  const auto summary = ActivitySummary::make(repeated(family, 120), repeated(family, 1200), "", "m", Date());
+  EXPECT_EQ(summary.title, repeated(family, ActivitySummary::maximumTitleBytes / family.size()));
+  EXPECT_EQ(summary.text, repeated(family, ActivitySummary::maximumTextBytes / family.size()));
+
+  const auto details = ActivitySummaryDetails::make(repeated(family, 500), {repeated(family, 300)}, "");
+  EXPECT_EQ(details.context, repeated(family, ActivitySummaryDetails::maximumContextBytes / family.size()));
+  EXPECT_EQ(details.highlights.at(0), repeated(family, ActivitySummaryDetails::maximumHighlightBytes / family.size()));
+
+  // Twelve details that each name a long document keep only as many as their wire form allows.
+  std::vector<ActivityRetainedDetail> retained(12);
+  for (auto& detail : retained) {
+    detail.text = "The release keeps the old format.";
+    detail.sourceDocumentID = repeated("窓", 3000);
+  }
+  const auto kept = ActivitySummaryDetails::make("", {}, "", retained).retainedDetails;
+  EXPECT_EQ(kept.value_or(std::vector<ActivityRetainedDetail>{}).size(), 3u);
+}
+
 TEST(ActivitySummaryRecords, ConstructorsCutTheirTexts) {
   EXPECT_EQ(ActivityPriorContext::make(Uuid::random(), Date(), repeated("\xC3\xA9", 700)).text,
             repeated("\xC3\xA9", 600));

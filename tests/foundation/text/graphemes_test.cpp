@@ -143,6 +143,11 @@ TEST(Graphemes, CountsCutsAndSlicesByCharacter) {
   EXPECT_EQ(characterCount(""), 0u);
   EXPECT_EQ(characterPrefix(text, 2), "e\xCC\x81" + family);
   EXPECT_EQ(characterPrefix(text, 9), text);
+  // A byte bound stops before the character that would pass it, never inside it.
+  EXPECT_EQ(characterPrefix(text, 9, text.size()), text);
+  EXPECT_EQ(characterPrefix(text, 9, 3 + family.size() - 1), "e\xCC\x81");
+  EXPECT_EQ(characterPrefix(text, 1, 100), "e\xCC\x81");
+  EXPECT_EQ(characterPrefix(text, 9, 2), "");
   EXPECT_EQ(characterSuffix(text, 2), "b\r\n");
   EXPECT_EQ(characterSuffix(text, 0), "");
   EXPECT_EQ(characterSlice(text, 1, 2), family + "a");

@@ -19,6 +19,7 @@
 #include "tessaryn/activity/text/sentences.hpp"
 #include "tessaryn/activity/text/statement_checks.hpp"
 #include "tessaryn/activity/text/useful_statement.hpp"
+#include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
@@ -258,6 +259,20 @@ std::vector<std::size_t> mostImportant(const std::vector<ActivityRecallEntry>& e
   return chosen;
 }
 
+std::vector<ActivityRecallEntry> mostImportantOf(const std::vector<ActivityRecallEntry>& entries, std::size_t count) {
+  std::vector<std::size_t> all(entries.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  std::vector<ActivityRecallEntry> chosen;
+  for (const std::size_t position : mostImportant(entries, all, count)) chosen.push_back(entries[position]);
+  return chosen;
+}
+
+// Identities and texts are measured in characters, and one character may take many bytes; the
+// list is measured as it is sent.
+std::size_t encodedBytes(const std::vector<ActivityRecallEntry>& entries) {
+  return ActivityWire::encode(entries).size();
+}
+
 class Merger {
  public:
   void add(const ActivityRecallEntry& entry) {
@@ -275,11 +290,11 @@ class Merger {
   }
 
   std::vector<ActivityRecallEntry> result() && {
-    if (kept_.size() <= maximumEntries) return std::move(kept_);
-    std::vector<std::size_t> all(kept_.size());
-    std::iota(all.begin(), all.end(), std::size_t{0});
-    std::vector<ActivityRecallEntry> bounded;
-    for (const std::size_t position : mostImportant(kept_, all, maximumEntries)) bounded.push_back(kept_[position]);
+    std::vector<ActivityRecallEntry> bounded = std::move(kept_);
+    if (bounded.size() > maximumEntries) bounded = mostImportantOf(bounded, maximumEntries);
+    while (!bounded.empty() && encodedBytes(bounded) > maximumEncodedBytes) {
+      bounded = mostImportantOf(bounded, bounded.size() - 1);
+    }
     return bounded;
   }
 

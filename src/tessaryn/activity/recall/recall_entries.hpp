@@ -32,9 +32,12 @@ inline constexpr std::string_view statementPrefix = "Captured statement: ";
 inline constexpr std::int64_t maximumSubjectCharacters = 120;
 inline constexpr std::int64_t maximumTextCharacters = 400;
 /// Entries of one list. An entry takes about 1.4 KB of JSON (up to twice that in scripts of
-/// several bytes a character), so a summary with its entries, details and sources still fits one
-/// answer line of 64 KiB.
+/// several bytes a character).
 inline constexpr std::size_t maximumEntries = 24;
+/// The list's wire form at most, the least important entries left out first: app and window
+/// identities are kept whole, so only this bound keeps a summary with its entries within one
+/// answer line of 64 KiB.
+inline constexpr std::size_t maximumEncodedBytes = 40960;
 /// Visible statements taken from one observation; typed and copied text is always taken.
 inline constexpr std::size_t statementsPerObservation = 3;
 /// Content details derived from a period.

@@ -11,8 +11,8 @@ ActivitySummary ActivitySummary::make(std::string_view title, std::string_view t
                                       std::optional<ActivitySummaryDetails> details,
                                       std::optional<ActivitySummaryProcessing> processing) {
   ActivitySummary summary;
-  summary.title = characterPrefix(title, maximumTitleCharacters);
-  summary.text = characterPrefix(text, maximumTextCharacters);
+  summary.title = characterPrefix(title, maximumTitleCharacters, maximumTitleBytes);
+  summary.text = characterPrefix(text, maximumTextCharacters, maximumTextBytes);
   summary.category = characterPrefix(category, maximumCategoryCharacters);
   summary.model = std::move(model);
   summary.generatedAt = generatedAt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/describe.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,9 +31,12 @@ struct ActivitySummary {
   static constexpr std::int64_t maximumTitleCharacters = 120;
   static constexpr std::int64_t maximumTextCharacters = 1200;
   static constexpr std::int64_t maximumCategoryCharacters = 60;
+  /// Bytes at most, whatever the characters take, so that every summary fits one answer line.
+  static constexpr std::size_t maximumTitleBytes = 1024;
+  static constexpr std::size_t maximumTextBytes = 8192;
 
-  /// A summary with the title cut to 120 characters, the text to 1200 and the category to 60;
-  /// the model is kept whole and the sources start absent. Decoding never cuts.
+  /// A summary with the title cut to 120 characters (and 1 KiB), the text to 1200 (and 8 KiB) and
+  /// the category to 60; the model is kept whole and the sources start absent. Decoding never cuts.
   static ActivitySummary make(std::string_view title, std::string_view text, std::string_view category,
                               std::string model, Date generatedAt,
                               std::optional<ActivitySummaryDetails> details = std::nullopt,

@@ -38,10 +38,16 @@ struct ActivitySummaryDetails {
   static constexpr std::int64_t maximumHighlightCharacters = 300;
   static constexpr std::int64_t maximumLimitationsCharacters = 300;
   static constexpr std::size_t maximumRetainedDetails = 12;
+  /// Bytes at most, whatever the characters take, so that every summary fits one answer line.
+  static constexpr std::size_t maximumContextBytes = 4096;
+  static constexpr std::size_t maximumHighlightBytes = 2048;
+  /// The retained details' wire form at most, so that a summary fits one answer line of 64 KiB.
+  static constexpr std::size_t maximumRetainedDetailsEncodedBytes = 32768;
 
-  /// Details with the context cut to 500 characters, the first 4 highlights cut to 300 each, the
-  /// limitations cut to 300 and the first 12 retained details; the work contexts, both versions
-  /// and the recall entries start absent. Decoding never cuts.
+  /// Details with the context cut to 500 characters (and 4 KiB), the first 4 highlights cut to 300
+  /// each (and 2 KiB), the limitations cut to 300 and the first 12 retained details, fewer when their
+  /// wire form would pass 32 KiB; the work contexts, both versions and the recall entries start
+  /// absent. Decoding never cuts.
   static ActivitySummaryDetails make(std::string_view context, const std::vector<std::string>& highlights,
                                      std::string_view limitations,
                                      std::optional<std::vector<ActivityRetainedDetail>> retainedDetails = std::nullopt,

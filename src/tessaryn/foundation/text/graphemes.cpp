@@ -144,6 +144,17 @@ std::string_view characterPrefix(std::string_view text, std::size_t count) {
   return text.substr(0, byteOffsetFromCharacters(text, count).value_or(text.size()));
 }
 
+std::string_view characterPrefix(std::string_view text, std::size_t count, std::size_t maximumBytes) {
+  std::size_t end = 0;
+  std::size_t taken = 0;
+  for (const std::string_view character : Characters(text)) {
+    if (taken == count || end + character.size() > maximumBytes) break;
+    end += character.size();
+    taken += 1;
+  }
+  return text.substr(0, end);
+}
+
 std::string_view characterSuffix(std::string_view text, std::size_t count) {
   const std::size_t total = characterCount(text);
   if (total <= count) return text;

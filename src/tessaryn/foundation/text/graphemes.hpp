@@ -78,6 +78,13 @@ std::string_view characterPrefix(std::string_view text, std::size_t count);
 template <TemporaryString Text>
 std::string_view characterPrefix(Text&&, std::size_t) = delete;
 
+/// The first `count` characters, fewer when they would take more than `maximumBytes` bytes; a
+/// character is never split. For limits that must hold in bytes as well: one character may take
+/// any number of them.
+std::string_view characterPrefix(std::string_view text, std::size_t count, std::size_t maximumBytes);
+template <TemporaryString Text>
+std::string_view characterPrefix(Text&&, std::size_t, std::size_t) = delete;
+
 /// The last `count` characters; the whole text when it has no more.
 std::string_view characterSuffix(std::string_view text, std::size_t count);
 template <TemporaryString Text>
