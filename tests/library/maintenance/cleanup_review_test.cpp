@@ -1,0 +1,123 @@
+#include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "cleanup_fixture.hpp"
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/library/collection/archive_manifest.hpp"
+#include "tessaryn/library/maintenance/cleanup/export_snapshot_retirement.hpp"
+
+namespace tessaryn {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = TranscriptCleanupKind;
+using testing::CleanupFixture;
+using testing::readFixtureFile;
+
+std::string refusalOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TessarynError& error) {
+    return error.message();
+  }
+  return "done";
+}
+
+// One chat collected three times with its note exported each time, so that it holds three
+// snapshots of which only the last is current.
+struct ExportedLibrary : CleanupFixture {
+  ExportedLibrary() {
+    // Notes are rendered in the zone of the process; collection here renders them in UTC.
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    for (const int lines : {4, 5, 6}) {
+      writeSession("S1", lines);
+      collect();
+    }
+  }
+  fs::path manifest() const { return store / "agent-imports/manifest.json"; }
+  AgentArchiveEntry row() const { return ArchiveManifest::load(manifest()).rows().front(); }
+  fs::path chatFolder() const { return store / "agent-imports" / row().transcriptID.text(); }
+  void keepChatsInLibraryOnly() {
+    config.agentTranscripts->sources.front().storage = TranscriptStorageMode::tessarynOnly;
+  }
+};
+
+TEST(CleanupReview, AChatWhoseNoteHasEditsOffersNothing) {
+  ExportedLibrary library;
+  const auto plan = reviewCleanup(library.config, Kind::oldExportSnapshots, std::nullopt, library.context);
+  ASSERT_EQ(plan.files, 2);
+  const fs::path current = library.chatFolder() / *library.row().exportedSnapshot;
+  for (const auto& selection : plan.selections) EXPECT_NE(selection.file.path, current.string());
+
+  const fs::path note = *library.row().exportedLocation;
+  testing::writeFixtureFile(note, readFixtureFile(note) + "My own words.\n");
+  for (const auto kind : {Kind::oldExportSnapshots, Kind::migrationBackups, Kind::duplicateSnapshots}) {
+    SCOPED_TRACE(std::string(rawValue(kind)));
+    const auto edited = reviewCleanup(library.config, kind, std::nullopt, library.context);
+    EXPECT_TRUE(edited.selections.empty());
+    EXPECT_EQ(edited.excludedArchives, 1);
+  }
+}
+
+TEST(CleanupReview, RefusesAMissingOrAmbiguousImportHistory) {
+  CleanupFixture empty;
+  fs::create_directories(empty.store);
+  EXPECT_EQ(reviewCleanup(empty.config, Kind::searchCache, std::nullopt, empty.context).files, 0);
+  EXPECT_EQ(refusalOf([&] { reviewCleanup(empty.config, Kind::olderSourceRevisions, std::nullopt, empty.context); }),
+            "Tessaryn could not verify the chat import history. You can review chat files after the first import. "
+            "If you already imported chats, check that your library folder is available.");
+
+  ExportedLibrary library;
+  const auto row = library.row();
+  ArchiveManifest({row, row}).save(library.manifest());
+  EXPECT_EQ(refusalOf([&] { reviewCleanup(library.config, Kind::oldExportSnapshots, std::nullopt, library.context); }),
+            "Archive identities are ambiguous. No cleanup was selected.");
+}
+
+TEST(CleanupReview, RetiresTheSnapshotOfAChatNoLongerExportedAndItsReference) {
+  ExportedLibrary library;
+  EXPECT_EQ(reviewCleanup(library.config, Kind::retireExportSnapshots, std::nullopt, library.context).files, 0)
+      << "a snapshot of a chat that still exports stays";
+
+  library.keepChatsInLibraryOnly();
+  const auto row = library.row();
+  const fs::path snapshot = library.chatFolder() / *row.exportedSnapshot;
+  const auto plan = reviewCleanup(library.config, Kind::retireExportSnapshots, std::nullopt, library.context);
+  ASSERT_EQ(plan.files, 1);
+  EXPECT_EQ(plan.selections.front().file.path, snapshot.string());
+
+  const auto result = applyCleanup(plan, library.config, library.moveToTrash(), library.context);
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_EQ(result.completed, 1);
+  EXPECT_FALSE(fs::exists(snapshot));
+  EXPECT_FALSE(library.row().exportedSnapshot.has_value());
+  const std::string journal = readFixtureFile(library.store / "cleanup-history" / (plan.id.text() + ".jsonl"));
+  EXPECT_NE(journal.find("\"event\":\"retire-references-started\""), std::string::npos);
+  EXPECT_NE(journal.find("\"event\":\"retire-references-complete\""), std::string::npos);
+  EXPECT_EQ(library.collect().imported, 0);
+}
+
+TEST(CleanupReview, RetiringReferencesRefusesAChangedSettingOrManifest) {
+  ExportedLibrary library;
+  const fs::path snapshot = library.chatFolder() / *library.row().exportedSnapshot;
+  const std::string before = readFixtureFile(library.manifest());
+  EXPECT_EQ(refusalOf([&] { retireSnapshotReferences({snapshot}, library.store, library.config); }),
+            "Markdown exports changed. Review snapshots again.");
+
+  library.keepChatsInLibraryOnly();
+  const fs::path unknown = library.chatFolder() / "00000000-0000-4000-8000-000000000000.export.md.lzfse";
+  EXPECT_EQ(refusalOf([&] { retireSnapshotReferences({snapshot, unknown}, library.store, library.config); }),
+            "Snapshot references changed. Review again.");
+  EXPECT_EQ(readFixtureFile(library.manifest()), before);
+}
+
+}  // namespace
+}  // namespace tessaryn
