@@ -119,5 +119,37 @@ TEST(CleanupReview, RetiringReferencesRefusesAChangedSettingOrManifest) {
   EXPECT_EQ(readFixtureFile(library.manifest()), before);
 }
 
+TEST(CleanupReview, IdenticalSnapshotsShareTheFirstPathAndAFileWithTwoNamesIsLeftAlone) {
+  ExportedLibrary library;
+  const fs::path folder = library.chatFolder();
+  const fs::path current = folder / *library.row().exportedSnapshot;
+  const auto copyNamed = [&](const std::string& digit) {
+    const fs::path copy = folder / ("00000000-0000-4000-8000-00000000000" + digit + ".export.md.lzfse");
+    fs::copy_file(current, copy);
+    return copy;
+  };
+  const fs::path first = copyNamed("1");
+  const fs::path second = copyNamed("2");
+  const fs::path third = copyNamed("3");
+  fs::create_hard_link(second, library.home.path() / "second-name");
+
+  const auto plan = reviewCleanup(library.config, Kind::duplicateSnapshots, std::nullopt, library.context);
+  ASSERT_EQ(plan.files, 2);
+  EXPECT_EQ(plan.selections[0].file.path, third.string());
+  EXPECT_EQ(plan.selections[1].file.path, current.string());
+  for (const auto& selection : plan.selections) {
+    ASSERT_TRUE(selection.primary.has_value());
+    EXPECT_EQ(selection.primary->path, first.string());
+  }
+
+  const auto result = applyCleanup(plan, library.config, library.moveToTrash(), library.context);
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_EQ(result.completed, 2);
+  EXPECT_TRUE(fs::equivalent(third, first));
+  EXPECT_TRUE(fs::equivalent(current, first));
+  EXPECT_FALSE(fs::equivalent(second, first));
+  EXPECT_TRUE(CleanupFixture::filesBelow(library.trash).empty());
+}
+
 }  // namespace
 }  // namespace tessaryn
