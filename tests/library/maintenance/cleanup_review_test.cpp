@@ -67,6 +67,14 @@ TEST(CleanupReview, AChatWhoseNoteHasEditsOffersNothing) {
   }
 }
 
+TEST(CleanupReview, ANoteFolderGivenFromTheHomeFolderIsStillProved) {
+  ExportedLibrary library;
+  library.config.agentTranscripts->sources.front().destinationPath = "~/notes";
+  const auto plan = reviewCleanup(library.config, Kind::oldExportSnapshots, std::nullopt, library.context);
+  EXPECT_EQ(plan.excludedArchives, 0);
+  EXPECT_EQ(plan.files, 2);
+}
+
 TEST(CleanupReview, RefusesAMissingOrAmbiguousImportHistory) {
   CleanupFixture empty;
   fs::create_directories(empty.store);

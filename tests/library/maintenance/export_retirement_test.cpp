@@ -91,6 +91,11 @@ TEST(ExportRetirement, RefusesWhileExportingOrBesideTheLibrary) {
   overlapping.destinations = {{"x", library.store.string() + "-notes", "", std::nullopt}};
   EXPECT_EQ(refusalOf([&] { reviewExportRetirement(overlapping, library.context); }), "done");
 
+  AppConfig fromHome = library.config;
+  fromHome.agentTranscripts->sources.front().destinationPath = "~/notes";
+  EXPECT_EQ(reviewExportRetirement(fromHome, library.context).folders,
+            (std::vector<std::string>{library.notes.string()}));
+
   fs::create_directory_symlink(library.notes, library.home / "linked-notes");
   AppConfig linked = library.config;
   linked.destinations = {{"x", (library.home / "linked-notes").string(), "", std::nullopt}};
