@@ -138,5 +138,24 @@ TEST(ExportRetirement, AFailingMoveStopsAfterTheNotesAlreadyMoved) {
   EXPECT_TRUE(fs::exists(plan.selections[2].note.path));
 }
 
+TEST(ExportRetirement, AnIdAfterAnySpaceSeparatorIsFoundAndALineBreakEndsIt) {
+  ExportedLibrary library;
+  const auto notes = reviewExportRetirement(library.config, library.context).notePaths();
+  ASSERT_EQ(notes.size(), 3U);
+  const auto respaced = [](const std::string& note, const std::string& before, const std::string& after) {
+    std::string text = readFixtureFile(note);
+    const std::size_t key = text.find("transcript_id: ");
+    const std::size_t end = text.find('\n', key);
+    const std::string id = text.substr(key + 15, end - key - 15);
+    text.replace(key, end - key, "transcript_id:" + before + id + after);
+    writeFixtureFile(note, text);
+  };
+  respaced(notes[0], "\u00A0\t", "\u3000");
+  respaced(notes[1], " ", "\f");
+  const auto plan = reviewExportRetirement(library.config, library.context);
+  EXPECT_EQ(plan.notePaths(), (std::vector<std::string>{notes[0], notes[2]}));
+  EXPECT_EQ(plan.exclusions.at(notes[1]), "Configuration error: Not an identified Tessaryn export.");
+}
+
 }  // namespace
 }  // namespace tessaryn
