@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "cleanup_fixture.hpp"
@@ -45,19 +46,23 @@ struct ExportedLibrary : CleanupFixture {
   fs::path manifest() const { return store / "agent-imports/manifest.json"; }
   AgentArchiveEntry row() const { return ArchiveManifest::load(manifest()).rows().front(); }
   fs::path chatFolder() const { return store / "agent-imports" / row().transcriptID.text(); }
-  void keepChatsInLibraryOnly() {
-    config.agentTranscripts->sources.front().storage = TranscriptStorageMode::tessarynOnly;
+  fs::path currentSnapshot() const { return chatFolder() / row().exportedSnapshot.value_or("absent"); }
+  fs::path note() const { return row().exportedLocation.value_or("absent"); }
+  AgentTranscriptSource& source() {
+    if (!config.agentTranscripts) throw std::logic_error("the fixture collects chats");
+    return config.agentTranscripts->sources.front();
   }
+  void keepChatsInLibraryOnly() { source().storage = TranscriptStorageMode::tessarynOnly; }
 };
 
 TEST(CleanupReview, AChatWhoseNoteHasEditsOffersNothing) {
   ExportedLibrary library;
   const auto plan = reviewCleanup(library.config, Kind::oldExportSnapshots, std::nullopt, library.context);
   ASSERT_EQ(plan.files, 2);
-  const fs::path current = library.chatFolder() / *library.row().exportedSnapshot;
+  const fs::path current = library.currentSnapshot();
   for (const auto& selection : plan.selections) EXPECT_NE(selection.file.path, current.string());
 
-  const fs::path note = *library.row().exportedLocation;
+  const fs::path note = library.note();
   testing::writeFixtureFile(note, readFixtureFile(note) + "My own words.\n");
   for (const auto kind : {Kind::oldExportSnapshots, Kind::migrationBackups, Kind::duplicateSnapshots}) {
     SCOPED_TRACE(std::string(rawValue(kind)));
@@ -69,7 +74,7 @@ TEST(CleanupReview, AChatWhoseNoteHasEditsOffersNothing) {
 
 TEST(CleanupReview, ANoteFolderGivenFromTheHomeFolderIsStillProved) {
   ExportedLibrary library;
-  library.config.agentTranscripts->sources.front().destinationPath = "~/notes";
+  library.source().destinationPath = "~/notes";
   const auto plan = reviewCleanup(library.config, Kind::oldExportSnapshots, std::nullopt, library.context);
   EXPECT_EQ(plan.excludedArchives, 0);
   EXPECT_EQ(plan.files, 2);
@@ -96,8 +101,7 @@ TEST(CleanupReview, RetiresTheSnapshotOfAChatNoLongerExportedAndItsReference) {
       << "a snapshot of a chat that still exports stays";
 
   library.keepChatsInLibraryOnly();
-  const auto row = library.row();
-  const fs::path snapshot = library.chatFolder() / *row.exportedSnapshot;
+  const fs::path snapshot = library.currentSnapshot();
   const auto plan = reviewCleanup(library.config, Kind::retireExportSnapshots, std::nullopt, library.context);
   ASSERT_EQ(plan.files, 1);
   EXPECT_EQ(plan.selections.front().file.path, snapshot.string());
@@ -115,7 +119,7 @@ TEST(CleanupReview, RetiresTheSnapshotOfAChatNoLongerExportedAndItsReference) {
 
 TEST(CleanupReview, RetiringReferencesRefusesAChangedSettingOrManifest) {
   ExportedLibrary library;
-  const fs::path snapshot = library.chatFolder() / *library.row().exportedSnapshot;
+  const fs::path snapshot = library.currentSnapshot();
   const std::string before = readFixtureFile(library.manifest());
   EXPECT_EQ(refusalOf([&] { retireSnapshotReferences({snapshot}, library.store, library.config); }),
             "Markdown exports changed. Review snapshots again.");
@@ -130,7 +134,7 @@ TEST(CleanupReview, RetiringReferencesRefusesAChangedSettingOrManifest) {
 TEST(CleanupReview, IdenticalSnapshotsShareTheFirstPathAndAFileWithTwoNamesIsLeftAlone) {
   ExportedLibrary library;
   const fs::path folder = library.chatFolder();
-  const fs::path current = folder / *library.row().exportedSnapshot;
+  const fs::path current = library.currentSnapshot();
   const auto copyNamed = [&](const std::string& digit) {
     const fs::path copy = folder / ("00000000-0000-4000-8000-00000000000" + digit + ".export.md.lzfse");
     fs::copy_file(current, copy);
@@ -147,7 +151,7 @@ TEST(CleanupReview, IdenticalSnapshotsShareTheFirstPathAndAFileWithTwoNamesIsLef
   EXPECT_EQ(plan.selections[1].file.path, current.string());
   for (const auto& selection : plan.selections) {
     ASSERT_TRUE(selection.primary.has_value());
-    EXPECT_EQ(selection.primary->path, first.string());
+    EXPECT_EQ(selection.primary.value_or(CleanupStamp{}).path, first.string());
   }
 
   const auto result = applyCleanup(plan, library.config, library.moveToTrash(), library.context);

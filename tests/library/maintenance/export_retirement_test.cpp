@@ -32,6 +32,13 @@ AgentTranscriptCollectionConfig withStorage(const AppConfig& config, std::option
   return collection;
 }
 
+// The collection settings with the destination of their one source changed.
+AgentTranscriptCollectionConfig withDestination(const AppConfig& config, const std::string& destination) {
+  auto collection = config.agentTranscripts.value_or(AgentTranscriptCollectionConfig{});
+  for (auto& source : collection.sources) source.destinationPath = destination;
+  return collection;
+}
+
 // Three chats exported as notes, then exports switched off.
 struct ExportedLibrary : CleanupFixture {
   ExportedLibrary() {
@@ -92,7 +99,7 @@ TEST(ExportRetirement, RefusesWhileExportingOrBesideTheLibrary) {
   EXPECT_EQ(refusalOf([&] { reviewExportRetirement(overlapping, library.context); }), "done");
 
   AppConfig fromHome = library.config;
-  fromHome.agentTranscripts->sources.front().destinationPath = "~/notes";
+  fromHome.agentTranscripts = withDestination(fromHome, "~/notes");
   EXPECT_EQ(reviewExportRetirement(fromHome, library.context).folders,
             (std::vector<std::string>{library.notes.string()}));
 
