@@ -1,6 +1,7 @@
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -78,6 +79,40 @@ TEST(CleanupReview, ANoteFolderGivenFromTheHomeFolderIsStillProved) {
   const auto plan = reviewCleanup(library.config, Kind::oldExportSnapshots, std::nullopt, library.context);
   EXPECT_EQ(plan.excludedArchives, 0);
   EXPECT_EQ(plan.files, 2);
+}
+
+TEST(CleanupReview, TheSearchCacheCountsEveryNameAndFreesOnlyFilesWithOneName) {
+  CleanupFixture library;
+  const fs::path cache = library.store / "search";
+  testing::writeFixtureFile(cache / "status.json", "{}");
+  testing::writeFixtureFile(cache / "index.sqlite", std::string(10000, 'i'));
+  testing::writeFixtureFile(cache / "passages/a.md", std::string(20000, 'a'));
+  testing::writeFixtureFile(cache / "passages/b.md", std::string(30000, 'b'));
+  fs::create_hard_link(cache / "passages/b.md", cache / "passages/c.md");
+  const auto allocated = [](const fs::path& path) {
+    struct stat status{};
+    ::lstat(path.c_str(), &status);
+    return static_cast<std::int64_t>(status.st_blocks) * 512;
+  };
+
+  const auto plan = reviewCleanup(library.config, Kind::searchCache, std::nullopt, library.context);
+  EXPECT_EQ(plan.files, 5);
+  EXPECT_EQ(plan.potentialAllocatedBytes,
+            allocated(cache / "status.json") + allocated(cache / "index.sqlite") + allocated(cache / "passages/a.md"));
+  ASSERT_EQ(plan.selections.size(), 1U);
+  EXPECT_EQ(plan.selections.front().file.path, cache.string());
+  EXPECT_EQ(plan.dependencies.size(), 2U);
+
+  const auto result = applyCleanup(plan, library.config, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.completed, 1);
+  EXPECT_FALSE(fs::exists(cache));
+  ASSERT_EQ(result.trashLocations.size(), 1U);
+  EXPECT_TRUE(fs::exists(fs::path(result.trashLocations.front()) / "passages/a.md"));
+
+  testing::writeFixtureFile(cache / "a.md", "a");
+  fs::create_symlink(library.notes, cache / "elsewhere");
+  EXPECT_EQ(refusalOf([&] { reviewCleanup(library.config, Kind::searchCache, std::nullopt, library.context); }),
+            "Search cache contains a symlink. Review it manually.");
 }
 
 TEST(CleanupReview, RefusesAMissingOrAmbiguousImportHistory) {
