@@ -11,7 +11,9 @@
 #include <string>
 
 #include "cleanup_fixture.hpp"
+#include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/lzfse/lzfse.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/maintenance/cleanup/export_snapshot_retirement.hpp"
 
@@ -150,6 +152,34 @@ TEST(CleanupReview, RetiresTheSnapshotOfAChatNoLongerExportedAndItsReference) {
   EXPECT_NE(journal.find("\"event\":\"retire-references-started\""), std::string::npos);
   EXPECT_NE(journal.find("\"event\":\"retire-references-complete\""), std::string::npos);
   EXPECT_EQ(library.collect().imported, 0);
+}
+
+TEST(CleanupReview, ASnapshotMatchesOnlyTheExactCompressedBytes) {
+  testing::TemporaryFolder folder{"snapshot"};
+  const std::string note = "---\ntranscript_id: x\n---\n\n# A note\n";
+  const std::string compressed = lzfseEncode(note);
+  const struct {
+    std::string stored;
+    bool matches;
+  } cases[] = {{compressed, true}, {compressed + "x", false}, {compressed.substr(0, compressed.size() - 1), false}};
+  for (const auto& [stored, matches] : cases) {
+    testing::writeFixtureFile(folder.path() / "snapshot", stored);
+    EXPECT_EQ(compressedEquals(note, folder.path() / "snapshot"), matches) << stored.size();
+  }
+}
+
+TEST(CleanupReview, RetiringASnapshotWithoutItsDigestChangesNothing) {
+  ExportedLibrary library;
+  library.keepChatsInLibraryOnly();
+  auto plan = reviewCleanup(library.config, Kind::retireExportSnapshots, std::nullopt, library.context);
+  ASSERT_EQ(plan.files, 1);
+  plan.selections.front().hash.reset();
+  const std::string manifest = readFixtureFile(library.manifest());
+  EXPECT_EQ(refusalOf([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); }),
+            "A snapshot changed. Review again.");
+  EXPECT_EQ(readFixtureFile(library.manifest()), manifest);
+  EXPECT_TRUE(fs::exists(library.currentSnapshot()));
+  EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
 }
 
 TEST(CleanupReview, RetiringReferencesRefusesAChangedSettingOrManifest) {
