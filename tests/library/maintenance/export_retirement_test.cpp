@@ -32,6 +32,13 @@ AgentTranscriptCollectionConfig withStorage(const AppConfig& config, std::option
   return collection;
 }
 
+// The collection settings with the destination of their one source changed.
+AgentTranscriptCollectionConfig withDestination(const AppConfig& config, const std::string& destination) {
+  auto collection = config.agentTranscripts.value_or(AgentTranscriptCollectionConfig{});
+  for (auto& source : collection.sources) source.destinationPath = destination;
+  return collection;
+}
+
 // Three chats exported as notes, then exports switched off.
 struct ExportedLibrary : CleanupFixture {
   ExportedLibrary() {
@@ -91,6 +98,11 @@ TEST(ExportRetirement, RefusesWhileExportingOrBesideTheLibrary) {
   overlapping.destinations = {{"x", library.store.string() + "-notes", "", std::nullopt}};
   EXPECT_EQ(refusalOf([&] { reviewExportRetirement(overlapping, library.context); }), "done");
 
+  AppConfig fromHome = library.config;
+  fromHome.agentTranscripts = withDestination(fromHome, "~/notes");
+  EXPECT_EQ(reviewExportRetirement(fromHome, library.context).folders,
+            (std::vector<std::string>{library.notes.string()}));
+
   fs::create_directory_symlink(library.notes, library.home / "linked-notes");
   AppConfig linked = library.config;
   linked.destinations = {{"x", (library.home / "linked-notes").string(), "", std::nullopt}};
@@ -131,6 +143,25 @@ TEST(ExportRetirement, AFailingMoveStopsAfterTheNotesAlreadyMoved) {
             (std::vector<std::string>{"Stopped after 1 exports: Configuration error: The Trash is full."}));
   EXPECT_TRUE(fs::exists(plan.selections[1].note.path));
   EXPECT_TRUE(fs::exists(plan.selections[2].note.path));
+}
+
+TEST(ExportRetirement, AnIdAfterAnySpaceSeparatorIsFoundAndALineBreakEndsIt) {
+  ExportedLibrary library;
+  const auto notes = reviewExportRetirement(library.config, library.context).notePaths();
+  ASSERT_EQ(notes.size(), 3U);
+  const auto respaced = [](const std::string& note, const std::string& before, const std::string& after) {
+    std::string text = readFixtureFile(note);
+    const std::size_t key = text.find("transcript_id: ");
+    const std::size_t end = text.find('\n', key);
+    const std::string id = text.substr(key + 15, end - key - 15);
+    text.replace(key, end - key, "transcript_id:" + before + id + after);
+    writeFixtureFile(note, text);
+  };
+  respaced(notes[0], "\u00A0\t", "\u3000");
+  respaced(notes[1], " ", "\f");
+  const auto plan = reviewExportRetirement(library.config, library.context);
+  EXPECT_EQ(plan.notePaths(), (std::vector<std::string>{notes[0], notes[2]}));
+  EXPECT_EQ(plan.exclusions.at(notes[1]), "Configuration error: Not an identified Tessaryn export.");
 }
 
 }  // namespace

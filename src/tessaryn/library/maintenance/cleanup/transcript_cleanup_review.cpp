@@ -31,8 +31,6 @@ constexpr std::size_t maximumManifestBytes = 67'108'864;
 constexpr std::size_t progressInterval = 2000;
 constexpr std::array<std::string_view, 2> migrationBackupNames{"before-metadata-v1.json.lzfse",
                                                                "before-metadata-v1.note.lzfse"};
-// Tested in this order; the first suffix that matches is cut off.
-constexpr std::array<std::string_view, 3> sourceSuffixes{".source.tparts", ".source.traw", ".source"};
 
 [[noreturn]] void refuse(std::string_view message) { throw TessarynError::configuration(std::string(message)); }
 
@@ -51,13 +49,6 @@ std::optional<std::string> manifestBytes(const fs::path& root) {
   } catch (const std::exception&) {
     return std::nullopt;
   }
-}
-
-std::optional<Uuid> revisionOfSourceName(std::string_view name) {
-  for (const auto suffix : sourceSuffixes) {
-    if (name.ends_with(suffix)) return Uuid::parse(name.substr(0, name.size() - suffix.size()));
-  }
-  return std::nullopt;
 }
 
 std::vector<std::string> sortedNames(const fs::path& folder) {
@@ -286,7 +277,7 @@ bool isCleanupCandidate(std::string_view name, TranscriptCleanupKind kind, const
       return isExportSnapshotName(name) && entry.exportedSnapshot != name;
     case Kind::olderSourceRevisions: {
       const auto current = Uuid::parse(entry.revisionID);
-      const auto revision = revisionOfSourceName(name);
+      const auto revision = RawSourceArchive::revisionID(name);
       return current && revision && *revision != *current;
     }
     case Kind::duplicateSources:

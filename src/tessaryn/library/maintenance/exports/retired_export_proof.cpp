@@ -15,6 +15,7 @@
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
+#include "tessaryn/foundation/text/white_space.hpp"
 #include "tessaryn/library/model/export_record.hpp"
 #include "tessaryn/library/model/segment.hpp"
 
@@ -54,13 +55,6 @@ std::string firstBytes(const fs::path& path, std::size_t count) {
   return bytes;
 }
 
-std::string_view trimmedSpaces(std::string_view text) {
-  constexpr std::string_view spaces = " \t\v\f";
-  const auto start = text.find_first_not_of(spaces);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(spaces) - start + 1);
-}
-
 // The transcript a note names in its first bytes, from the first "transcript_id:" line.
 Uuid noteTranscriptID(const fs::path& note) {
   const std::string text = firstBytes(note, idSearchBytes);
@@ -70,7 +64,7 @@ Uuid noteTranscriptID(const fs::path& note) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line(text.data() + start, end - start);
     if (line.starts_with(idKey)) {
-      const auto id = Uuid::parse(trimmedSpaces(line.substr(idKey.size())));
+      const auto id = Uuid::parse(trimmedKeepingNewlines(line.substr(idKey.size())));
       if (!id) break;
       return *id;
     }
