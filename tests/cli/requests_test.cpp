@@ -259,6 +259,8 @@ TEST_F(CancelledGeneration, SigtermEndsTheHelperWithinItsGraceAndLeavesNothing) 
   const auto signalled = std::chrono::steady_clock::now();
   ASSERT_EQ(::kill(helper.pid(), SIGTERM), 0);
   const auto answer = helper.readLine(Deadline::after(graceSeconds + slackSeconds));
+  // The helper exits on its own after its answer; stopping it sooner would signal it as it leaves.
+  waitFor([&helper] { return !helper.isRunning(); }, graceSeconds + slackSeconds);
   const auto termination = helper.stop();
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - signalled).count();
   EXPECT_LT(elapsed, graceSeconds + slackSeconds);
