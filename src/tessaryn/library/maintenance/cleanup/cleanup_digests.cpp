@@ -14,7 +14,7 @@
 #include "tessaryn/foundation/core/keyed_hash.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
-#include "tessaryn/foundation/os/file_descriptor.hpp"
+#include "tessaryn/foundation/os/chunked_file_reader.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 
@@ -29,37 +29,6 @@ constexpr std::size_t chunkBytes = 1'048'576;
 CleanupItemType typeOf(const CleanupStamp& stamp) {
   return stamp.directory ? CleanupItemType::directory : CleanupItemType::regularFile;
 }
-
-// A chunk, or less for a smaller file: one byte past its size, so that the read which finds the
-// end needs no second buffer.
-std::size_t bufferBytesFor(std::int64_t fileBytes) {
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(fileBytes + 1, 1, chunkBytes));
-}
-
-class ChunkReader {
- public:
-  explicit ChunkReader(const CleanupStamp& file)
-      : path_(file.path),
-        file_(FileDescriptor::open(file.path, O_RDONLY | O_NOFOLLOW)),
-        buffer_(bufferBytesFor(file.bytes)) {}
-
-  std::string_view next() {
-    std::size_t filled = 0;
-    while (filled < buffer_.size()) {
-      const ssize_t got = ::read(file_.get(), buffer_.data() + filled, buffer_.size() - filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throwFileError("read", path_);
-      if (got == 0) break;
-      filled += static_cast<std::size_t>(got);
-    }
-    return {buffer_.data(), filled};
-  }
-
- private:
-  fs::path path_;
-  FileDescriptor file_;
-  std::vector<char> buffer_;
-};
 
 std::string frameFileName(std::uint32_t index) {
   char name[32];
@@ -91,7 +60,7 @@ void verifyCleanupStamp(const CleanupStamp& stamp, const fs::path& root) {
 
 std::uint64_t cleanupContentHash(const CleanupStamp& file, const fs::path& root, const std::stop_token& stop) {
   verifyCleanupStamp(file, root);
-  ChunkReader reader(file);
+  ChunkedFileReader reader(file.path, file.bytes, chunkBytes);
   KeyedHash hash;
   while (true) {
     throwIfCancelled(stop);
@@ -129,8 +98,8 @@ bool cleanupSameContent(const CleanupStamp& first, const CleanupStamp& second, c
                         const std::stop_token& stop) {
   verifyCleanupStamp(first, root);
   verifyCleanupStamp(second, root);
-  ChunkReader one(first);
-  ChunkReader other(second);
+  ChunkedFileReader one(first.path, first.bytes, chunkBytes);
+  ChunkedFileReader other(second.path, second.bytes, chunkBytes);
   while (true) {
     throwIfCancelled(stop);
     const std::string_view left = one.next();

@@ -14,7 +14,7 @@
 #include "tessaryn/foundation/core/keyed_hash.hpp"
 #include "tessaryn/foundation/core/merge_sort.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
-#include "tessaryn/foundation/os/file_descriptor.hpp"
+#include "tessaryn/foundation/os/chunked_file_reader.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 
 namespace tessaryn {
@@ -38,40 +38,6 @@ void verifyUnchanged(const StorageFile& file) {
                                                static_cast<double>(status.st_mtim.tv_nsec) / 1e9) == file.modified;
   if (!same) throw TessarynError::configuration("File changed during comparison.");
 }
-
-// One open file read in fixed chunks into a buffer of its own.
-// A chunk, or less for a smaller file: one byte past its size, so that the read which finds the
-// end needs no second buffer.
-std::size_t bufferBytesFor(std::int64_t fileBytes) {
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(fileBytes + 1, 1, chunkBytes));
-}
-
-class ChunkReader {
- public:
-  explicit ChunkReader(const StorageFile& file)
-      : path_(file.path),
-        file_(FileDescriptor::open(file.path, O_RDONLY | O_NOFOLLOW)),
-        buffer_(bufferBytesFor(file.bytes)) {}
-
-  std::string_view next() {
-    std::size_t filled = 0;
-    while (filled < buffer_.size()) {
-      const ssize_t got = ::read(file_.get(), buffer_.data() + filled, buffer_.size() - filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throwFileError("read", path_);
-      if (got == 0) break;
-      filled += static_cast<std::size_t>(got);
-    }
-    return {buffer_.data(), filled};
-  }
-
-  void close() { file_.close(path_); }
-
- private:
-  std::filesystem::path path_;
-  FileDescriptor file_;
-  std::vector<char> buffer_;
-};
 
 bool isSelected(const StorageFile& file, const TranscriptStorageOptions& options) {
   if (file.bytes == 0) return false;
@@ -196,7 +162,7 @@ class DuplicateSearch {
 
 std::uint64_t storageContentHash(const StorageFile& file, const std::stop_token& stop) {
   verifyUnchanged(file);
-  ChunkReader reader(file);
+  ChunkedFileReader reader(file.path, file.bytes, chunkBytes);
   KeyedHash hash;
   for (std::string_view chunk = reader.next(); !chunk.empty(); chunk = reader.next()) {
     throwIfCancelled(stop);
@@ -210,8 +176,8 @@ std::uint64_t storageContentHash(const StorageFile& file, const std::stop_token&
 bool sameStorageContent(const StorageFile& first, const StorageFile& second, const std::stop_token& stop) {
   verifyUnchanged(first);
   verifyUnchanged(second);
-  ChunkReader firstReader(first);
-  ChunkReader secondReader(second);
+  ChunkedFileReader firstReader(first.path, first.bytes, chunkBytes);
+  ChunkedFileReader secondReader(second.path, second.bytes, chunkBytes);
   throwIfCancelled(stop);
   bool same = true;
   while (true) {
