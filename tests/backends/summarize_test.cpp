@@ -5,7 +5,9 @@
 
 #include "scripted_language_model.hpp"
 #include "support/activity/observation_builder.hpp"
+#include "tessaryn/activity/evidence/excerpt_selection.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"
+#include "tessaryn/activity/summary/summary_prompt.hpp"
 #include "tessaryn/backends/local_summarizer.hpp"
 #include "tessaryn/backends/on_device_model.hpp"
 #include "tessaryn/foundation/core/clock.hpp"
@@ -135,6 +137,31 @@ TEST(Summarize, MarksTheBoundOfTheComparisons) {
   EXPECT_EQ(model.calls.size(), 4u);
   EXPECT_EQ(summary.details.value_or(ActivitySummaryDetails{}).limitations,
             " Semantic duplicate checks reached their bound; some repetition may remain.");
+}
+
+// The batch's one statement was already taken from an earlier batch: the model sees the pair, the
+// statement counts as a repeat rather than an unlinked batch, and the capture's limit is noted.
+TEST(Summarize, ComparesTheBatchWithTheEarlierCandidates) {
+  ActivitySegment segment = similarStatements(1);
+  segment.observations[0].captureLimited = true;
+  auto request = ActivitySummaryRequest::make(segment, std::nullopt, std::nullopt, 2, 2);
+  auto earlier = ActivityExcerptSelection::candidates(segment.observations,
+                                                      ActivitySummaryPrompt::prompt(request, 3000).text, 12, 3000);
+  ASSERT_EQ(earlier.size(), 1u);
+  // Worded apart from the batch's statement, so that only the model can tell it repeats.
+  earlier[0].id = "earlier-" + earlier[0].id;
+  earlier[0].detail.text = "The cache rewrite keeps the old file format.";
+  request.earlierCandidates = earlier;
+
+  ScriptedLanguageModel model;
+  model.answers = {repeat(true)};
+  const auto summary = ActivityLocalSummarizer::semanticSummary(model, request, 3000, {}, clock);
+  ASSERT_EQ(model.calls.size(), 1u);
+  const auto details = summary.details.value_or(ActivitySummaryDetails{});
+  EXPECT_TRUE(details.highlights.empty());
+  EXPECT_EQ(details.unlinkedDetailBatches, 0);
+  EXPECT_EQ(details.limitations,
+            "Captured excerpts may omit context. Matching source wording does not establish real-world outcomes.");
 }
 
 TEST(Summarize, TriesOnceMoreAfterAFailureThatAnotherRunMayAvoid) {
