@@ -232,7 +232,13 @@ TEST(CompareExcerpts, RefusesAPairOverTheCountedBudget) {
   second.id = "C2";
   second.detail.text = "b";
   // Instructions (293 characters) and prompt together pass 256.
-  EXPECT_THROW(ActivityLocalSummarizer::compareExcerpts(model, first, second, {}), ActivityProcessingFailure);
+  try {
+    ActivityLocalSummarizer::compareExcerpts(model, first, second, {});
+    ADD_FAILURE() << "a pair over the budget was compared";
+  } catch (const ActivityProcessingFailure& failure) {
+    EXPECT_EQ(failure.code, Code::contextLimit);
+  }
+  EXPECT_TRUE(model.calls.empty());
   EXPECT_EQ(model.counted.at(0).rfind(std::string(ActivityLocalSummarizer::repeatInstructions) + "FIRST:", 0), 0u);
   model.context = 4096;
   const auto verdict = ActivityLocalSummarizer::compareExcerpts(model, first, second, {});
@@ -256,6 +262,24 @@ TEST(OnDeviceCalls, PassTheModelsAnswersOnAsGiven) {
   EXPECT_EQ(model.calls.at(0).maximumResponseTokens, 256);
   EXPECT_TRUE(ActivityLocalSummarizer::writeNarrative(model, "Write.", "[E0] x", {}).empty());
   EXPECT_EQ(model.calls.at(1).instructions, "Write.");
+  EXPECT_EQ(model.calls.at(1).maximumResponseTokens, 1400);
+
+  // Claims come back as written, even one that cites evidence the prompt never offered.
+  json::Value claim = json::Value::Object{};
+  claim["text"] = "Ana moved the release.";
+  claim["factIDs"] = json::Value::Array{"E7", "E0"};
+  json::Value claims = json::Value::Object{};
+  claims["claims"] = json::Value::Array{claim};
+  json::Value supported = json::Value::Object{};
+  supported["supported"] = json::Value::Array{2, 0};
+  model.answers = {claims, supported};
+  const auto written = ActivityLocalSummarizer::writeNarrative(model, "Write.", "[E0] x", {});
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].text, "Ana moved the release.");
+  EXPECT_EQ(written[0].factIDs, (std::vector<std::string>{"E7", "E0"}));
+  EXPECT_EQ(ActivityLocalSummarizer::verifyNarrative(model, "Check.", "[C0] x", {}), (std::vector<std::int64_t>{2, 0}));
+  EXPECT_EQ(model.calls.back().instructions, "Check.");
+  EXPECT_EQ(model.calls.back().maximumResponseTokens, 128);
 }
 
 TEST(FitsContext, CountsTokensOrBytes) {
