@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "scripted_language_model.hpp"
+#include "tessaryn/activity/evidence/semantic_selection.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"
 #include "tessaryn/backends/on_device_model.hpp"
 
@@ -99,6 +100,22 @@ TEST(SelectDiaryFacts, LeavesOutTheWeakestInnerFactsUntilThePromptFits) {
   }
   EXPECT_EQ(model.counted.size(), 2u);  // three facts, then two, then given up
   EXPECT_TRUE(model.calls.empty());
+}
+
+TEST(SelectDiaryFacts, LeavesOutTheInnerFactOfTheLowestRankFirst) {
+  const std::vector<std::string> texts{"start", "The import failed because the key expired.", "notes",
+                                       "The export failed because the disk was full.", "end"};
+  ASSERT_LT(ActivitySemanticSelection::statementRank(texts[2]), ActivitySemanticSelection::statementRank(texts[1]));
+  ASSERT_LT(ActivitySemanticSelection::statementRank(texts[2]), ActivitySemanticSelection::statementRank(texts[3]));
+  ScriptedLanguageModel model;
+  model.context = 912;  // room for four facts of a hundred tokens
+  model.counter = hundredPerFact;
+  model.answers = {picked({})};
+  const auto response = ActivityLocalSummarizer::selectDiaryFacts(model, requestOf(texts), {});
+  EXPECT_TRUE(response.factIDs.empty());
+  const std::string& prompt = model.calls.at(0).prompt;
+  EXPECT_EQ(prompt.find("[F2]"), std::string::npos);
+  for (const char* kept : {"[F0]", "[F1]", "[F3]", "[F4]"}) EXPECT_NE(prompt.find(kept), std::string::npos) << kept;
 }
 
 TEST(SelectDiaryFacts, NeedsTheModel) {

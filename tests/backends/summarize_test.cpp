@@ -5,7 +5,9 @@
 
 #include "scripted_language_model.hpp"
 #include "support/activity/observation_builder.hpp"
+#include "tessaryn/activity/evidence/excerpt_selection.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"
+#include "tessaryn/activity/summary/summary_prompt.hpp"
 #include "tessaryn/backends/local_summarizer.hpp"
 #include "tessaryn/backends/on_device_model.hpp"
 #include "tessaryn/foundation/core/clock.hpp"
@@ -137,6 +139,31 @@ TEST(Summarize, MarksTheBoundOfTheComparisons) {
             " Semantic duplicate checks reached their bound; some repetition may remain.");
 }
 
+// The batch's one statement was already taken from an earlier batch: the model sees the pair, the
+// statement counts as a repeat rather than an unlinked batch, and the capture's limit is noted.
+TEST(Summarize, ComparesTheBatchWithTheEarlierCandidates) {
+  ActivitySegment segment = similarStatements(1);
+  segment.observations[0].captureLimited = true;
+  auto request = ActivitySummaryRequest::make(segment, std::nullopt, std::nullopt, 2, 2);
+  auto earlier = ActivityExcerptSelection::candidates(segment.observations,
+                                                      ActivitySummaryPrompt::prompt(request, 3000).text, 12, 3000);
+  ASSERT_EQ(earlier.size(), 1u);
+  // Worded apart from the batch's statement, so that only the model can tell it repeats.
+  earlier[0].id = "earlier-" + earlier[0].id;
+  earlier[0].detail.text = "The cache rewrite keeps the old file format.";
+  request.earlierCandidates = earlier;
+
+  ScriptedLanguageModel model;
+  model.answers = {repeat(true)};
+  const auto summary = ActivityLocalSummarizer::semanticSummary(model, request, 3000, {}, clock);
+  ASSERT_EQ(model.calls.size(), 1u);
+  const auto details = summary.details.value_or(ActivitySummaryDetails{});
+  EXPECT_TRUE(details.highlights.empty());
+  EXPECT_EQ(details.unlinkedDetailBatches, 0);
+  EXPECT_EQ(details.limitations,
+            "Captured excerpts may omit context. Matching source wording does not establish real-world outcomes.");
+}
+
 TEST(Summarize, TriesOnceMoreAfterAFailureThatAnotherRunMayAvoid) {
   struct Case {
     const char* what;
@@ -205,7 +232,13 @@ TEST(CompareExcerpts, RefusesAPairOverTheCountedBudget) {
   second.id = "C2";
   second.detail.text = "b";
   // Instructions (293 characters) and prompt together pass 256.
-  EXPECT_THROW(ActivityLocalSummarizer::compareExcerpts(model, first, second, {}), ActivityProcessingFailure);
+  try {
+    ActivityLocalSummarizer::compareExcerpts(model, first, second, {});
+    ADD_FAILURE() << "a pair over the budget was compared";
+  } catch (const ActivityProcessingFailure& failure) {
+    EXPECT_EQ(failure.code, Code::contextLimit);
+  }
+  EXPECT_TRUE(model.calls.empty());
   EXPECT_EQ(model.counted.at(0).rfind(std::string(ActivityLocalSummarizer::repeatInstructions) + "FIRST:", 0), 0u);
   model.context = 4096;
   const auto verdict = ActivityLocalSummarizer::compareExcerpts(model, first, second, {});
@@ -229,6 +262,24 @@ TEST(OnDeviceCalls, PassTheModelsAnswersOnAsGiven) {
   EXPECT_EQ(model.calls.at(0).maximumResponseTokens, 256);
   EXPECT_TRUE(ActivityLocalSummarizer::writeNarrative(model, "Write.", "[E0] x", {}).empty());
   EXPECT_EQ(model.calls.at(1).instructions, "Write.");
+  EXPECT_EQ(model.calls.at(1).maximumResponseTokens, 1400);
+
+  // Claims come back as written, even one that cites evidence the prompt never offered.
+  json::Value claim = json::Value::Object{};
+  claim["text"] = "Ana moved the release.";
+  claim["factIDs"] = json::Value::Array{"E7", "E0"};
+  json::Value claims = json::Value::Object{};
+  claims["claims"] = json::Value::Array{claim};
+  json::Value supported = json::Value::Object{};
+  supported["supported"] = json::Value::Array{2, 0};
+  model.answers = {claims, supported};
+  const auto written = ActivityLocalSummarizer::writeNarrative(model, "Write.", "[E0] x", {});
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].text, "Ana moved the release.");
+  EXPECT_EQ(written[0].factIDs, (std::vector<std::string>{"E7", "E0"}));
+  EXPECT_EQ(ActivityLocalSummarizer::verifyNarrative(model, "Check.", "[C0] x", {}), (std::vector<std::int64_t>{2, 0}));
+  EXPECT_EQ(model.calls.back().instructions, "Check.");
+  EXPECT_EQ(model.calls.back().maximumResponseTokens, 128);
 }
 
 TEST(FitsContext, CountsTokensOrBytes) {
