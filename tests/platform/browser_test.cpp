@@ -13,6 +13,7 @@
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
 #include "support/desktop/loopback_page_server.hpp"
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
@@ -151,15 +152,16 @@ TYPED_TEST_SUITE(BrowserPage, BrowserKinds, BrowserName);
 TYPED_TEST(BrowserPage, IsTheFrontApplicationUnderTheBrowserIdentifier) {
   const auto front = this->session_->desktop_.frontApplication();
   ASSERT_TRUE(front);
-  EXPECT_EQ(front->bundleIdentifier, TypeParam::get().bundleIdentifier);
-  EXPECT_EQ(front->pid, this->session_->application_->pid());
-  ASSERT_TRUE(this->session_->page_->info.frame) << "a page always has a place, even where the browser leaves it unset";
-  EXPECT_GT(this->session_->page_->info.frame->width, 400);
+  EXPECT_EQ(present(front).bundleIdentifier, TypeParam::get().bundleIdentifier);
+  EXPECT_EQ(present(front).pid, this->session_->application_->pid());
+  ASSERT_TRUE(present(this->session_->page_).info.frame)
+      << "a page always has a place, even where the browser leaves it unset";
+  EXPECT_GT(present(present(this->session_->page_).info.frame).width, 400);
 }
 
 TYPED_TEST(BrowserPage, GivesEachPieceOfTextOnceInOrder) {
   std::string text;
-  for (const auto& [walked, insideEditable] : below(this->session_->walk_, this->session_->page_->element)) {
+  for (const auto& [walked, insideEditable] : below(this->session_->walk_, present(this->session_->page_).element)) {
     if (walked.info.role == Role::staticText && !insideEditable && walked.value) text += *walked.value + " ";
   }
   text = collapsed(withoutZeroWidthSpace(text));
@@ -177,7 +179,7 @@ TYPED_TEST(BrowserPage, NamesFieldsLandmarksAndEditableSections) {
   std::set<Subrole> landmarks;
   std::map<Role, int> fields;
   bool editableSection = false;
-  for (const auto& [walked, insideEditable] : below(this->session_->walk_, this->session_->page_->element)) {
+  for (const auto& [walked, insideEditable] : below(this->session_->walk_, present(this->session_->page_).element)) {
     landmarks.insert(walked.info.subrole);
     fields[walked.info.role] += 1;
     if (walked.info.role == Role::group && walked.info.editable) editableSection = true;
@@ -197,52 +199,55 @@ TYPED_TEST(BrowserPage, NamesFieldsLandmarksAndEditableSections) {
 
 TYPED_TEST(BrowserPage, ReadsTextInUtf16AndFindsItByPosition) {
   std::optional<WalkedElement> mixed;
-  for (const auto& [walked, insideEditable] : below(this->session_->walk_, this->session_->page_->element)) {
+  for (const auto& [walked, insideEditable] : below(this->session_->walk_, present(this->session_->page_).element)) {
     if (walked.info.role == Role::staticText && walked.value && walked.value->starts_with(afterLink)) mixed = walked;
   }
-  ASSERT_TRUE(mixed && mixed->info.frame);
-  EXPECT_EQ(this->session_->desktop_.stringForRange(mixed->element, {emojiOffset, 2}), "\xF0\x9F\x98\x80");
-  const auto whole = this->session_->desktop_.visibleCharacterRange(mixed->element, *this->session_->page_->info.frame);
+  ASSERT_TRUE(mixed && present(mixed).info.frame);
+  EXPECT_EQ(this->session_->desktop_.stringForRange(present(mixed).element, {emojiOffset, 2}), "\xF0\x9F\x98\x80");
+  const auto whole = this->session_->desktop_.visibleCharacterRange(present(mixed).element,
+                                                                    present(present(this->session_->page_).info.frame));
   ASSERT_TRUE(whole);
-  EXPECT_EQ(whole->location, 0);
-  EXPECT_EQ(this->session_->desktop_.stringForRange(mixed->element, *whole), mixed->value);
+  EXPECT_EQ(present(whole).location, 0);
+  EXPECT_EQ(this->session_->desktop_.stringForRange(present(mixed).element, present(whole)), present(mixed).value);
 
   // Chromium lays out the characters of a text for assistive technology only once asked, and
   // answers with an empty rectangle until then.
   std::optional<desktop::Rect> emoji;
   ASSERT_TRUE(waitUntil([&] {
-    emoji = this->session_->desktop_.boundsForRange(mixed->element, {emojiOffset, 2});
+    emoji = this->session_->desktop_.boundsForRange(present(mixed).element, {emojiOffset, 2});
     return emoji.has_value();
   }));
-  const desktop::Point middle{emoji->x + emoji->width / 2, emoji->y + emoji->height / 2};
-  EXPECT_EQ(this->session_->desktop_.rangeForPosition(mixed->element, middle), (desktop::TextRange{emojiOffset, 2}));
+  const desktop::Point middle{present(emoji).x + present(emoji).width / 2,
+                              present(emoji).y + present(emoji).height / 2};
+  EXPECT_EQ(this->session_->desktop_.rangeForPosition(present(mixed).element, middle),
+            (desktop::TextRange{emojiOffset, 2}));
 
-  const auto atPoint = this->session_->desktop_.elementAtPosition(*this->session_->root_, middle);
+  const auto atPoint = this->session_->desktop_.elementAtPosition(present(this->session_->root_), middle);
   ASSERT_TRUE(atPoint);
-  EXPECT_EQ(this->session_->desktop_.string(*atPoint, desktop::StringAttribute::value), mixed->value);
+  EXPECT_EQ(this->session_->desktop_.string(present(atPoint), desktop::StringAttribute::value), present(mixed).value);
 }
 
 TYPED_TEST(BrowserPage, FocusInAFieldIsFoundAndLeadsUpToThePage) {
   std::optional<WalkedElement> field;
-  for (const auto& [walked, insideEditable] : below(this->session_->walk_, this->session_->page_->element)) {
+  for (const auto& [walked, insideEditable] : below(this->session_->walk_, present(this->session_->page_).element)) {
     if (walked.info.role == Role::textField) field = walked;
   }
-  ASSERT_TRUE(field && field->info.frame);
-  const auto& frame = *field->info.frame;
+  ASSERT_TRUE(field && present(field).info.frame);
+  const auto& frame = present(present(field).info.frame);
   ASSERT_EQ(runCommand({"xdotool", "mousemove", std::to_string(static_cast<int>(frame.x + frame.width / 2)),
                         std::to_string(static_cast<int>(frame.y + frame.height / 2)), "click", "1"}),
             0);
   std::optional<desktop::Element> focused;
   ASSERT_TRUE(waitUntil([&] {
-    focused = this->session_->desktop_.focusedElement(*this->session_->root_);
-    return focused == field->element;
+    focused = this->session_->desktop_.focusedElement(present(this->session_->root_));
+    return focused == present(field).element;
   })) << "focus is on "
-      << (focused ? focused->path : "nothing");
-  EXPECT_TRUE(this->session_->desktop_.inspect(*focused).focused);
+      << (focused ? present(focused).path : "nothing");
+  EXPECT_TRUE(this->session_->desktop_.inspect(present(focused)).focused);
 
   // The reader looks at 24 ancestors at most: the page and then the window lie well within them.
   std::vector<Role> roles;
-  for (auto above = this->session_->desktop_.parent(*focused); above && roles.size() < 24;
+  for (auto above = this->session_->desktop_.parent(present(focused)); above && roles.size() < 24;
        above = this->session_->desktop_.parent(*above)) {
     roles.push_back(this->session_->desktop_.inspect(*above).role);
     if (roles.back() == Role::window) break;
@@ -257,29 +262,29 @@ TYPED_TEST(BrowserPage, FocusInAFieldIsFoundAndLeadsUpToThePage) {
 TYPED_TEST(BrowserPage, TypingIsHeardAsAValueChange) {
   auto& desktop = this->session_->desktop_;
   const desktop::NotificationKind kinds[] = {desktop::NotificationKind::valueChanged};
-  const auto observer = desktop.observe(*this->session_->root_, kinds);
-  const auto field = desktop.focusedElement(*this->session_->root_);
+  const auto observer = desktop.observe(present(this->session_->root_), kinds);
+  const auto field = desktop.focusedElement(present(this->session_->root_));
   ASSERT_TRUE(field);
-  ASSERT_EQ(desktop.inspect(*field).role, Role::textField);
+  ASSERT_EQ(desktop.inspect(present(field)).role, Role::textField);
   ASSERT_EQ(runCommand({"xdotool", "type", "--delay", "50", "xyz"}), 0);
   std::optional<desktop::Notification> heard;
   EXPECT_TRUE(waitUntil([&] {
     heard = observer->next(Deadline::after(1), {});
-    return heard && heard->element == *field;
+    return heard && present(heard).element == present(field);
   }));
-  EXPECT_EQ(heard->kind, desktop::NotificationKind::valueChanged);
+  EXPECT_EQ(present(heard).kind, desktop::NotificationKind::valueChanged);
 }
 
 // Last of the suite: it opens a second window and closes it again.
 TYPED_TEST(BrowserPage, FocusIsLookedForInTheActiveWindowOnly) {
   auto& desktop = this->session_->desktop_;
-  const auto& root = *this->session_->root_;
-  const auto first = *this->session_->window_;
+  const auto& root = present(this->session_->root_);
+  const auto first = present(this->session_->window_);
   ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+n"}), 0);
   std::optional<desktop::Element> second;
   ASSERT_TRUE(waitUntil([&] {
     second = desktop.focusedWindow(root);
-    return second && *second != first;
+    return second && present(second) != first;
   }));
   // The page in the first window may still say it is focused; the focus is in the second window.
   std::optional<desktop::Element> focused;
@@ -293,7 +298,7 @@ TYPED_TEST(BrowserPage, FocusIsLookedForInTheActiveWindowOnly) {
     }
     return windowOfFocus == second;
   })) << "focus is on "
-      << (focused ? focused->path : "nothing");
+      << (focused ? present(focused).path : "nothing");
 
   ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+shift+w"}), 0);
   EXPECT_TRUE(waitUntil([&] { return desktop.focusedWindow(root) == first; }));
