@@ -136,6 +136,10 @@ class ChatImportOnAFailingDisk : public ::testing::Test {
     }
     expectEarlierOrNewTranscript(JSONFileStore(storeIn(folder)).load(row.transcriptID));
     expectWholeRevisions(folder, chatFolder(folder, row));
+    for (const auto& entry : fs::recursive_directory_iterator(storeIn(folder))) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".collection-owner-"))
+          << "left behind: " << entry.path();
+    }
     for (const auto& note : fs::directory_iterator(folder / "notes")) {
       expectEarlierOrNewNote(folder, readFixtureFile(note.path()));
     }
