@@ -153,7 +153,7 @@ class ChatImportOnAFailingDisk : public ::testing::Test {
     EXPECT_EQ(stored.exports.size(), 1U);
     ASSERT_TRUE(row.exportedSnapshot.has_value());
     const std::string note = readFixtureFile(notePath(row));
-    EXPECT_EQ(AgentNoteFiles::readSnapshot(chatFolder(folder, row) / *row.exportedSnapshot), note);
+    EXPECT_EQ(AgentNoteFiles::readSnapshot(chatFolder(folder, row) / row.exportedSnapshot.value()), note);
     EXPECT_NE(note, readFixtureFile(referenceIn(folder) / "note.md"));
     expectEarlierOrNewNote(folder, note);
     expectWholeRevisions(folder, chatFolder(folder, row));

@@ -96,7 +96,7 @@ class CleanupOnAFailingDisk : public ::testing::Test {
     options.environment = library.context.environment;
     options.timeZone = TimeZone::utc();
     AgentTranscriptCollector collector(options);
-    ASSERT_TRUE(collector.collect(*library.config.agentTranscripts, library.store).errors.empty());
+    ASSERT_TRUE(collector.collect(library.config.agentTranscripts.value(), library.store).errors.empty());
   }
 
   static fs::path chatFolderIn(const Library& library) {
@@ -153,7 +153,7 @@ class CleanupOnAFailingDisk : public ::testing::Test {
     };
     const TranscriptCleanupResult result = [&] {
       try {
-        return applyCleanup(*plan_, library.config, moveToTrash, library.context);
+        return applyCleanup(plan_, library.config, moveToTrash, library.context);
       } catch (const TessarynError& error) {
         // No other run is ever alive here: a disk that fails is to be reported as itself.
         EXPECT_EQ(error.message().find("already running"), std::string::npos) << error.message();
@@ -161,11 +161,11 @@ class CleanupOnAFailingDisk : public ::testing::Test {
       }
     }();
     if (!result.errors.empty()) throw std::runtime_error(result.errors.front());
-    if (result.completed != std::ssize(plan_->selections)) throw std::runtime_error("items were left undone");
+    if (result.completed != std::ssize(plan_.selections)) throw std::runtime_error("items were left undone");
   }
 
   std::string journalOf(const fs::path& folder) const {
-    const fs::path journal = libraryIn(folder).store / "cleanup-history" / (plan_->id.text() + ".jsonl");
+    const fs::path journal = libraryIn(folder).store / "cleanup-history" / (plan_.id.text() + ".jsonl");
     return fs::exists(journal) ? readFixtureFile(journal) : "";
   }
 
@@ -219,9 +219,9 @@ class CleanupOnAFailingDisk : public ::testing::Test {
 
   void expectJournaled(const fs::path& folder) const {
     const std::string journal = journalOf(folder);
-    for (const auto& selection : plan_->selections) {
+    for (const auto& selection : plan_.selections) {
       const fs::path path = selection.file.path;
-      const std::string relative = path.lexically_relative(plan_->root).generic_string();
+      const std::string relative = path.lexically_relative(plan_.root).generic_string();
       const bool done = selection.primary ? sameInode(path, selection.primary->path) : !fs::exists(path);
       if (done) {
         EXPECT_TRUE(journalSays(journal, relative, "started")) << relative << " was done unjournaled";
@@ -233,9 +233,9 @@ class CleanupOnAFailingDisk : public ::testing::Test {
 
   void expectNew(const fs::path& folder) const {
     const std::string journal = journalOf(folder);
-    for (const auto& selection : plan_->selections) {
+    for (const auto& selection : plan_.selections) {
       const fs::path path = selection.file.path;
-      const std::string relative = path.lexically_relative(plan_->root).generic_string();
+      const std::string relative = path.lexically_relative(plan_.root).generic_string();
       if (selection.primary) {
         EXPECT_TRUE(sameInode(path, selection.primary->path)) << relative << " is not shared";
       } else {
@@ -264,7 +264,7 @@ class CleanupOnAFailingDisk : public ::testing::Test {
 
   std::map<std::string, std::string> originals_;
   std::map<fs::path, std::string> bystanders_;
-  std::optional<TranscriptCleanupPlan> plan_;
+  TranscriptCleanupPlan plan_;  ///< The latest review.
 };
 
 TEST_F(CleanupOnAFailingDisk, RetiringOlderOriginalsLosesNothingCurrentAndARetryFinishes) {
