@@ -151,9 +151,10 @@ class ChatImportOnAFailingDisk : public ::testing::Test {
     const Transcript stored = JSONFileStore(storeIn(folder)).load(row.transcriptID);
     EXPECT_EQ(stored.segments.size(), std::size_t{newerMessages});
     EXPECT_EQ(stored.exports.size(), 1U);
-    ASSERT_TRUE(row.exportedSnapshot.has_value());
+    const std::string snapshot = row.exportedSnapshot.value_or("");
+    ASSERT_FALSE(snapshot.empty()) << "the row names no snapshot";
     const std::string note = readFixtureFile(notePath(row));
-    EXPECT_EQ(AgentNoteFiles::readSnapshot(chatFolder(folder, row) / row.exportedSnapshot.value()), note);
+    EXPECT_EQ(AgentNoteFiles::readSnapshot(chatFolder(folder, row) / snapshot), note);
     EXPECT_NE(note, readFixtureFile(referenceIn(folder) / "note.md"));
     expectEarlierOrNewNote(folder, note);
     expectWholeRevisions(folder, chatFolder(folder, row));

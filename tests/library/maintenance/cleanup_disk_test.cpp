@@ -96,7 +96,9 @@ class CleanupOnAFailingDisk : public ::testing::Test {
     options.environment = library.context.environment;
     options.timeZone = TimeZone::utc();
     AgentTranscriptCollector collector(options);
-    ASSERT_TRUE(collector.collect(library.config.agentTranscripts.value(), library.store).errors.empty());
+    ASSERT_TRUE(
+        collector.collect(library.config.agentTranscripts.value_or(AgentTranscriptCollectionConfig{}), library.store)
+            .errors.empty());
   }
 
   static fs::path chatFolderIn(const Library& library) {
