@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "support/disk/failing_disk.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/child_process.hpp"
@@ -107,6 +108,28 @@ TEST(CanonicalCompression, ReplacesEligibleFilesByVerifiedCopiesOnce) {
   const auto again = store.run();
   EXPECT_EQ(again.attempted, 0);
   EXPECT_EQ(again.skipped, 3);
+}
+
+TEST(CanonicalCompression, AClaimTheDiskCannotCreateIsNotCalledAnotherRun) {
+  const int folders = [] {
+    Store store;
+    testing::FailingDisk disk(store.root);
+    return disk.count([&] { store.run(); })[testing::DiskCall::makeFolder];
+  }();
+  ASSERT_GE(folders, 1);
+  for (int ordinal = 1; ordinal <= folders; ++ordinal) {
+    Store store;
+    testing::FailingDisk disk(store.root);
+    disk.arm({.call = testing::DiskCall::makeFolder, .ordinal = ordinal, .error = ENOSPC});
+    try {
+      store.run();
+    } catch (const TessarynError& error) {
+      EXPECT_NE(error.message(), "Storage maintenance is active. Retry when idle.") << ordinal;
+    } catch (const fs::filesystem_error& error) {
+      EXPECT_EQ(error.code().value(), ENOSPC) << ordinal;
+    }
+    EXPECT_TRUE(disk.hasFailed()) << ordinal;
+  }
 }
 
 TEST(CanonicalCompression, RemembersAFileThatWouldNotShrink) {

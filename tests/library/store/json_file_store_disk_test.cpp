@@ -8,6 +8,7 @@
 
 #include "store_fixture.hpp"
 #include "support/disk/disk_fault_walk.hpp"
+#include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
 
@@ -123,6 +124,28 @@ TEST_F(TranscriptSaveOnAFailingDisk, CompareAndWriteLeavesTheOldDocumentOrTheNew
   const auto counts = walkEveryDiskFault(
       scenarioFrom(earlier, [this](JSONFileStore& store) { store.saveIfUnchanged(newer, earlier); }));
   expectEveryWriteCallWalked(counts);
+}
+
+TEST_F(TranscriptSaveOnAFailingDisk, ALockFileTheDiskCannotCreateIsReportedAsTheDisksError) {
+  const testing::TemporaryFolder folder("disk");
+  JSONFileStore store = storeIn(folder.path());
+  fs::create_directories(folder / "library");
+  testing::FailingDisk disk(folder.path());
+  for (const int error : testing::diskErrors) {
+    SCOPED_TRACE(error);
+    disk.arm({.call = DiskCall::create, .ordinal = 1, .error = error});
+    try {
+      store.save(earlier);
+      ADD_FAILURE() << "saved without a lock file";
+    } catch (const fs::filesystem_error& failure) {
+      EXPECT_EQ(failure.code().value(), error);
+      EXPECT_EQ(failure.path1().filename(), "canonical-write.lock");
+    }
+    EXPECT_TRUE(disk.hasFailed());
+  }
+  disk.disarm();
+  store.save(earlier);
+  EXPECT_EQ(store.load(earlier.id), earlier);
 }
 
 }  // namespace

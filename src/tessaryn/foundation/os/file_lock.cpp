@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/private_folders.hpp"
 
 namespace tessaryn {
@@ -27,6 +28,12 @@ std::filesystem::path resolvedFolder(const std::filesystem::path& folder) {
   throw TessarynError::configuration("A canonical transcript writer is active. Retry when idle.");
 }
 
+// Errors of the thing at the lock's name (a link, a FIFO without a reader, a file not ours to open),
+// as opposed to a file system that cannot create a file at all.
+bool isRefusalOfTheName(int error) {
+  return error == ELOOP || error == ENXIO || error == EACCES || error == EPERM || error == ETXTBSY;
+}
+
 FileDescriptor openLockFile(const std::filesystem::path& path) {
   // O_NONBLOCK keeps a FIFO planted at the name from holding up the open; flock is unaffected.
   FileDescriptor file =
@@ -34,6 +41,8 @@ FileDescriptor openLockFile(const std::filesystem::path& path) {
   if (file.isValid()) return file;
   // A folder at the name cannot be opened for writing; it is refused as not being a lock file.
   if (errno == EISDIR) throwUnsafe();
+  // A full disk or an I/O error is reported as itself, not as a lock that someone else holds.
+  if (!isRefusalOfTheName(errno)) throwFileError("open", path);
   throwUnavailable();
 }
 

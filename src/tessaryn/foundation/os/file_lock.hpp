@@ -18,10 +18,11 @@ namespace tessaryn {
 /// close-on-exec, a link at its name refused) and takes an exclusive flock(2), which an
 /// interrupting signal does not end. The lock file is never removed.
 ///
-/// Throws the file system's error when the folder cannot be resolved or created, and
-/// `TessarynError` (configuration) with one of three sentences:
-/// - "Canonical write lock is unavailable." when the lock file cannot be opened (a symbolic link
-///   at its name among the causes);
+/// Throws the file system's error when the folder cannot be resolved or created, or the lock file
+/// cannot be created for want of room or through an I/O error, and `TessarynError` (configuration)
+/// with one of three sentences:
+/// - "Canonical write lock is unavailable." when what is at the lock file's name cannot be opened
+///   (a symbolic link, a FIFO, a file without access);
 /// - "Unsafe canonical write lock." when it is not a regular file with exactly one link;
 /// - "A canonical transcript writer is active. Retry when idle." when the lock is held elsewhere
 ///   and `waiting` is false, or flock fails.

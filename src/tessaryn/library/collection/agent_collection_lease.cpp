@@ -123,7 +123,13 @@ void clearLeftOverRecord(const std::filesystem::path& folder) {
 std::filesystem::path placeRecord(const std::filesystem::path& folder) {
   const std::filesystem::path temporary = folder / (std::string(temporaryMarkerPrefix) + Uuid::random().text());
   const std::filesystem::path marker = folder / markerName;
-  writeNewFile(temporary, AgentCollectionLease::ownerRecord());
+  try {
+    writeNewFile(temporary, AgentCollectionLease::ownerRecord());
+  } catch (...) {
+    // A whole record whose folder could not be synced stays otherwise; it is no one's.
+    ::unlink(temporary.c_str());
+    throw;
+  }
   const int linked = ::link(temporary.c_str(), marker.c_str());
   const int linkError = errno;
   ::unlink(temporary.c_str());

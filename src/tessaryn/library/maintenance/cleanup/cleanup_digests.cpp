@@ -127,7 +127,12 @@ void shareDuplicate(const CleanupStamp& duplicate, const CleanupStamp& primary, 
     if (::rename(temporary.c_str(), path.c_str()) != 0) throwFileError("rename", path);
     if (::unlink(recovery.c_str()) != 0) throwFileError("unlink", recovery);
   } catch (...) {
-    if (!isPresent(path)) ::rename(recovery.c_str(), path.c_str());
+    // The recovery link is the duplicate's only name while its own is gone; else it is redundant.
+    if (!isPresent(path)) {
+      ::rename(recovery.c_str(), path.c_str());
+    } else {
+      ::unlink(recovery.c_str());
+    }
     if (isPresent(temporary)) ::unlink(temporary.c_str());
     throw;
   }

@@ -9,6 +9,7 @@
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
@@ -42,7 +43,10 @@ bool isPresent(const fs::path& path) {
 class MaintenanceClaim {
  public:
   explicit MaintenanceClaim(const fs::path& root) : path_(root / maintenanceClaimName) {
-    if (::mkdir(path_.c_str(), 0700) != 0) refuse("Storage maintenance is already running. Wait, then review again.");
+    if (::mkdir(path_.c_str(), 0700) == 0) return;
+    // Only a claim already in place means another run; a full disk or an I/O error is itself.
+    if (errno != EEXIST) throwFileError("mkdir", path_);
+    refuse("Storage maintenance is already running. Wait, then review again.");
   }
   ~MaintenanceClaim() { removeCleanupItem(path_); }
   MaintenanceClaim(const MaintenanceClaim&) = delete;

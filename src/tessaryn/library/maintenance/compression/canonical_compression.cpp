@@ -96,7 +96,11 @@ bool isPresent(const fs::path& path) {
 class CompressionClaim {
  public:
   explicit CompressionClaim(const fs::path& root) : path_(root / "storage-cleanup.lock") {
-    if (::mkdir(path_.c_str(), 0700) != 0) refuse("Storage maintenance is active. Retry when idle.");
+    if (::mkdir(path_.c_str(), 0700) != 0) {
+      // Only a claim already in place means another run; a full disk or an I/O error is itself.
+      if (errno != EEXIST) throwFileError("mkdir", path_);
+      refuse("Storage maintenance is active. Retry when idle.");
+    }
     try {
       writeNewFile(path_ / "owner.json",
                    "{\"kind\":\"canonical-compression\",\"pid\":" + std::to_string(::getpid()) + "}");
