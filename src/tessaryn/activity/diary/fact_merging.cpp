@@ -8,6 +8,7 @@
 #include "tessaryn/activity/evidence/story.hpp"
 #include "tessaryn/activity/evidence/work_contexts.hpp"
 #include "tessaryn/foundation/core/case_name.hpp"
+#include "tessaryn/foundation/core/last_distinct.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
 
@@ -49,15 +50,6 @@ std::string mergeKey(const ActivityDiaryFact& fact) {
                     collapsedWhitespace(ActivityStory::statementText(fact.text));
   if (isObservedInteraction(fact)) key += "\n" + fact.id;
   return key;
-}
-
-template <class T>
-std::vector<T> lastDistinct(std::vector<T> values, const std::vector<T>& more, std::size_t limit) {
-  values.insert(values.end(), more.begin(), more.end());
-  std::sort(values.begin(), values.end());
-  values.erase(std::unique(values.begin(), values.end()), values.end());
-  if (values.size() > limit) values.erase(values.begin(), values.end() - static_cast<std::ptrdiff_t>(limit));
-  return values;
 }
 
 Date latestTime(const ActivityDiaryFact& fact) { return fact.lastObservedAt.value_or(fact.observedAt); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tessaryn/foundation/core/fnv1a.hpp"
+#include "tessaryn/foundation/core/last_distinct.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 
 namespace tessaryn::ActivityOutcomePairing {
@@ -26,15 +27,6 @@ bool showsOutcome(const ActivityDiaryFact& fact) {
   const auto basis = fact.evidenceBasis.value_or(ActivityEvidenceBasis::visibleMaterial);
   if (basis == ActivityEvidenceBasis::visibleMaterial) return true;
   return basis == ActivityEvidenceBasis::observedInteraction && fact.text.starts_with(stateChangeLabel);
-}
-
-template <class T>
-std::vector<T> lastDistinct(std::vector<T> values, const std::vector<T>& more, std::size_t limit) {
-  values.insert(values.end(), more.begin(), more.end());
-  std::sort(values.begin(), values.end());
-  values.erase(std::unique(values.begin(), values.end()), values.end());
-  if (values.size() > limit) values.erase(values.begin(), values.end() - static_cast<std::ptrdiff_t>(limit));
-  return values;
 }
 
 std::string outcomeText(const ActivityDiaryFact& attempt, const ActivityDiaryFact& shown) {
