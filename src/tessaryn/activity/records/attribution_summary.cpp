@@ -48,16 +48,6 @@ std::string appList(const ActivitySegment& segment) {
   return list;
 }
 
-std::vector<ActivitySourceReference> sourcesOf(const ActivitySegment& segment) {
-  std::vector<ActivitySourceReference> references;
-  for (const auto& observation : segment.observations) {
-    if (observation.sourceReferences) {
-      references.insert(references.end(), observation.sourceReferences->begin(), observation.sourceReferences->end());
-    }
-  }
-  return ActivitySourceReference::merged(references);
-}
-
 bool anySourcesLimited(const ActivitySegment& segment) {
   return std::any_of(segment.observations.begin(), segment.observations.end(),
                      [](const auto& observation) { return observation.sourceReferencesLimited.value_or(false); });
@@ -83,7 +73,7 @@ std::optional<ActivitySummary> summary(const ActivitySegment& segment, const Clo
                 ". No readable body text was captured; any available window titles remain in the evidence.";
   ActivitySummary result =
       ActivitySummary::make("Activity in " + apps, text, "app activity", std::string(model), clock.now());
-  result.sourceReferences = sourcesOf(segment);
+  result.sourceReferences = segment.mergedSourceReferences();
   if (anySourcesLimited(segment)) result.sourceReferencesLimited = true;
   return result;
 }

@@ -62,4 +62,14 @@ ActivityPromptText ActivitySegment::promptText() const {
   return tessaryn::promptText(first, promptTextCharacters);
 }
 
+std::vector<ActivitySourceReference> ActivitySegment::mergedSourceReferences() const {
+  std::vector<ActivitySourceReference> references;
+  for (const auto& observation : observations) {
+    if (observation.sourceReferences) {
+      references.insert(references.end(), observation.sourceReferences->begin(), observation.sourceReferences->end());
+    }
+  }
+  return ActivitySourceReference::merged(references);
+}
+
 }  // namespace tessaryn

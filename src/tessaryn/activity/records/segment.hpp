@@ -12,6 +12,7 @@
 #include "tessaryn/activity/records/segment_close_reason.hpp"
 #include "tessaryn/activity/records/summary.hpp"
 #include "tessaryn/activity/records/summary_progress.hpp"
+#include "tessaryn/activity/sources/source_reference.hpp"
 #include "tessaryn/foundation/core/clock.hpp"
 #include "tessaryn/foundation/core/date.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
@@ -44,6 +45,9 @@ struct ActivitySegment {
 
   /// The summary's title, else "Activity in " and the distinct app names in the same order.
   std::string title() const;
+
+  /// The source references of every observation, merged as source references merge.
+  std::vector<ActivitySourceReference> mergedSourceReferences() const;
 
   /// Characters of the prompt text of a segment.
   static constexpr std::int64_t promptTextCharacters = 6000;

@@ -53,16 +53,6 @@ ActivitySummaryProcessing attributionProcessing(const ActivitySegment& segment) 
   return processing;
 }
 
-std::vector<ActivitySourceReference> sourcesOf(const ActivitySegment& segment) {
-  std::vector<ActivitySourceReference> references;
-  for (const auto& observation : segment.observations) {
-    if (observation.sourceReferences) {
-      references.insert(references.end(), observation.sourceReferences->begin(), observation.sourceReferences->end());
-    }
-  }
-  return ActivitySourceReference::merged(references);
-}
-
 ActivitySummary interactionBurst(const ActivitySegment& segment, const Clock& clock) {
   const auto entries = ActivityRecall::entries(segment.observations, {});
   auto details = ActivitySummaryDetails::make("", {}, gestureLimitations, std::vector<ActivityRetainedDetail>{});
@@ -72,7 +62,7 @@ ActivitySummary interactionBurst(const ActivitySegment& segment, const Clock& cl
   auto summary =
       ActivitySummary::make(title, ActivityRecall::contextText(entries), category, std::string(interactionBurstModel),
                             clock.now(), details, attributionProcessing(segment));
-  summary.sourceReferences = sourcesOf(segment);
+  summary.sourceReferences = segment.mergedSourceReferences();
   const bool limited =
       std::any_of(segment.observations.begin(), segment.observations.end(),
                   [](const auto& observation) { return observation.sourceReferencesLimited.value_or(false); });
