@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/diary_fixtures.hpp"
@@ -32,6 +33,30 @@ const ActivityNarrativeSettings codex = settingsOf(ActivityNarrativeSettings::ch
 
 std::string claudeAnswer(std::string_view structuredOutput) {
   return R"({"is_error":false,"subtype":"success","structured_output":)" + std::string(structuredOutput) + "}";
+}
+
+/// One option of an agent's command line: a flag alone, or an option and its value.
+using ArgumentGroup = std::vector<std::string>;
+
+/// Expects `arguments` to be exactly the `expected` groups, each whole, in any order of groups: an
+/// argument that no group accounts for (such as a permission-skipping flag) fails, as does a group
+/// that is missing or whose value differs.
+void expectArgumentGroups(const std::vector<std::string>& arguments, std::vector<ArgumentGroup> expected) {
+  std::size_t position = 0;
+  while (position < arguments.size()) {
+    const auto startsHere = [&](const ArgumentGroup& group) {
+      return position + group.size() <= arguments.size() &&
+             std::equal(group.begin(), group.end(), arguments.begin() + static_cast<std::ptrdiff_t>(position));
+    };
+    const auto found = std::ranges::find_if(expected, startsHere);
+    if (found == expected.end()) {
+      ADD_FAILURE() << "Unexpected argument " << position << ": \"" << arguments[position] << "\"";
+      return;
+    }
+    position += found->size();
+    expected.erase(found);
+  }
+  for (const ArgumentGroup& missing : expected) ADD_FAILURE() << "Missing argument \"" << missing.front() << "\"";
 }
 
 class SubscriptionModelTest : public ::testing::Test {
@@ -203,29 +228,22 @@ TEST_F(SubscriptionModelTest, ClaudeGetsTheLockedDownArgumentsEnvironmentAndProm
   EXPECT_EQ(draft, json::decode<ActivityMemoryDraft>(validDraft));
   const std::string schema = home.recorded("schema");
   EXPECT_EQ(json::parse(schema), ActivitySubscriptionModel::schemaForCLI(memoryDraftSchema()));
-  const std::vector<std::string> expected{
-      "-p",
-      "--safe-mode",
-      "--setting-sources",
-      "",
-      "--settings",
-      R"({"disableAllHooks":true})",
-      "--tools",
-      "",
-      "--strict-mcp-config",
-      "--mcp-config",
-      R"({"mcpServers":{}})",
-      "--no-session-persistence",
-      "--permission-mode",
-      "dontAsk",
-      "--model",
-      "sonnet",
-      "--output-format",
-      "json",
-      "--json-schema",
-      schema,
+  // Nothing of the user's setup reaches the run: no settings, hooks, tools, servers or session.
+  const std::vector<ArgumentGroup> expected{
+      {"-p"},
+      {"--safe-mode"},
+      {"--setting-sources", ""},
+      {"--settings", R"({"disableAllHooks":true})"},
+      {"--tools", ""},
+      {"--strict-mcp-config"},
+      {"--mcp-config", R"({"mcpServers":{}})"},
+      {"--no-session-persistence"},
+      {"--permission-mode", "dontAsk"},
+      {"--model", "sonnet"},
+      {"--output-format", "json"},
+      {"--json-schema", schema},
   };
-  EXPECT_EQ(home.recordedArguments(), expected);
+  expectArgumentGroups(home.recordedArguments(), expected);
   EXPECT_EQ(home.recorded("stdin"), "Instructions.\n\nPrompt.");
 
   std::map<std::string, std::string> environment = home.recordedEnvironment();
@@ -250,49 +268,38 @@ TEST_F(SubscriptionModelTest, CodexGetsItsArgumentsAndAnswersInAFile) {
   EXPECT_EQ(generate(codex), json::decode<ActivityMemoryDraft>(validDraft));
 
   const std::filesystem::path folder = home.recorded("cwd").substr(0, home.recorded("cwd").size() - 1);
-  const std::vector<std::string> expected{
-      "exec",
-      "--ignore-user-config",
-      "--ignore-rules",
-      "--ephemeral",
-      "--skip-git-repo-check",
-      "--sandbox",
-      "read-only",
-      "--model",
-      "gpt-5",
-      "--color",
-      "never",
-      "-c",
-      R"(forced_login_method="chatgpt")",
-      "-c",
-      R"(cli_auth_credentials_store="file")",
-      "-c",
-      "features.shell_tool=false",
-      "-c",
-      "features.apps=false",
-      "-c",
-      "features.multi_agent=false",
-      "-c",
-      "features.plugins=false",
-      "-c",
-      "features.hooks=false",
-      "-c",
-      "features.skip_host_skill_discovery=true",
-      "-c",
-      "project_doc_max_bytes=0",
-      "-c",
-      "features.skill_search=false",
-      "-c",
-      R"(web_search="disabled")",
-      "-c",
-      R"(model_reasoning_effort="low")",
-      "--output-schema",
-      (folder / "schema.json").string(),
-      "--output-last-message",
-      (folder / "response.json").string(),
-      "-",
+  // The prompt comes on standard input ("-", last); the answer is left in the private folder; no user
+  // configuration, rules, shell, plug-ins, web search or session take part.
+  const std::vector<ArgumentGroup> expected{
+      {"exec"},
+      {"--ignore-user-config"},
+      {"--ignore-rules"},
+      {"--ephemeral"},
+      {"--skip-git-repo-check"},
+      {"--sandbox", "read-only"},
+      {"--model", "gpt-5"},
+      {"--color", "never"},
+      {"-c", R"(forced_login_method="chatgpt")"},
+      {"-c", R"(cli_auth_credentials_store="file")"},
+      {"-c", "features.shell_tool=false"},
+      {"-c", "features.apps=false"},
+      {"-c", "features.multi_agent=false"},
+      {"-c", "features.plugins=false"},
+      {"-c", "features.hooks=false"},
+      {"-c", "features.skip_host_skill_discovery=true"},
+      {"-c", "project_doc_max_bytes=0"},
+      {"-c", "features.skill_search=false"},
+      {"-c", R"(web_search="disabled")"},
+      {"-c", R"(model_reasoning_effort="low")"},
+      {"--output-schema", (folder / "schema.json").string()},
+      {"--output-last-message", (folder / "response.json").string()},
+      {"-"},
   };
-  EXPECT_EQ(home.recordedArguments(), expected);
+  const std::vector<std::string> arguments = home.recordedArguments();
+  expectArgumentGroups(arguments, expected);
+  ASSERT_FALSE(arguments.empty());
+  EXPECT_EQ(arguments.front(), "exec");
+  EXPECT_EQ(arguments.back(), "-");
   EXPECT_TRUE(home.leftoverPrivateFolders().empty());
 }
 

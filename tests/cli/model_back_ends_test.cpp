@@ -13,6 +13,7 @@
 #include "support/loopback_http_server.hpp"
 #include "support/stand_in_agent.hpp"
 #include "support/temporary_folder.hpp"
+#include "tessaryn/backends/subscription_model.hpp"
 #include "tessaryn/foundation/json/coding.hpp"
 #include "tessaryn/foundation/json/value.hpp"
 
@@ -88,30 +89,9 @@ TEST_F(AgentRunTest, TheAgentSeesTheFixedArgumentsTheAllowedEnvironmentAndThePro
   EXPECT_EQ(answer.at("model"), json::Value("Claude subscription \u00B7 sonnet"));
   EXPECT_EQ(answer.at("revision"), json::Value("r1"));
 
-  const std::vector<std::string> arguments = home.recordedArguments();
-  const std::vector<std::string> expected{
-      "-p",
-      "--safe-mode",
-      "--setting-sources",
-      "",
-      "--settings",
-      R"({"disableAllHooks":true})",
-      "--tools",
-      "",
-      "--strict-mcp-config",
-      "--mcp-config",
-      R"({"mcpServers":{}})",
-      "--no-session-persistence",
-      "--permission-mode",
-      "dontAsk",
-      "--model",
-      "sonnet",
-      "--output-format",
-      "json",
-      "--json-schema",
-      home.recorded("schema"),
-  };
-  EXPECT_EQ(arguments, expected);
+  // The list itself is the back end's own and is checked there; this shows the executable hands it on.
+  EXPECT_EQ(home.recordedArguments(),
+            ActivitySubscriptionModel::arguments("claude-subscription", "sonnet", home.recorded("schema"), {}));
 
   std::map<std::string, std::string> environment = home.recordedEnvironment();
   environment.erase("PWD");  // the stand-in's shell adds it
