@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "cleanup_fixture.hpp"
 #include "support/disk/failing_disk.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readFixtureFile;
+using testing::refusalOf;
 using testing::writeFixtureFile;
 
 constexpr const char* chatA = "0F9D6E36-1C1A-4C55-9F6B-7D7A4A0C5B11.json";
@@ -75,15 +77,6 @@ struct Store {
     return compressCanonicalTranscripts(root, maximum, {}, options);
   }
 };
-
-std::string refusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "done";
-}
 
 TEST(CanonicalCompression, ReplacesEligibleFilesByVerifiedCopiesOnce) {
   Store store;

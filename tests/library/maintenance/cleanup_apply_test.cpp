@@ -20,27 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = TranscriptCleanupKind;
 using testing::CleanupFixture;
+using testing::escapedSlashes;
 using testing::readFixtureFile;
+using testing::refusalOf;
 
 std::string readFixtureFileIfAny(const fs::path& path) { return fs::exists(path) ? readFixtureFile(path) : ""; }
-
-std::string escapedSlashes(const std::string& path) {
-  std::string escaped;
-  for (const char c : path) {
-    if (c == '/') escaped.push_back('\\');
-    escaped.push_back(c);
-  }
-  return escaped;
-}
-
-std::string refusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "done";
-}
 
 // One chat collected three times, so that two of its originals are superseded.
 struct UpdatedLibrary : CleanupFixture {

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "cleanup_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
@@ -16,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readFixtureFile;
+using testing::refusalOf;
 using testing::writeFixtureFile;
 
 constexpr const char* changed = "A reviewed file changed. Review cleanup again.";
@@ -29,15 +31,6 @@ struct Folder {
     return CleanupStamp::take(root / name, root, CleanupItemType::regularFile);
   }
 };
-
-std::string refusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "done";
-}
 
 TEST(CleanupDigests, CompareWholeContentsAcrossChunks) {
   Folder folder;

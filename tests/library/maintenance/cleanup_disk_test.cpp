@@ -1,4 +1,3 @@
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,13 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "cleanup_fixture.hpp"
 #include "support/disk/disk_fault_walk.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
-#include "tessaryn/foundation/core/uuid.hpp"
-#include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
-#include "tessaryn/library/collection/agent_transcript_collector.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_apply.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
 
@@ -22,32 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = TranscriptCleanupKind;
+using testing::CleanupLibrary;
 using testing::DiskCall;
 using testing::DiskScenario;
+using testing::escapedSlashes;
 using testing::readFixtureFile;
 using testing::walkEveryDiskFault;
-using testing::writeFixtureFile;
-
-std::string sessionOf(int count) {
-  std::string file;
-  for (int line = 0; line < count; ++line) {
-    file +=
-        fmt::format(R"({{"sessionId":"S1","timestamp":"2024-05-01T12:00:00Z","message":{{"role":{},"content":{}}}}})",
-                    ActivityWire::encode(std::string(line % 2 == 0 ? "user" : "assistant")),
-                    ActivityWire::encode(fmt::format("topic message {}", line))) +
-        "\n";
-  }
-  return file;
-}
-
-std::string escapedSlashes(const std::string& path) {
-  std::string escaped;
-  for (const char c : path) {
-    if (c == '/') escaped.push_back('\\');
-    escaped.push_back(c);
-  }
-  return escaped;
-}
 
 bool sameInode(const fs::path& one, const fs::path& other) {
   struct stat first{};
@@ -60,48 +37,7 @@ bool sameInode(const fs::path& one, const fs::path& other) {
 // sessions of 4, 5 and again 4 messages: two superseded, and the first identical to the current one.
 class CleanupOnAFailingDisk : public ::testing::Test {
  protected:
-  struct Library {
-    fs::path store;
-    fs::path input;
-    fs::path trash;
-    AppConfig config;
-    CleanupContext context;
-  };
-
-  static Library libraryIn(const fs::path& folder) {
-    Library library{.store = folder / "store",
-                    .input = folder / "projects",
-                    .trash = folder / "trash",
-                    .config = {},
-                    .context = {}};
-    library.context.environment = Environment::fromVariables({{"HOME", folder.string()}});
-    library.config = AppConfig::firstRun(library.context.environment);
-    library.config.storePath = library.store.string();
-    library.config.agentTranscripts = AgentTranscriptCollectionConfig{
-        .sources = {AgentTranscriptSource{.provider = AgentTranscriptProvider::claudeCode,
-                                          .inputPath = library.input.string(),
-                                          .destinationPath = (folder / "notes").string(),
-                                          .enabled = true,
-                                          .storage = std::nullopt}},
-        .enabled = true,
-        .intervalMinutes = 60};
-    return library;
-  }
-
-  static void collect(const Library& library, int messages) {
-    writeFixtureFile(library.input / "S1.jsonl", sessionOf(messages));
-    const FixedVolumeSpace space{std::uint64_t{100} << 30};
-    AgentCollectionOptions options;
-    options.space = &space;
-    options.environment = library.context.environment;
-    options.timeZone = TimeZone::utc();
-    AgentTranscriptCollector collector(options);
-    ASSERT_TRUE(
-        collector.collect(library.config.agentTranscripts.value_or(AgentTranscriptCollectionConfig{}), library.store)
-            .errors.empty());
-  }
-
-  static fs::path chatFolderIn(const Library& library) {
+  static fs::path chatFolderIn(const CleanupLibrary& library) {
     for (const auto& entry : fs::directory_iterator(library.store / "agent-imports")) {
       if (entry.is_directory()) return entry.path();
     }
@@ -109,7 +45,7 @@ class CleanupOnAFailingDisk : public ::testing::Test {
   }
 
   // Every original of the chat by name, with the bytes it holds.
-  static std::map<std::string, std::string> originalsIn(const Library& library) {
+  static std::map<std::string, std::string> originalsIn(const CleanupLibrary& library) {
     std::map<std::string, std::string> originals;
     for (const auto& entry : fs::directory_iterator(chatFolderIn(library))) {
       const std::string name = entry.path().filename().string();
@@ -132,30 +68,27 @@ class CleanupOnAFailingDisk : public ::testing::Test {
   }
 
   void prepare(const fs::path& folder, Kind kind) {
-    const Library library = libraryIn(folder);
-    fs::create_directories(library.trash);
-    fs::create_directories(folder / "notes");
-    for (const int messages : {4, 5, 4}) collect(library, messages);
+    const CleanupLibrary library(folder);
+    library.createFolders();
+    for (const int messages : {4, 5, 4}) {
+      library.writeSession("S1", messages);
+      ASSERT_TRUE(library.collect().errors.empty());
+    }
     originals_ = originalsIn(library);
     bystanders_ = bystandersIn(folder);
     review(folder, kind);
   }
 
   void review(const fs::path& folder, Kind kind) {
-    const Library library = libraryIn(folder);
+    const CleanupLibrary library(folder);
     plan_ = reviewCleanup(library.config, kind, std::nullopt, library.context);
   }
 
   void run(const fs::path& folder) const {
-    const Library library = libraryIn(folder);
-    const MoveToTrash moveToTrash = [&library](const fs::path& item) {
-      const fs::path target = library.trash / (Uuid::random().text() + "-" + item.filename().string());
-      fs::rename(item, target);
-      return target;
-    };
+    const CleanupLibrary library(folder);
     const TranscriptCleanupResult result = [&] {
       try {
-        return applyCleanup(plan_, library.config, moveToTrash, library.context);
+        return applyCleanup(plan_, library.config, library.moveToTrash(), library.context);
       } catch (const TessarynError& error) {
         // No other run is ever alive here: a disk that fails is to be reported as itself.
         EXPECT_EQ(error.message().find("already running"), std::string::npos) << error.message();
@@ -167,7 +100,7 @@ class CleanupOnAFailingDisk : public ::testing::Test {
   }
 
   std::string journalOf(const fs::path& folder) const {
-    const fs::path journal = libraryIn(folder).store / "cleanup-history" / (plan_.id.text() + ".jsonl");
+    const fs::path journal = CleanupLibrary(folder).store / "cleanup-history" / (plan_.id.text() + ".jsonl");
     return fs::exists(journal) ? readFixtureFile(journal) : "";
   }
 
@@ -190,7 +123,7 @@ class CleanupOnAFailingDisk : public ::testing::Test {
   // the Trash; nothing else of the library changed; no temporary of the cleanup is left; and each
   // selection that took effect was journaled as started.
   void expectEarlierOrNew(const fs::path& folder) const {
-    const Library library = libraryIn(folder);
+    const CleanupLibrary library(folder);
     const fs::path chat = chatFolderIn(library);
     for (const auto& [name, bytes] : originals_) {
       if (fs::exists(chat / name)) {
@@ -245,7 +178,7 @@ class CleanupOnAFailingDisk : public ::testing::Test {
       }
       EXPECT_TRUE(journalSays(journal, relative, "complete")) << relative;
     }
-    const Library library = libraryIn(folder);
+    const CleanupLibrary library(folder);
     const fs::path chat = chatFolderIn(library);
     for (const auto& [name, bytes] : originals_) {
       if (fs::exists(chat / name)) {

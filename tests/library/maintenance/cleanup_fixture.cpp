@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/library/collection/agent_transcript_collector.hpp"
@@ -22,15 +23,12 @@ std::string sessionLine(const std::string& session, const std::string& role, con
 
 }  // namespace
 
-CleanupFixture::CleanupFixture(bool exportsNotes) {
-  const fs::path base = fs::weakly_canonical(home.path());
+CleanupLibrary::CleanupLibrary(const fs::path& folder, bool exportsNotes) {
+  const fs::path base = fs::weakly_canonical(folder);
   store = base / "store";
   input = base / "projects";
   notes = base / "notes";
   trash = base / "trash";
-  fs::create_directories(input);
-  fs::create_directories(notes);
-  fs::create_directories(trash);
   context.environment = Environment::fromVariables({{"HOME", base.string()}});
   config = AppConfig::firstRun(context.environment);
   config.storePath = store.string();
@@ -44,14 +42,20 @@ CleanupFixture::CleanupFixture(bool exportsNotes) {
       AgentTranscriptCollectionConfig{.sources = {source}, .enabled = true, .intervalMinutes = 60};
 }
 
-void CleanupFixture::writeSession(const std::string& session, int count, const std::string& topic) const {
+void CleanupLibrary::createFolders() const {
+  fs::create_directories(input);
+  fs::create_directories(notes);
+  fs::create_directories(trash);
+}
+
+void CleanupLibrary::writeSession(const std::string& session, int count, const std::string& topic) const {
   std::string file;
   for (int line = 0; line < count; ++line)
     file += sessionLine(session, line % 2 == 0 ? "user" : "assistant", fmt::format("{} message {}", topic, line));
   writeFixtureFile(input / (session + ".jsonl"), file);
 }
 
-void CleanupFixture::writeNoisySession(const std::string& session, int count) const {
+void CleanupLibrary::writeNoisySession(const std::string& session, int count) const {
   std::string file;
   std::uint64_t state = 0x9E3779B97F4A7C15ULL;
   for (int line = 0; line < count; ++line) {
@@ -67,7 +71,7 @@ void CleanupFixture::writeNoisySession(const std::string& session, int count) co
   writeFixtureFile(input / (session + ".jsonl"), file);
 }
 
-AgentCollectionReport CleanupFixture::collect() const {
+AgentCollectionReport CleanupLibrary::collect() const {
   AgentCollectionOptions options;
   options.space = &space;
   options.environment = context.environment;
@@ -76,7 +80,7 @@ AgentCollectionReport CleanupFixture::collect() const {
   return collector.collect(config.agentTranscripts.value_or(AgentTranscriptCollectionConfig{}), store);
 }
 
-MoveToTrash CleanupFixture::moveToTrash() const {
+MoveToTrash CleanupLibrary::moveToTrash() const {
   return [folder = trash](const fs::path& item) {
     const fs::path target = folder / (Uuid::random().text() + "-" + item.filename().string());
     fs::rename(item, target);
@@ -84,7 +88,7 @@ MoveToTrash CleanupFixture::moveToTrash() const {
   };
 }
 
-std::vector<std::string> CleanupFixture::filesBelow(const fs::path& folder) {
+std::vector<std::string> CleanupLibrary::filesBelow(const fs::path& folder) {
   std::vector<std::string> files;
   if (!fs::exists(folder)) return files;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -92,6 +96,26 @@ std::vector<std::string> CleanupFixture::filesBelow(const fs::path& folder) {
   }
   std::ranges::sort(files);
   return files;
+}
+
+CleanupFixture::CleanupFixture(bool exportsNotes) : CleanupLibrary(home.path(), exportsNotes) { createFolders(); }
+
+std::string refusalOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TessarynError& error) {
+    return error.message();
+  }
+  return "done";
+}
+
+std::string escapedSlashes(const std::string& path) {
+  std::string escaped;
+  for (const char c : path) {
+    if (c == '/') escaped.push_back('\\');
+    escaped.push_back(c);
+  }
+  return escaped;
 }
 
 }  // namespace tessaryn::testing

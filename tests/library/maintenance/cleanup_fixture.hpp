@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,13 @@
 
 namespace tessaryn::testing {
 
-/// A library collected from Claude Code sessions in a temporary home, its settings, and a Trash that
-/// is a plain folder beside it.
-class CleanupFixture {
+/// A library collected from Claude Code sessions in a folder, its settings, and a Trash that is a
+/// plain folder beside it. Constructing one writes nothing, so that a test may describe a library
+/// whose disk is failing on purpose.
+class CleanupLibrary {
  public:
-  explicit CleanupFixture(bool exportsNotes = true);
+  explicit CleanupLibrary(const std::filesystem::path& folder, bool exportsNotes = true);
 
-  TemporaryFolder home{"cleanup"};
   std::filesystem::path store;
   std::filesystem::path input;
   std::filesystem::path notes;
@@ -28,6 +29,8 @@ class CleanupFixture {
   AppConfig config;
   CleanupContext context;
 
+  /// Makes the input, notes and Trash folders.
+  void createFolders() const;
   /// Writes a session file of `count` lines into the input folder.
   void writeSession(const std::string& session, int count, const std::string& topic = "topic") const;
   /// The same with about 2 KiB of text to a line that barely compresses; a longer session of the same
@@ -39,5 +42,22 @@ class CleanupFixture {
   /// Paths of every regular file below `folder`, relative to it, sorted.
   static std::vector<std::string> filesBelow(const std::filesystem::path& folder);
 };
+
+/// Holds the temporary home of a `CleanupFixture`, so that it exists before the library in it.
+struct CleanupHome {
+  TemporaryFolder home{"cleanup"};
+};
+
+/// A `CleanupLibrary` in a temporary home of its own, its folders made.
+class CleanupFixture : public CleanupHome, public CleanupLibrary {
+ public:
+  explicit CleanupFixture(bool exportsNotes = true);
+};
+
+/// The message of the `TessarynError` that `action` throws, or "done" when it returns.
+std::string refusalOf(const std::function<void()>& action);
+
+/// `path` as a cleanup journal writes it inside a JSON string: each "/" escaped.
+std::string escapedSlashes(const std::string& path);
 
 }  // namespace tessaryn::testing

@@ -24,15 +24,7 @@ namespace fs = std::filesystem;
 using Kind = TranscriptCleanupKind;
 using testing::CleanupFixture;
 using testing::readFixtureFile;
-
-std::string refusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "done";
-}
+using testing::refusalOf;
 
 // One chat collected three times with its note exported each time, so that it holds three
 // snapshots of which only the last is current.

@@ -14,16 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CleanupFixture;
 using testing::readFixtureFile;
+using testing::refusalOf;
 using testing::writeFixtureFile;
-
-std::string refusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "done";
-}
 
 // The collection settings with the storage of their one source changed.
 AgentTranscriptCollectionConfig withStorage(const AppConfig& config, std::optional<TranscriptStorageMode> storage) {

@@ -23,16 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CleanupFixture;
 using testing::readFixtureFile;
+using testing::refusalOf;
 using testing::writeFixtureFile;
-
-std::string refusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "done";
-}
 
 std::string restored(const fs::path& package, const fs::path& into) {
   FileDescriptor file = FileDescriptor::open(into, O_WRONLY | O_CREAT | O_EXCL, 0600);
