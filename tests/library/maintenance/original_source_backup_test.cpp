@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CleanupFixture;
+using testing::escapedSlashes;
 using testing::readFixtureFile;
 using testing::refusalOf;
 using testing::writeFixtureFile;
@@ -48,13 +49,24 @@ struct LargeLibrary : CleanupFixture {
     applyCleanup(plan, config, moveToTrash(), context);
   }
   AgentArchiveEntry row() const { return ArchiveManifest::load(store / "agent-imports/manifest.json").rows().front(); }
+
+  /// The archive folder that the user chose, made.
+  fs::path backups() const {
+    fs::create_directories(home / "backups");
+    return home / "backups";
+  }
+
+  /// Packages every original into `backups()`, then reviews which of them may go.
+  OriginalSourceCleanupPlan backUpAndReview() const {
+    archiveOriginalSources(store, backups(), context);
+    return reviewBackedUpOriginals(store, backups(), context);
+  }
 };
 
 TEST(OriginalSourceBackup, PackagesEveryRevisionAndRestoresItsExactBytes) {
   LargeLibrary library;
   ASSERT_GT(library.revisions.back().size(), std::size_t{2} << 20);
-  const fs::path chosen = library.home / "backups";
-  fs::create_directories(chosen);
+  const fs::path chosen = library.backups();
   std::vector<std::string> lines;
   library.context.progress = [&](const std::string& line) { lines.push_back(line); };
   EXPECT_EQ(archiveOriginalSources(library.store, chosen, library.context), (OriginalSourceBackupResult{3, 0}));
@@ -83,8 +95,7 @@ TEST(OriginalSourceBackup, RefusesAFolderInsideTheLibraryAndAConflictingPackage)
     EXPECT_EQ(refusalOf([&] { archiveOriginalSources(library.store, chosen, library.context); }),
               "Choose an archive folder outside Tessaryn\u2019s application data.");
   }
-  const fs::path chosen = library.home / "backups";
-  fs::create_directories(chosen);
+  const fs::path chosen = library.backups();
   archiveOriginalSources(library.store, chosen, library.context);
   const auto row = library.row();
   const fs::path record =
@@ -99,8 +110,7 @@ TEST(OriginalSourceBackup, RefusesAFolderInsideTheLibraryAndAConflictingPackage)
 
 TEST(OriginalSourceBackup, TrashesBackedUpOriginalsAndKeepsTheCurrentDigest) {
   LargeLibrary library;
-  const fs::path chosen = library.home / "backups";
-  fs::create_directories(chosen);
+  const fs::path chosen = library.backups();
   const auto result = archiveAndTrashOriginals(library.store, chosen, library.moveToTrash(), library.context);
   EXPECT_EQ(result.backup, (OriginalSourceBackupResult{3, 0}));
   EXPECT_EQ(result.skipped, 0);
@@ -126,10 +136,7 @@ TEST(OriginalSourceBackup, TrashesBackedUpOriginalsAndKeepsTheCurrentDigest) {
 
 TEST(OriginalSourceBackup, AnApplyAfterTheManifestChangedMovesNothing) {
   LargeLibrary library;
-  const fs::path chosen = library.home / "backups";
-  fs::create_directories(chosen);
-  archiveOriginalSources(library.store, chosen, library.context);
-  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  const auto plan = library.backUpAndReview();
   ASSERT_EQ(plan.items.size(), 3U);
   EXPECT_GT(plan.potentialAllocatedBytes, 0);
   const fs::path manifest = library.store / "agent-imports/manifest.json";
@@ -141,17 +148,14 @@ TEST(OriginalSourceBackup, AnApplyAfterTheManifestChangedMovesNothing) {
 
 TEST(OriginalSourceBackup, ARevisionStoredInTwoFormsIsNotOffered) {
   LargeLibrary library;
-  const fs::path chosen = library.home / "backups";
-  fs::create_directories(chosen);
-  archiveOriginalSources(library.store, chosen, library.context);
-  const auto reviewed = reviewBackedUpOriginals(library.store, chosen, library.context);
+  const auto reviewed = library.backUpAndReview();
   ASSERT_EQ(reviewed.items.size(), 3U);
   const auto older = std::ranges::find_if(reviewed.items, [](const auto& item) { return !item.isCurrent; });
   ASSERT_NE(older, reviewed.items.end());
   ASSERT_EQ(older->original.extension(), ".traw");
   fs::copy_file(older->original, older->plain);
 
-  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  const auto plan = reviewBackedUpOriginals(library.store, library.backups(), library.context);
   EXPECT_EQ(plan.skipped, 1);
   ASSERT_EQ(plan.items.size(), 2U);
   for (const auto& item : plan.items) EXPECT_NE(item.record.revisionID, older->record.revisionID);
@@ -159,10 +163,7 @@ TEST(OriginalSourceBackup, ARevisionStoredInTwoFormsIsNotOffered) {
 
 TEST(OriginalSourceBackup, AFailingTrashStopsTheRunAndAPlanIsAppliedOnce) {
   LargeLibrary library;
-  const fs::path chosen = library.home / "backups";
-  fs::create_directories(chosen);
-  archiveOriginalSources(library.store, chosen, library.context);
-  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  const auto plan = library.backUpAndReview();
   ASSERT_EQ(plan.items.size(), 3U);
   int moves = 0;
   const MoveToTrash trash = library.moveToTrash();
@@ -179,11 +180,7 @@ TEST(OriginalSourceBackup, AFailingTrashStopsTheRunAndAPlanIsAppliedOnce) {
   EXPECT_TRUE(fs::exists(plan.items[1].original));
   EXPECT_TRUE(fs::exists(plan.items[2].original));
   const std::string journal = readFixtureFile(library.store / "cleanup-history" / (plan.id.text() + ".jsonl"));
-  std::string second;
-  for (const char c : plan.items[1].original.lexically_relative(library.store).generic_string()) {
-    if (c == '/') second += '\\';
-    second += c;
-  }
+  const std::string second = escapedSlashes(plan.items[1].original.lexically_relative(library.store).generic_string());
   EXPECT_TRUE(journal.ends_with("\n{\"path\":\"" + second + "\",\"state\":\"started\"}\n")) << journal;
   EXPECT_EQ(std::ranges::count(journal, '\n'), 4) << journal;
 
@@ -200,8 +197,7 @@ TEST(OriginalSourceBackup, SharedFramesBackUpAndRestoreToTheSameDigest) {
   EXPECT_GT(shared.matchingBytes, 0);
   EXPECT_EQ(shareOriginalFrames(library.store, library.context).converted, 0) << "a second pass finds nothing to do";
 
-  const fs::path chosen = library.home / "backups";
-  fs::create_directories(chosen);
+  const fs::path chosen = library.backups();
   const auto result = archiveAndTrashOriginals(library.store, chosen, library.moveToTrash(), library.context);
   EXPECT_EQ(result.backup.copied, 3);
   EXPECT_EQ(result.cleanup.completed, 3) << ::testing::PrintToString(result.cleanup.errors);
@@ -218,10 +214,7 @@ TEST(OriginalSourceBackup, SharedFramesBackUpAndRestoreToTheSameDigest) {
 TEST(OriginalSourceBackup, AFrameFolderThatGainedAFileSinceReviewStaysInPlace) {
   LargeLibrary library;
   ASSERT_GE(shareOriginalFrames(library.store, library.context).converted, 1);
-  const fs::path chosen = library.home / "backups";
-  fs::create_directories(chosen);
-  archiveOriginalSources(library.store, chosen, library.context);
-  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  const auto plan = library.backUpAndReview();
   ASSERT_EQ(plan.items.size(), 3U);
   const auto frames =
       std::ranges::find_if(plan.items, [](const auto& item) { return item.original.extension() == ".tparts"; });
