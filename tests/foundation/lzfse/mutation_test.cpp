@@ -14,12 +14,12 @@
 namespace tessaryn {
 namespace {
 
-using testing::TestRandom;
+using testing::SeededRandom;
 
 constexpr std::size_t outputLimit = 1 << 20;
 
 /// Somewhere in the stream, or near its start or end, where the headers and markers are.
-std::size_t positionIn(const std::string& stream, TestRandom& random) {
+std::size_t positionIn(const std::string& stream, SeededRandom& random) {
   const std::size_t edge = std::min<std::size_t>(stream.size(), 64);
   switch (random.below(3)) {
     case 0:
@@ -31,7 +31,7 @@ std::size_t positionIn(const std::string& stream, TestRandom& random) {
   }
 }
 
-std::string mutated(std::string stream, TestRandom& random) {
+std::string mutated(std::string stream, SeededRandom& random) {
   switch (random.below(6)) {
     case 0:
       for (std::size_t flips = 1 + random.below(3); flips > 0; --flips) {
@@ -67,7 +67,7 @@ struct Outcomes {
   std::size_t unmeasured = 0;
 };
 
-void decodeMutations(const std::string& stream, std::size_t rounds, TestRandom& random, Outcomes& outcomes) {
+void decodeMutations(const std::string& stream, std::size_t rounds, SeededRandom& random, Outcomes& outcomes) {
   for (std::size_t round = 0; round < rounds; ++round) {
     const std::string damaged = mutated(stream, random);
     try {
@@ -93,7 +93,7 @@ TEST(LzfseMutation, DamagedStreamsFailCleanlyOrDecodeWithinTheLimit) {
   streams.push_back(lzfseEncode(testing::randomBytes(3'000, 42) + testing::chatText(3'000, 43)));
   streams.push_back(lzfseEncode(std::string(300'000, 'z')));
 
-  TestRandom random(40);
+  SeededRandom random(40);
   Outcomes outcomes;
   for (const auto& stream : streams) {
     // Fewer rounds for the long streams, whose decoding takes longest.

@@ -44,14 +44,14 @@ std::string lzvnStream(const std::string& payload, std::uint32_t outputSize) {
 std::string lzvnEnd() { return bytes({0x06, 0, 0, 0, 0, 0, 0, 0}); }
 
 std::string randomBytes(std::size_t size, std::uint64_t seed) {
-  TestRandom random(seed);
+  SeededRandom random(seed);
   std::string bytes(size, '\0');
   for (auto& byte : bytes) byte = static_cast<char>(random.next() & 0xFF);
   return bytes;
 }
 
 std::string chatText(std::size_t size, std::uint64_t seed) {
-  TestRandom random(seed);
+  SeededRandom random(seed);
   std::string text;
   std::vector<std::string> lines;
   while (text.size() < size) {

@@ -6,25 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/seeded_random.hpp"
+
 // Inputs and stream views shared by the codec's tests.
 namespace tessaryn::testing {
-
-/// splitmix64: the same numbers on every machine.
-class TestRandom {
- public:
-  explicit TestRandom(std::uint64_t seed) : state_(seed) {}
-
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::size_t below(std::size_t bound) { return static_cast<std::size_t>(next() % bound); }
-
- private:
-  std::uint64_t state_;
-};
 
 /// The bytes given as numbers and characters.
 std::string bytes(std::initializer_list<int> values);
