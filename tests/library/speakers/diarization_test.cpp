@@ -60,19 +60,12 @@ TEST(SpeakerDiarizer, RefusesACountItCannotHonour) {
 class ReprocessCheck : public ::testing::Test {
  protected:
   std::string refusalFor(const Transcript& transcript) {
-    try {
-      checkSpeakerReprocessable(transcript, store);
-    } catch (const TessarynError& error) {
-      return error.message();
-    }
-    return "";
+    return testing::refusalOf([&] { checkSpeakerReprocessable(transcript, store); });
   }
 
   Transcript withAudio() {
     Transcript transcript = testing::recording({}, {testing::microphoneTrack(), testing::systemTrack()});
-    const auto folder = store.sessionDirectory(transcript.id);
-    testing::writeFixtureFile(folder / "mic.wav", "RIFF");
-    testing::writeFixtureFile(folder / "system.wav", "RIFF");
+    testing::writeTrackFiles(store.sessionDirectory(transcript.id));
     return transcript;
   }
 

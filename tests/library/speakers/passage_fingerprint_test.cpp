@@ -28,9 +28,7 @@ class FingerprintCollection : public ::testing::Test {
   Transcript withAudio(std::vector<Segment> passages,
                        std::vector<TrackInfo> tracks = {testing::microphoneTrack(), testing::systemTrack()}) {
     Transcript transcript = testing::recording(std::move(passages), std::move(tracks));
-    const auto folder = store.sessionDirectory(transcript.id);
-    testing::writeFixtureFile(folder / "mic.wav", "audio");
-    testing::writeFixtureFile(folder / "system.wav", "audio");
+    testing::writeTrackFiles(store.sessionDirectory(transcript.id));
     return transcript;
   }
 

@@ -23,6 +23,7 @@ using testing::me;
 using testing::named;
 using testing::passage;
 using testing::present;
+using testing::refusalOf;
 using testing::them;
 using Status = SpeakerWindowEvidence::Status;
 
@@ -32,9 +33,7 @@ class SpeakerReviewTest : public ::testing::Test {
   Transcript saved(std::vector<Segment> passages,
                    std::vector<TrackInfo> tracks = {testing::microphoneTrack(), testing::systemTrack()}) {
     Transcript transcript = testing::recording(std::move(passages), std::move(tracks));
-    const auto folder = store.sessionDirectory(transcript.id);
-    testing::writeFixtureFile(folder / "mic.wav", "audio");
-    testing::writeFixtureFile(folder / "system.wav", "audio");
+    testing::writeTrackFiles(store.sessionDirectory(transcript.id));
     store.save(transcript);
     return transcript;
   }
@@ -44,16 +43,6 @@ class SpeakerReviewTest : public ::testing::Test {
     Transcript other = store.load(id);
     other.title = "Renamed elsewhere";
     store.save(other);
-  }
-
-  template <class Operation>
-  std::string refusalOf(Operation&& operation) {
-    try {
-      operation();
-    } catch (const TessarynError& error) {
-      return error.message();
-    }
-    return "";
   }
 
   std::function<SpeakerSampleAnalysis(const testing::SampleCall&)> script = [](const testing::SampleCall& call) {

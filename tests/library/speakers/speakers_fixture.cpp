@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "support/temporary_folder.hpp"
+#include "tessaryn/foundation/core/tessaryn_error.hpp"
+
 namespace tessaryn::testing {
 
 Date recordingStart() { return parseISO8601("2024-05-01T09:00:00.000Z").value_or(Date()); }
@@ -22,6 +25,11 @@ TrackInfo microphoneTrack(std::optional<std::string> fileName, double startOffse
 
 TrackInfo systemTrack(std::optional<std::string> fileName, double startOffset) {
   return TrackInfo{TrackKind::systemAudio, std::move(fileName), 600, startOffset};
+}
+
+void writeTrackFiles(const std::filesystem::path& sessionFolder) {
+  writeFixtureFile(sessionFolder / "mic.wav", "RIFF");
+  writeFixtureFile(sessionFolder / "system.wav", "RIFF");
 }
 
 Transcript recording(std::vector<Segment> passages, std::vector<TrackInfo> tracks) {
@@ -51,6 +59,15 @@ SpeakerProfile profileOf(const std::string& name, const std::vector<std::vector<
   SpeakerProfile profile{Uuid::random(), name, {}, 0, recordingStart()};
   for (const auto& vector : vectors) profile.learn(vector, Uuid::random(), "Earlier meeting", recordingStart());
   return profile;
+}
+
+std::string refusalOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TessarynError& error) {
+    return error.message();
+  }
+  return "";
 }
 
 }  // namespace tessaryn::testing

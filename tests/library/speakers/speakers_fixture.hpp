@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -27,6 +29,10 @@ Segment passage(Speaker speaker, double start, double end, std::string text = "w
 TrackInfo microphoneTrack(std::optional<std::string> fileName = "mic.wav", double startOffset = 0);
 TrackInfo systemTrack(std::optional<std::string> fileName = "system.wav", double startOffset = 0);
 
+/// Puts stand-in files at "mic.wav" and "system.wav" of a session folder, for code that only looks
+/// whether a track's audio is there (the samples are read through a scripted extractor).
+void writeTrackFiles(const std::filesystem::path& sessionFolder);
+
 /// A finished recording with a fresh id, started at `recordingStart()`.
 Transcript recording(std::vector<Segment> passages, std::vector<TrackInfo> tracks = {systemTrack()});
 
@@ -38,5 +44,8 @@ std::vector<float> atCosine(double cosine);
 
 /// A saved voice with one record per vector, learned automatically from a recording.
 SpeakerProfile profileOf(const std::string& name, const std::vector<std::vector<float>>& vectors);
+
+/// The message of the `TessarynError` that `action` throws, or "" when it returns.
+std::string refusalOf(const std::function<void()>& action);
 
 }  // namespace tessaryn::testing

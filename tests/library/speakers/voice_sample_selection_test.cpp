@@ -45,8 +45,7 @@ class Candidates : public ::testing::Test {
   Transcript withAudio(std::vector<Segment> passages) {
     Transcript transcript =
         testing::recording(std::move(passages), {testing::microphoneTrack(), testing::systemTrack()});
-    testing::writeFixtureFile(session / "mic.wav", "audio");
-    testing::writeFixtureFile(session / "system.wav", "audio");
+    testing::writeTrackFiles(session.path());
     return transcript;
   }
 

@@ -29,6 +29,7 @@ using testing::axis;
 using testing::named;
 using testing::passage;
 using testing::present;
+using testing::refusalOf;
 using testing::them;
 using Quality = PassageFingerprint::Window::Quality;
 
@@ -78,16 +79,6 @@ class VoiceClips : public ::testing::Test {
                         0,
                         std::nullopt,
                         false};
-  }
-
-  template <class Operation>
-  std::string refusalOf(Operation&& operation) {
-    try {
-      operation();
-    } catch (const TessarynError& error) {
-      return error.message();
-    }
-    return "";
   }
 
   /// Each passage sounds like its own voice, cleanly.
