@@ -100,7 +100,7 @@ function(tessaryn_benchmark)
   tessaryn_resolve_uses(uses ${arg_USES})
   add_executable(bench_${name} ${sources})
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
-  target_link_libraries(bench_${name} PRIVATE ${area_target} ${uses} benchmark::benchmark)
+  target_link_libraries(bench_${name} PRIVATE ${area_target} ${uses} tessaryn_bench_support benchmark::benchmark)
 endfunction()
 
 # The two libraries that callers link: Tessaryn::Core (foundation, activity, library) and

@@ -7,11 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <memory>
-#include <sstream>
 
+#include "benchmarks/support/measures.hpp"
+#include "benchmarks/support/yardstick_tools.hpp"
 #include "support/desktop/browsers.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
@@ -79,53 +78,15 @@ class LargePage {
   ActivityPreferences preferences_;
 };
 
-// The walks after the first find the library's caches warm; the fastest of them is the yardstick,
-// since other work on a shared machine only ever adds time.
-struct Yardstick {
-  int elements = 0;
-  double firstSeconds = 0;
-  double fastestSeconds = 0;
-  double medianSeconds = 0;
-};
-
-std::optional<Yardstick> measureYardstick(pid_t pid) {
-  const std::string command = std::string("/usr/bin/python3 ") + TESSARYN_PYATSPI_WALK + " " + std::to_string(pid) +
-                              " '" + title + "' " + std::to_string(yardstickWalks);
-  FILE* output = popen(command.c_str(), "r");
-  if (output == nullptr) return std::nullopt;
-  std::vector<double> seconds;
-  Yardstick yardstick;
-  char line[256];
-  while (std::fgets(line, sizeof(line), output) != nullptr) {
-    std::istringstream fields(line);
-    double walk = 0;
-    if (fields >> yardstick.elements >> walk) seconds.push_back(walk);
-  }
-  pclose(output);
-  if (seconds.size() < 2) return std::nullopt;
-  yardstick.firstSeconds = seconds.front();
-  std::vector<double> warm(seconds.begin() + 1, seconds.end());
-  std::sort(warm.begin(), warm.end());
-  yardstick.fastestSeconds = warm.front();
-  yardstick.medianSeconds = warm[warm.size() / 2];
-  return yardstick;
-}
-
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void readThePage(benchmark::State& state, LargePage* page, Yardstick yardstick) {
+void readThePage(benchmark::State& state, LargePage* page, bench::PyatspiWalks yardstick) {
   // A read by a desktop that has read nothing yet.
   desktop::AtspiDesktop fresh;
-  const double cold = secondsOf([&] { benchmark::DoNotOptimize(page->read(fresh)); });
+  const double cold = bench::secondsOf([&] { benchmark::DoNotOptimize(page->read(fresh)); });
   ActivityReadResult result;
   double seconds = 0;
   double fastest = 1e9;
   for (auto _ : state) {
-    const double one = secondsOf([&] { result = page->read(page->desktop()); });
+    const double one = bench::secondsOf([&] { result = page->read(page->desktop()); });
     seconds += one;
     fastest = std::min(fastest, one);
   }
@@ -142,9 +103,9 @@ void readThePage(benchmark::State& state, LargePage* page, Yardstick yardstick) 
   state.counters["pyatspi_first_ms"] = yardstick.firstSeconds * 1000;
   state.counters["pyatspi_fastest_ms"] = yardstick.fastestSeconds * 1000;
   state.counters["pyatspi_median_ms"] = yardstick.medianSeconds * 1000;
-  state.counters["ratio"] = yardstick.fastestSeconds / fastest;
-  state.counters["target"] = 2;
-  state.counters["direction"] = 1;
+  // The warm walks after the first are compared at their fastest, since other work on a shared
+  // machine only ever adds time.
+  bench::reportRatio(state, yardstick.fastestSeconds / fastest, 2, 1);
 }
 
 // The page and the yardstick are set up once, on the first run, inside the desktop session.
@@ -154,7 +115,7 @@ void readingALargePage(benchmark::State& state) {
     state.SkipWithError("Chromium did not show the whole page.");
     return;
   }
-  static const auto yardstick = measureYardstick(page.pid());
+  static const auto yardstick = bench::measurePyatspiWalks(page.pid(), title, yardstickWalks);
   if (!yardstick) {
     state.SkipWithError("The pyatspi walk did not run.");
     return;

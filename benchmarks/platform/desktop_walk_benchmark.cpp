@@ -4,24 +4,20 @@
 // each level's questions together; pyatspi asks them one by one.
 
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <sstream>
 
+#include "benchmarks/support/measures.hpp"
+#include "benchmarks/support/yardstick_tools.hpp"
 #include "support/desktop/desktop_session.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
 #include "support/desktop/loopback_page_server.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
-
-extern char** environ;
 
 namespace tessaryn::testing {
 namespace {
@@ -107,50 +103,18 @@ class LargePage {
   std::optional<Element> page_;
 };
 
-struct Yardstick {
-  int elements = 0;
-  double firstSeconds = 0;
-  double medianSeconds = 0;  ///< Of the walks after the first, which find the library's caches warm.
-};
-
-std::optional<Yardstick> measureYardstick(pid_t pid) {
-  const std::string command = std::string("/usr/bin/python3 ") + TESSARYN_PYATSPI_WALK + " " + std::to_string(pid) +
-                              " '" + title + "' " + std::to_string(yardstickWalks);
-  FILE* output = popen(command.c_str(), "r");
-  if (output == nullptr) return std::nullopt;
-  std::vector<double> seconds;
-  Yardstick yardstick;
-  char line[256];
-  while (std::fgets(line, sizeof(line), output) != nullptr) {
-    std::istringstream fields(line);
-    double walk = 0;
-    if (fields >> yardstick.elements >> walk) seconds.push_back(walk);
-  }
-  pclose(output);
-  if (seconds.size() < 2) return std::nullopt;
-  yardstick.firstSeconds = seconds.front();
-  std::vector<double> warm(seconds.begin() + 1, seconds.end());
-  std::sort(warm.begin(), warm.end());
-  yardstick.medianSeconds = warm[warm.size() / 2];
-  return yardstick;
-}
-
 // One walk by a desktop that has read nothing yet.
 double coldWalkSeconds(const Element& pageElement) {
   desktop::AtspiDesktop fresh;
-  const auto start = std::chrono::steady_clock::now();
-  walkByLevels(fresh, pageElement);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return bench::secondsOf([&] { walkByLevels(fresh, pageElement); });
 }
 
-void walkThePage(benchmark::State& state, LargePage* page, Yardstick yardstick) {
+void walkThePage(benchmark::State& state, LargePage* page, bench::PyatspiWalks yardstick) {
   const double cold = coldWalkSeconds(*page->page());
   int elements = 0;
   double seconds = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    elements = walkByLevels(page->desktop(), *page->page());
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    seconds += bench::secondsOf([&] { elements = walkByLevels(page->desktop(), *page->page()); });
   }
   const double perWalk = seconds / static_cast<double>(state.iterations());
   state.counters["elements"] = elements;
@@ -158,9 +122,7 @@ void walkThePage(benchmark::State& state, LargePage* page, Yardstick yardstick) 
   state.counters["pyatspi_elements"] = yardstick.elements;
   state.counters["pyatspi_first_ms"] = yardstick.firstSeconds * 1000;
   state.counters["pyatspi_ms"] = yardstick.medianSeconds * 1000;
-  state.counters["ratio"] = yardstick.medianSeconds / perWalk;
-  state.counters["target"] = 2;
-  state.counters["direction"] = 1;
+  bench::reportRatio(state, yardstick.medianSeconds / perWalk, 2, 1);
 }
 
 // Chromium cannot be asked for its focused element, so the desktop searches the active window.
@@ -179,7 +141,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Chromium did not show the page.\n");
     return 1;
   }
-  const auto yardstick = measureYardstick(page.pid());
+  const auto yardstick = tessaryn::bench::measurePyatspiWalks(page.pid(), title, yardstickWalks);
   if (!yardstick) {
     std::fprintf(stderr, "The pyatspi walk did not run.\n");
     return 1;

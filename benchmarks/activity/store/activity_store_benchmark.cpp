@@ -11,22 +11,25 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "benchmarks/support/measures.hpp"
+#include "benchmarks/support/yardstick_tools.hpp"
 #include "tessaryn/activity/store/activity_store.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
-#include "tessaryn/foundation/os/child_process.hpp"
 #include "tessaryn/foundation/os/private_folders.hpp"
 #include "tessaryn/foundation/os/temporary_folders.hpp"
 
 namespace tessaryn {
 namespace {
+
+using bench::reportRatio;
+using bench::secondsOf;
+using bench::toolSeconds;
 
 namespace fs = std::filesystem;
 
@@ -140,39 +143,16 @@ const FullStore& fullStore() {
   return store;
 }
 
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void run(const fs::path& executable, std::vector<std::string> arguments, const fs::path& workingFolder) {
-  const ChildCommand command{.executable = executable,
-                             .arguments = std::move(arguments),
-                             .environment = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}},
-                             .workingFolder = workingFolder};
-  ChildRunOptions options;
-  options.output.keep = false;
-  const auto result = runChildProcess(command, options, Deadline::after(600));
-  if (!result.succeeded()) throw std::runtime_error(executable.string() + ": " + describe(result) + result.error);
-}
-
 double jqSeconds() {
   const auto& full = fullStore();
   std::vector<std::string> arguments{"empty"};
   arguments.insert(arguments.end(), full.names().begin(), full.names().end());
-  return secondsOf([&] { run("/usr/bin/jq", arguments, full.segments()); });
+  return toolSeconds("/usr/bin/jq", arguments, full.segments());
 }
 
 double duSeconds() {
   const auto& full = fullStore();
-  return secondsOf([&] { run("/usr/bin/du", {"-s", full.segments().string()}, full.segments()); });
-}
-
-void reportRatio(benchmark::State& state, double ratio, double target, int direction) {
-  state.counters["ratio"] = ratio;
-  state.counters["target"] = target;
-  state.counters["direction"] = direction;
+  return toolSeconds("/usr/bin/du", {"-s", full.segments().string()}, full.segments());
 }
 
 // The most memory this process has held so far, in MiB.

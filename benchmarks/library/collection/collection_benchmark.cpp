@@ -11,23 +11,28 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "benchmarks/support/measures.hpp"
+#include "benchmarks/support/yardstick_tools.hpp"
 #include "tessaryn/foundation/core/describe.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
-#include "tessaryn/foundation/os/child_process.hpp"
 #include "tessaryn/foundation/os/private_folders.hpp"
 #include "tessaryn/foundation/os/temporary_folders.hpp"
 #include "tessaryn/library/collection/agent_transcript_collector.hpp"
 
 namespace tessaryn {
 namespace {
+
+using bench::reportRatio;
+using bench::resetPeakMemory;
+using bench::secondsOf;
+using bench::statusMiB;
+using bench::toolSeconds;
 
 namespace fs = std::filesystem;
 
@@ -107,50 +112,15 @@ Sessions& sessions() {
   return written;
 }
 
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double toolSeconds(const std::string& executable, const std::vector<std::string>& arguments) {
-  const ChildCommand command{.executable = executable,
-                             .arguments = arguments,
-                             .environment = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}},
-                             .workingFolder = sessions().input()};
-  ChildRunOptions options;
-  options.output.keep = false;
-  return secondsOf([&] {
-    const auto result = runChildProcess(command, options, Deadline::after(600));
-    if (!result.succeeded()) throw std::runtime_error(executable + ": " + describe(result) + result.error);
-  });
-}
-
 double jqSeconds() {
   std::vector<std::string> arguments = {"-c", "."};
   arguments.insert(arguments.end(), sessions().files().begin(), sessions().files().end());
-  return toolSeconds("/usr/bin/jq", arguments);
+  return toolSeconds("/usr/bin/jq", arguments, sessions().input());
 }
 
 double findSeconds() {
-  return toolSeconds("/usr/bin/find", {sessions().input().string(), "-type", "f", "-printf", "%s %T@\n"});
-}
-
-// A line "Name:   1234 kB" of /proc/self/status, in MiB.
-double statusMiB(const std::string& name) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(name + ":")) return std::stod(line.substr(name.size() + 1)) / 1024;
-  }
-  return 0;
-}
-
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-void reportRatio(benchmark::State& state, double ratio, double target, int direction) {
-  state.counters["ratio"] = ratio;
-  state.counters["target"] = target;
-  state.counters["direction"] = direction;
+  return toolSeconds("/usr/bin/find", {sessions().input().string(), "-type", "f", "-printf", "%s %T@\n"},
+                     sessions().input());
 }
 
 AgentTranscriptSource sourceFor(const fs::path& store, bool notes) {

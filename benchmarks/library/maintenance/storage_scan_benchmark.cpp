@@ -9,23 +9,26 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "benchmarks/support/measures.hpp"
+#include "benchmarks/support/yardstick_tools.hpp"
 #include "tessaryn/foundation/core/describe.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
-#include "tessaryn/foundation/os/child_process.hpp"
 #include "tessaryn/foundation/os/private_folders.hpp"
 #include "tessaryn/foundation/os/temporary_folders.hpp"
 #include "tessaryn/library/maintenance/report/transcript_storage_scan.hpp"
 
 namespace tessaryn {
 namespace {
+
+using bench::reportRatio;
+using bench::secondsOf;
+using bench::toolSeconds;
 
 namespace fs = std::filesystem;
 
@@ -82,33 +85,6 @@ Library& library() {
   return written;
 }
 
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double toolSeconds(const std::string& executable, const std::vector<std::string>& arguments) {
-  const ChildCommand command{.executable = executable,
-                             .arguments = arguments,
-                             .environment = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}},
-                             .workingFolder = library().store()};
-  ChildRunOptions options;
-  options.output.keep = false;
-  return secondsOf([&] {
-    const auto result = runChildProcess(command, options, Deadline::after(600));
-    // jdupes ends with 1 when it found duplicates.
-    if (result.ending != ChildEnding::exited || result.termination.exitStatus.value_or(2) > 1)
-      throw std::runtime_error(executable + ": " + describe(result) + result.error);
-  });
-}
-
-void reportRatio(benchmark::State& state, double ratio, double target, int direction) {
-  state.counters["ratio"] = ratio;
-  state.counters["target"] = target;
-  state.counters["direction"] = direction;
-}
-
 TranscriptStorageReport scanOnce(const TranscriptStorageOptions& options) {
   AppConfig config;
   config.storePath = library().store().string();
@@ -124,7 +100,7 @@ void BM_ScanAgainstDu(benchmark::State& state) {
     });
   }
   const double perRun = seconds / static_cast<double>(state.iterations());
-  const double du = toolSeconds("/usr/bin/du", {"-s", library().store().string()});
+  const double du = toolSeconds("/usr/bin/du", {"-s", library().store().string()}, library().store());
   state.counters["scanSeconds"] = perRun;
   state.counters["duSeconds"] = du;
   reportRatio(state, perRun / du, 3, -1);
@@ -144,7 +120,9 @@ void BM_DuplicatesAgainstJdupes(benchmark::State& state) {
     });
   }
   const double perRun = seconds / static_cast<double>(state.iterations());
-  const double jdupes = toolSeconds("/usr/bin/jdupes", {"-r", "-q", "-m", library().store().string()});
+  // jdupes ends with 1 when it found duplicates.
+  const double jdupes =
+      toolSeconds("/usr/bin/jdupes", {"-r", "-q", "-m", library().store().string()}, library().store(), 1);
   state.counters["scanSeconds"] = perRun;
   state.counters["jdupesSeconds"] = jdupes;
   reportRatio(state, perRun / jdupes, 1.5, -1);

@@ -14,17 +14,16 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "tessaryn/foundation/os/child_process.hpp"
+#include "benchmarks/support/measures.hpp"
+#include "benchmarks/support/yardstick_tools.hpp"
 #include "tessaryn/foundation/os/private_folders.hpp"
 #include "tessaryn/foundation/os/temporary_folders.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
@@ -46,6 +45,12 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace tessaryn {
 namespace {
+
+using bench::reportRatio;
+using bench::resetPeakMemory;
+using bench::secondsOf;
+using bench::statusMiB;
+using bench::toolSeconds;
 
 namespace fs = std::filesystem;
 
@@ -148,43 +153,6 @@ FullLibrary& heavyLibrary() {
   return library;
 }
 
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double catSeconds(const fs::path& folder, const std::vector<std::string>& names) {
-  const ChildCommand command{.executable = "/bin/cat",
-                             .arguments = names,
-                             .environment = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}},
-                             .workingFolder = folder};
-  ChildRunOptions options;
-  options.output.keep = false;
-  return secondsOf([&] {
-    const auto result = runChildProcess(command, options, Deadline::after(600));
-    if (!result.succeeded()) throw std::runtime_error("cat: " + describe(result) + result.error);
-  });
-}
-
-// A line "Name:   1234 kB" of /proc/self/status, in MiB.
-double statusMiB(const std::string& name) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(name + ":")) return std::stod(line.substr(name.size() + 1)) / 1024;
-  }
-  return 0;
-}
-
-// Starts a new measure of the peak resident memory (Linux: "5" to clear_refs resets VmHWM).
-void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-void reportRatio(benchmark::State& state, double ratio, double target, int direction) {
-  state.counters["ratio"] = ratio;
-  state.counters["target"] = target;
-  state.counters["direction"] = direction;
-}
-
 // What one run of `work` allocates, and how long it takes.
 struct Cost {
   double seconds = 0;
@@ -257,7 +225,7 @@ void BM_WarmListAgainstCatOfTheCache(benchmark::State& state) {
   double yardstickSeconds = 0;
   for (auto _ : state) {
     listSeconds += secondsOf([&] { benchmark::DoNotOptimize(library.store().list()); });
-    yardstickSeconds += catSeconds(library.store().summariesDirectory(), names);
+    yardstickSeconds += toolSeconds("/bin/cat", names, library.store().summariesDirectory());
   }
   reportRatio(state, listSeconds / yardstickSeconds, 3, -1);
 }
