@@ -1,6 +1,9 @@
 #include "tessaryn/foundation/text/words.hpp"
 
+#include <utility>
+
 #include "tessaryn/foundation/text/graphemes.hpp"
+#include "tessaryn/foundation/text/split_pieces.hpp"
 #include "tessaryn/foundation/text/unicode_properties.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
 
@@ -12,25 +15,13 @@ bool isWhitespaceCharacter(std::string_view character) { return isWhitespace(dec
 }  // namespace
 
 std::vector<std::string_view> splitOnWhitespace(std::string_view text, std::size_t maxSplits, EmptyPieces empty) {
-  std::vector<std::string_view> pieces;
-  std::size_t pieceStart = 0;
-  // Adds the piece that ends at `end` and tells whether it counted as a split.
-  const auto addPiece = [&](std::size_t end) {
-    if (end == pieceStart && empty == EmptyPieces::omit) return false;
-    pieces.push_back(text.substr(pieceStart, end - pieceStart));
-    return true;
-  };
-
-  if (maxSplits > 0) {
-    for (auto character = Characters(text).begin(); character != std::default_sentinel; ++character) {
-      if (!isWhitespaceCharacter(*character)) continue;
-      const bool added = addPiece(character.offset());
-      pieceStart = character.offset() + (*character).size();
-      if (added && pieces.size() == maxSplits) break;
-    }
+  SplitPieces pieces(text, maxSplits, empty);
+  for (auto character = Characters(text).begin(); character != std::default_sentinel && pieces.wantsMore();
+       ++character) {
+    if (!isWhitespaceCharacter(*character)) continue;
+    pieces.separator(character.offset(), character.offset() + (*character).size());
   }
-  if (pieceStart != text.size() || empty == EmptyPieces::keep) addPiece(text.size());
-  return pieces;
+  return std::move(pieces).finish();
 }
 
 std::vector<std::string_view> wordsOf(std::string_view text, bool (*isWordCodePoint)(char32_t)) {
