@@ -3,6 +3,7 @@
 #include <string>
 
 #include "scripted_language_model.hpp"
+#include "support/activity/processing_failure_code.hpp"
 #include "support/diary_fixtures.hpp"
 #include "support/loopback_http_server.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"
@@ -30,13 +31,7 @@ std::string chatReply(std::string_view content) {
 }
 
 Code failureOf(ScriptedLanguageModel& model, const ActivityDiaryRequest& request) {
-  try {
-    ActivityLocalSummarizer::summarizeDiary(model, request, {});
-  } catch (const ActivityProcessingFailure& failure) {
-    return failure.code;
-  }
-  ADD_FAILURE() << "the diary did not fail";
-  return Code::busy;
+  return testing::failureCodeOf([&] { ActivityLocalSummarizer::summarizeDiary(model, request, {}); });
 }
 
 TEST(SummarizeDiary, TheOnDeviceRoadNeedsTheModelAndValidSettings) {

@@ -1,4 +1,5 @@
 #include "tessaryn/backends/local_model_server.hpp"
+#include "support/activity/processing_failure_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,16 +71,6 @@ struct DebugLines {
   }
 };
 
-Code failureOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const ActivityProcessingFailure& failure) {
-    return failure.code;
-  }
-  ADD_FAILURE() << "The call did not fail with a processing failure.";
-  return Code::busy;
-}
-
 TEST(LocalModelServerClient, RefusesSettingsThatAreInvalidOrNameAnotherProvider) {
   const LoopbackHttpServer server;
   ActivityNarrativeSettings settings = serverSettings(server);
@@ -91,7 +82,7 @@ TEST(LocalModelServerClient, RefusesSettingsThatAreInvalidOrNameAnotherProvider)
        }) {
     ActivityNarrativeSettings changed = settings;
     change(changed);
-    EXPECT_EQ(failureOf([&] { ActivityLocalModelServer(changed, false); }), Code::modelUnavailable);
+    EXPECT_EQ(testing::failureCodeOf([&] { ActivityLocalModelServer(changed, false); }), Code::modelUnavailable);
   }
 }
 
@@ -214,7 +205,7 @@ TEST(LocalModelServerChat, MapsWhatTheServerSaysToFailureCodes) {
   for (const Case& example : cases) {
     LoopbackHttpServer server({example.reply});
     ActivityLocalModelServer client(serverSettings(server), false);
-    EXPECT_EQ(failureOf([&] { client.chat("S", "U", json::Value::Object{}, 10, {}); }), example.expected)
+    EXPECT_EQ(testing::failureCodeOf([&] { client.chat("S", "U", json::Value::Object{}, 10, {}); }), example.expected)
         << example.name;
   }
 }
@@ -226,7 +217,8 @@ TEST(LocalModelServerChat, ReadsARepliesUpToFourMebibytes) {
   LoopbackHttpServer server({ScriptedResponse::json(exact), ScriptedResponse::json(exact + " ")});
   ActivityLocalModelServer client(serverSettings(server), false);
   EXPECT_EQ(client.chat("S", "U", json::Value::Object{}, 10, {}), "ok");
-  EXPECT_EQ(failureOf([&] { client.chat("S", "U", json::Value::Object{}, 10, {}); }), Code::invalidResponse);
+  EXPECT_EQ(testing::failureCodeOf([&] { client.chat("S", "U", json::Value::Object{}, 10, {}); }),
+            Code::invalidResponse);
 }
 
 TEST(LocalModelServerChat, PassesOnNonsenseRedirectsAndStalledExchanges) {
@@ -276,12 +268,13 @@ TEST(LocalModelServerChat, RetriesOnceWithTheServersThinkingDefault) {
 TEST(LocalModelServerChat, ARetriedRefusalIsJudgedByItsText) {
   LoopbackHttpServer server({ScriptedResponse::json(R"({"error":"thinking is not supported"})")});
   ActivityLocalModelServer client(serverSettings(server), false);
-  EXPECT_EQ(failureOf([&] { client.chat("S", "U", json::Value::Object{}, 10, {}); }), Code::helperFailed);
+  EXPECT_EQ(testing::failureCodeOf([&] { client.chat("S", "U", json::Value::Object{}, 10, {}); }), Code::helperFailed);
   EXPECT_EQ(server.requests().size(), 2U);
 
   LoopbackHttpServer thinking({ScriptedResponse::json(R"({"error":"think: model not found"})")});
   ActivityLocalModelServer thinkingClient(serverSettings(thinking), true);
-  EXPECT_EQ(failureOf([&] { thinkingClient.chat("S", "U", json::Value::Object{}, 10, {}); }), Code::modelUnavailable);
+  EXPECT_EQ(testing::failureCodeOf([&] { thinkingClient.chat("S", "U", json::Value::Object{}, 10, {}); }),
+            Code::modelUnavailable);
   EXPECT_EQ(thinking.requests().size(), 1U);
 }
 
@@ -291,7 +284,7 @@ TEST(LocalModelServerChat, CountsTokensAndWritesOneDebugLinePerReply) {
   DebugLines debug;
   ActivityLocalModelServer client(serverSettings(server), false, debug.surroundings());
   EXPECT_EQ(client.chat("S", "Ünïcode", json::Value::Object{}, 10, {}), "a");
-  EXPECT_EQ(failureOf([&] { client.chat("S", "U", json::Value::Object{}, 10, {}); }), Code::contextLimit);
+  EXPECT_EQ(testing::failureCodeOf([&] { client.chat("S", "U", json::Value::Object{}, 10, {}); }), Code::contextLimit);
 
   EXPECT_EQ(client.calls(), 2);
   EXPECT_EQ(client.promptTokens(), 125);
@@ -311,7 +304,7 @@ TEST(LocalModelServerChat, CountsTokensAndWritesOneDebugLinePerReply) {
 TEST(LocalModelServerMemory, ATenMinuteDraftThatIsNoDraftIsAnInvalidResponseAndADaysIsPassedOn) {
   LoopbackHttpServer server({ScriptedResponse::json(chatReply(R"({"title":"No summary"})"))});
   ActivityLocalModelServer client(serverSettings(server), false);
-  EXPECT_EQ(failureOf([&] { client.generateDraft("S", "U", {}); }), Code::invalidResponse);
+  EXPECT_EQ(testing::failureCodeOf([&] { client.generateDraft("S", "U", {}); }), Code::invalidResponse);
   EXPECT_THROW(client.generateDailyDraft("S", "U", {}), json::DecodingError);
 
   const std::string sent = server.requests().at(0).body;

@@ -1,4 +1,5 @@
 #include "tessaryn/backends/subscription_model.hpp"
+#include "support/activity/processing_failure_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,13 +89,7 @@ class SubscriptionModelTest : public ::testing::Test {
   }
 
   Code generationFailure(const ActivityNarrativeSettings& settings) const {
-    try {
-      generate(settings);
-    } catch (const ActivityProcessingFailure& failure) {
-      return failure.code;
-    }
-    ADD_FAILURE() << "The generation succeeded.";
-    return Code::helperFailed;
+    return testing::failureCodeOf([&] { generate(settings); });
   }
 
   testing::StandInAgentHome home;

@@ -1,4 +1,5 @@
 #include "tessaryn/backends/subscription_process.hpp"
+#include "support/activity/processing_failure_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +36,7 @@ class SubscriptionProcessTest : public ::testing::Test {
   }
 
   Code failureOf(const Invocation& invocation, const std::stop_token& stop = {}) const {
-    try {
-      run(invocation, stop, surroundings());
-    } catch (const ActivityProcessingFailure& failure) {
-      return failure.code;
-    }
-    ADD_FAILURE() << "The run did not fail.";
-    return Code::helperFailed;
+    return testing::failureCodeOf([&] { run(invocation, stop, surroundings()); });
   }
 
   testing::StandInAgentHome home;

@@ -5,6 +5,7 @@
 
 #include "scripted_language_model.hpp"
 #include "support/activity/observation_builder.hpp"
+#include "support/activity/processing_failure_code.hpp"
 #include "tessaryn/activity/evidence/excerpt_selection.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"
 #include "tessaryn/activity/summary/summary_prompt.hpp"
@@ -51,13 +52,7 @@ ActivitySegment interactionsOnly(std::optional<std::string> payload) {
 }
 
 Code codeOfFailure(ScriptedLanguageModel& model, const ActivitySegment& segment) {
-  try {
-    ActivityLocalSummarizer::summarize(model, segment, {}, clock);
-  } catch (const ActivityProcessingFailure& failure) {
-    return failure.code;
-  }
-  ADD_FAILURE() << "the summary did not fail";
-  return Code::helperFailed;
+  return testing::failureCodeOf([&] { ActivityLocalSummarizer::summarize(model, segment, {}, clock); });
 }
 
 TEST(Summarize, NeedsEvidence) {

@@ -1,4 +1,5 @@
 #include "tessaryn/activity/synthesis/daily_memory_synthesis.hpp"
+#include "support/activity/processing_failure_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,7 @@ ActivityDiaryResponse slice(const ActivityDiaryRequest& request, ScriptedMemoryM
 }
 
 Code failureOf(const ActivityDiaryRequest& request, ScriptedMemoryModel& model) {
-  try {
-    slice(request, model);
-  } catch (const ActivityProcessingFailure& failure) {
-    return failure.code;
-  }
-  ADD_FAILURE() << "The slice succeeded.";
-  return Code::helperFailed;
+  return testing::failureCodeOf([&] { slice(request, model); });
 }
 
 ActivityMemoryPacket junk(std::size_t index, std::size_t summaryBytes = 1) {

@@ -1,4 +1,5 @@
 #include "tessaryn/activity/synthesis/memory_synthesis.hpp"
+#include "support/activity/processing_failure_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,7 @@ ActivityMemoryResponse synthesized(const ActivityDiaryRequest& request, Scripted
 }
 
 Code failureOf(const ActivityDiaryRequest& request, ScriptedMemoryModel& model) {
-  try {
-    synthesized(request, model);
-  } catch (const ActivityProcessingFailure& failure) {
-    return failure.code;
-  }
-  ADD_FAILURE() << "The synthesis succeeded.";
-  return Code::helperFailed;
+  return testing::failureCodeOf([&] { synthesized(request, model); });
 }
 
 TEST(ActivityMemorySynthesis, WritesOneFinalPassWhenEverythingFits) {

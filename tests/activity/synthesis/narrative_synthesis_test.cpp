@@ -1,4 +1,5 @@
 #include "tessaryn/activity/synthesis/narrative_synthesis.hpp"
+#include "support/activity/processing_failure_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,7 @@ ActivityDiaryResponse narrated(const ActivityDiaryRequest& request, ScriptedNarr
 }
 
 Code failureOf(const ActivityDiaryRequest& request, ScriptedNarrativeModel& model) {
-  try {
-    narrated(request, model);
-  } catch (const ActivityProcessingFailure& failure) {
-    return failure.code;
-  }
-  ADD_FAILURE() << "The synthesis succeeded.";
-  return Code::helperFailed;
+  return testing::failureCodeOf([&] { narrated(request, model); });
 }
 
 ScriptedNarrativeModel answering(const std::vector<ActivityNarrativeDraftClaim>& claims) {
