@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/library/passage.hpp"
+
 namespace tessaryn {
 namespace {
 
-Segment passage(Speaker speaker, double start, double end, std::string text) {
-  Segment segment;
-  segment.speaker = std::move(speaker);
-  segment.start = start;
-  segment.end = end;
-  segment.text = std::move(text);
-  return segment;
-}
+using testing::passage;
+
 Segment mine(double start, double end, std::string text) { return passage(speaker::Me{}, start, end, std::move(text)); }
 Segment theirs(double start, double end, std::string text) {
   return passage(speaker::Them{}, start, end, std::move(text));

@@ -9,16 +9,6 @@ namespace tessaryn::testing {
 
 Date recordingStart() { return parseISO8601("2024-05-01T09:00:00.000Z").value_or(Date()); }
 
-Segment passage(Speaker speaker, double start, double end, std::string text, std::optional<TrackKind> sourceTrack) {
-  Segment segment;
-  segment.speaker = std::move(speaker);
-  segment.start = start;
-  segment.end = end;
-  segment.text = std::move(text);
-  segment.sourceTrack = sourceTrack;
-  return segment;
-}
-
 TrackInfo microphoneTrack(std::optional<std::string> fileName, double startOffset) {
   return TrackInfo{TrackKind::microphone, std::move(fileName), 600, startOffset};
 }

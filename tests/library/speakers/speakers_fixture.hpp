@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/library/passage.hpp"
 #include "tessaryn/foundation/core/date.hpp"
 #include "tessaryn/library/model/transcript.hpp"
 #include "tessaryn/library/speakers/profiles/speaker_profile.hpp"
@@ -21,10 +22,6 @@ inline Speaker named(std::string name) { return speaker::Named{std::move(name)};
 
 /// The start of every recording of these tests.
 Date recordingStart();
-
-/// A passage with only its speaker, times, text and, when given, its track.
-Segment passage(Speaker speaker, double start, double end, std::string text = "words",
-                std::optional<TrackKind> sourceTrack = std::nullopt);
 
 TrackInfo microphoneTrack(std::optional<std::string> fileName = "mic.wav", double startOffset = 0);
 TrackInfo systemTrack(std::optional<std::string> fileName = "system.wav", double startOffset = 0);

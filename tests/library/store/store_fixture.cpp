@@ -4,15 +4,6 @@
 
 namespace tessaryn::testing {
 
-Segment passage(Speaker speaker, double start, double end, std::string text) {
-  Segment segment;
-  segment.speaker = std::move(speaker);
-  segment.start = start;
-  segment.end = end;
-  segment.text = std::move(text);
-  return segment;
-}
-
 Date dateAt(std::string_view text) {
   const auto date = parseISO8601(text);
   if (!date) throw std::invalid_argument("Not a date: " + std::string(text));

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/library/passage.hpp"
 #include "tessaryn/foundation/core/date.hpp"
 #include "tessaryn/library/model/transcript.hpp"
 
@@ -10,9 +11,6 @@ namespace tessaryn::testing {
 
 /// The date of an ISO 8601 text that is known to be valid.
 Date dateAt(std::string_view text);
-
-/// A passage with only its speaker, times and text.
-Segment passage(Speaker speaker, double start, double end, std::string text);
 
 /// A finished recording of two passages, started at `startedAt`, with a fresh id.
 Transcript recordingAt(const std::string& title, Date startedAt);
