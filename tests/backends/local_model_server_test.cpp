@@ -1,5 +1,4 @@
 #include "tessaryn/backends/local_model_server.hpp"
-#include "support/activity/processing_failure_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/activity/processing_failure_code.hpp"
 #include "support/diary_fixtures.hpp"
 #include "support/loopback_http_server.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"

@@ -1,11 +1,11 @@
 #include "tessaryn/backends/subscription_model.hpp"
-#include "support/activity/processing_failure_code.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "support/activity/processing_failure_code.hpp"
 #include "support/diary_fixtures.hpp"
 #include "support/stand_in_agent.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"

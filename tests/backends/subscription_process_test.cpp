@@ -1,5 +1,4 @@
 #include "tessaryn/backends/subscription_process.hpp"
-#include "support/activity/processing_failure_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <csignal>
 #include <thread>
 
+#include "support/activity/processing_failure_code.hpp"
 #include "support/stand_in_agent.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"
 #include "tessaryn/foundation/core/cancelled.hpp"

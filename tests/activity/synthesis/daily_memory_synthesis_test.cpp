@@ -1,5 +1,4 @@
 #include "tessaryn/activity/synthesis/daily_memory_synthesis.hpp"
-#include "support/activity/processing_failure_code.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <stdexcept>
 
 #include "scripted_models.hpp"
+#include "support/activity/processing_failure_code.hpp"
 #include "support/diary_fixtures.hpp"
 #include "tessaryn/activity/diary/memory.hpp"
 #include "tessaryn/activity/synthesis/memory_synthesis.hpp"

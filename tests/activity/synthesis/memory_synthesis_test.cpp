@@ -1,9 +1,9 @@
 #include "tessaryn/activity/synthesis/memory_synthesis.hpp"
-#include "support/activity/processing_failure_code.hpp"
 
 #include <gtest/gtest.h>
 
 #include "scripted_models.hpp"
+#include "support/activity/processing_failure_code.hpp"
 #include "support/diary_fixtures.hpp"
 #include "tessaryn/activity/diary/memory.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"

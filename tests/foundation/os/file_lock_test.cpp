@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/error_message.hpp"
 #include "support/interrupting_signal.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
@@ -36,12 +37,7 @@ constexpr const char* busy = "A canonical transcript writer is active. Retry whe
 // The sentence of the TessarynError that `attempt` throws, or a note that it threw none.
 template <typename Attempt>
 std::string lockErrorOf(Attempt attempt) {
-  try {
-    attempt();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "(no error)";
+  return testing::errorMessageOf([&] { attempt(); }, "(no error)");
 }
 
 // Another process that holds the lock until it is ended by its pid.

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/error_message.hpp"
 #include "support/interrupting_signal.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
@@ -58,12 +59,7 @@ struct Fed {
 };
 
 std::string errorOf(ActivityLineReader& reader) {
-  try {
-    reader.readLine();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "(no error)";
+  return testing::errorMessageOf([&] { reader.readLine(); }, "(no error)");
 }
 
 TEST(ActivityLineReader, ReturnsEachLineWithoutItsNewline) {

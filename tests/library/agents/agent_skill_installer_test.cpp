@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/error_message.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/bytes.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
@@ -35,12 +36,7 @@ struct SkillHome {
     return AgentSkillInstaller::install(client, environment, skill);
   }
   std::string refusal(const std::string& skill) const {
-    try {
-      install(skill);
-    } catch (const TessarynError& error) {
-      return error.message();
-    }
-    return "(no failure)";
+    return testing::errorMessageOf([&] { install(skill); }, "(no failure)");
   }
   std::string userManaged() const {
     return "The skill at " + folder().string() +

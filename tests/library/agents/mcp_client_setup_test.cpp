@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_message.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/value.hpp"
@@ -75,12 +76,7 @@ struct ClientHome {
     return MCPClientSetup::connect(client, server, environment());
   }
   std::string failure(TranscriptMCPClient client) const {
-    try {
-      connect(client);
-    } catch (const TessarynError& error) {
-      return error.message();
-    }
-    return "(no failure)";
+    return testing::errorMessageOf([&] { connect(client); }, "(no failure)");
   }
 };
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_message.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/foundation/json/value.hpp"
@@ -21,12 +22,7 @@ std::optional<std::vector<AgentConversation>> read(std::string_view json) {
 }
 
 std::string failure(std::string_view json) {
-  try {
-    read(json);
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "no error";
+  return testing::errorMessageOf([&] { read(json); }, "no error");
 }
 
 // A prompt answered twice (a regenerated answer), the second answer selected, and a reply to a

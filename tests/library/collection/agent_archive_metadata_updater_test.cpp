@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.hpp"
+#include "support/error_message.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 
 namespace tessaryn {
@@ -21,12 +22,7 @@ const Uuid parentID = *Uuid::parse("0D4C39A2-0B8E-4A55-9F3A-6B1F2A2C0E11");
 const Uuid rootID = *Uuid::parse("1D4C39A2-0B8E-4A55-9F3A-6B1F2A2C0E11");
 
 std::string blockFailure(std::string_view note) {
-  try {
-    Updater::applyMetadataBlock(note, {}, "claude-code");
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "no failure";
+  return testing::errorMessageOf([&] { Updater::applyMetadataBlock(note, {}, "claude-code"); }, "no failure");
 }
 
 TEST(NoteMetadataBlock, IsWrittenLastInTheFrontMatterAndReplacedWhereverItStood) {

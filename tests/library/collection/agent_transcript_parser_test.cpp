@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.hpp"
+#include "support/error_message.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 
 namespace tessaryn {
@@ -18,12 +19,7 @@ std::vector<AgentConversation> read(std::string_view bytes, Provider provider, c
 }
 
 std::string failure(std::string_view bytes, Provider provider, const std::string& path) {
-  try {
-    read(bytes, provider, path);
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "no failure";
+  return testing::errorMessageOf([&] { read(bytes, provider, path); }, "no failure");
 }
 
 std::vector<std::string> texts(const AgentConversation& conversation) {

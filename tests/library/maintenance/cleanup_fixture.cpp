@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/error_message.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
@@ -100,14 +101,7 @@ std::vector<std::string> CleanupLibrary::filesBelow(const fs::path& folder) {
 
 CleanupFixture::CleanupFixture(bool exportsNotes) : CleanupLibrary(home.path(), exportsNotes) { createFolders(); }
 
-std::string refusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "done";
-}
+std::string refusalOf(const std::function<void()>& action) { return testing::errorMessageOf(action, "done"); }
 
 std::string escapedSlashes(const std::string& path) {
   std::string escaped;

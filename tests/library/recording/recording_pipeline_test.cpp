@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_message.hpp"
 #include "support/present.hpp"
 
 #include <cmath>
@@ -28,12 +29,7 @@ using testing::WAVTrackSource;
 using testing::writeFixtureFile;
 
 std::string configurationMessage(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "(no error)";
+  return testing::errorMessageOf(action, "(no error)");
 }
 
 class RecordingPipelineTest : public testing::RecordingFixture {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/error_message.hpp"
 #include "support/present.hpp"
 
 #include <filesystem>
@@ -25,14 +26,7 @@ Segment said(Speaker speaker, double start, std::string text) {
   return segment;
 }
 
-std::string refusalOf(const std::function<void()>& edit) {
-  try {
-    edit();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "(no error)";
-}
+std::string refusalOf(const std::function<void()>& edit) { return testing::errorMessageOf(edit, "(no error)"); }
 
 class TranscriptEditsTest : public testing::RecordingFixture {
  protected:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_message.hpp"
 #include "support/library/npm_test_packages.hpp"
 #include "support/library/search_store_fixture.hpp"
 #include "support/temporary_folder.hpp"
@@ -66,14 +67,7 @@ struct AdapterStore {
   }
 };
 
-std::string failureOf(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "(no failure)";
-}
+std::string failureOf(const std::function<void()>& work) { return testing::errorMessageOf(work, "(no failure)"); }
 
 // The text that a hit's link names, found as the desktop finds it: the link parsed back into an
 // anchor, the anchor placed in the transcript's passages.

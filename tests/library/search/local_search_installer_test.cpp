@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_message.hpp"
 #include "support/library/npm_test_packages.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/temporary_folder.hpp"
@@ -89,14 +90,7 @@ struct InstallFixture {
   }
 };
 
-std::string failureOf(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "(no failure)";
-}
+std::string failureOf(const std::function<void()>& work) { return testing::errorMessageOf(work, "(no failure)"); }
 
 TEST(LocalSearchInstaller, InstallsFromLoopbackOverAnEarlierAddOn) {
   InstallFixture fixture;

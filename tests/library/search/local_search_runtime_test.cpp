@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/error_message.hpp"
 #include "support/library/search_store_fixture.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/describe.hpp"
@@ -26,14 +27,7 @@ LocalSearchRuntime::ProcessRun processRun(std::filesystem::path executable, std:
   return run;
 }
 
-std::string failureOf(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "(no failure)";
-}
+std::string failureOf(const std::function<void()>& work) { return testing::errorMessageOf(work, "(no failure)"); }
 
 // A stand-in runtime: a shell script in the place of Node.js, which ignores the adapter script it
 // is given and does what the test wrote into it.

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "support/error_message.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
@@ -39,14 +40,7 @@ class SetupAppMessageTest : public ::testing::Test {
   std::string readRequest() const { return SetupAppMessage::readRequest(id, environment); }
 };
 
-std::string refusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "";
-}
+std::string refusalOf(const std::function<void()>& action) { return testing::errorMessageOf(action); }
 
 mode_t modeOf(const std::filesystem::path& path) {
   struct stat status{};

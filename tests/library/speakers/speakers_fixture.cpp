@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/error_message.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 
@@ -51,13 +52,6 @@ SpeakerProfile profileOf(const std::string& name, const std::vector<std::vector<
   return profile;
 }
 
-std::string refusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const TessarynError& error) {
-    return error.message();
-  }
-  return "";
-}
+std::string refusalOf(const std::function<void()>& action) { return testing::errorMessageOf(action); }
 
 }  // namespace tessaryn::testing
