@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/present.hpp"
+#include <utility>
+#include <vector>
 
 #include "support/activity/synthetic_tree.hpp"
+#include "support/present.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 
 namespace tessaryn {
@@ -30,6 +32,19 @@ ActivityTextSample collectOf(const SyntheticTree& tree, std::int64_t maximumChar
                              std::int64_t maximumNodes = 1000) {
   return ActivityTextCollector::collect(SyntheticTree::root, maximumNodes, maximumCharacters, 10.0,
                                         tree.collectCallbacks());
+}
+
+// A collection of the whole tree, and the tag of each text in the order that it was read.
+std::pair<ActivityTextSample, std::vector<char>> collectNotingReadOrder(const SyntheticTree& tree) {
+  std::vector<char> readTags;
+  auto callbacks = tree.collectCallbacks();
+  callbacks.readText = [&](Node node, double) {
+    const auto text = tree.readText(node);
+    readTags.push_back(present(text).front());
+    return text;
+  };
+  ActivityTextSample sample = ActivityTextCollector::collect(SyntheticTree::root, 1000, 2000, 10.0, callbacks);
+  return {std::move(sample), std::move(readTags)};
 }
 
 Node textAt(SyntheticTree& tree, Node parent, std::string text, double position, Region region = Region::unknown) {
@@ -94,14 +109,7 @@ TEST(ActivityTextCollector, ReadsTheTopThenFromTheBottomUpAndWritesTopToBottom) 
   const double positions[] = {10, 50, 30, 20};
   const char tags[] = {'a', 'b', 'c', 'd'};
   for (int index = 0; index < 4; ++index) textAt(tree, article, prose(60, tags[index]), positions[index]);
-  std::vector<char> readTags;
-  auto callbacks = tree.collectCallbacks();
-  callbacks.readText = [&](Node node, double) {
-    const auto text = tree.readText(node);
-    readTags.push_back(present(text).front());
-    return text;
-  };
-  const auto sample = ActivityTextCollector::collect(SyntheticTree::root, 1000, 2000, 10.0, callbacks);
+  const auto [sample, readTags] = collectNotingReadOrder(tree);
   EXPECT_EQ(readTags, (std::vector<char>{'a', 'b', 'c', 'd'}));
   EXPECT_EQ(sample.text, prose(60, 'a') + "\n" + prose(60, 'd') + "\n" + prose(60, 'c') + "\n" + prose(60, 'b'));
   EXPECT_FALSE(sample.incomplete);
@@ -114,14 +122,7 @@ TEST(ActivityTextCollector, OrdersTextsWithAPositionBeforeThoseWithout) {
   textAt(tree, article, prose(60, 'b'), 40);
   tree.text(article, prose(60, 'c'));
   textAt(tree, article, prose(60, 'd'), 20);
-  std::vector<char> readTags;
-  auto callbacks = tree.collectCallbacks();
-  callbacks.readText = [&](Node node, double) {
-    const auto text = tree.readText(node);
-    readTags.push_back(present(text).front());
-    return text;
-  };
-  const auto sample = ActivityTextCollector::collect(SyntheticTree::root, 1000, 2000, 10.0, callbacks);
+  const auto [sample, readTags] = collectNotingReadOrder(tree);
   // 'a' leads as the first main text by its walk order; then positions from the bottom up.
   EXPECT_EQ(readTags, (std::vector<char>{'a', 'b', 'd', 'c'}));
   EXPECT_EQ(sample.text, prose(60, 'd') + "\n" + prose(60, 'b') + "\n" + prose(60, 'a') + "\n" + prose(60, 'c'));
