@@ -100,6 +100,12 @@ TEST(ActivityTextBlock, RanksProseAboveLabelsAndNavigation) {
   EXPECT_EQ(prose.relevanceScore(), 8 + 4);
   EXPECT_EQ(label.relevanceScore(), 1);
   EXPECT_EQ(navigation.relevanceScore(), 8 + 4 - 20);
+
+  // Best first; the two labels of equal score keep their order.
+  const ActivityTextBlock otherLabel = validBlock("Profile");
+  EXPECT_EQ(ActivityTextBlock::byRelevance({label, navigation, prose, otherLabel}),
+            (std::vector<std::size_t>{2, 0, 3, 1}));
+  EXPECT_TRUE(ActivityTextBlock::byRelevance({}).empty());
 }
 
 TEST(ActivityTextBlock, RelevantTextTakesTheBestTextsThatFitWhole) {

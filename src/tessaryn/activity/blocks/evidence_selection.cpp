@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <iterator>
-#include <numeric>
 #include <optional>
 #include <set>
 #include <utility>
@@ -50,16 +49,6 @@ std::vector<ActivityTextBlock> splitAtSentences(std::vector<ActivityTextBlock> b
     }
   }
   return working;
-}
-
-std::vector<std::size_t> byRelevance(const std::vector<ActivityTextBlock>& blocks) {
-  std::vector<std::int64_t> scores;
-  scores.reserve(blocks.size());
-  for (const auto& block : blocks) scores.push_back(block.relevanceScore());
-  std::vector<std::size_t> ranking(blocks.size());
-  std::iota(ranking.begin(), ranking.end(), 0);
-  std::stable_sort(ranking.begin(), ranking.end(), [&](std::size_t a, std::size_t b) { return scores[a] > scores[b]; });
-  return ranking;
 }
 
 std::optional<std::int64_t> encodedBytes(const ActivityTextBlock& block) {
@@ -148,7 +137,8 @@ ActivityTextEvidence ActivityTextEvidence::selecting(std::vector<ActivityTextBlo
   std::vector<ActivityTextBlock> working = splitAtSentences(std::move(blocks));
 
   Selection selection(omittedBlocks, omittedCharacters, incomplete);
-  for (const std::size_t position : byRelevance(working)) selection.consider(working[position], position);
+  for (const std::size_t position : ActivityTextBlock::byRelevance(working))
+    selection.consider(working[position], position);
   return selection.evidence(std::move(working));
 }
 

@@ -76,6 +76,9 @@ struct ActivityTextBlock {
   /// and raised by 4 unless it reads as interface labels.
   std::int64_t relevanceScore() const;
 
+  /// The positions of `blocks`, most relevant first; blocks of equal score keep their order.
+  static std::vector<std::size_t> byRelevance(const std::vector<ActivityTextBlock>& blocks);
+
   /// The most relevant block texts, best first and joined by line feeds, within `limit`
   /// characters. A text that does not fit whole is skipped, never cut, and a later shorter one may
   /// still fit; so the result need not follow the window's reading order.
