@@ -60,18 +60,10 @@ std::string passageText(std::mt19937& random, int index) {
 
 struct SearchBench {
   testing::TemporaryFolder folder{"search-bench"};
-  LocalSearchRuntime::Context context;
+  LocalSearchRuntime::Context context = testing::installedSearchContext(folder.path());
   fs::path script = folder / "bare.mjs";
 
   SearchBench() {
-    const auto& packages = testing::NpmTestPackages::installed();
-    context.config.enabled = true;
-    context.config.agentAccess = true;
-    context.config.nodePath = packages.node().string();
-    context.config.modulePath = packages.folder.string();
-    context.storeRoot = folder / "store";
-    context.environment = Environment::fromVariables({{"HOME", folder.path().string()}, {"PATH", "/usr/bin:/bin"}});
-
     std::mt19937 random(7);
     for (int number = 0; number < transcriptCount; ++number) {
       std::vector<std::string> passages;

@@ -35,17 +35,7 @@ const Uuid farmID = testing::fixtureUuid("0A1B2C3D-4E5F-4061-8273-9485A6B7C8D9")
 
 struct AdapterStore {
   TemporaryFolder folder{"search-adapter"};
-  LocalSearchRuntime::Context context;
-
-  AdapterStore() {
-    const NpmTestPackages& packages = NpmTestPackages::installed();
-    context.config.enabled = true;
-    context.config.agentAccess = true;
-    context.config.nodePath = packages.node().string();
-    context.config.modulePath = packages.folder.string();
-    context.storeRoot = folder / "store";
-    context.environment = Environment::fromVariables({{"HOME", folder.path().string()}, {"PATH", "/usr/bin:/bin"}});
-  }
+  LocalSearchRuntime::Context context = testing::installedSearchContext(folder.path());
 
   json::Value run(std::string_view operation, const json::Value::Object& arguments = {}) const {
     return json::parse(LocalSearchRuntime::run(operation, arguments, context));
