@@ -31,9 +31,12 @@ const std::vector<float> anaVoice = axis({0});
 const std::vector<float> bobVoice = axis({1});
 const std::vector<float> nobody = axis({3});
 
-class KnownVoices : public ::testing::Test {
+class KnownVoices : public testing::SavedRecordingsTest {
  protected:
-  KnownVoices() { profiles.saved = {testing::profileOf("Ana", {anaVoice}), testing::profileOf("Bob", {bobVoice})}; }
+  KnownVoices() : SavedRecordingsTest(testing::recordingStart() + 7200) {
+    profiles.saved = {testing::profileOf("Ana", {anaVoice}), testing::profileOf("Bob", {bobVoice})};
+    script = [this](const testing::SampleCall& call) { return testing::cleanAnalysis(heard, call.end - call.start); };
+  }
 
   Transcript withAudio(std::vector<Segment> passages) {
     Transcript transcript =
@@ -70,14 +73,6 @@ class KnownVoices : public ::testing::Test {
 
   /// Whatever is analysed sounds like `heard`.
   std::vector<float> heard = anaVoice;
-  std::function<SpeakerSampleAnalysis(const testing::SampleCall&)> script = [this](const testing::SampleCall& call) {
-    return testing::cleanAnalysis(heard, call.end - call.start);
-  };
-  testing::TemporaryFolder root;
-  JSONFileStore store{root.path()};
-  testing::MemoryProfileStore profiles;
-  testing::InterferingClock clock{testing::recordingStart() + 7200};
-  testing::ScriptedSampleExtractor extractor{[this](const testing::SampleCall& call) { return script(call); }};
   VoiceSnippetReview clips{store, clock};
 };
 

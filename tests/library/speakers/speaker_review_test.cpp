@@ -27,7 +27,7 @@ using testing::refusalOf;
 using testing::them;
 using Status = SpeakerWindowEvidence::Status;
 
-class SpeakerReviewTest : public ::testing::Test {
+class SpeakerReviewTest : public testing::SavedRecordingsTest {
  protected:
   /// Saves the recording with both track files in its session folder.
   Transcript saved(std::vector<Segment> passages,
@@ -45,14 +45,6 @@ class SpeakerReviewTest : public ::testing::Test {
     store.save(other);
   }
 
-  std::function<SpeakerSampleAnalysis(const testing::SampleCall&)> script = [](const testing::SampleCall& call) {
-    return testing::cleanAnalysis(axis({0}), call.end - call.start);
-  };
-  testing::TemporaryFolder root;
-  JSONFileStore store{root.path()};
-  testing::MemoryProfileStore profiles;
-  testing::InterferingClock clock{testing::recordingStart() + 3600};
-  testing::ScriptedSampleExtractor extractor{[this](const testing::SampleCall& call) { return script(call); }};
   SpeakerReview review{store, profiles, clock};
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,9 +11,14 @@
 #include <vector>
 
 #include "support/library/passage.hpp"
+#include "support/library/speakers/interfering_clock.hpp"
+#include "support/library/speakers/memory_profile_store.hpp"
+#include "support/library/speakers/scripted_sample_extractor.hpp"
+#include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/date.hpp"
 #include "tessaryn/library/model/transcript.hpp"
 #include "tessaryn/library/speakers/profiles/speaker_profile.hpp"
+#include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn::testing {
 
@@ -41,6 +48,23 @@ std::vector<float> atCosine(double cosine);
 
 /// A saved voice with one record per vector, learned automatically from a recording.
 SpeakerProfile profileOf(const std::string& name, const std::vector<std::vector<float>>& vectors);
+
+/// Saved recordings in a temporary library, saved voices in memory, a clock through which a test
+/// plays another writer, and a sample extractor that answers each call by `script`.
+class SavedRecordingsTest : public ::testing::Test {
+ protected:
+  explicit SavedRecordingsTest(Date clockStart = recordingStart() + 3600) : clock{clockStart} {}
+
+  /// Unless a test says otherwise, every sample sounds like `axis({0})`, cleanly.
+  std::function<SpeakerSampleAnalysis(const SampleCall&)> script = [](const SampleCall& call) {
+    return cleanAnalysis(axis({0}), call.end - call.start);
+  };
+  TemporaryFolder root;
+  JSONFileStore store{root.path()};
+  MemoryProfileStore profiles;
+  InterferingClock clock;
+  ScriptedSampleExtractor extractor{[this](const SampleCall& call) { return script(call); }};
+};
 
 /// The message of the `TessarynError` that `action` throws, or "" when it returns.
 std::string refusalOf(const std::function<void()>& action);

@@ -38,8 +38,15 @@ constexpr std::size_t dimensions = 64;
 /// A distinct unit direction for each passage, so that no two passages sound alike.
 std::vector<float> voiceOf(std::size_t passageIndex) { return axis({passageIndex % dimensions}, dimensions); }
 
-class VoiceClips : public ::testing::Test {
+class VoiceClips : public testing::SavedRecordingsTest {
  protected:
+  VoiceClips() {
+    // Each passage sounds like its own voice, cleanly.
+    script = [](const testing::SampleCall& call) {
+      return testing::cleanAnalysis(voiceOf(static_cast<std::size_t>(call.start / 10)), call.end - call.start);
+    };
+  }
+
   /// Saves a recording with `audioSeconds` of system audio in its session folder, by default a
   /// second more than its passages take.
   Transcript saved(std::vector<Segment> passages, std::optional<double> audioSeconds = std::nullopt,
@@ -81,15 +88,6 @@ class VoiceClips : public ::testing::Test {
                         false};
   }
 
-  /// Each passage sounds like its own voice, cleanly.
-  std::function<SpeakerSampleAnalysis(const testing::SampleCall&)> script = [](const testing::SampleCall& call) {
-    return testing::cleanAnalysis(voiceOf(static_cast<std::size_t>(call.start / 10)), call.end - call.start);
-  };
-  testing::TemporaryFolder root;
-  JSONFileStore store{root.path()};
-  testing::MemoryProfileStore profiles;
-  testing::InterferingClock clock{testing::recordingStart() + 3600};
-  testing::ScriptedSampleExtractor extractor{[this](const testing::SampleCall& call) { return script(call); }};
   VoiceSnippetReview clips{store, clock};
   Date now = testing::recordingStart() + 3600;
 };
