@@ -116,7 +116,8 @@ ActivityTextStateCache::Selection ActivityTextStateCache::select(const ActivityO
     return {};
   }
 
-  const auto& blocks = observation.textEvidence->blocks;
+  const ActivityTextEvidence& evidence = *observation.textEvidence;
+  const auto& blocks = evidence.blocks;
   const std::string contextKey = contextKeyOf(observation, windowKey);
   const std::string stateKey = contextKey + "\n" + partLabelOf(observation);
   Selection selection;
@@ -127,7 +128,7 @@ ActivityTextStateCache::Selection ActivityTextStateCache::select(const ActivityO
   active_ = contextKey;
   activeWindow_ = windowKey;
 
-  State state = stateOf(observation);
+  State state = stateOf(observation, evidence);
   selection.indices = fresh ? allPositions(blocks.size()) : newPositions(*previous, state, blocks);
   store(stateKey, std::move(state));
   countRepeated(selection, blocks);
@@ -149,14 +150,15 @@ bool ActivityTextStateCache::startsAfresh(const ActivityObservation& observation
          observation.timestamp - previous->timestamp > forgetSeconds || observation.timestamp < previous->timestamp;
 }
 
-ActivityTextStateCache::State ActivityTextStateCache::stateOf(const ActivityObservation& observation) {
+ActivityTextStateCache::State ActivityTextStateCache::stateOf(const ActivityObservation& observation,
+                                                              const ActivityTextEvidence& evidence) {
   State state;
-  for (const auto& block : observation.textEvidence->blocks) {
+  for (const auto& block : evidence.blocks) {
     state.structure.push_back(signatureOf(block));
     state.order.push_back(state.structure.back() + "|" + block.text);
   }
   state.coverage = coverageOf(observation);
-  state.incomplete = isIncomplete(observation, *observation.textEvidence);
+  state.incomplete = isIncomplete(observation, evidence);
   state.timestamp = observation.timestamp;
   return state;
 }

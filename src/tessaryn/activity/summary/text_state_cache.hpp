@@ -57,7 +57,7 @@ class ActivityTextStateCache {
   /// interaction context of its own.
   void noteCaptureWithoutText(const std::string& windowKey, bool navigationDriven);
   static bool startsAfresh(const ActivityObservation& observation, const State* previous, bool contextLeft);
-  static State stateOf(const ActivityObservation& observation);
+  static State stateOf(const ActivityObservation& observation, const ActivityTextEvidence& evidence);
   /// The blocks that are new against the context's earlier state.
   static std::vector<std::size_t> newPositions(const State& previous, const State& current,
                                                const std::vector<ActivityTextBlock>& blocks);
