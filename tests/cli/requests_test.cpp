@@ -103,6 +103,23 @@ std::string failureCode(const ChildProcessResult& result) {
   return answerOf(result).at("failure").at("code").asString();
 }
 
+TEST(ModelStatus, TellsWhetherTheServedModelIsListed) {
+  const StandInAgentHome home;
+  const struct {
+    std::string listing;
+    std::string availability;
+  } cases[] = {
+      {R"({"models":[{"name":"served:latest"}]})", "available"},
+      {R"({"models":[{"name":"other:latest"}]})", "unavailable"},
+  };
+  for (const auto& c : cases) {
+    LoopbackHttpServer server({ScriptedResponse::json(c.listing)});
+    const auto result = runRecorder({"model-status"}, "", withServedModel(home, server));
+    EXPECT_EQ(result.termination.exitStatus, 0);
+    EXPECT_EQ(result.output, "{\"availability\":\"" + c.availability + "\"}\n") << c.listing;
+  }
+}
+
 TEST(SummarizeRequest, RefusesALineItCannotRead) {
   const StandInAgentHome home;
   const std::string refused = "{\"error\":\"Invalid activity segment.\"}\n";

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node.hpp"
@@ -177,13 +178,13 @@ TEST(DesktopEntries, NameWindowsByWindowClassThenByID) {
   EXPECT_EQ(entries.entryFor("Navigator", "firefox-esr"),
             (desktop::DesktopEntry{"firefox-esr", "Firefox ESR", "firefox-esr"}));
   // Chromium's instance carries its profile path; its class, in lower case, is the entry's ID.
-  EXPECT_EQ(entries.entryFor("chromium (/tmp/profile)", "Chromium").value().id, "chromium");
-  EXPECT_EQ(entries.entryFor("notes", "org-example-Notes").value().name, "Notes");
+  EXPECT_EQ(testing::present(entries.entryFor("chromium (/tmp/profile)", "Chromium")).id, "chromium");
+  EXPECT_EQ(testing::present(entries.entryFor("notes", "org-example-Notes")).name, "Notes");
   EXPECT_FALSE(entries.entryFor("gone", "Gone"));
   EXPECT_FALSE(entries.entryFor("zenity", "Zenity"));
 
   writeFixtureFile(local / "zenity.desktop", "[Desktop Entry]\nName=Zenity\n");
-  EXPECT_EQ(entries.entryFor("zenity", "Zenity").value().id, "zenity") << "a new entry is seen";
+  EXPECT_EQ(testing::present(entries.entryFor("zenity", "Zenity")).id, "zenity") << "a new entry is seen";
 }
 
 TEST(DesktopEntries, FoldersFollowTheBaseDirectories) {

@@ -1,6 +1,7 @@
 // The in-memory desktop answers like the real one, for the tests of what reads the desktop.
 
 #include "support/desktop/memory_desktop.hpp"
+#include "support/present.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,14 +62,14 @@ TEST_F(MemoryDesktopTest, ReadsChildrenInPagesAndFailsWhereTold) {
   const auto list = desktop_.add(window_, {.role = Role::list});
   for (int index = 0; index < 130; ++index) desktop_.add(list, {.role = Role::staticText});
   EXPECT_EQ(desktop_.childCount(list), 130);
-  EXPECT_EQ(desktop_.children(list, 0, 64)->size(), 64U);
-  EXPECT_EQ(desktop_.children(list, 64, 64)->size(), 64U);
-  EXPECT_EQ(desktop_.children(list, 128, 64)->size(), 2U);
+  EXPECT_EQ(testing::present(desktop_.children(list, 0, 64)).size(), 64U);
+  EXPECT_EQ(testing::present(desktop_.children(list, 64, 64)).size(), 64U);
+  EXPECT_EQ(testing::present(desktop_.children(list, 128, 64)).size(), 2U);
   EXPECT_EQ(desktop_.childReads(list), 3);
 
   desktop_.element(list).countUnreadable = true;
   EXPECT_FALSE(desktop_.childCount(list));
-  EXPECT_EQ(desktop_.children(list, 0, 64)->size(), 64U);
+  EXPECT_EQ(testing::present(desktop_.children(list, 0, 64)).size(), 64U);
   desktop_.element(list).childrenUnreadable = true;
   EXPECT_FALSE(desktop_.children(list, 0, 64));
 

@@ -105,6 +105,7 @@ TEST(UnansweredCalls, WaitTheTimeLimitOnceAndFailClosed) {
 
   // Sixty questions in one batch share one time limit: waiting for each in turn would take 18 s.
   std::vector<desktop::Element> many;
+  many.reserve(60);
   for (int index = 0; index < 60; ++index) many.push_back(application.element(index));
   std::vector<desktop::ElementInfo> infos;
   const double batch = secondsTaken([&] { infos = desktop.inspect(many); });

@@ -6,6 +6,7 @@
 
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
@@ -36,7 +37,7 @@ class ZenityWindow {
   }
 
   desktop::AtspiDesktop& desktop() { return desktop_; }
-  const desktop::Element& root() const { return *root_; }
+  const desktop::Element& root() const { return testing::present(root_); }
   pid_t pid() const { return application_->pid(); }
   bool ready() const { return ready_; }
   const TemporaryFolder& folder() const { return folder_; }
@@ -69,67 +70,58 @@ ZenityWindow* ZenityTextWindow::window_ = nullptr;
 
 TEST_F(ZenityTextWindow, IsTheFrontApplicationWithItsWindow) {
   auto& desktop = window_->desktop();
-  const auto front = desktop.frontApplication();
-  ASSERT_TRUE(front);
-  EXPECT_EQ(front->pid, window_->pid());
-  EXPECT_EQ(front->bundleIdentifier, "Zenity");
-  EXPECT_EQ(front->name, "Zenity");
+  const auto front = testing::present(desktop.frontApplication());
+  EXPECT_EQ(front.pid, window_->pid());
+  EXPECT_EQ(front.bundleIdentifier, "Zenity");
+  EXPECT_EQ(front.name, "Zenity");
 
-  const auto window = desktop.focusedWindow(window_->root());
-  ASSERT_TRUE(window);
+  const auto window = testing::present(desktop.focusedWindow(window_->root()));
   EXPECT_EQ(desktop.mainWindow(window_->root()), window);
-  const auto info = desktop.inspect(*window);
+  const auto info = desktop.inspect(window);
   EXPECT_EQ(info.role, Role::window);
   EXPECT_FALSE(info.hidden);
-  ASSERT_TRUE(info.frame);
-  EXPECT_GE(info.frame->width, 300);
-  EXPECT_EQ(desktop.string(*window, desktop::StringAttribute::title), "Notes");
-  EXPECT_EQ(desktop.parent(*window), window_->root());
+  EXPECT_GE(testing::present(info.frame).width, 300);
+  EXPECT_EQ(desktop.string(window, desktop::StringAttribute::title), "Notes");
+  EXPECT_EQ(desktop.parent(window), window_->root());
   EXPECT_EQ(desktop.inspect(window_->root()).role, Role::application);
 }
 
 TEST_F(ZenityTextWindow, ReadOnlyTextViewIsAVerifiedTextAreaInUtf16) {
   auto& desktop = window_->desktop();
-  const auto window = desktop.focusedWindow(window_->root());
-  ASSERT_TRUE(window);
-  const auto walk = walkTree(desktop, *window);
-  const auto area = firstWithRole(walk, Role::textArea);
-  ASSERT_TRUE(area);
-  EXPECT_FALSE(area->info.editable);
-  EXPECT_EQ(area->info.valueSettable, false);
-  EXPECT_EQ(area->value, notesText);
-  ASSERT_TRUE(area->info.frame);
+  const auto window = testing::present(desktop.focusedWindow(window_->root()));
+  const auto walk = walkTree(desktop, window);
+  const auto area = testing::present(firstWithRole(walk, Role::textArea));
+  EXPECT_FALSE(area.info.editable);
+  EXPECT_EQ(area.info.valueSettable, false);
+  EXPECT_EQ(area.value, notesText);
+  const auto areaFrame = testing::present(area.info.frame);
 
   const int length = 49;  // UTF-16 units of the notes: the emoji takes two.
-  EXPECT_EQ(desktop.visibleCharacterRange(area->element, *desktop.inspect(*window).frame),
+  EXPECT_EQ(desktop.visibleCharacterRange(area.element, testing::present(desktop.inspect(window).frame)),
             (desktop::TextRange{0, length}));
-  EXPECT_EQ(desktop.stringForRange(area->element, {emojiOffset, 2}), "\xF0\x9F\x98\x80");
-  EXPECT_EQ(desktop.stringForRange(area->element, {emojiOffset + 3, 4}), "here");
-  EXPECT_FALSE(desktop.stringForRange(area->element, {emojiOffset, 1})) << "half of a surrogate pair";
-  EXPECT_FALSE(desktop.stringForRange(area->element, {length - 1, 2})) << "past the end";
+  EXPECT_EQ(desktop.stringForRange(area.element, {emojiOffset, 2}), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(desktop.stringForRange(area.element, {emojiOffset + 3, 4}), "here");
+  EXPECT_FALSE(desktop.stringForRange(area.element, {emojiOffset, 1})) << "half of a surrogate pair";
+  EXPECT_FALSE(desktop.stringForRange(area.element, {length - 1, 2})) << "past the end";
 
-  const auto letter = desktop.boundsForRange(area->element, {letterAfterEmojiOffset, 1});
-  ASSERT_TRUE(letter);
-  EXPECT_TRUE(area->info.frame->contains(*letter));
-  const desktop::Point middle{letter->x + letter->width / 2, letter->y + letter->height / 2};
-  EXPECT_EQ(desktop.rangeForPosition(area->element, middle), (desktop::TextRange{letterAfterEmojiOffset, 1}));
+  const auto letter = testing::present(desktop.boundsForRange(area.element, {letterAfterEmojiOffset, 1}));
+  EXPECT_TRUE(areaFrame.contains(letter));
+  const desktop::Point middle{letter.x + letter.width / 2, letter.y + letter.height / 2};
+  EXPECT_EQ(desktop.rangeForPosition(area.element, middle), (desktop::TextRange{letterAfterEmojiOffset, 1}));
 }
 
 TEST_F(ZenityTextWindow, ClippedTextAreaReadsTheCharactersAtItsVisibleCorners) {
   auto& desktop = window_->desktop();
-  const auto window = desktop.focusedWindow(window_->root());
-  ASSERT_TRUE(window);
-  const auto area = firstWithRole(walkTree(desktop, *window), Role::textArea);
-  ASSERT_TRUE(area && area->info.frame);
-  const auto secondLine = desktop.boundsForRange(area->element, {18, 6});
-  ASSERT_TRUE(secondLine);
+  const auto window = testing::present(desktop.focusedWindow(window_->root()));
+  const auto area = testing::present(firstWithRole(walkTree(desktop, window), Role::textArea));
+  const auto areaFrame = testing::present(area.info.frame);
+  const auto secondLine = testing::present(desktop.boundsForRange(area.element, {18, 6}));
   // Only the middle of the second line shows through this area.
-  const desktop::Rect clip{area->info.frame->x, secondLine->y + 2, area->info.frame->width, secondLine->height - 4};
-  const auto visible = desktop.visibleCharacterRange(area->element, clip);
-  ASSERT_TRUE(visible);
-  EXPECT_EQ(visible->location, 18);
-  EXPECT_GE(visible->end(), letterAfterEmojiOffset);
-  EXPECT_LE(visible->end(), 49);
+  const desktop::Rect clip{areaFrame.x, secondLine.y + 2, areaFrame.width, secondLine.height - 4};
+  const auto visible = testing::present(desktop.visibleCharacterRange(area.element, clip));
+  EXPECT_EQ(visible.location, 18);
+  EXPECT_GE(visible.end(), letterAfterEmojiOffset);
+  EXPECT_LE(visible.end(), 49);
 }
 
 class ZenityPasswordDialog : public ::testing::Test {
@@ -149,7 +141,7 @@ TEST_F(ZenityPasswordDialog, FocusIsAProtectedSecureFieldBelowItsWindow) {
   auto& desktop = dialog_->desktop();
   std::optional<desktop::Element> focused;
   ASSERT_TRUE(waitUntil([&] { return (focused = desktop.focusedElement(dialog_->root())).has_value(); }));
-  const auto info = desktop.inspect(*focused);
+  const auto info = desktop.inspect(testing::present(focused));
   EXPECT_EQ(info.role, Role::secureTextField);
   EXPECT_TRUE(info.protectedContent);
   EXPECT_TRUE(info.editable);
@@ -162,8 +154,7 @@ TEST_F(ZenityPasswordDialog, FocusIsAProtectedSecureFieldBelowItsWindow) {
     above = desktop.parent(*above);
     ++steps;
   }
-  ASSERT_TRUE(above);
-  EXPECT_EQ(desktop.inspect(*above).role, Role::window);
+  EXPECT_EQ(desktop.inspect(testing::present(above)).role, Role::window);
   EXPECT_LE(steps, 2);
 }
 
@@ -177,9 +168,10 @@ TEST_F(ZenityPasswordDialog, ObserverHearsTheFocusMove) {
     heard = observer->next(Deadline::after(1), {});
     return heard.has_value();
   }));
-  EXPECT_EQ(heard->kind, desktop::NotificationKind::focusChanged);
-  EXPECT_EQ(heard->element.busName, dialog_->root().busName);
-  EXPECT_EQ(desktop.focusedElement(dialog_->root()), heard->element);
+  const auto& notification = testing::present(heard);
+  EXPECT_EQ(notification.kind, desktop::NotificationKind::focusChanged);
+  EXPECT_EQ(notification.element.busName, dialog_->root().busName);
+  EXPECT_EQ(desktop.focusedElement(dialog_->root()), notification.element);
 }
 
 }  // namespace

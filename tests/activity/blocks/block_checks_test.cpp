@@ -67,6 +67,7 @@ TEST(ActivityTextBlock, PassesTheBlockCheckOnlyWithinEveryLimit) {
 TEST(ActivityTextBlock, ChecksAWholeEvidence) {
   const auto validate = ActivityTextBlock::validate;
   std::vector<ActivityTextBlock> blocks;
+  blocks.reserve(129);
   for (int index = 0; index < 128; ++index) blocks.push_back(validBlock("Block"));
   EXPECT_TRUE(validate(blocks, 0, 0, false));
   blocks.push_back(validBlock("Block"));
@@ -77,6 +78,7 @@ TEST(ActivityTextBlock, ChecksAWholeEvidence) {
   EXPECT_FALSE(validate({validBlock(), validBlock("")}, 0, 0, false));
 
   std::vector<ActivityTextBlock> full;
+  full.reserve(17);
   for (int index = 0; index < 16; ++index) full.push_back(validBlock(std::string(1000, 'x')));
   EXPECT_TRUE(validate(full, 0, 0, false));
   full.push_back(validBlock("x"));
@@ -88,6 +90,7 @@ TEST(ActivityTextBlock, ChecksAWholeEvidence) {
 
   // Sixteen thousand characters that each take a six-byte escape are far over the byte limit.
   std::vector<ActivityTextBlock> escaped;
+  escaped.reserve(10);
   for (int index = 0; index < 10; ++index) escaped.push_back(validBlock(std::string(1000, '\x01')));
   EXPECT_FALSE(validate(escaped, 0, 0, false));
 }

@@ -21,6 +21,7 @@ std::string sentence(char letter, std::size_t length) {
 
 TEST(ActivityEvidenceSelection, KeepsAtMostTheBlockLimitAndCountsTheRest) {
   std::vector<ActivityTextBlock> blocks;
+  blocks.reserve(200);
   for (int index = 0; index < 200; ++index) blocks.push_back(block("Line " + std::to_string(index)));
   const auto evidence = ActivityTextEvidence::selecting(blocks, 0, 0, false);
   EXPECT_EQ(evidence.blocks.size(), 128u);
@@ -65,6 +66,7 @@ TEST(ActivityEvidenceSelection, SplitsOverlongBlocksIntoTheirSentences) {
 
 TEST(ActivityEvidenceSelection, PrefersRelevantBlocksWithinTheCharacterLimit) {
   std::vector<ActivityTextBlock> blocks;
+  blocks.reserve(15);
   for (int index = 0; index < 13; ++index) blocks.push_back(block(std::string(1200, 'x')));
   auto relevant = block("The build failed because the cache was stale.");
   blocks.push_back(relevant);
@@ -82,6 +84,7 @@ TEST(ActivityEvidenceSelection, PrefersRelevantBlocksWithinTheCharacterLimit) {
 TEST(ActivityEvidenceSelection, StaysWithinTheByteBudget) {
   // Each character takes a six-byte escape: a few blocks fill the bytes long before the characters.
   std::vector<ActivityTextBlock> blocks;
+  blocks.reserve(11);
   for (int index = 0; index < 10; ++index) blocks.push_back(block(std::string(1000, '\x01')));
   blocks.push_back(block("small"));
   const auto evidence = ActivityTextEvidence::selecting(blocks, 0, 0, false);
@@ -97,6 +100,7 @@ TEST(ActivityEvidenceSelection, StaysWithinTheByteBudget) {
 TEST(ActivityEvidenceSelection, MeasuresTheBudgetToTheByte) {
   constexpr std::int64_t budget = ActivityTextEvidence::maximumEncodedBytes - 256;
   std::vector<ActivityTextBlock> escaped;
+  escaped.reserve(5);
   for (int index = 0; index < 5; ++index) escaped.push_back(block(std::string(1050, '\x01')));
   const auto withLast = [&](std::int64_t characters) {
     auto all = escaped;
@@ -113,6 +117,7 @@ TEST(ActivityEvidenceSelection, MeasuresTheBudgetToTheByte) {
 
 TEST(ActivityEvidenceSelection, ADuplicateIDIsOmittedEvenWhenTheFirstWasRejected) {
   std::vector<ActivityTextBlock> blocks;
+  blocks.reserve(16);
   // Fourteen relevant blocks of 1100 characters come first in the ranking and leave 600 characters.
   for (int index = 0; index < 14; ++index) {
     blocks.push_back(block("The build failed because the cache was stale " + std::string(1054, 'a')));

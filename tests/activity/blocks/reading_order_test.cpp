@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "support/present.hpp"
 #include "tessaryn/activity/blocks/text_block.hpp"
 
 namespace tessaryn {
@@ -23,6 +24,7 @@ ActivityTextBounds box(double x, double y, double height = 0.02) { return {x, y,
 
 std::vector<std::string> textsOf(const std::vector<ActivityTextBlock>& blocks) {
   std::vector<std::string> texts;
+  texts.reserve(blocks.size());
   for (const auto& block : blocks) texts.push_back(block.text);
   return texts;
 }
@@ -131,9 +133,9 @@ TEST(ActivityReadingOrder, AJoinedLineKeepsTheFirstIdentityAndTheLowestConfidenc
   EXPECT_EQ(merged[0].id, first.id);
   EXPECT_EQ(merged[0].region, ActivityContentRegion::main);
   EXPECT_EQ(merged[0].confidence, 0.6);
-  ASSERT_TRUE(merged[0].bounds);
-  EXPECT_DOUBLE_EQ(merged[0].bounds->y, 0.1);
-  EXPECT_DOUBLE_EQ(merged[0].bounds->height, 0.07);
+  const auto& bounds = testing::present(merged[0].bounds);
+  EXPECT_DOUBLE_EQ(bounds.y, 0.1);
+  EXPECT_DOUBLE_EQ(bounds.height, 0.07);
 
   EXPECT_EQ(ActivityTextBlock::merged({first, second, third}, false).size(), 3u);
 }

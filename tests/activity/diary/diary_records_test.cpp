@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "support/diary_fixtures.hpp"
+#include "support/present.hpp"
 #include "support/wire_round_trip.hpp"
 #include "tessaryn/activity/diary/diary_child.hpp"
 #include "tessaryn/activity/diary/diary_level.hpp"
@@ -35,7 +36,7 @@ TEST(ActivityDiaryLevel, AlignsPeriodsToTheEpochInUtc) {
       {ActivityDiaryLevel::tenMinutes, "1969-12-31T23:59:59Z", "1969-12-31T23:50:00.000Z", "10min--600"},
   };
   for (const auto& c : cases) {
-    const Date date = *parseISO8601(c.date);
+    const Date date = testing::present(parseISO8601(c.date));
     EXPECT_EQ(iso8601Text(periodStart(c.level, date)), c.start) << c.date;
     EXPECT_EQ(periodID(c.level, date), c.id) << c.date;
   }
@@ -77,7 +78,7 @@ TEST(ActivityDiaryRecords, LeaveAbsentOptionalsOutAndRequireTheRest) {
 
 TEST(ActivityDiaryRecords, CompareListsInOrder) {
   auto first = TessarynJSON::decode<ActivityDiaryFact>(factJSON());
-  first.periodIDs = {*Uuid::parse(uuid), Uuid()};
+  first.periodIDs = {testing::present(Uuid::parse(uuid)), Uuid()};
   auto second = first;
   std::swap(second.periodIDs[0], second.periodIDs[1]);
   EXPECT_NE(first, second);
@@ -92,7 +93,7 @@ TEST(ActivityDiaryRecords, BuildFactsChildrenAndCandidates) {
                fact.lastObservedAt);
 
   auto seen = fact;
-  seen.periodIDs = {*Uuid::parse(uuid)};
+  seen.periodIDs = {testing::present(Uuid::parse(uuid))};
   seen.discoveryReferenceIDs = std::vector<std::string>{"src-2"};
   seen.evidenceBasis = ActivityEvidenceBasis::draft;
   const auto candidate = ActivityDiaryCandidate::of(seen);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/diary_fixtures.hpp"
+#include "support/present.hpp"
 #include "tessaryn/activity/diary/memory_support.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"
 
@@ -40,7 +41,7 @@ TEST(ActivityMemory, KeepsAttemptsFromClaimingCompletedWork) {
       ActivityDiaryCandidate::of(attempt("a")),
       ActivityDiaryCandidate::of(testing::diaryFact("v", "The file shows as saved.")),
   };
-  const auto byID = *candidatesByID(candidates);
+  const auto byID = testing::present(candidatesByID(candidates));
   using ActivityMemorySynthesis::isSupported;
   EXPECT_FALSE(isSupported("You saved the file.", {"a"}, byID));
   EXPECT_FALSE(isSupported("Merged: the change.", {"a", "unknown"}, byID));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/present.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 
 namespace tessaryn {
@@ -27,17 +28,17 @@ ActivityTextBlock block(std::string text, bool fragment) {
 }
 
 TEST(ActivityAttributionSummary, NamesTheAppsOfASegmentWithoutReadableText) {
-  const auto summary = ActivityAttributionSummary::summary(segmentOf({observation("Notes", "   \n")}), clock);
-  ASSERT_TRUE(summary);
-  EXPECT_EQ(summary->title, "Activity in Notes");
-  EXPECT_EQ(summary->text,
+  const auto summary =
+      testing::present(ActivityAttributionSummary::summary(segmentOf({observation("Notes", "   \n")}), clock));
+  EXPECT_EQ(summary.title, "Activity in Notes");
+  EXPECT_EQ(summary.text,
             "Observed activity in Notes. No readable body text was captured; any available window titles remain in "
             "the evidence.");
-  EXPECT_EQ(summary->category, "app activity");
-  EXPECT_EQ(summary->model, "Local app attribution (no model)");
-  EXPECT_EQ(summary->generatedAt, noon);
-  EXPECT_FALSE(summary->details || summary->processing);
-  const std::string json = ActivityWire::encode(*summary);
+  EXPECT_EQ(summary.category, "app activity");
+  EXPECT_EQ(summary.model, "Local app attribution (no model)");
+  EXPECT_EQ(summary.generatedAt, noon);
+  EXPECT_FALSE(summary.details || summary.processing);
+  const std::string json = ActivityWire::encode(summary);
   EXPECT_NE(json.find(R"("sourceReferences":[])"), std::string::npos);
   EXPECT_EQ(json.find("sourceReferencesLimited"), std::string::npos);
 }
@@ -70,10 +71,9 @@ TEST(ActivityAttributionSummary, JudgesTextByTheEvidenceWhenThereIsSome) {
   auto continued = observation("Notes", "Readable");
   continued.textEvidence =
       ActivityTextEvidence::make({block("first piece", true), block("next piece", true)}, 0, 0, false);
-  const auto summary = ActivityAttributionSummary::summary(segmentOf({continued}), clock);
-  ASSERT_TRUE(summary);
+  const auto summary = testing::present(ActivityAttributionSummary::summary(segmentOf({continued}), clock));
   EXPECT_EQ(
-      summary->text,
+      summary.text,
       "Visible text was retained as statement continuations. Read the linked capture parts for its full context.");
 }
 
@@ -82,16 +82,14 @@ TEST(ActivityAttributionSummary, ListsSixAppsInOrderOnce) {
   for (const char* name : {"Xcode", "Notes", "Mail", "Notes", "Safari", "Terminal", "Books", "Maps", "Photos"}) {
     eight.push_back(observation(name));
   }
-  const auto summary = ActivityAttributionSummary::summary(segmentOf(eight), clock);
-  ASSERT_TRUE(summary);
-  EXPECT_EQ(summary->title, "Activity in Books, Mail, Maps, Notes, Photos, Safari, and other selected apps");
+  const auto summary = testing::present(ActivityAttributionSummary::summary(segmentOf(eight), clock));
+  EXPECT_EQ(summary.title, "Activity in Books, Mail, Maps, Notes, Photos, Safari, and other selected apps");
 
-  const auto six = ActivityAttributionSummary::summary(
+  const auto six = testing::present(ActivityAttributionSummary::summary(
       segmentOf({observation("Xcode"), observation("Notes"), observation("Mail"), observation("Maps"),
                  observation("Books"), observation("Cafe\u0301"), observation("Caf\u00e9")}),
-      clock);
-  ASSERT_TRUE(six);
-  EXPECT_EQ(six->title, "Activity in Books, Cafe\u0301, Mail, Maps, Notes, Xcode");
+      clock));
+  EXPECT_EQ(six.title, "Activity in Books, Cafe\u0301, Mail, Maps, Notes, Xcode");
 }
 
 TEST(ActivityAttributionSummary, CarriesTheMergedSourcesOfAllObservations) {
@@ -102,10 +100,9 @@ TEST(ActivityAttributionSummary, CarriesTheMergedSourcesOfAllObservations) {
   second.sourceReferences = ActivitySourceReference::observedDocuments(
       second.bundleID, "Plan", {"https://example.com/a", "https://example.com/b"}, noon + 5, second.id);
   second.sourceReferencesLimited = true;
-  const auto summary = ActivityAttributionSummary::summary(segmentOf({first, second}), clock);
-  ASSERT_TRUE(summary && summary->sourceReferences);
-  EXPECT_EQ(summary->sourceReferences->size(), 2u);
-  EXPECT_EQ(summary->sourceReferencesLimited, true);
+  const auto summary = testing::present(ActivityAttributionSummary::summary(segmentOf({first, second}), clock));
+  EXPECT_EQ(testing::present(summary.sourceReferences).size(), 2u);
+  EXPECT_EQ(summary.sourceReferencesLimited, true);
 }
 
 }  // namespace

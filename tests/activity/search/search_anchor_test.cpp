@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/present.hpp"
 #include "support/wire_round_trip.hpp"
 #include "tessaryn/activity/search/search_anchor.hpp"
 
@@ -55,8 +56,8 @@ TEST(ActivitySearchAnchor, ReadsItemsInAnyOrderAndDecimalDetails) {
   for (const auto& c : accepted) {
     const auto anchor = ActivitySearchAnchor::fromURL(link("/period", c.query));
     ASSERT_TRUE(anchor) << c.query;
-    EXPECT_EQ(anchor->detail, c.detail);
-    EXPECT_EQ(anchor->kind, "period");
+    EXPECT_EQ(testing::present(anchor).detail, c.detail) << c.query;
+    EXPECT_EQ(testing::present(anchor).kind, "period");
   }
 }
 

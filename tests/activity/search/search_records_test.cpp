@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/present.hpp"
 #include "support/wire_round_trip.hpp"
 #include "tessaryn/activity/search/memory_recall.hpp"
 #include "tessaryn/activity/search/search_detail.hpp"
@@ -35,6 +36,7 @@ const std::string hitJSON = R"({"anchor":)" + anchorJSON +
 
 std::vector<std::string> numbered(std::string_view stem, int count) {
   std::vector<std::string> texts;
+  texts.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) texts.push_back(std::string(stem) + std::to_string(i));
   return texts;
 }
@@ -189,8 +191,8 @@ TEST(ActivitySearchRead, EncodesOnlyTheFieldsItHolds) {
       R"("factIDs":["f1"],"id":"episode-0","lastObservedAt":"2026-01-02T10:00:00.000Z","omittedFacts":0,)"
       R"("scopeVerified":false,"sourceReferenceIDs":[],"startedAt":"2026-01-02T09:00:00.000Z","subject":"S",)"
       R"("visiblePrompts":[]}]})");
-  EXPECT_EQ(layered.topics->at(0).itemCount, 2);
-  EXPECT_EQ(layered.workEpisodes->at(0).id, "episode-0");
+  EXPECT_EQ(testing::present(layered.topics).at(0).itemCount, 2);
+  EXPECT_EQ(testing::present(layered.workEpisodes).at(0).id, "episode-0");
 }
 
 TEST(ActivityMemoryTopic, ComparesEveryField) {
@@ -213,7 +215,7 @@ TEST(ActivityMemoryRecall, RoundTripsEntriesInOrder) {
       entry("day-0", R"("archiveFinalized":true,"entities":[{"factIDs":["f"],"meaning":"M","name":"N"}],)"
                      R"("openItems":[{"factIDs":["f"],"text":"I"}],"priorContext":"P",)"
                      R"("sections":[{"heading":"H","items":[]}],"summary":"S","totalChildren":0,)"));
-  EXPECT_EQ(full.entities->at(0).name, "N");
+  EXPECT_EQ(testing::present(full.entities).at(0).name, "N");
   EXPECT_EQ(full.summary, "S");
   EXPECT_EQ(TessarynJSON::decode<ActivityMemoryRecallEntry>(ActivityWire::encode(full)), full);
   for (const std::string_view key : {R"("model":"m",)", R"("openURL":"tessaryn:\/\/activity\/diary",)"}) {

@@ -8,6 +8,7 @@
 #include "scripted_models.hpp"
 #include "support/activity/processing_failure_code.hpp"
 #include "support/diary_fixtures.hpp"
+#include "support/present.hpp"
 #include "tessaryn/activity/diary/memory.hpp"
 #include "tessaryn/activity/synthesis/memory_synthesis.hpp"
 #include "tessaryn/foundation/core/cancelled.hpp"
@@ -97,8 +98,7 @@ TEST(ActivityDailyMemory, MeasuresTheCacheAsTheWireWritesIt) {
 TEST(ActivityDailyMemory, AnswersADayThatFitsOnePacketAtOnce) {
   ScriptedMemoryModel model = twoPerPacket();
   const auto response = slice(testing::diaryRequest(testing::numberedFacts(2), ActivityDiaryLevel::day), model);
-  ASSERT_TRUE(response.memory);
-  EXPECT_EQ(response.memory->modelCalls, 1);
+  EXPECT_EQ(testing::present(response.memory).modelCalls, 1);
   EXPECT_EQ(response.modelCalls, 1);
   EXPECT_EQ(response.model, label);
   EXPECT_EQ(response.revision, "r1");
@@ -112,26 +112,26 @@ TEST(ActivityDailyMemory, GoesOnWhereTheLastSliceStopped) {
   EXPECT_FALSE(first.memory);
   EXPECT_EQ(first.moreWork, true);
   EXPECT_EQ(first.modelCalls, 2);
-  ASSERT_TRUE(first.cachedPackets);
-  ASSERT_EQ(first.cachedPackets->size(), 2u);
-  EXPECT_EQ(first.cachedPackets->at(0).key, sha256Hex(packetKeyText(label, day.id, systemPrompt, model.prompts[0])));
-  EXPECT_EQ(first.cachedPackets->at(0).draft, condensingDraft(model.prompts[0], 2));
+  const auto& cached = testing::present(first.cachedPackets);
+  ASSERT_EQ(cached.size(), 2u);
+  EXPECT_EQ(cached.at(0).key, sha256Hex(packetKeyText(label, day.id, systemPrompt, model.prompts[0])));
+  EXPECT_EQ(cached.at(0).draft, condensingDraft(model.prompts[0], 2));
 
   day.cachedPackets = first.cachedPackets;
   const auto second = slice(day, model);
-  ASSERT_TRUE(second.memory);
+  const auto& memory = testing::present(second.memory);
   EXPECT_EQ(second.modelCalls, 2);
-  EXPECT_EQ(second.memory->modelCalls, 4);
+  EXPECT_EQ(memory.modelCalls, 4);
   EXPECT_EQ(model.prompts.size(), 4u);
   EXPECT_TRUE(model.prompts[3].ends_with(finalSuffix));
-  EXPECT_NO_THROW(ActivityMemory::make(*second.memory, testing::numberedFacts(6, std::string(200, 'x'))));
+  EXPECT_NO_THROW(ActivityMemory::make(memory, testing::numberedFacts(6, std::string(200, 'x'))));
 }
 
 TEST(ActivityDailyMemory, TakesCachedPacketsEvenAfterItsFreshCalls) {
   ScriptedMemoryModel model = twoPerPacket();
   auto day = threePacketDay();
   const auto first = slice(day, model);
-  day.cachedPackets = std::vector<ActivityMemoryPacket>{first.cachedPackets->at(0)};
+  day.cachedPackets = std::vector<ActivityMemoryPacket>{testing::present(first.cachedPackets).at(0)};
   model.prompts.clear();
   // Packet two is cached now, packet one not: fresh calls for one and three, then the final yields.
   std::swap(day.candidates[0], day.candidates[2]);
@@ -139,7 +139,7 @@ TEST(ActivityDailyMemory, TakesCachedPacketsEvenAfterItsFreshCalls) {
   const auto second = slice(day, model);
   EXPECT_EQ(model.prompts.size(), 2u);
   EXPECT_EQ(second.moreWork, true);
-  ASSERT_EQ(second.cachedPackets->size(), 3u);
+  ASSERT_EQ(testing::present(second.cachedPackets).size(), 3u);
   day.cachedPackets = second.cachedPackets;
   EXPECT_TRUE(slice(day, model).memory);
 }
@@ -155,7 +155,7 @@ TEST(ActivityDailyMemory, KeepsItsProgressWhenALaterCallFails) {
   EXPECT_EQ(kept.processingFailure, ActivityProcessingFailure(Code::rateLimited));
   EXPECT_EQ(kept.moreWork, true);
   EXPECT_EQ(kept.modelCalls, 2);
-  EXPECT_EQ(kept.cachedPackets->size(), 1u);
+  EXPECT_EQ(testing::present(kept.cachedPackets).size(), 1u);
 
   ScriptedMemoryModel foreign = twoPerPacket();
   foreign.answer = [](std::string_view prompt, std::size_t call) -> ActivityMemoryDraft {
@@ -176,7 +176,7 @@ TEST(ActivityDailyMemory, KeepsItsProgressWhenALaterCallFails) {
   ScriptedMemoryModel filling = twoPerPacket();
   const auto full = slice(day, filling);
   EXPECT_EQ(full.processingFailure, ActivityProcessingFailure(Code::contextLimit));
-  EXPECT_EQ(full.cachedPackets->size(), 64u);
+  EXPECT_EQ(testing::present(full.cachedPackets).size(), 64u);
 }
 
 TEST(ActivityDailyMemory, PassesCancellationOnWhateverItCached) {
@@ -244,7 +244,7 @@ TEST(ActivityDailyMemory, WritesALargeDayOverSeveralSlicesWithoutRepeatingAPacke
       ASSERT_EQ(response.moreWork, true);
     }
   }
-  ASSERT_TRUE(memory);
+  const auto& finished = testing::present(memory);
   EXPECT_TRUE(sawFailure);
   EXPECT_GT(slices, 4);
   int repeated = 0;
@@ -252,8 +252,8 @@ TEST(ActivityDailyMemory, WritesALargeDayOverSeveralSlicesWithoutRepeatingAPacke
   // Only the call that failed was made again.
   EXPECT_EQ(repeated, 1);
   EXPECT_GT(partialPrompts.size(), 8u);
-  EXPECT_EQ(memory->modelCalls, static_cast<std::int64_t>(partialPrompts.size()) + 1);
-  EXPECT_NO_THROW(ActivityMemory::make(*memory, facts));
+  EXPECT_EQ(finished.modelCalls, static_cast<std::int64_t>(partialPrompts.size()) + 1);
+  EXPECT_NO_THROW(ActivityMemory::make(finished, facts));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "support/diary_fixtures.hpp"
+#include "support/present.hpp"
 #include "tessaryn/activity/diary/memory.hpp"
 #include "tessaryn/foundation/text/regex.hpp"
 #include "tessaryn/foundation/text/text_error.hpp"
@@ -35,7 +36,7 @@ struct Finisher {
     }
     candidates[3].evidenceBasis = ActivityEvidenceBasis::observedInteraction;
     candidates[3].text = "Activation attempt: Merge";
-    byID = *candidatesByID(candidates);
+    byID = testing::present(candidatesByID(candidates));
   }
 
   ActivityMemoryDraft finish(const ActivityMemoryDraft& draft) { return finishDraft(draft, nodes, byID, dropped); }

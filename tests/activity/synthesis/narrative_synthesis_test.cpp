@@ -5,6 +5,7 @@
 #include "scripted_models.hpp"
 #include "support/activity/processing_failure_code.hpp"
 #include "support/diary_fixtures.hpp"
+#include "support/present.hpp"
 #include "tessaryn/activity/diary/narrative_claims.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"
 
@@ -90,7 +91,7 @@ TEST(ActivityNarrativeSynthesis, ScreensDraftsBeforeVerifyingThem) {
   const auto response = narrated(testing::diaryRequest(facts), model);
   EXPECT_EQ(model.verified.size(), 1u);
   EXPECT_EQ(response.rejectedClaims, 7);
-  EXPECT_EQ(response.claims->size(), 1u);
+  EXPECT_EQ(testing::present(response.claims).size(), 1u);
 
   auto many = answering({{"Seventeen.", seventeen}});
   EXPECT_EQ(failureOf(testing::diaryRequest(facts), many), Code::invalidResponse);
@@ -137,9 +138,10 @@ TEST(ActivityNarrativeSynthesis, RepacksVerifiedClaimsUntilOnePacketHoldsThem) {
   EXPECT_NE(model.written[4].find("Source-linked synthesis of Release checklist; original event timing remains "
                                   "qualified\nThe discussion reported: The build failed at step 0."),
             std::string::npos);
-  ASSERT_EQ(response.claims->size(), 2u);
-  EXPECT_EQ(response.claims->at(0).factIDs.size(), 8u);
-  EXPECT_NO_THROW(ActivityNarrativeSynthesis::claims(*response.claims, facts));
+  const auto& claims = testing::present(response.claims);
+  ASSERT_EQ(claims.size(), 2u);
+  EXPECT_EQ(claims.at(0).factIDs.size(), 8u);
+  EXPECT_NO_THROW(ActivityNarrativeSynthesis::claims(claims, facts));
 
   ScriptedNarrativeModel stuck;
   stuck.maximumEntries = 1;
@@ -177,9 +179,10 @@ TEST(ActivityNarrativeSynthesis, ReturnsOnlyClaimsADiaryCanStore) {
   const auto response = narrated(testing::diaryRequest(attempts, ActivityDiaryLevel::day), model);
   EXPECT_EQ(model.verified.size(), 14u);
   EXPECT_EQ(response.rejectedClaims, 15);
-  ASSERT_EQ(response.claims->size(), 1u);
-  EXPECT_EQ(response.claims->at(0).factIDs.size(), 192u);
-  EXPECT_NO_THROW(ActivityNarrativeSynthesis::claims(*response.claims, attempts));
+  const auto& claims = testing::present(response.claims);
+  ASSERT_EQ(claims.size(), 1u);
+  EXPECT_EQ(claims.at(0).factIDs.size(), 192u);
+  EXPECT_NO_THROW(ActivityNarrativeSynthesis::claims(claims, attempts));
 }
 
 }  // namespace

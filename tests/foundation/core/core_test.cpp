@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/present.hpp"
 #include "tessaryn/foundation/core/base64.hpp"
 #include "tessaryn/foundation/core/bytes.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
@@ -19,7 +20,7 @@ namespace tessaryn {
 namespace {
 
 TEST(TessarynError, ReadsAsPrefixAndPayload) {
-  const auto id = *Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+  const auto id = testing::present(Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f"));
   const struct {
     TessarynError error;
     TessarynError::Kind kind;
@@ -48,10 +49,9 @@ TEST(TessarynError, ReadsAsPrefixAndPayload) {
 }
 
 TEST(Uuid, ParsesEitherCaseAndWritesUpperCase) {
-  const auto id = Uuid::parse("e621e1f8-C36C-495a-93fc-0c247a3e6e5f");
-  ASSERT_TRUE(id);
-  EXPECT_EQ(id->text(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-  EXPECT_EQ(id->lowercaseText(), "e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+  const auto id = testing::present(Uuid::parse("e621e1f8-C36C-495a-93fc-0c247a3e6e5f"));
+  EXPECT_EQ(id.text(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+  EXPECT_EQ(id.lowercaseText(), "e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
   for (const char* bad : {"", "e621e1f8c36c495a93fc0c247a3e6e5f", "e621e1f8-c36c-495a-93fc-0c247a3e6e5g",
                           "e621e1f8-c36c-495a-93fc_0c247a3e6e5f", "{e621e1f8-c36c-495a-93fc-0c247a3e6e5}"}) {
     EXPECT_FALSE(Uuid::parse(bad)) << bad;
@@ -115,12 +115,11 @@ TEST(TimeZone, RefusesNamesThatArePaths) {
   for (const char* name : {"/etc/passwd", "../../etc/passwd", "Europe/../../x", "Europe//Berlin", "", "a b"}) {
     EXPECT_FALSE(TimeZone::named(name)) << name;
   }
-  const auto berlin = TimeZone::named("Europe/Berlin");
-  ASSERT_TRUE(berlin);
-  const Date summer = *parseISO8601("2024-07-01T22:30:00Z");
-  EXPECT_EQ(berlin->dayKey(summer), "2024-07-02");
-  EXPECT_EQ(berlin->utcOffsetSeconds(summer), 7200);
-  EXPECT_EQ(iso8601Text(berlin->startOfDay(summer)), "2024-07-01T22:00:00.000Z");
+  const auto berlin = testing::present(TimeZone::named("Europe/Berlin"));
+  const Date summer = testing::present(parseISO8601("2024-07-01T22:30:00Z"));
+  EXPECT_EQ(berlin.dayKey(summer), "2024-07-02");
+  EXPECT_EQ(berlin.utcOffsetSeconds(summer), 7200);
+  EXPECT_EQ(iso8601Text(berlin.startOfDay(summer)), "2024-07-01T22:00:00.000Z");
   EXPECT_EQ(TimeZone::utc().dayKey(summer), "2024-07-01");
 }
 

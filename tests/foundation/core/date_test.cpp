@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "support/present.hpp"
 #include "tessaryn/foundation/core/civil_day.hpp"
 #include "tessaryn/foundation/core/clock.hpp"
 
@@ -11,16 +12,15 @@ namespace tessaryn {
 namespace {
 
 TEST(DateText, WritesUtcWithMilliseconds) {
-  const auto date = parseISO8601("2024-05-01T12:34:56.789Z");
-  ASSERT_TRUE(date);
-  EXPECT_EQ(iso8601Text(*date), "2024-05-01T12:34:56.789Z");
+  const Date date = testing::present(parseISO8601("2024-05-01T12:34:56.789Z"));
+  EXPECT_EQ(iso8601Text(date), "2024-05-01T12:34:56.789Z");
   EXPECT_EQ(iso8601Text(Date::distantPast()), "0001-01-01T00:00:00.000Z");
   EXPECT_EQ(iso8601Text(Date::distantFuture()), "4001-01-01T00:00:00.000Z");
   EXPECT_EQ(iso8601Text(Date::fromSecondsSince1970(-0.001)), "1969-12-31T23:59:59.999Z");
 }
 
 TEST(DateText, WritesWholeSecondsWithoutRoundingUp) {
-  EXPECT_EQ(iso8601SecondsText(*parseISO8601("2024-05-01T12:34:56.999Z")), "2024-05-01T12:34:56Z");
+  EXPECT_EQ(iso8601SecondsText(testing::present(parseISO8601("2024-05-01T12:34:56.999Z"))), "2024-05-01T12:34:56Z");
   EXPECT_EQ(iso8601SecondsText(Date::fromSecondsSince1970(-0.001)), "1969-12-31T23:59:59Z");
   EXPECT_EQ(iso8601SecondsText(Date::distantPast()), "0001-01-01T00:00:00Z");
   EXPECT_EQ(iso8601SecondsText(Date::fromSecondsSince1970(NAN)), std::nullopt);
@@ -41,14 +41,12 @@ TEST(DateText, ReadsOffsetsAndWholeSeconds) {
 }
 
 TEST(DateText, EveryMillisecondOfADayRoundTrips) {
-  const Date midnight = *parseISO8601("2026-03-29T00:00:00Z");
+  const Date midnight = testing::present(parseISO8601("2026-03-29T00:00:00Z"));
   for (int millisecond = 0; millisecond < 86'400'000; millisecond += 1) {
     const Date date = Date::fromSecondsSince1970(midnight.secondsSince1970() + millisecond / 1000.0);
-    const auto text = iso8601Text(date);
-    ASSERT_TRUE(text);
-    const auto back = parseISO8601(*text);
-    ASSERT_TRUE(back);
-    ASSERT_EQ(std::llround(back->secondsSince1970() * 1000), std::llround(date.secondsSince1970() * 1000)) << *text;
+    const std::string text = testing::present(iso8601Text(date));
+    const Date back = testing::present(parseISO8601(text));
+    ASSERT_EQ(std::llround(back.secondsSince1970() * 1000), std::llround(date.secondsSince1970() * 1000)) << text;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/present.hpp"
 #include "tessaryn/foundation/text/number_text.hpp"
 
 namespace tessaryn {
@@ -31,8 +32,8 @@ TEST(WholeNumber, ReadsTheWholeTextOrNothing) {
        std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(wholeNumber(c.text), c.value) << c.text;
-  EXPECT_TRUE(std::isinf(*wholeNumber("inf")));
-  EXPECT_TRUE(std::isnan(*wholeNumber("nan")));
+  EXPECT_TRUE(std::isinf(testing::present(wholeNumber("inf"))));
+  EXPECT_TRUE(std::isnan(testing::present(wholeNumber("nan"))));
 }
 
 }  // namespace

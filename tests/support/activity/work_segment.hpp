@@ -41,17 +41,6 @@ class WorkSegment {
     return segment;
   }
 
-  /// Every statement of the windows, interface text included: the captured text as a whole.
-  static std::vector<std::string> allLines() {
-    std::vector<std::string> lines;
-    for (const auto* list : {&pullRequestLines(), &chatLines(), &terminalLines(), &interfaceLines()}) {
-      lines.insert(lines.end(), list->begin(), list->end());
-    }
-    lines.push_back(chatDraft());
-    lines.push_back(copiedError());
-    return lines;
-  }
-
   static const std::vector<std::string>& pullRequestLines() {
     static const std::vector<std::string> lines = {
         "This change retries an upload when the connection drops before the server acknowledges the last chunk.",

@@ -23,6 +23,7 @@ constexpr auto stopGrace = std::chrono::seconds(15);
 
 LaunchedApplication::LaunchedApplication(const std::vector<std::string>& arguments, const std::filesystem::path& log) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;

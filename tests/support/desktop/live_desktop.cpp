@@ -48,6 +48,7 @@ bool waitUntil(const std::function<bool()>& condition, double seconds) {
 
 int runCommand(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;

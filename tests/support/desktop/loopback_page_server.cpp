@@ -14,7 +14,7 @@ namespace tessaryn::testing {
 namespace {
 
 // A request head is short; the server reads no more of it.
-constexpr std::size_t maximumRequestBytes = 16 * 1024;
+constexpr std::size_t maximumRequestBytes = std::size_t{16} * 1024;
 
 void sendAll(int socket, const std::string& bytes) {
   std::size_t sent = 0;

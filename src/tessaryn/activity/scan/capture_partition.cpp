@@ -193,8 +193,10 @@ ActivityTextEvidence evidenceOf(std::vector<ActivityTextBlock> blocks, const Evi
           .incomplete = counts.incomplete};
 }
 
-// Part `index` built from the observation without its evidence, so that a capture of many blocks
-// is not copied once per part.
+// Part `index`, carrying `blocks`: a fresh ID after part 0, interactions only on part 0, source
+// references pointing at this part alone, the text chosen from its own blocks, and the widest
+// capture position, so that filling in the real one never makes it grow. It is built from the
+// observation without its evidence, so that a capture of many blocks is not copied once per part.
 ActivityObservation partOf(const ActivityObservation& bare, const EvidenceCounts& counts,
                            std::vector<ActivityTextBlock> blocks, std::int64_t index) {
   ActivityObservation part = bare;
@@ -298,11 +300,6 @@ std::vector<ActivityTextBlock> fragment(const std::vector<ActivityTextBlock>& bl
     }
   }
   return out;
-}
-
-ActivityObservation makePart(const ActivityObservation& observation, std::vector<ActivityTextBlock> blocks,
-                             std::int64_t index) {
-  return partOf(withoutEvidence(observation), countsOf(observation), std::move(blocks), index);
 }
 
 std::vector<ActivityObservation> partition(const ActivityObservation& observation) {

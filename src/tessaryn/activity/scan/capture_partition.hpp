@@ -43,11 +43,5 @@ std::vector<ActivityTextBlock> fragment(const std::vector<ActivityTextBlock>& bl
 /// encoder's `json::EncodingError`; no partial list is returned.
 std::vector<ActivityObservation> partition(const ActivityObservation& observation);
 
-/// Part `index` of the observation, carrying `blocks`: a fresh ID after part 0, interactions only
-/// on part 0, source references pointing at this part alone, the text chosen from its own blocks,
-/// and the widest capture position, so that filling in the real one never makes it grow.
-ActivityObservation makePart(const ActivityObservation& observation, std::vector<ActivityTextBlock> blocks,
-                             std::int64_t index);
-
 }  // namespace ActivityCapturePartition
 }  // namespace tessaryn

@@ -28,7 +28,6 @@ class ActivityTextCollection {
   explicit ActivityTextCollection(std::int64_t maximumCharacters);
 
   void addCandidate(const Candidate& candidate) { candidates_.push_back(candidate); }
-  std::size_t candidateCount() const { return candidates_.size(); }
 
   /// The positions of the candidates in reading order: main content first, its topmost text
   /// leading, then the rest of each region from the bottom up, so that a read cut short still

@@ -174,6 +174,54 @@ std::vector<std::string> textsOfFirst(const std::vector<ActivityRetainedDetail>&
 
 // --- Folding steps ---
 
+// The details of an answer that cite only observations of its batch.
+std::vector<ActivityRetainedDetail> linkedDetails(const ActivitySummaryWork& work, const ActivitySummary& answer,
+                                                  std::size_t batch) {
+  std::vector<ActivityRetainedDetail> linked;
+  if (!answer.details) return linked;
+  std::set<Uuid> batchIDs;
+  for (const auto& observation : work.plan.batches[batch]) batchIDs.insert(observation.id);
+  for (const auto& detail : orEmpty(answer.details->retainedDetails)) {
+    if (auto kept = linkedDetail(work, detail, batchIDs)) linked.push_back(std::move(*kept));
+  }
+  return linked;
+}
+
+struct MergedDetails {
+  std::vector<ActivityRetainedDetail> details;
+  bool limitReached = false;  ///< More distinct details were there than the limit keeps.
+};
+
+MergedDetails mergedDetails(const ActivitySummaryWork& work, const std::vector<ActivityRetainedDetail>& earlier,
+                            const std::vector<ActivityRetainedDetail>& linked, bool modern) {
+  const auto limit = static_cast<std::int64_t>(modern ? modernDetailLimit : legacyDetailLimit);
+  // The selection with a larger limit returns more exactly when there are more distinct details
+  // than the limit, so one pass over the details answers both.
+  const auto distinct = ActivityRetainedDetails::distinctDetails(earlier, linked, work.segment.observations);
+  MergedDetails merged{.details = ActivityRetainedDetails::chosenDetails(distinct, limit)};
+  merged.limitReached =
+      ActivityRetainedDetails::chosenDetails(distinct, limit + static_cast<std::int64_t>(detailLimitProbe)).size() >
+      merged.details.size();
+  return merged;
+}
+
+// The progress once `summary` has folded the answer of `batch` in.
+ActivitySummaryProgress progressAfter(const ActivitySummaryWork& work, const ActivitySummary& answer,
+                                      ActivitySummary summary, std::size_t batch) {
+  const std::optional<ActivitySummaryProgress>& old = work.progress;
+  const bool reduced = (old && old->modelInputReduced) || (answer.processing && answer.processing->modelInputReduced);
+  const std::int64_t omitted =
+      saturatingAdd(old ? old->omittedCharacters : std::int64_t{0},
+                    answer.processing ? answer.processing->omittedCharacters : std::int64_t{0});
+  return ActivitySummaryProgress{.planKey = work.plan.key,
+                                 .completedBatches = static_cast<std::int64_t>(batch) + 1,
+                                 .summary = std::move(summary),
+                                 .priorContext = work.priorContext,
+                                 .modelInputReduced = reduced,
+                                 .omittedCharacters = omitted,
+                                 .plannedBatches = static_cast<std::int64_t>(work.plan.batches.size())};
+}
+
 void foldDetails(ActivitySummary& summary, const ActivitySummary& answer, const ActivitySummaryDetails* earlier,
                  const std::vector<ActivityRetainedDetail>& merged, bool limitReached) {
   const bool answered = answer.details && answer.details->retainedDetails;
@@ -290,53 +338,23 @@ void record(ActivitySummaryWork& work, const ActivitySummary& answer, ActivitySu
   ActivitySummary summary = answer;
   summary.processing.reset();
   const ActivitySummaryDetails* earlier = detailsOf(work.progress);
-  const auto& earlierDetails = retainedOf(earlier);
-
-  std::set<Uuid> batchIDs;
-  for (const auto& observation : work.plan.batches[batch]) batchIDs.insert(observation.id);
-  std::vector<ActivityRetainedDetail> linked;
-  if (answer.details) {
-    for (const auto& detail : orEmpty(answer.details->retainedDetails)) {
-      if (auto kept = linkedDetail(work, detail, batchIDs)) linked.push_back(std::move(*kept));
-    }
-  }
   const bool modern = isModern(work.segment);
-  const auto limit = static_cast<std::int64_t>(modern ? modernDetailLimit : legacyDetailLimit);
-  const auto& context = work.segment.observations;
-  // The selection with a larger limit returns more exactly when there are more distinct details
-  // than the limit, so one pass over the details answers both.
-  const auto distinct = ActivityRetainedDetails::distinctDetails(earlierDetails, linked, context);
-  const auto merged = ActivityRetainedDetails::chosenDetails(distinct, limit);
-  const bool limitReached =
-      ActivityRetainedDetails::chosenDetails(distinct, limit + static_cast<std::int64_t>(detailLimitProbe)).size() >
-      merged.size();
-  foldDetails(summary, answer, earlier, merged, limitReached);
 
+  const MergedDetails merged = mergedDetails(work, retainedOf(earlier), linkedDetails(work, answer, batch), modern);
+  foldDetails(summary, answer, earlier, merged.details, merged.limitReached);
   const auto highlights =
       keptHighlights(earlier ? earlier->highlights : std::vector<std::string>{},
                      summary.details ? summary.details->highlights : std::vector<std::string>{}, work.plan.references);
   if (!highlights.empty()) detailsOf(summary).highlights = highlights;
-
   if (modern) {
-    foldModern(summary, work, merged, batch, facts);
+    foldModern(summary, work, merged.details, batch, facts);
   } else {
-    foldLegacy(summary, work, merged);
+    foldLegacy(summary, work, merged.details);
   }
   setSources(summary, observationsOfBatches(work, batch + 1));
   if (summary.details) summary.details->attributionVersion = currentAttributionVersion;
 
-  const std::optional<ActivitySummaryProgress>& old = work.progress;
-  const bool reduced = (old && old->modelInputReduced) || (answer.processing && answer.processing->modelInputReduced);
-  const std::int64_t omitted =
-      saturatingAdd(old ? old->omittedCharacters : std::int64_t{0},
-                    answer.processing ? answer.processing->omittedCharacters : std::int64_t{0});
-  work.progress = ActivitySummaryProgress{.planKey = work.plan.key,
-                                          .completedBatches = static_cast<std::int64_t>(batch) + 1,
-                                          .summary = std::move(summary),
-                                          .priorContext = work.priorContext,
-                                          .modelInputReduced = reduced,
-                                          .omittedCharacters = omitted,
-                                          .plannedBatches = static_cast<std::int64_t>(work.plan.batches.size())};
+  work.progress = progressAfter(work, answer, std::move(summary), batch);
 }
 
 std::optional<ActivitySummary> finalSummary(const ActivitySummaryWork& work) {

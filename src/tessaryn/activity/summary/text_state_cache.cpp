@@ -93,66 +93,8 @@ std::vector<std::size_t> allPositions(std::size_t count) {
   return positions;
 }
 
-}  // namespace
-
-ActivityTextStateCache::Selection ActivityTextStateCache::select(const ActivityObservation& observation) {
-  const std::string windowKey = windowKeyOf(observation);
-  const bool navigationDriven = isNavigationDriven(observation);
-  if (!observation.textEvidence) {
-    if (navigationDriven) {
-      reset();
-    } else if (activeWindow_ && *activeWindow_ != windowKey) {
-      active_ = "interaction:" + windowKey;
-      activeWindow_ = windowKey;
-    }
-    return {};
-  }
-
-  const auto& blocks = observation.textEvidence->blocks;
-  const std::string contextKey = contextKeyOf(observation, windowKey);
-  const std::string stateKey = contextKey + "\n" + partLabelOf(observation);
-  Selection selection;
-  selection.returnedToContext = active_ && *active_ != contextKey;
-  const auto found = states_.find(stateKey);
-  const State* previous = found == states_.end() ? nullptr : &found->second;
-  const bool fresh = !observation.windowID || navigationDriven || selection.returnedToContext || !previous ||
-                     observation.timestamp - previous->timestamp > forgetSeconds ||
-                     observation.timestamp < previous->timestamp;
-  active_ = contextKey;
-  activeWindow_ = windowKey;
-
-  State state;
-  for (const auto& block : blocks) {
-    state.structure.push_back(signatureOf(block));
-    state.order.push_back(state.structure.back() + "|" + block.text);
-  }
-  state.coverage = coverageOf(observation);
-  state.incomplete = isIncomplete(observation, *observation.textEvidence);
-  state.timestamp = observation.timestamp;
-
-  if (fresh) {
-    selection.indices = allPositions(blocks.size());
-  } else if (previous->order == state.order && previous->incomplete == state.incomplete &&
-             previous->coverage == state.coverage) {
-    selection.indices = {};
-  } else {
-    selection.indices = allPositions(blocks.size());
-    const bool sameLayout =
-        !state.incomplete && !previous->incomplete && previous->structure == state.structure &&
-        previous->coverage == state.coverage &&
-        std::all_of(blocks.begin(), blocks.end(), [](const auto& block) { return block.bounds && !block.fragment; });
-    if (sameLayout) {
-      std::vector<std::size_t> changed;
-      for (std::size_t index = 0; index < blocks.size(); ++index) {
-        if (state.order[index] != previous->order[index]) changed.push_back(index);
-      }
-      const bool statements = std::all_of(changed.begin(), changed.end(),
-                                          [&](std::size_t index) { return readsAsStatements(blocks[index]); });
-      if (statements) selection.indices = std::move(changed);
-    }
-  }
-  store(stateKey, std::move(state));
-
+// Every block that is not among the selected ones repeats an earlier capture.
+void countRepeated(ActivityTextStateCache::Selection& selection, const std::vector<ActivityTextBlock>& blocks) {
   std::size_t next = 0;
   for (std::size_t index = 0; index < blocks.size(); ++index) {
     if (next < selection.indices.size() && selection.indices[next] == index) {
@@ -162,7 +104,83 @@ ActivityTextStateCache::Selection ActivityTextStateCache::select(const ActivityO
     selection.repeatedBlocks += 1;
     selection.repeatedCharacters += static_cast<std::int64_t>(characterCount(blocks[index].text));
   }
+}
+
+}  // namespace
+
+ActivityTextStateCache::Selection ActivityTextStateCache::select(const ActivityObservation& observation) {
+  const std::string windowKey = windowKeyOf(observation);
+  const bool navigationDriven = isNavigationDriven(observation);
+  if (!observation.textEvidence) {
+    noteCaptureWithoutText(windowKey, navigationDriven);
+    return {};
+  }
+
+  const ActivityTextEvidence& evidence = *observation.textEvidence;
+  const auto& blocks = evidence.blocks;
+  const std::string contextKey = contextKeyOf(observation, windowKey);
+  const std::string stateKey = contextKey + "\n" + partLabelOf(observation);
+  Selection selection;
+  selection.returnedToContext = active_ && *active_ != contextKey;
+  const auto found = states_.find(stateKey);
+  const State* previous = found == states_.end() ? nullptr : &found->second;
+  const bool fresh = startsAfresh(observation, previous, navigationDriven || selection.returnedToContext);
+  active_ = contextKey;
+  activeWindow_ = windowKey;
+
+  State state = stateOf(observation, evidence);
+  selection.indices = fresh ? allPositions(blocks.size()) : newPositions(*previous, state, blocks);
+  store(stateKey, std::move(state));
+  countRepeated(selection, blocks);
   return selection;
+}
+
+void ActivityTextStateCache::noteCaptureWithoutText(const std::string& windowKey, bool navigationDriven) {
+  if (navigationDriven) {
+    reset();
+  } else if (activeWindow_ && *activeWindow_ != windowKey) {
+    active_ = "interaction:" + windowKey;
+    activeWindow_ = windowKey;
+  }
+}
+
+bool ActivityTextStateCache::startsAfresh(const ActivityObservation& observation, const State* previous,
+                                          bool contextLeft) {
+  return !observation.windowID || contextLeft || !previous ||
+         observation.timestamp - previous->timestamp > forgetSeconds || observation.timestamp < previous->timestamp;
+}
+
+ActivityTextStateCache::State ActivityTextStateCache::stateOf(const ActivityObservation& observation,
+                                                              const ActivityTextEvidence& evidence) {
+  State state;
+  for (const auto& block : evidence.blocks) {
+    state.structure.push_back(signatureOf(block));
+    state.order.push_back(state.structure.back() + "|" + block.text);
+  }
+  state.coverage = coverageOf(observation);
+  state.incomplete = isIncomplete(observation, evidence);
+  state.timestamp = observation.timestamp;
+  return state;
+}
+
+std::vector<std::size_t> ActivityTextStateCache::newPositions(const State& previous, const State& current,
+                                                              const std::vector<ActivityTextBlock>& blocks) {
+  if (previous.order == current.order && previous.incomplete == current.incomplete &&
+      previous.coverage == current.coverage) {
+    return {};
+  }
+  const bool sameLayout =
+      !current.incomplete && !previous.incomplete && previous.structure == current.structure &&
+      previous.coverage == current.coverage &&
+      std::all_of(blocks.begin(), blocks.end(), [](const auto& block) { return block.bounds && !block.fragment; });
+  if (!sameLayout) return allPositions(blocks.size());
+  std::vector<std::size_t> changed;
+  for (std::size_t index = 0; index < blocks.size(); ++index) {
+    if (current.order[index] != previous.order[index]) changed.push_back(index);
+  }
+  const bool statements =
+      std::all_of(changed.begin(), changed.end(), [&](std::size_t index) { return readsAsStatements(blocks[index]); });
+  return statements ? changed : allPositions(blocks.size());
 }
 
 void ActivityTextStateCache::reset() {

@@ -53,6 +53,14 @@ class ActivityTextStateCache {
     Date timestamp;
   };
 
+  /// A capture without text: a navigation forgets every context, another window is an
+  /// interaction context of its own.
+  void noteCaptureWithoutText(const std::string& windowKey, bool navigationDriven);
+  static bool startsAfresh(const ActivityObservation& observation, const State* previous, bool contextLeft);
+  static State stateOf(const ActivityObservation& observation, const ActivityTextEvidence& evidence);
+  /// The blocks that are new against the context's earlier state.
+  static std::vector<std::size_t> newPositions(const State& previous, const State& current,
+                                               const std::vector<ActivityTextBlock>& blocks);
   void store(const std::string& key, State state);
 
   std::map<std::string, State> states_;

@@ -183,7 +183,7 @@ std::optional<Date> parseISO8601(std::string_view text) {
   if (*year < 1 || !isValidCivilDay(civil)) return std::nullopt;
   const std::int64_t days = daysSince1970(civil);
   const std::int64_t wholeSeconds =
-      days * secondsPerDay + time->hour * 3600 + time->minute * 60 + time->second - *offset;
+      days * secondsPerDay + std::int64_t{time->hour} * 3600 + std::int64_t{time->minute} * 60 + time->second - *offset;
   // An offset can carry the first or the last day past the years that dates are written in; such a
   // text reads as no date, so that whatever reads a date can also write it back.
   return dateFromOutsideSeconds(static_cast<double>(wholeSeconds) + fraction);

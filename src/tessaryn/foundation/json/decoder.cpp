@@ -279,60 +279,71 @@ void TypedDecoder::beginObject() {
 void TypedDecoder::key(std::string_view name) {
   if (skipDepth_ > 0) return;
   Frame& object = frames_[depth_ - 1];
-  const Coder& coder = *object.coder;
-  switch (coder.kind) {
-    case CoderKind::record: {
-      const RecordTable& table = *coder.record;
-      const std::size_t index = fieldIndex(table, name, object.nextField);
-      if (index == table.fields.size()) {
-        skipNext_ = true;
-        return;
-      }
-      const Field& field = table.fields[index];
-      void* member = static_cast<char*>(object.target) + field.offset;
-      // A repeated key replaces what the first one gave, as if it came alone.
-      if (object.seen.test(index) && field.coder->assignDefault) field.coder->assignDefault(member);
-      object.seen.set(index);
-      object.nextField = index + 1;
-      Frame& child = push(*field.coder, member);
-      child.step = Step::key;
-      child.key = field.name;
-      return;
-    }
-    case CoderKind::map: {
-      void* value = coder.map.emplace(object.target, name);
-      Frame& child = push(*coder.element, value);
-      child.ownedKey.assign(name);
-      child.step = Step::key;
-      child.key = child.ownedKey;
-      return;
-    }
-    case CoderKind::variant: {
-      const VariantTable& table = *coder.variant;
-      const std::size_t index = caseIndex(table, name);
-      if (index == table.cases.size()) {
-        skipNext_ = true;
-        return;
-      }
-      if (object.hasCase) throw DecodingError(std::string(invalidCaseCount));
-      object.hasCase = true;
-      object.chosenCase = index;
-      const VariantCase& entry = table.cases[index];
-      Frame& child = push(*entry.coder, entry.emplace(object.target));
-      child.step = Step::key;
-      child.key = entry.name;
-      return;
-    }
-    default: {
-      auto& members = static_cast<Value*>(object.target)->asObject();
-      auto [member, added] = members.try_emplace(std::string(name));
-      if (!added) member->second = Value();
-      Frame& child = push(valueCoder(), &member->second);
-      child.step = Step::key;
-      child.key = member->first;
-      return;
-    }
+  switch (object.coder->kind) {
+    case CoderKind::record:
+      return recordKey(object, name);
+    case CoderKind::map:
+      return mapKey(object, name);
+    case CoderKind::variant:
+      return variantKey(object, name);
+    default:
+      return valueKey(object, name);
   }
+}
+
+// Each of these pushes the frame of the member the key names; a push may move the frames, so
+// `object` is not touched after it.
+
+void TypedDecoder::recordKey(Frame& object, std::string_view name) {
+  const RecordTable& table = *object.coder->record;
+  const std::size_t index = fieldIndex(table, name, object.nextField);
+  if (index == table.fields.size()) {
+    skipNext_ = true;
+    return;
+  }
+  const Field& field = table.fields[index];
+  void* member = static_cast<char*>(object.target) + field.offset;
+  // A repeated key replaces what the first one gave, as if it came alone.
+  if (object.seen.test(index) && field.coder->assignDefault) field.coder->assignDefault(member);
+  object.seen.set(index);
+  object.nextField = index + 1;
+  Frame& child = push(*field.coder, member);
+  child.step = Step::key;
+  child.key = field.name;
+}
+
+void TypedDecoder::mapKey(Frame& object, std::string_view name) {
+  const Coder& coder = *object.coder;
+  void* value = coder.map.emplace(object.target, name);
+  Frame& child = push(*coder.element, value);
+  child.ownedKey.assign(name);
+  child.step = Step::key;
+  child.key = child.ownedKey;
+}
+
+void TypedDecoder::variantKey(Frame& object, std::string_view name) {
+  const VariantTable& table = *object.coder->variant;
+  const std::size_t index = caseIndex(table, name);
+  if (index == table.cases.size()) {
+    skipNext_ = true;
+    return;
+  }
+  if (object.hasCase) throw DecodingError(std::string(invalidCaseCount));
+  object.hasCase = true;
+  object.chosenCase = index;
+  const VariantCase& entry = table.cases[index];
+  Frame& child = push(*entry.coder, entry.emplace(object.target));
+  child.step = Step::key;
+  child.key = entry.name;
+}
+
+void TypedDecoder::valueKey(Frame& object, std::string_view name) {
+  auto& members = static_cast<Value*>(object.target)->asObject();
+  auto [member, added] = members.try_emplace(std::string(name));
+  if (!added) member->second = Value();
+  Frame& child = push(valueCoder(), &member->second);
+  child.step = Step::key;
+  child.key = member->first;
 }
 
 void TypedDecoder::finishRecord(Frame& frame) {

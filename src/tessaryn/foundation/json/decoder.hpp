@@ -72,6 +72,10 @@ class TypedDecoder {
   Frame& receiver(Start start);
   Frame& push(const Coder& coder, void* target);
   Frame& pushElement(Frame& array);
+  void recordKey(Frame& object, std::string_view name);
+  void mapKey(Frame& object, std::string_view name);
+  void variantKey(Frame& object, std::string_view name);
+  void valueKey(Frame& object, std::string_view name);
   void complete();
   void finishRecord(Frame& frame);
   void releaseScratch(Frame& frame);

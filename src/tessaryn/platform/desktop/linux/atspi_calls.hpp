@@ -31,7 +31,6 @@ std::size_t callStates(bus::CallBatch& batch, const Element& node);
 std::size_t callAttributes(bus::CallBatch& batch, const Element& node);
 std::size_t callExtents(bus::CallBatch& batch, const Element& node);
 std::size_t callChildren(bus::CallBatch& batch, const Element& node);
-std::size_t callChildAtIndex(bus::CallBatch& batch, const Element& node, int index);
 std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char* interface, const char* name);
 /// The text from code point `start` to `end`; an `end` of -1 reads to the end.
 std::size_t callText(bus::CallBatch& batch, const Element& node, int start, int end);

@@ -57,6 +57,35 @@ std::optional<std::string> urlOf(const bus::BusMessage& reply) {
   return std::nullopt;
 }
 
+// The calls that resolve one node's children; `noCall` where a call was not needed.
+struct ChildrenCalls {
+  std::optional<std::uint32_t> role;
+  std::size_t children = bus::CallBatch::noCall;
+  std::size_t roleCall = bus::CallBatch::noCall;
+  std::size_t text = bus::CallBatch::noCall;
+  std::size_t lateText = bus::CallBatch::noCall;
+};
+
+// A text run or a text leaf has no children; any other node has those its reply lists, grouped by
+// its text when it holds text runs. Nothing when the children could not be read.
+std::optional<ResolvedChildren> childrenOf(const Element& element, const ChildrenCalls& call,
+                                           const bus::CallBatch& batch, const bus::CallBatch& texts) {
+  if (element.isTextRun() || (call.role && isTextLeaf(*call.role))) return ResolvedChildren{};
+  const auto references = batch.reply(call.children).readReferences();
+  if (!references) return std::nullopt;
+  ResolvedChildren children;
+  children.nodes = elementsOf(*references);
+  const auto text = call.text != bus::CallBatch::noCall ? batch.reply(call.text).readString()
+                                                        : texts.reply(call.lateText).readString();
+  const int count = static_cast<int>(children.nodes.size());
+  if (text) {
+    children.logical = logicalChildren(*text, count);
+  } else {
+    for (int child = 0; child < count; ++child) children.logical.push_back({child});
+  }
+  return children;
+}
+
 }  // namespace
 
 std::optional<Element> AtspiDesktop::parent(const Element& element) {
@@ -226,14 +255,7 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
   auto* bus = accessibilityBus();
   if (bus == nullptr) return resolved;
 
-  struct Calls {
-    std::optional<std::uint32_t> role;
-    std::size_t children = bus::CallBatch::noCall;
-    std::size_t roleCall = bus::CallBatch::noCall;
-    std::size_t text = bus::CallBatch::noCall;
-    std::size_t lateText = bus::CallBatch::noCall;
-  };
-  std::vector<Calls> calls(elements.size());
+  std::vector<ChildrenCalls> calls(elements.size());
   bus::CallBatch batch(*bus);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
@@ -260,24 +282,7 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
   texts.wait(limit);
 
   for (std::size_t index = 0; index < elements.size(); ++index) {
-    const auto& call = calls[index];
-    if (elements[index].isTextRun() || (call.role && isTextLeaf(*call.role))) {
-      resolved[index] = ResolvedChildren{};
-      continue;
-    }
-    const auto references = batch.reply(call.children).readReferences();
-    if (!references) continue;
-    ResolvedChildren children;
-    children.nodes = elementsOf(*references);
-    const auto text = call.text != bus::CallBatch::noCall ? batch.reply(call.text).readString()
-                                                          : texts.reply(call.lateText).readString();
-    const int count = static_cast<int>(children.nodes.size());
-    if (text) {
-      children.logical = logicalChildren(*text, count);
-    } else {
-      for (int child = 0; child < count; ++child) children.logical.push_back({child});
-    }
-    resolved[index] = std::move(children);
+    resolved[index] = childrenOf(elements[index], calls[index], batch, texts);
   }
   return resolved;
 }

@@ -50,12 +50,6 @@ std::optional<std::uint32_t> BusMessage::readUint32() const {
   return value;
 }
 
-std::optional<bool> BusMessage::readBoolean() const {
-  int value = 0;
-  if (!rewind() || sd_bus_message_read(message_, "b", &value) <= 0) return std::nullopt;
-  return value != 0;
-}
-
 namespace {
 
 std::optional<ObjectReference> readReferenceHere(sd_bus_message* message) {
@@ -122,13 +116,6 @@ std::optional<std::array<std::int32_t, 4>> BusMessage::readFourInt32() const {
     return std::nullopt;
   }
   return values;
-}
-
-std::optional<std::pair<std::string, std::array<std::int32_t, 2>>> BusMessage::readStringAndTwoInt32() const {
-  const char* text = nullptr;
-  std::array<std::int32_t, 2> values{};
-  if (!rewind() || sd_bus_message_read(message_, "sii", &text, &values[0], &values[1]) <= 0) return std::nullopt;
-  return std::pair{std::string(text), values};
 }
 
 std::optional<std::string> BusMessage::readVariantString() const {

@@ -40,7 +40,6 @@ class BusMessage {
   std::optional<std::string> readString() const;
   std::optional<std::int32_t> readInt32() const;
   std::optional<std::uint32_t> readUint32() const;
-  std::optional<bool> readBoolean() const;
   /// "(so)"
   std::optional<ObjectReference> readReference() const;
   /// "a(so)"
@@ -53,8 +52,6 @@ class BusMessage {
   std::optional<std::array<std::int32_t, 4>> readInt32Quad() const;
   /// "iiii", as four separate values.
   std::optional<std::array<std::int32_t, 4>> readFourInt32() const;
-  /// "sii": a string and two integers, as text searches answer.
-  std::optional<std::pair<std::string, std::array<std::int32_t, 2>>> readStringAndTwoInt32() const;
 
   /// The value of a property answer ("v"), which must hold the type named by `contents` ("s", "b",
   /// "i", "(so)").

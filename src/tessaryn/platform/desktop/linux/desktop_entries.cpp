@@ -14,7 +14,7 @@ namespace tessaryn::desktop {
 namespace {
 
 // Desktop entries are small; anything larger is not one.
-constexpr std::uintmax_t maximumEntryBytes = 256 * 1024;
+constexpr std::uintmax_t maximumEntryBytes = std::uintmax_t{256} * 1024;
 // A folder tree of entries is shallow; deeper links are not followed.
 constexpr int maximumFolderDepth = 4;
 
@@ -71,6 +71,7 @@ std::filesystem::file_time_type modificationTime(const std::filesystem::path& fo
 
 void DesktopEntries::refreshIfChanged() {
   std::vector<std::filesystem::file_time_type> now;
+  now.reserve(folders_.size());
   for (const auto& folder : folders_) now.push_back(modificationTime(folder));
   if (loaded_ && now == seen_) return;
   seen_ = std::move(now);
