@@ -1,11 +1,15 @@
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_apply.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cleanup_fixture.hpp"
@@ -162,6 +166,55 @@ TEST(CleanupApply, AStopBetweenItemsKeepsTheRest) {
   EXPECT_EQ(result.completed, 1);
   EXPECT_EQ(result.errors, (std::vector<std::string>{"Cleanup stopped after 1 item(s). Remaining files were kept."}));
   EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
+}
+
+// Rewrites a file where it stands, keeping its size, mode and modification time, so that only its
+// bytes tell.
+void rewriteInPlaceUnseen(const fs::path& file) {
+  struct stat before{};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  std::string bytes = readFixtureFile(file);
+  ASSERT_FALSE(bytes.empty());
+  bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
+  std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+  const std::array<timespec, 2> times{before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times.data(), 0), 0);
+}
+
+// What happens to the library while the run is under way (here, while the first item goes to the
+// Trash) is caught before the next item is touched: an original whose bytes alone changed, or the
+// chat's transcript saved again.
+TEST(CleanupApply, ProvesEachItemAgainJustBeforeItActs) {
+  const auto changingWhileTrashing = [](UpdatedLibrary& library, const std::function<void()>& change) {
+    const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+    EXPECT_EQ(plan.files, 2);
+    const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
+      const fs::path location = inner(item);
+      change();
+      return location;
+    };
+    const auto result = applyCleanup(plan, library.config, trash, library.context);
+    EXPECT_EQ(result.completed, 1);
+    EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
+    return result.errors;
+  };
+  {
+    UpdatedLibrary library;
+    const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+    const fs::path second = plan.selections.at(1).file.path;
+    EXPECT_EQ(changingWhileTrashing(library, [&] { rewriteInPlaceUnseen(second); }),
+              (std::vector<std::string>{"Cleanup stopped after 1 item(s): Configuration error: A reviewed file "
+                                        "changed. Review the remaining files again."}));
+  }
+  {
+    UpdatedLibrary library;
+    const fs::path transcript = library.store / "transcripts" / (library.row().transcriptID.text() + ".json");
+    const std::string saved = readFixtureFile(transcript) + " ";
+    EXPECT_EQ(changingWhileTrashing(library, [&] { testing::writeFixtureFile(transcript, saved); }),
+              (std::vector<std::string>{
+                  "Cleanup stopped after 1 item(s): Configuration error: A reviewed file changed. Review cleanup "
+                  "again."}));
+  }
 }
 
 TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
