@@ -7,9 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "cleanup_fixture.hpp"
@@ -168,19 +166,6 @@ TEST(CleanupApply, AStopBetweenItemsKeepsTheRest) {
   EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
 }
 
-// Rewrites a file where it stands, keeping its size, mode and modification time, so that only its
-// bytes tell.
-void rewriteInPlaceUnseen(const fs::path& file) {
-  struct stat before{};
-  ASSERT_EQ(::stat(file.c_str(), &before), 0);
-  std::string bytes = readFixtureFile(file);
-  ASSERT_FALSE(bytes.empty());
-  bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
-  std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << bytes;
-  const std::array<timespec, 2> times{before.st_atim, before.st_mtim};
-  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times.data(), 0), 0);
-}
-
 // What happens to the library while the run is under way (here, while the first item goes to the
 // Trash) is caught before the next item is touched: an original whose bytes alone changed, or the
 // chat's transcript saved again.
@@ -202,7 +187,7 @@ TEST(CleanupApply, ProvesEachItemAgainJustBeforeItActs) {
     UpdatedLibrary library;
     const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
     const fs::path second = plan.selections.at(1).file.path;
-    EXPECT_EQ(changingWhileTrashing(library, [&] { rewriteInPlaceUnseen(second); }),
+    EXPECT_EQ(changingWhileTrashing(library, [&] { CleanupFixture::rewriteInPlaceUnseen(second); }),
               (std::vector<std::string>{"Cleanup stopped after 1 item(s): Configuration error: A reviewed file "
                                         "changed. Review the remaining files again."}));
   }
