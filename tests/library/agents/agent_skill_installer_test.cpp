@@ -125,5 +125,16 @@ TEST(AgentSkillInstaller, RefusesAFolderReachedThroughALink) {
   EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
+// A home at the root of the file system (as some service accounts have) is its own parent: the
+// walk up from the skill folder still ends there, and still finds a link on the way.
+TEST(AgentSkillInstaller, AHomeAtTheRootEndsTheWalkAndStillFindsALink) {
+  const TemporaryFolder place("skill-root-home");
+  const fs::path real = fs::weakly_canonical(place.path());
+  fs::create_directories(real / "home/.claude");
+  EXPECT_NO_THROW(AgentSkillInstaller::ensureNotRedirected(real / "home/.claude/skills", "/"));
+  fs::create_directory_symlink(real / "home", real / "linked");
+  EXPECT_THROW(AgentSkillInstaller::ensureNotRedirected(real / "linked/.claude/skills", "/"), TessarynError);
+}
+
 }  // namespace
 }  // namespace tessaryn

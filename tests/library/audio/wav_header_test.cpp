@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,19 @@ TEST(WAVInfoRepair, RewritesOnlyTheTwoSizesOfAnUnfinishedRecording) {
   after.recoveredUnfinishedRecording = true;
   EXPECT_EQ(after, before);
   EXPECT_FALSE(WAVInfo::repairUnfinishedHeader(file));
+}
+
+// A recording past 4 GiB cannot state its sizes; both fields say the most they can hold.
+TEST(WAVInfoRepair, SizesBeyondWhatTheHeaderHoldsAreWrittenAsItsLargest) {
+  TemporaryFolder folder;
+  const auto file = folder / "mic.wav";
+  writeFixtureFile(file, WAVFixture().format().data("", 0).raw(pcm16(rampSamples(50))).bytes());
+  std::filesystem::resize_file(file, (std::uintmax_t{1} << 32) + 4096);  // sparse: no disk is used
+  ASSERT_TRUE(WAVInfo::repairUnfinishedHeader(file));
+  std::string header(64, '\0');
+  std::ifstream(file, std::ios::binary).read(header.data(), static_cast<std::streamsize>(header.size()));
+  EXPECT_EQ(sizeAt(header, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(sizeAt(header, 40), 0xFFFFFFFFu);
 }
 
 TEST(WAVInfoRepair, LeavesFinishedAndBrokenFilesAlone) {

@@ -4,17 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "support/present.hpp"
 #include "tessaryn/library/chats/views/chat_library_groups.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using enum AgentChatKind;
 
 Uuid idOf(int number) {
   char text[37];
   std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", number);
-  return *Uuid::parse(text);
+  return present(Uuid::parse(text));
 }
 
 /// A chat of the provider "codex" started `number` minutes after an epoch, so a higher number is newer.
@@ -59,6 +62,7 @@ std::string shape(const ChatLibraryNode& node) {
 
 std::vector<std::string> shapes(const ChatLibraryGroupPage& page) {
   std::vector<std::string> trees;
+  trees.reserve(page.groups.size());
   for (const auto& group : page.groups) trees.push_back(shape(group));
   return trees;
 }

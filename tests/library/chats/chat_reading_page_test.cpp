@@ -4,10 +4,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "support/present.hpp"
 #include "tessaryn/library/chats/views/agent_chat_reading_page.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using enum AgentChatBlockKind;
 
@@ -33,6 +36,7 @@ std::string shown(const AgentChatDisplayBlock& block) {
 
 std::vector<std::string> shownBlocks(const AgentChatReadingPage& page) {
   std::vector<std::string> lines;
+  lines.reserve(page.blocks.size());
   for (const auto& block : page.blocks) lines.push_back(shown(block));
   return lines;
 }
@@ -48,12 +52,12 @@ TEST(ChatReadingPage, CutsALongTextBlockAcrossPages) {
   EXPECT_EQ(shownBlocks(first), std::vector<std::string>{"0:0:0 text abcd"});
   EXPECT_EQ(first.next, (AgentChatCursor{0, 0, 4}));
 
-  const auto second = AgentChatReadingPage::build(twoMessages, *first.next, 4, 10);
+  const auto second = AgentChatReadingPage::build(twoMessages, present(first.next), 4, 10);
   EXPECT_EQ(shownBlocks(second), std::vector<std::string>{"0:0:4 text efgh +"});
   EXPECT_EQ(second.next, (AgentChatCursor{0, 0, 8}));
 
   // Two characters of the budget remain after the last piece, so the next message starts.
-  const auto third = AgentChatReadingPage::build(twoMessages, *second.next, 4, 10);
+  const auto third = AgentChatReadingPage::build(twoMessages, present(second.next), 4, 10);
   EXPECT_EQ(shownBlocks(third), (std::vector<std::string>{"0:0:8 text ij +", "1:0:0 text ta"}));
   EXPECT_EQ(third.next, (AgentChatCursor{1, 0, 2}));
   EXPECT_EQ(third.blocks[0].role, "assistant");
@@ -107,7 +111,7 @@ TEST(ChatReadingPage, CountsCharactersAndNeverSplitsOne) {
   EXPECT_EQ(first.blocks[0].range, (AgentChatTextRange{0, 4}));
   EXPECT_EQ(first.blocks[0].role, "Speaker 2");
   EXPECT_EQ(first.next, (AgentChatCursor{0, 0, 2}));
-  const auto second = AgentChatReadingPage::build(segments, *first.next, 2, 10);
+  const auto second = AgentChatReadingPage::build(segments, present(first.next), 2, 10);
   EXPECT_EQ(second.blocks[0].range, (AgentChatTextRange{4, 1}));
   EXPECT_EQ(second.blocks[0].id, "0:0:4");
 }

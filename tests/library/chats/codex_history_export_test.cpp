@@ -33,8 +33,8 @@ Value::Object turn(std::string id) {
 /// Two pages of active threads (with entries to skip), an archived page that repeats one of them,
 /// and the turns of each.
 Value::Object history(std::string firstName = "First", std::string secondStatus = "idle") {
-  const Value::Array firstPage{thread("a/b", firstName), thread("t2", std::nullopt, secondStatus), Value::Object{},
-                               Value::Object{{"id", 5}}};
+  const Value::Array firstPage{thread("a/b", firstName), thread("t2", std::nullopt, std::move(secondStatus)),
+                               Value::Object{}, Value::Object{{"id", 5}}};
   const Value::Array secondPage{thread("ab?", "Third")};
   const Value::Array archivedPage{thread("t2", "renamed when archived"), thread("old", "Archived one")};
   return {

@@ -119,7 +119,7 @@ std::string pathOfKeys(std::size_t count) {
 TEST(CopilotChangeLog, HoldsItsLimits) {
   // 64 keys reach in; 65 do not. The arrays nest deep enough for 63 indexes.
   std::string nested = "0";
-  for (int level = 0; level < 64; ++level) nested = "[" + nested + "]";
+  for (int level = 0; level < 64; ++level) nested = "[" + std::move(nested) + "]";
   const std::string deep = R"({"kind":0,"v":{"requests":)" + nested + "}}\n";
   EXPECT_NE(replayed(deep + R"({"kind":1,"k":)" + pathOfKeys(64) + R"(,"v":1})"), "refused");
   EXPECT_EQ(replayed(deep + R"({"kind":1,"k":)" + pathOfKeys(65) + R"(,"v":1})"), "refused");

@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "support/present.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/library/chats/readers/copilot_chat_session.hpp"
 #include "tessaryn/library/chats/readers/copilot_json_values.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using enum AgentChatBlockKind;
 using Message = AgentConversation::Message;
@@ -41,11 +44,13 @@ constexpr std::string_view sessionStart =
     R"({"type":"session.start","data":{"sessionId":"abc","startTime":"2024-05-01T10:00:00.000Z"}})";
 
 TEST(CopilotCLIEvents, ReadsMessagesToolsAndEvents) {
+  constexpr std::string_view answerWithTools =
+      R"({"type":"assistant.message","data":{"reasoningText":"Think","content":"Sure",)"
+      R"("toolRequests":[{"toolCallId":"t1","name":"bash"},{"toolCallId":"t2"}]}})";
   const std::string log = lines({
       sessionStart,
       R"({"type":"user.message","data":{"content":"List the files"}})",
-      R"({"type":"assistant.message","data":{"reasoningText":"Think","content":"Sure",)"
-      R"("toolRequests":[{"toolCallId":"t1","name":"bash"},{"toolCallId":"t2"}]}})",
+      answerWithTools,
       R"({"type":"tool.execution_start","data":{"toolCallId":"t1","toolName":"bash"}})",
       R"({"type":"tool.execution_start","data":{"toolCallId":"t3","toolName":"grep"}})",
       R"({"type":"tool.execution_start","data":{"toolCallId":"t3"}})",
@@ -59,7 +64,7 @@ TEST(CopilotCLIEvents, ReadsMessagesToolsAndEvents) {
   const AgentConversation& chat = conversations.front();
   EXPECT_EQ(chat.externalID, "cli/abc");
   EXPECT_EQ(chat.title, "List the files");
-  EXPECT_EQ(chat.startedAt, *parseISO8601("2024-05-01T10:00:00Z"));
+  EXPECT_EQ(chat.startedAt, present(parseISO8601("2024-05-01T10:00:00Z")));
   EXPECT_EQ(chat.original.string(), log);
   EXPECT_TRUE(chat.messageMetadata.empty());
 

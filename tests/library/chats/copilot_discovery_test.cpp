@@ -47,7 +47,8 @@ class CopilotDiscovery : public ::testing::Test {
   /// Two editors, each with a workspace, the global chat folders and a profile.
   void editors(const std::string& base) const {
     for (const std::string editor : {"Code", "Code - Insiders"}) {
-      const std::string user = base + "/" + editor + "/User/";
+      std::string user = base;
+      user.append("/").append(editor).append("/User/");
       file(user + "workspaceStorage/w1/chatSessions/a.json");
       file(user + "workspaceStorage/w1/chatSessions/b.JSONL");
       file(user + "workspaceStorage/w1/chatSessions/notes.txt");

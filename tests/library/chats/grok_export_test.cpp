@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support/error_message.hpp"
+#include "support/present.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/foundation/json/value.hpp"
@@ -11,6 +12,8 @@
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using AgentTranscriptParser::grokDate;
 using AgentTranscriptParser::parseGrokExport;
@@ -43,11 +46,11 @@ constexpr std::string_view branchingExport = R"({"conversations": [{
 TEST(GrokExport, ReadsAReplyTreeInTimeOrder) {
   const auto conversations = read(branchingExport);
   ASSERT_TRUE(conversations);
-  ASSERT_EQ(conversations->size(), 1u);
-  const AgentConversation& chat = conversations->front();
+  ASSERT_EQ(present(conversations).size(), 1u);
+  const AgentConversation& chat = present(conversations).front();
   EXPECT_EQ(chat.externalID, "c1");
   EXPECT_EQ(chat.title, "Trip");
-  EXPECT_EQ(chat.startedAt, *parseISO8601("2024-03-01T10:00:00Z"));
+  EXPECT_EQ(chat.startedAt, present(parseISO8601("2024-03-01T10:00:00Z")));
 
   // The response without a date sorts first, as the most distant past.
   const std::vector<AgentConversation::Message> messages = {
@@ -62,23 +65,24 @@ TEST(GrokExport, ReadsAReplyTreeInTimeOrder) {
   EXPECT_EQ(chat.messageBlocks[3],
             (std::vector<AgentChatBlock>{{AgentChatBlockKind::text, std::nullopt, std::nullopt, 0, 13}}));
 
-  const AgentMessageMetadata& orphan = *chat.messageMetadata[0];
+  const AgentMessageMetadata& orphan = present(chat.messageMetadata[0]);
   EXPECT_EQ(orphan.parentID, "gone");
   EXPECT_FALSE(orphan.parentMessageIndex);
   EXPECT_FALSE(orphan.createdAt);
   EXPECT_EQ(orphan.displayDescription(), "Parent not included in export");
 
-  const AgentMessageMetadata& prompt = *chat.messageMetadata[1];
+  const AgentMessageMetadata& prompt = present(chat.messageMetadata[1]);
   EXPECT_EQ(prompt.childIDs, (std::vector<std::string>{"r2", "r3"}));
   EXPECT_EQ(prompt.path, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(prompt.createdAt, Date::fromSecondsSince1970(1709287200));
   EXPECT_EQ(prompt.displayDescription(), "Root message \xC2\xB7 2 branches");
 
-  EXPECT_EQ(chat.messageMetadata[2]->childIDs, std::vector<std::string>{"r9"});
-  EXPECT_EQ(chat.messageMetadata[2]->createdAt, Date::fromSecondsSince1970(1709287230));
-  const AgentMessageMetadata& selected = *chat.messageMetadata[3];
+  const AgentMessageMetadata& answer = present(chat.messageMetadata[2]);
+  EXPECT_EQ(answer.childIDs, std::vector<std::string>{"r9"});
+  EXPECT_EQ(answer.createdAt, Date::fromSecondsSince1970(1709287230));
+  const AgentMessageMetadata& selected = present(chat.messageMetadata[3]);
   EXPECT_TRUE(selected.selectedLeaf);
-  EXPECT_FALSE(chat.messageMetadata[2]->selectedLeaf);
+  EXPECT_FALSE(answer.selectedLeaf);
   EXPECT_EQ(selected.parentMessageIndex, 1);
   EXPECT_EQ(selected.displayDescription(), "Reply to message 2 \xC2\xB7 Selected endpoint in export");
 
@@ -91,17 +95,18 @@ TEST(GrokExport, RecognisesItsThreeShapesAndNothingElse) {
   constexpr std::string_view record = R"({"conversation": {"id": "a"}, "responses": []})";
   const auto single = read(record);
   ASSERT_TRUE(single);
-  ASSERT_EQ(single->size(), 1u);
-  EXPECT_EQ(single->front().title, "Grok conversation");
-  EXPECT_EQ(single->front().startedAt, fallback);
-  EXPECT_EQ(single->front().messages,
+  ASSERT_EQ(present(single).size(), 1u);
+  const AgentConversation& chat = present(single).front();
+  EXPECT_EQ(chat.title, "Grok conversation");
+  EXPECT_EQ(chat.startedAt, fallback);
+  EXPECT_EQ(chat.messages,
             (std::vector<AgentConversation::Message>{
                 {"Import notice",
                  "[This Grok conversation has no response records in the export. Original conversation metadata is "
                  "preserved.]"}}));
-  EXPECT_EQ(single->front().messageMetadata, std::vector<std::optional<AgentMessageMetadata>>{std::nullopt});
+  EXPECT_EQ(chat.messageMetadata, std::vector<std::optional<AgentMessageMetadata>>{std::nullopt});
 
-  EXPECT_EQ(read("[" + std::string(record) + "," + std::string(record) + "]")->size(), 2u);
+  EXPECT_EQ(present(read("[" + std::string(record) + "," + std::string(record) + "]")).size(), 2u);
   EXPECT_FALSE(read(R"([{"mapping": {}}, {"title": "x"}])"));  // an account export
   EXPECT_FALSE(read(R"({"conversations": [{"conversation": {}}, 3]})"));
   EXPECT_FALSE(read(R"({"title": "x"})"));

@@ -32,6 +32,7 @@ struct Passage {
 
 std::vector<Passage> passagesOf(const Transcript& transcript) {
   std::vector<Passage> passages;
+  passages.reserve(transcript.segments.size());
   for (const Segment& segment : transcript.segments) passages.push_back({segment.start, segment.end, segment.text});
   return passages;
 }

@@ -91,6 +91,9 @@ TEST(ArchiveManifest, FirstOfDuplicateRowsWinsAndOnlyRequiredKeysAreWritten) {
      "revisionID":"r1","importedAt":"2024-05-01T12:00:00Z","inputBytes":"12"}])");
   EXPECT_THROW(ArchiveManifest::load(file), json::DecodingError);
   EXPECT_TRUE(ArchiveManifest::load(folder / "missing.json").rows().empty());
+  // A manifest that cannot even be looked for is not a missing one: a run would save over it.
+  std::filesystem::create_directory_symlink("loop", folder / "loop");
+  EXPECT_THROW(ArchiveManifest::load(folder / "loop/manifest.json"), std::filesystem::filesystem_error);
 }
 
 TEST(AgentCollectionLease, OneHolderAtATimeAndLeftOverRecordsAreCleared) {

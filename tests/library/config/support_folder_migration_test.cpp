@@ -6,11 +6,14 @@
 #include <string>
 
 #include "support/file_size_limit.hpp"
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/os/support_folders.hpp"
 
 namespace tessaryn {
 namespace {
+
+using testing::present;
 
 using testing::readFixtureFile;
 using testing::TemporaryFolder;
@@ -105,8 +108,8 @@ TEST_F(SupportFolderMigrationTest, AFailedMoveLeavesBothWhereTheyWere) {
   EXPECT_FALSE(outcome.moved);
   EXPECT_EQ(outcome.rewrittenPaths, 0);
   ASSERT_TRUE(outcome.warning);
-  EXPECT_TRUE(outcome.warning->starts_with("Could not move the support folder to " + product.string() + ": "))
-      << *outcome.warning;
+  const std::string& warning = present(outcome.warning);
+  EXPECT_TRUE(warning.starts_with("Could not move the support folder to " + product.string() + ": ")) << warning;
   EXPECT_EQ(readFixtureFile(legacy / "config.json"), "{}");
   EXPECT_EQ(readFixtureFile(product), "a file in the way");
 }
@@ -125,9 +128,10 @@ TEST_F(SupportFolderMigrationTest, SettingsWhosePathsCannotFollowAreReported) {
     EXPECT_TRUE(outcome.moved) << settings;
     EXPECT_EQ(outcome.rewrittenPaths, 0);
     ASSERT_TRUE(outcome.warning) << settings;
-    EXPECT_TRUE(outcome.warning->starts_with("The support folder was moved to " + product.string() +
-                                             ", but the folder paths in its config.json could not be updated: "))
-        << *outcome.warning;
+    const std::string& warning = present(outcome.warning);
+    EXPECT_TRUE(warning.starts_with("The support folder was moved to " + product.string() +
+                                    ", but the folder paths in its config.json could not be updated: "))
+        << warning;
     EXPECT_EQ(readFixtureFile(product / "config.json"), settings);
   }
 }

@@ -194,6 +194,27 @@ int withBtrfsVolume(const fs::path& image, const fs::path& mountPoint, const std
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Each quiet period must have lasted its whole length; one short of it, or a blocked or manual
+// setting, keeps the pass from starting on its own.
+TEST(CanonicalCompression, StartsOnItsOwnOnlyAfterEveryQuietPeriod) {
+  const struct {
+    bool automatic;
+    bool blocked;
+    double first;
+    double second;
+    double third;
+    bool due;
+  } cases[] = {
+      {true, false, 300, 300, 60, true},    {true, false, 1e6, 1e6, 1e6, true},   {false, false, 300, 300, 60, false},
+      {true, true, 300, 300, 60, false},    {true, false, 299.9, 300, 60, false}, {true, false, 300, 299.9, 60, false},
+      {true, false, 300, 300, 59.9, false}, {true, false, 60, 300, 300, false},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(isCanonicalCompressionDue(test.automatic, test.blocked, test.first, test.second, test.third), test.due)
+        << test.automatic << test.blocked << " " << test.first << " " << test.second << " " << test.third;
+  }
+}
+
 TEST(CanonicalCompression, CompressesForRealOnBtrfs) {
   testing::TemporaryFolder folder("btrfs");
   const fs::path image = folder / "volume.img";

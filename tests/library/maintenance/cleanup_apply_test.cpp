@@ -1,7 +1,9 @@
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_apply.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +148,42 @@ TEST(CleanupApply, AStopBetweenItemsKeepsTheRest) {
   EXPECT_EQ(result.completed, 1);
   EXPECT_EQ(result.errors, (std::vector<std::string>{"Cleanup stopped after 1 item(s). Remaining files were kept."}));
   EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
+}
+
+// What happens to the library while the run is under way (here, while the first item goes to the
+// Trash) is caught before the next item is touched: an original whose bytes alone changed, or the
+// chat's transcript saved again.
+TEST(CleanupApply, ProvesEachItemAgainJustBeforeItActs) {
+  const auto changingWhileTrashing = [](UpdatedLibrary& library, const std::function<void()>& change) {
+    const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+    EXPECT_EQ(plan.files, 2);
+    const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
+      const fs::path location = inner(item);
+      change();
+      return location;
+    };
+    const auto result = applyCleanup(plan, library.config, trash, library.context);
+    EXPECT_EQ(result.completed, 1);
+    EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
+    return result.errors;
+  };
+  {
+    UpdatedLibrary library;
+    const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+    const fs::path second = plan.selections.at(1).file.path;
+    EXPECT_EQ(changingWhileTrashing(library, [&] { CleanupFixture::rewriteInPlaceUnseen(second); }),
+              (std::vector<std::string>{"Cleanup stopped after 1 item(s): Configuration error: A reviewed file "
+                                        "changed. Review the remaining files again."}));
+  }
+  {
+    UpdatedLibrary library;
+    const fs::path transcript = library.store / "transcripts" / (library.row().transcriptID.text() + ".json");
+    const std::string saved = readFixtureFile(transcript) + " ";
+    EXPECT_EQ(changingWhileTrashing(library, [&] { testing::writeFixtureFile(transcript, saved); }),
+              (std::vector<std::string>{
+                  "Cleanup stopped after 1 item(s): Configuration error: A reviewed file changed. Review cleanup "
+                  "again."}));
+  }
 }
 
 TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {

@@ -1,8 +1,13 @@
 #include "cleanup_fixture.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <fstream>
+#include <stdexcept>
 
 #include "support/error_message.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
@@ -110,6 +115,18 @@ std::string escapedSlashes(const std::string& path) {
     escaped.push_back(c);
   }
   return escaped;
+}
+
+void CleanupFixture::rewriteInPlaceUnseen(const fs::path& file) {
+  struct stat before{};
+  if (::stat(file.c_str(), &before) != 0) throw std::runtime_error("The file to rewrite is missing.");
+  std::string bytes = readFixtureFile(file);
+  if (bytes.empty()) throw std::runtime_error("The file to rewrite is empty.");
+  bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
+  std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << bytes;
+  const std::array<timespec, 2> times{before.st_atim, before.st_mtim};
+  if (::utimensat(AT_FDCWD, file.c_str(), times.data(), 0) != 0)
+    throw std::runtime_error("The modification time could not be put back.");
 }
 
 }  // namespace tessaryn::testing

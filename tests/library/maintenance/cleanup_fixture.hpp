@@ -41,6 +41,9 @@ class CleanupLibrary {
   MoveToTrash moveToTrash() const;
   /// Paths of every regular file below `folder`, relative to it, sorted.
   static std::vector<std::string> filesBelow(const std::filesystem::path& folder);
+  /// Changes the last byte of a file where it stands and puts its modification time back, so that
+  /// its size, mode, inode and time are all as before and only its bytes tell.
+  static void rewriteInPlaceUnseen(const std::filesystem::path& file);
 };
 
 /// Holds the temporary home of a `CleanupFixture`, so that it exists before the library in it.

@@ -7,6 +7,8 @@
 
 #include "cleanup_fixture.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/json/tessaryn_json.hpp"
+#include "tessaryn/library/model/transcript.hpp"
 
 namespace tessaryn {
 namespace {
@@ -118,6 +120,46 @@ TEST(ExportRetirement, ANoteChangedSinceReviewMovesNothing) {
   moved.destinations = {{"x", (library.home / "elsewhere").string(), "", std::nullopt}};
   EXPECT_EQ(refusalOf([&] { applyExportRetirement(plan, moved, library.moveToTrash(), library.context); }),
             "Storage configuration changed. Review exported copies again.");
+}
+
+// Before anything moves, each note must still be the bytes reviewed and its transcript the one
+// that confirmed it.
+TEST(ExportRetirement, ANoteRewrittenUnseenOrATranscriptSavedSinceReviewMovesNothing) {
+  const auto refusalAfter = [](const std::function<void(const RetiredExportSelection&)>& change) {
+    ExportedLibrary library;
+    const auto plan = reviewExportRetirement(library.config, library.context);
+    EXPECT_EQ(plan.files, 3);
+    change(plan.selections.at(2));
+    const std::string refusal =
+        refusalOf([&] { applyExportRetirement(plan, library.config, library.moveToTrash(), library.context); });
+    EXPECT_TRUE(CleanupFixture::filesBelow(library.trash).empty());
+    return refusal;
+  };
+  constexpr std::string_view changed = "A reviewed export or canonical transcript changed. Review again.";
+  EXPECT_EQ(refusalAfter([](const RetiredExportSelection& selection) {
+              CleanupFixture::rewriteInPlaceUnseen(selection.note.path);
+            }),
+            changed);
+  EXPECT_EQ(refusalAfter([](const RetiredExportSelection& selection) {
+              writeFixtureFile(selection.canonical.path, readFixtureFile(selection.canonical.path) + " ");
+            }),
+            changed);
+}
+
+TEST(ExportRetirement, ATranscriptWithoutPassagesConfirmsNoNote) {
+  ExportedLibrary library;
+  const auto before = reviewExportRetirement(library.config, library.context);
+  ASSERT_EQ(before.files, 3);
+  const fs::path canonical = before.selections[0].canonical.path;
+  Transcript emptied = TessarynJSON::decode<Transcript>(readFixtureFile(canonical));
+  ASSERT_FALSE(emptied.exports.empty());
+  emptied.segments.clear();
+  writeFixtureFile(canonical, TessarynJSON::encode(emptied));
+
+  const auto plan = reviewExportRetirement(library.config, library.context);
+  EXPECT_EQ(plan.files, 2);
+  EXPECT_EQ(plan.exclusions.at(before.selections[0].note.path),
+            "Configuration error: Canonical transcript does not confirm this export.");
 }
 
 TEST(ExportRetirement, AFailingMoveStopsAfterTheNotesAlreadyMoved) {

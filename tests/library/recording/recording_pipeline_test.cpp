@@ -88,6 +88,7 @@ TEST_F(RecordingPipelineTest, EndsACaptureWhateverItsSourcesDo) {
   EXPECT_EQ(first->stops, 1);
   EXPECT_EQ(last->stops, 1);
   EXPECT_EQ(pipeline->activeTranscriptID(), std::nullopt);
+  EXPECT_EQ(pipeline->activeSourceCount(), 0U) << "no source outlives its capture";
   EXPECT_FALSE(store->load(id).endedAt) << "left to recovery";
 
   auto refusing = sourceOf(TrackKind::systemAudio, started, TessarynError::permissionDenied("no screen recording"));
@@ -96,6 +97,7 @@ TEST_F(RecordingPipelineTest, EndsACaptureWhateverItsSourcesDo) {
   EXPECT_EQ(before->stops, 1);
   EXPECT_EQ(pipeline->captureOwner(), std::nullopt);
   EXPECT_EQ(pipeline->activeTranscriptID(), std::nullopt);
+  EXPECT_EQ(pipeline->activeSourceCount(), 0U);
 
   EXPECT_EQ(configurationMessage([&] { pipeline->stop(); }), "No active recording to stop.");
   EXPECT_EQ(configurationMessage([&] { pipeline->renameActiveRecording("x"); }), "No active recording to rename.");

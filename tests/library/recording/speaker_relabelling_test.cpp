@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/present.hpp"
-
 #include "recording_fixture.hpp"
 #include "support/library/speakers/memory_profile_store.hpp"
 #include "support/library/speakers/scripted_sample_extractor.hpp"
@@ -87,6 +85,35 @@ TEST_F(SpeakerRelabellingTest, RefusesToOverwriteAChangedRecording) {
     EXPECT_EQ(error.message(), "The recording changed during voice matching. Try again.");
   }
   EXPECT_EQ(store->load(transcript.id).segments, transcript.segments);
+}
+
+// Chats are relabelled like recordings; only a real run saves and exports, and only what changed.
+TEST_F(SpeakerRelabellingTest, RelabelsEveryStoredTranscriptNewestFirst) {
+  const Transcript older = meeting();
+  clock.advance(60);
+  Transcript chat = meeting();
+  chat.source = "agent-codex";
+  store->save(chat);
+  clock.advance(60);
+  const Transcript silent = savedRecording(12, 0);
+
+  const std::vector<SpeakerRelabelReport> dry = relabelAllSpeakers(*pipeline, true);
+  ASSERT_EQ(dry.size(), 3U);
+  EXPECT_EQ(dry[0].id, silent.id);
+  EXPECT_EQ(dry[1].id, chat.id);
+  EXPECT_EQ(dry[2].id, older.id);
+  EXPECT_EQ(dry[1].relabeledCount, 1);
+  EXPECT_EQ(store->load(chat.id), chat);
+
+  const std::vector<SpeakerRelabelReport> reports = relabelAllSpeakers(*pipeline, false);
+  ASSERT_EQ(reports.size(), 3U);
+  EXPECT_EQ(reports[0].relabeledCount, 0);
+  for (const Transcript& changed : {chat, older}) {
+    const Transcript saved = store->load(changed.id);
+    EXPECT_EQ(testing::present(saved.speakerNames).at("1"), "Grace");
+    EXPECT_EQ(saved.exports.size(), 1U);
+  }
+  EXPECT_TRUE(store->load(silent.id).exports.empty());
 }
 
 TEST_F(SpeakerRelabellingTest, RelabelsAndExportsEveryFinishedMeetingThatChanged) {

@@ -5,16 +5,18 @@
 #include <string>
 
 #include "support/loopback_http_server.hpp"
+#include "support/present.hpp"
 #include "tessaryn/foundation/json/coding_error.hpp"
 
 namespace tessaryn {
 namespace {
 
 using testing::LoopbackHttpServer;
+using testing::present;
 using testing::ScriptedResponse;
 
 AppStoreUpdateConfiguration configuration() {
-  return *AppStoreUpdateConfiguration::make("1234567890", "app.tessaryn.desktop", "0.13.1", "14.5");
+  return present(AppStoreUpdateConfiguration::make("1234567890", "app.tessaryn.desktop", "0.13.1", "14.5"));
 }
 
 StoreLookupError::Kind kindOfFailure(const std::function<void()>& action) {
@@ -79,7 +81,7 @@ TEST(AppStoreUpdate, TheFirstResultOfThisApplicationIsItsRelease) {
   const auto ours = resultText("1234567890", "app.tessaryn.desktop", "0.14.0");
   const auto release = configuration().release(replyOf(other + "," + ours));
   ASSERT_TRUE(release);
-  EXPECT_EQ(*release, (AppStoreRelease{"0.14.0", "14.0", "https://apps.apple.com/app/id1234567890"}));
+  EXPECT_EQ(present(release), (AppStoreRelease{"0.14.0", "14.0", "https://apps.apple.com/app/id1234567890"}));
 
   EXPECT_EQ(configuration().release(R"({"results":[]})"), std::nullopt);
   const auto wrongCase = resultText("1234567890", "app.Tessaryn.desktop", "0.14.0");

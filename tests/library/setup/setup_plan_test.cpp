@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
@@ -15,6 +16,7 @@
 namespace tessaryn {
 namespace {
 
+using testing::present;
 using testing::readFixtureFile;
 using testing::TemporaryFolder;
 using testing::writeFixtureFile;
@@ -96,8 +98,8 @@ TEST_F(SetupPlanTest, AnswersWithinTheRulesAreTaken) {
   EXPECT_EQ(plan.after.microphoneDevice, "USB Mic");
   EXPECT_EQ(plan.after.transcriptionEngine, "parakeet");
   EXPECT_EQ(plan.after.transcriptionLanguage, "zh_Hant-TW");
-  EXPECT_EQ(plan.after.preferences->keepAudioDays, 30);
-  EXPECT_FALSE(plan.after.preferences->deleteAudioAfterExport);
+  EXPECT_EQ(present(plan.after.preferences).keepAudioDays, 30);
+  EXPECT_FALSE(present(plan.after.preferences).deleteAudioAfterExport);
   ASSERT_TRUE(apply(plan));
   EXPECT_EQ(load().capture.microphoneDeviceName, "USB Mic");
   EXPECT_EQ(load().retention.keepAudioDays, 30);
@@ -146,6 +148,7 @@ TEST_F(SetupPlanTest, AnExportFolderReplacesOnlyThePathOfTheNotesDestination) {
     config.destinations = test.destinations;
     const auto proposed = SetupChoices{.exportFolder = "/chosen"}.applied(config, {}, environment);
     std::vector<std::string> paths;
+    paths.reserve(proposed.destinations.size());
     for (const auto& destination : proposed.destinations) paths.push_back(destination.path);
     EXPECT_EQ(paths, test.paths);
     EXPECT_EQ(proposed.destinations.front().bodyTemplate, test.destinations.front().bodyTemplate);
@@ -228,8 +231,8 @@ TEST_F(SetupPlanTest, ADetectionAnswerCopiesTheStandAloneSettingsIntoTheFile) {
   const auto legacyText = readFixtureFile(legacyFile);
 
   const auto plan = preview({.stopReminders = false});
-  EXPECT_TRUE(plan.before.preferences->stopReminders);
-  EXPECT_FALSE(plan.after.preferences->stopReminders);
+  EXPECT_TRUE(present(plan.before.preferences).stopReminders);
+  EXPECT_FALSE(present(plan.after.preferences).stopReminders);
   ASSERT_TRUE(apply(plan));
   auto expected = legacy;
   expected.stopGuard.enabled = false;

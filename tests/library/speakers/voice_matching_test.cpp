@@ -68,6 +68,8 @@ TEST(SpeakerMatcher, WantsALeadOverTheRunnerUp) {
   // Two profiles with the same top score leave no lead at all.
   const auto twin = profileOf("Twin", {axis({0})});
   EXPECT_TRUE(SpeakerMatcher::match({{"1", axis({0})}}, {first, twin}, 0.1, 0.0001).empty());
+  // A lead of exactly the margin is enough; with no margin asked for, even a tie is.
+  EXPECT_EQ(SpeakerMatcher::match({{"1", axis({0})}}, {first, twin}, 0.1, 0).size(), 1U);
 }
 
 TEST(SpeakerMatcher, GivesEachProfileToItsClosestSpeakerOnly) {

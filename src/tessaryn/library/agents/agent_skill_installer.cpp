@@ -94,8 +94,8 @@ void ensureNotRedirected(const fs::path& folder, const fs::path& home) {
   const fs::path base = home.lexically_normal();
   for (fs::path step = folder.lexically_normal(); isInside(step, base); step = step.parent_path()) {
     struct stat info{};
-    if (::lstat(step.c_str(), &info) != 0) continue;
-    if (!S_ISDIR(info.st_mode)) throw userManaged(folder);
+    if (::lstat(step.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) throw userManaged(folder);
+    if (step == step.parent_path()) break;  // the root, its own parent, is the last step
   }
 }
 

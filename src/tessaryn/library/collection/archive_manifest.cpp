@@ -41,7 +41,11 @@ ArchiveManifest::ArchiveManifest(std::vector<AgentArchiveEntry> rows) : rows_(st
 
 ArchiveManifest ArchiveManifest::load(const std::filesystem::path& file) {
   std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return {};
+  const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
+  // Only a manifest known to be absent reads as empty; one that could not be looked for would be
+  // saved over by the run that took it for new.
+  if (!std::filesystem::status_known(status)) throw std::filesystem::filesystem_error("symlink_status", file, error);
+  if (!std::filesystem::exists(status)) return {};
   return ArchiveManifest(TessarynJSON::decode<std::vector<AgentArchiveEntry>>(readRegularFile(file, largestManifest)));
 }
 

@@ -281,6 +281,59 @@ std::string speakerLogLine(const std::string& label, const Transcript& transcrip
   return label + " -> unknown";
 }
 
+// The saved voices that may still name a speaker: eligible for the meeting's participants, under a
+// name that no speaker of the transcript has yet.
+std::vector<SpeakerProfile> unclaimedProfiles(const std::vector<SpeakerProfile>& profiles, const Transcript& transcript,
+                                              const std::map<std::string, std::string>& names) {
+  std::vector<SpeakerProfile> candidates;
+  for (SpeakerProfile& profile : SpeakerMatcher::eligibleProfiles(profiles, transcript.participants)) {
+    const bool nameTaken = std::ranges::any_of(names, [&](const auto& entry) { return entry.second == profile.name; });
+    if (!nameTaken) candidates.push_back(std::move(profile));
+  }
+  return candidates;
+}
+
+using Embeddings = std::map<std::string, std::vector<float>>;
+
+Embeddings unnamedEmbeddings(const Embeddings& embeddings, const std::map<std::string, std::string>& names) {
+  Embeddings unnamed;
+  for (const auto& [label, vector] : embeddings) {
+    if (!names.contains(label)) unnamed.emplace(label, vector);
+  }
+  return unnamed;
+}
+
+// Gives each matched label its saved name, on its passages as well unless the name is blank.
+void nameMatchedSpeakers(Transcript& transcript, std::map<std::string, std::string> names,
+                         const std::map<std::string, SpeakerMatch>& matches) {
+  for (const auto& [label, match] : matches) {
+    const std::string_view name = trimmed(match.name);
+    if (!name.empty()) {
+      for (Segment& segment : transcript.segments) {
+        const auto* anonymous = std::get_if<speaker::Anonymous>(&segment.speaker);
+        if (anonymous && anonymous->_0 == label) segment.speaker = speaker::Named{std::string(name)};
+      }
+    }
+    names[label] = match.name;
+  }
+  transcript.speakerNames = names.empty() ? std::nullopt : std::optional(std::move(names));
+}
+
+// "Speakers: " and one line per voice of the transcript, in speaker order.
+std::string speakerLog(const Embeddings& embeddings, const Transcript& transcript,
+                       const std::map<std::string, SpeakerMatch>& matches) {
+  std::vector<std::string> labels;
+  labels.reserve(embeddings.size());
+  for (const auto& entry : embeddings) labels.push_back(entry.first);
+  std::string text = "Speakers: ";
+  bool first = true;
+  for (const std::string& label : SpeakerMatcher::orderedSpeakerIDs(std::move(labels))) {
+    text += (first ? "" : ", ") + speakerLogLine(label, transcript, matches);
+    first = false;
+  }
+  return text;
+}
+
 /// Names the voices that no diarizer or refiner named after the saved voice they match. Profiles
 /// are only read. Returns the speaker log, or nothing when there was nothing to match.
 std::optional<std::string> matchSavedVoices(ProcessingRun& run) {
@@ -299,40 +352,14 @@ std::optional<std::string> matchSavedVoices(ProcessingRun& run) {
   }
   if (profiles.empty()) return std::nullopt;
 
+  const Embeddings& embeddings = *transcript.speakerEmbeddings;
   const std::map<std::string, std::string> names =
       transcript.speakerNames.value_or(std::map<std::string, std::string>{});
-  std::vector<SpeakerProfile> candidates;
-  for (SpeakerProfile& profile : SpeakerMatcher::eligibleProfiles(profiles, transcript.participants)) {
-    const bool nameTaken = std::ranges::any_of(names, [&](const auto& entry) { return entry.second == profile.name; });
-    if (!nameTaken) candidates.push_back(std::move(profile));
-  }
-  std::map<std::string, std::vector<float>> unnamed;
-  for (const auto& [label, vector] : *transcript.speakerEmbeddings) {
-    if (!names.contains(label)) unnamed.emplace(label, vector);
-  }
   const auto matches =
-      SpeakerMatcher::match(unnamed, candidates, settings.speakerMatchThreshold, settings.speakerMatchMargin);
-  std::map<std::string, std::string> named = names;
-  for (const auto& [label, match] : matches) {
-    const std::string_view name = trimmed(match.name);
-    if (!name.empty()) {
-      for (Segment& segment : transcript.segments) {
-        const auto* anonymous = std::get_if<speaker::Anonymous>(&segment.speaker);
-        if (anonymous && anonymous->_0 == label) segment.speaker = speaker::Named{std::string(name)};
-      }
-    }
-    named[label] = match.name;
-  }
-  transcript.speakerNames = named.empty() ? std::nullopt : std::optional(std::move(named));
-
-  std::vector<std::string> labels;
-  for (const auto& entry : *transcript.speakerEmbeddings) labels.push_back(entry.first);
-  std::string text = "Speakers: ";
-  bool first = true;
-  for (const std::string& label : SpeakerMatcher::orderedSpeakerIDs(std::move(labels))) {
-    text += (first ? "" : ", ") + speakerLogLine(label, transcript, matches);
-    first = false;
-  }
+      SpeakerMatcher::match(unnamedEmbeddings(embeddings, names), unclaimedProfiles(profiles, transcript, names),
+                            settings.speakerMatchThreshold, settings.speakerMatchMargin);
+  nameMatchedSpeakers(transcript, names, matches);
+  std::string text = speakerLog(embeddings, transcript, matches);
   run.report(text);
   return text;
 }

@@ -13,6 +13,18 @@
 
 namespace tessaryn {
 
+/// The meeting-detection and audio-retention answers of setup. It stands outside `SetupSettings`,
+/// which holds it as an optional, so that it is a complete, default-constructible type there.
+struct SetupPreferences {
+  bool meetingDetection = true;
+  bool stopReminders = true;
+  std::optional<std::int64_t> keepAudioDays;
+  bool deleteAudioAfterExport = true;
+
+  bool operator==(const SetupPreferences&) const = default;
+};
+BOOST_DESCRIBE_STRUCT(SetupPreferences, (), (meetingDetection, stopReminders, keepAudioDays, deleteAudioAfterExport))
+
 /// The settings that setup can change, as the user sees them. A setup plan compares these, and only
 /// these, to decide whether the settings on disk are still those that were previewed.
 struct SetupSettings {
@@ -24,15 +36,7 @@ struct SetupSettings {
     bool operator==(const Destination&) const = default;
   };
 
-  /// The meeting-detection and audio-retention answers.
-  struct Preferences {
-    bool meetingDetection = true;
-    bool stopReminders = true;
-    std::optional<std::int64_t> keepAudioDays;
-    bool deleteAudioAfterExport = true;
-
-    bool operator==(const Preferences&) const = default;
-  };
+  using Preferences = SetupPreferences;
 
   /// `markdown` for "folderExport", `local` for "tessarynOnly"; when nothing is stored, `markdown`
   /// exactly when there is a destination.
@@ -52,8 +56,6 @@ struct SetupSettings {
   bool operator==(const SetupSettings&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(SetupSettings::Destination, (), (id, path))
-BOOST_DESCRIBE_STRUCT(SetupSettings::Preferences, (),
-                      (meetingDetection, stopReminders, keepAudioDays, deleteAudioAfterExport))
 BOOST_DESCRIBE_STRUCT(SetupSettings, (),
                       (storage, savedStorage, exportFolders, microphone, systemAudio, microphoneDevice,
                        transcriptionEngine, transcriptionLanguage, preferences))

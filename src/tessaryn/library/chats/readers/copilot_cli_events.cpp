@@ -63,6 +63,7 @@ class EventReader {
   bool hasSession() const { return sessionID_.has_value(); }
 
   AgentConversation conversation(std::string_view bytes) {
+    if (!sessionID_) throw unsupportedTranscript();
     AgentConversation conversation;
     conversation.externalID = "cli/" + *sessionID_;
     conversation.title = title();

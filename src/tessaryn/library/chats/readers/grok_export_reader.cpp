@@ -163,8 +163,9 @@ void addResponses(AgentConversation& conversation, const std::vector<Response>& 
   std::map<std::string, std::int64_t, std::less<>> indexOf;
   std::map<std::string, std::set<std::string>, std::less<>> childrenOf;
   for (std::size_t index = 0; index < responses.size(); ++index) {
-    indexOf.emplace(responses[index].id, static_cast<std::int64_t>(index));
-    if (responses[index].parentID) childrenOf[*responses[index].parentID].insert(responses[index].id);
+    const Response& response = responses[index];
+    indexOf.emplace(response.id, static_cast<std::int64_t>(index));
+    if (const std::optional<std::string>& parentID = response.parentID) childrenOf[*parentID].insert(response.id);
   }
   static const std::set<std::string> noChildren;
   for (const Response& response : responses) {
