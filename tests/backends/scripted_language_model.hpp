@@ -32,7 +32,7 @@ class ScriptedLanguageModel final : public LanguageModel {
   std::vector<Call> calls;
   std::vector<std::string> counted;
 
-  bool isAvailable() override { return available; }
+  bool isAvailable(const std::stop_token&) override { return available; }
   std::optional<std::int64_t> contextSize() const override { return context; }
   std::optional<std::int64_t> tokenCount(std::string_view text, const std::stop_token&) override {
     if (!counter) return std::nullopt;

@@ -142,6 +142,13 @@ TEST_F(SubscriptionModelTest, AcceptsOnlyTheAgentsOwnSubscriptionAnswer) {
       {codex, "Logged in using an API key\n", "", "0", false},
       {codex, "Logged in using ChatGPT\n", "", "2", false},
       {codex, "Logged in using ChatGPT\n\xff", "", "0", false},
+      // A line ends at any line break; the break is not part of the line's text.
+      {codex, "Logged in using ChatGPT\r\n", "", "0", true},
+      {codex, "", "Status:\r\nLogged in using ChatGPT\r\n", "0", true},
+      {codex, "Logged in using ChatGPT\r", "", "0", true},
+      {codex, "Logged in using ChatGPT \r\n", "", "0", false},
+      {codex, "Logged in using ChatGPT\r\r\nLogged in using an API key\r\n", "", "0", true},
+      {codex, "Not logged in\r\nLogged in using ChatGPTs\r\n", "", "0", false},
   };
   home.installAgent("claude");
   home.installAgent("codex");

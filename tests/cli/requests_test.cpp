@@ -318,5 +318,25 @@ TEST_F(CancelledGeneration, TheParentsDeathEndsTheHelperWithinItsGraceAndLeavesN
   EXPECT_TRUE(home.leftoverPrivateFolders().empty());
 }
 
+// A model server that never lists its models must not hold the answer past the grace: the
+// availability probe is cancelled like every other wait of the diary.
+TEST(CancelledDiary, SigtermDuringTheModelProbeIsAnsweredWithinTheGrace) {
+  const StandInAgentHome home;
+  LoopbackHttpServer server({ScriptedResponse::silence()});
+  ChildProcessSession helper({.executable = recorderExecutable(),
+                              .arguments = {"summarize-diary"},
+                              .environment = withServedModel(home, server),
+                              .workingFolder = std::nullopt},
+                             ChildSessionOptions{});
+  helper.write(line(json::encode(diaryRequest(numberedFacts(1)))), Deadline::after(10));
+  ASSERT_TRUE(waitFor([&server] { return !server.requests().empty(); }, 20));
+  ASSERT_EQ(::kill(helper.pid(), SIGTERM), 0);
+  const auto answer = helper.readLine(Deadline::after(graceSeconds + slackSeconds));
+  waitFor([&helper] { return !helper.isRunning(); }, graceSeconds + slackSeconds);
+  const auto termination = helper.stop();
+  EXPECT_EQ(answer, std::optional<std::string>("{\"failure\":{\"code\":\"helperFailed\"}}"));
+  EXPECT_EQ(termination.exitStatus, 1);
+}
+
 }  // namespace
 }  // namespace tessaryn::testing

@@ -10,7 +10,7 @@ namespace {
 
 ActivityDiaryResponse onDeviceNarrative(LanguageModel& model, const ActivityDiaryRequest& request,
                                         const std::stop_token& stop) {
-  requireAvailable(model);
+  requireAvailable(model, stop);
   const auto fits = [&model](std::string_view prompt, const std::stop_token& callStop) {
     return fitsContext(model, prompt, callStop);
   };

@@ -103,7 +103,7 @@ std::vector<std::string> chosenIDs(const std::vector<std::string>& labels, const
 
 ActivityDiaryResponse selectDiaryFacts(LanguageModel& model, const ActivityDiaryRequest& request,
                                        const std::stop_token& stop) {
-  requireAvailable(model);
+  requireAvailable(model, stop);
   const std::string instructions = selectionInstructions(request.level);
   const auto offered = fittingFacts(model, instructions, request.candidates, stop);
   const auto value = model.respond(

@@ -30,10 +30,12 @@ const std::string_view repeatInstructions =
     "does not mean repetition. Different causes, conditions, results, preferences or constraints add useful "
     "information. A plan is redundant if the same action is already reported completed.";
 
-std::string_view availabilityStatus(LanguageModel& model) { return model.isAvailable() ? "available" : "unavailable"; }
+std::string_view availabilityStatus(LanguageModel& model, const std::stop_token& stop) {
+  return model.isAvailable(stop) ? "available" : "unavailable";
+}
 
-void requireAvailable(LanguageModel& model) {
-  if (!model.isAvailable()) throw ActivityProcessingFailure(ActivityProcessingFailure::Code::modelUnavailable);
+void requireAvailable(LanguageModel& model, const std::stop_token& stop) {
+  if (!model.isAvailable(stop)) throw ActivityProcessingFailure(ActivityProcessingFailure::Code::modelUnavailable);
 }
 
 std::int64_t tokenBudget(LanguageModel& model, std::int64_t reserve) {
@@ -42,7 +44,7 @@ std::int64_t tokenBudget(LanguageModel& model, std::int64_t reserve) {
 
 ActivitySemanticComparison compareExcerpts(LanguageModel& model, const ActivityExcerptCandidate& first,
                                            const ActivityExcerptCandidate& second, const std::stop_token& stop) {
-  requireAvailable(model);
+  requireAvailable(model, stop);
   const std::string prompt = comparisonPrompt(first, second);
   const auto count = model.tokenCount(std::string(repeatInstructions) + prompt, stop);
   if (count && *count > tokenBudget(model, shortAnswerReserve)) {

@@ -23,11 +23,13 @@ namespace tessaryn::ActivityLocalSummarizer {
 /// What the repeat comparison is told before it sees two excerpts.
 extern const std::string_view repeatInstructions;
 
-/// "available" or "unavailable". Never fails.
-std::string_view availabilityStatus(LanguageModel& model);
+/// "available" or "unavailable". Fails only with Cancelled, once `stop` is requested while the
+/// model's availability is probed.
+std::string_view availabilityStatus(LanguageModel& model, const std::stop_token& stop);
 
-/// Throws `ActivityProcessingFailure` (modelUnavailable) unless the model is available.
-void requireAvailable(LanguageModel& model);
+/// Throws `ActivityProcessingFailure` (modelUnavailable) unless the model is available, or
+/// Cancelled once `stop` is requested while that is probed.
+void requireAvailable(LanguageModel& model, const std::stop_token& stop);
 
 /// The window assumed for a model that does not tell its own.
 inline constexpr std::int64_t assumedContextTokens = 4096;

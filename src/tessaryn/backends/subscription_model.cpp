@@ -15,6 +15,7 @@
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/process_executable_search.hpp"
 #include "tessaryn/foundation/os/temporary_folders.hpp"
+#include "tessaryn/foundation/text/lines.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
 
 namespace tessaryn {
@@ -134,15 +135,12 @@ bool claudeReportsSubscription(std::string_view answer) {
          method->asString() == ActivitySubscriptionModel::claudeSubscriptionSignIn;
 }
 
+// The line must be the sign-in text exactly; its line break, whichever it is, is not part of it.
 bool codexReportsSubscription(std::string_view answer) {
   if (!isValidUtf8(answer)) return false;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = answer.find('\n', start);
-    if (answer.substr(start, end - start) == ActivitySubscriptionModel::codexSubscriptionSignIn) return true;
-    if (end == std::string_view::npos) return false;
-    start = end + 1;
-  }
+  return std::ranges::any_of(splitLines(answer), [](std::string_view line) {
+    return line == ActivitySubscriptionModel::codexSubscriptionSignIn;
+  });
 }
 
 std::string compact(const json::Value& value) { return json::encode(value, json::EncodingOptions{}); }

@@ -49,7 +49,7 @@ std::optional<std::int64_t> retryLimit(Code code) {
 
 ActivitySummary modelSummary(LanguageModel& model, const ActivitySummaryRequest& request, const std::stop_token& stop,
                              const Clock& clock) {
-  requireAvailable(model);
+  requireAvailable(model, stop);
   Code firstFailure = Code::helperFailed;
   try {
     return semanticSummary(model, request, firstCharacterLimit, stop, clock);

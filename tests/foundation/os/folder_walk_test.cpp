@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/disk/failing_disk.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace tessaryn {
@@ -95,6 +97,41 @@ TEST(WalkFolderTree, SkipsAFolderOrStopsWhenAsked) {
 TEST(WalkFolderTree, RefusesARootThatIsALink) {
   const Tree tree;
   EXPECT_THROW(walk(tree.root / "c-folder-link"), std::filesystem::filesystem_error);
+}
+
+// An entry whose properties the disk cannot read ends the walk, unless its handler takes it; then
+// only that entry is left out (a folder with all it holds).
+TEST(WalkFolderTree, HandsAnEntryWhosePropertiesCannotBeReadToItsHandler) {
+  const Tree tree;
+  testing::FailingDisk disk(tree.root.path());
+  const struct Case {
+    std::string unreadable;
+    std::vector<std::string> visited;
+  } cases[] = {
+      {"a/inner.txt", {"a", "a/empty", "b.json", "c-folder-link", "d-file-link"}},
+      {"a", {"b.json", "c-folder-link", "d-file-link"}},
+  };
+  for (const Case& test : cases) {
+    disk.makeUnreadable(tree.root / test.unreadable, EIO);
+    EXPECT_THROW(walk(tree.root.path()), std::filesystem::filesystem_error) << test.unreadable;
+
+    std::vector<std::string> visited;
+    std::vector<std::filesystem::path> unreadable;
+    walkFolderTree(
+        tree.root.path(),
+        [&](const WalkEntry& entry) {
+          visited.push_back(entry.relativePath.string());
+          return WalkAction::proceed;
+        },
+        {},
+        [&](const std::filesystem::path& entry, const std::error_code& error) {
+          unreadable.push_back(entry);
+          EXPECT_EQ(error.value(), EIO);
+        });
+    EXPECT_EQ(visited, test.visited);
+    EXPECT_EQ(unreadable, std::vector<std::filesystem::path>{tree.root / test.unreadable});
+    disk.disarm();
+  }
 }
 
 }  // namespace

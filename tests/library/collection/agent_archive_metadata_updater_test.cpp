@@ -51,6 +51,13 @@ TEST(NoteMetadataBlock, IsWrittenLastInTheFrontMatterAndReplacedWhereverItStood)
                 "]]\"\nagent_role: \"explorer\"\nagent_path: \"a\\/b\"\n# tessaryn-agent-metadata:end\n"
                 "---\nbody");
   EXPECT_EQ(Updater::applyMetadataBlock(replaced, subagent, "claude-code"), replaced);
+
+  // In place, the same texts, and a second application tells that nothing changed.
+  std::string inPlace = moved;
+  EXPECT_TRUE(Updater::applyMetadataBlockInPlace(inPlace, subagent, "claude-code"));
+  EXPECT_EQ(inPlace, replaced);
+  EXPECT_FALSE(Updater::applyMetadataBlockInPlace(inPlace, subagent, "claude-code"));
+  EXPECT_EQ(inPlace, replaced);
 }
 
 TEST(NoteMetadataBlock, RefusesNotesItCannotPlaceABlockIn) {

@@ -211,6 +211,27 @@ TEST(OriginalSourceBackup, SharedFramesBackUpAndRestoreToTheSameDigest) {
   EXPECT_EQ(library.collect().imported, 0);
 }
 
+// Only a folder of the builder's own name is taken for the leftover of an ended conversion.
+TEST(OriginalSourceBackup, SharingRemovesTheFrameFoldersThatAnEndedConversionLeft) {
+  LargeLibrary library;
+  const fs::path chat = library.store / "agent-imports" / library.row().transcriptID.text();
+  const fs::path leftover = chat / (".parts-" + Uuid::random().text());
+  writeFixtureFile(leftover / "0000.frame", "half a frame");
+  fs::permissions(leftover / "0000.frame", fs::perms::owner_read);
+  writeFixtureFile(chat / ".parts-mine/notes.txt", "mine");
+  fs::create_directory_symlink(library.home.path(), chat / (".parts-" + Uuid::random().text()));
+
+  const auto shared = shareOriginalFrames(library.store, library.context);
+  EXPECT_EQ(shared.skippedChats, 0) << shared.firstError.value_or("");
+  EXPECT_GE(shared.converted, 2);
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(chat / ".parts-mine/notes.txt"));
+  std::size_t links = 0;
+  for (const auto& entry : fs::directory_iterator(chat)) links += entry.is_symlink() ? 1 : 0;
+  EXPECT_EQ(links, 1U) << "a link is not a frame folder";
+  EXPECT_TRUE(fs::exists(library.home / "store")) << "nothing behind the link was touched";
+}
+
 TEST(OriginalSourceBackup, AFrameFolderThatGainedAFileSinceReviewStaysInPlace) {
   LargeLibrary library;
   ASSERT_GE(shareOriginalFrames(library.store, library.context).converted, 1);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "support/disk/failing_disk.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
@@ -171,6 +173,24 @@ TEST(StorageScan, WalksEachFolderOnceAndRefusesAnExportFolderHoldingTheStore) {
   } catch (const TessarynError& error) {
     EXPECT_EQ(error.message(), "A destination contains the transcript store. Choose separate folders before scanning.");
   }
+}
+
+// A disk that cannot tell an entry's properties costs that entry and a warning, not the scan.
+TEST(StorageScan, GoesOnPastAnEntryWhosePropertiesCannotBeRead) {
+  Library library;
+  const auto whole = scanTranscriptStorage(library.config, {}, {}, library.context);
+  ASSERT_NE(library.bucket(whole, Category::transcripts), nullptr);
+  const auto* passages = library.bucket(whole, Category::toolPassages);
+  ASSERT_NE(passages, nullptr);
+
+  testing::FailingDisk disk(library.store);
+  disk.makeUnreadable(library.store / "transcripts/t.json", EIO);
+  const auto report = scanTranscriptStorage(library.config, {}, {}, library.context);
+  EXPECT_EQ(report.warnings, std::vector<std::string>{"A file changed or could not be read. Refresh the preview."});
+  EXPECT_EQ(library.bucket(report, Category::transcripts), nullptr);
+  ASSERT_NE(library.bucket(report, Category::toolPassages), nullptr);
+  EXPECT_EQ(library.bucket(report, Category::toolPassages)->files, passages->files);
+  EXPECT_EQ(report.buckets.size(), whole.buckets.size() - 1);
 }
 
 TEST(StorageScan, StopsWhenAsked) {

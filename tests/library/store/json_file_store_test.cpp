@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "store_fixture.hpp"
@@ -244,6 +245,24 @@ TEST_F(JSONFileStoreTest, ComparesBeforeItWrites) {
   EXPECT_FALSE(store.saveIfUnchanged(edited, other)) << "stored differs from expected";
   EXPECT_EQ(store.load(stored.id), stored);
   EXPECT_TRUE(store.saveIfUnchanged(edited, stored));
+  EXPECT_EQ(store.load(stored.id), edited);
+}
+
+TEST_F(JSONFileStoreTest, ChangesOnlyTheTranscriptThatIsStillAsExpected) {
+  const Transcript stored = recordingAt("Stored", nine);
+  Transcript other = stored;
+  other.title = "Someone else's edit";
+  const auto retitle = [](Transcript& transcript) { transcript.title = "Edited"; };
+
+  EXPECT_FALSE(store.changeIfUnchanged(stored, retitle)) << "nothing stored";
+  store.save(stored);
+  EXPECT_FALSE(store.changeIfUnchanged(other, retitle)) << "stored differs from expected";
+  EXPECT_THROW(store.changeIfUnchanged(stored, [](Transcript&) { throw std::runtime_error("no"); }),
+               std::runtime_error);
+  EXPECT_EQ(store.load(stored.id), stored);
+  EXPECT_TRUE(store.changeIfUnchanged(stored, retitle));
+  Transcript edited = stored;
+  retitle(edited);
   EXPECT_EQ(store.load(stored.id), edited);
 }
 

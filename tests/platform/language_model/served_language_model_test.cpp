@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/loopback_http_server.hpp"
+#include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/json/coding.hpp"
 #include "tessaryn/foundation/json/value.hpp"
 
@@ -75,12 +79,26 @@ TEST(ServedLanguageModel, IsAvailableOnlyWhenTheServerListsTheNamedModel) {
     settings.model = test.model;
     settings.endpoint = test.endpoint;
     ServedLanguageModel model(settings);
-    EXPECT_EQ(model.isAvailable(), test.available) << test.endpoint;
-    EXPECT_EQ(model.isAvailable(), test.available) << "asked again";
+    EXPECT_EQ(model.isAvailable({}), test.available) << test.endpoint;
+    EXPECT_EQ(model.isAvailable({}), test.available) << "asked again";
     expectedRequests += test.listings;
     EXPECT_EQ(server.requests().size(), expectedRequests) << test.endpoint;
   }
   EXPECT_EQ(server.requests().front().target, "/api/tags");
+}
+
+// The listing may be slow to come, but a stop ends the wait at once and is not taken for an answer.
+TEST(ServedLanguageModel, AStoppedProbeEndsItsWaitAndIsMadeAgainAtTheNextAsk) {
+  LoopbackHttpServer server({ScriptedResponse::silence(), ScriptedResponse::json(listing)});
+  ServedLanguageModel model(settingsFor(server));
+  std::stop_source stop;
+  std::jthread stopper([&] {
+    while (server.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop.request_stop();
+  });
+  EXPECT_THROW(model.isAvailable(stop.get_token()), Cancelled);
+  EXPECT_TRUE(model.isAvailable({}));
+  EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST(ServedModelSettings, ComeFromTheEnvironment) {

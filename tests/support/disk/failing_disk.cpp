@@ -35,6 +35,11 @@ struct DiskWatch {
   std::atomic<int> armedOrdinal{0};
   std::atomic<int> armedError{0};
   std::atomic<bool> fired{false};
+
+  // The one entry whose properties cannot be read, by its parent's resolved path and its name.
+  std::atomic<bool> hasUnreadable{false};
+  char unreadableEntry[PATH_MAX]{};
+  std::atomic<int> unreadableError{0};
 };
 
 constinit DiskWatch watch;
@@ -97,6 +102,28 @@ bool failsNow(DiskCall call, Touches touches) {
   return true;
 }
 
+// Whether a status read of `name` as an *at() call resolves it is the unreadable entry; when it is,
+// errno holds its error.
+bool isUnreadable(int folder, const char* name) {
+  if (!watch.active.load(std::memory_order_acquire) || !watch.hasUnreadable.load(std::memory_order_acquire))
+    return false;
+  if (name == nullptr) return false;
+  const int savedError = errno;
+  char full[PATH_MAX];
+  bool named = false;
+  if (name[0] == '/') {
+    named = std::strcmp(name, watch.unreadableEntry) == 0;
+  } else {
+    char base[PATH_MAX];
+    const bool known = folder == AT_FDCWD ? ::getcwd(base, sizeof base) != nullptr : pathOfDescriptor(folder, base);
+    const int length = known ? std::snprintf(full, sizeof full, "%s/%s", base, name) : -1;
+    named =
+        length > 0 && static_cast<std::size_t>(length) < sizeof full && std::strcmp(full, watch.unreadableEntry) == 0;
+  }
+  errno = named ? watch.unreadableError.load() : savedError;
+  return named;
+}
+
 bool createsFile(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
 
 mode_t modeArgument(int flags, std::va_list arguments) {
@@ -156,6 +183,7 @@ FailingDisk::FailingDisk(const std::filesystem::path& folder) {
 
 FailingDisk::~FailingDisk() {
   watch.armed.store(false);
+  watch.hasUnreadable.store(false);
   watch.active.store(false, std::memory_order_release);
 }
 
@@ -180,12 +208,25 @@ void FailingDisk::arm(const DiskFault& fault) {
 
 bool FailingDisk::hasFailed() const { return watch.fired.load(); }
 
-void FailingDisk::disarm() { watch.armed.store(false, std::memory_order_release); }
+void FailingDisk::disarm() {
+  watch.armed.store(false, std::memory_order_release);
+  watch.hasUnreadable.store(false, std::memory_order_release);
+}
+
+void FailingDisk::makeUnreadable(const std::filesystem::path& entry, int error) {
+  watch.hasUnreadable.store(false, std::memory_order_release);
+  const std::filesystem::path absolute = std::filesystem::absolute(entry).lexically_normal();
+  copyFolderName(watch.unreadableEntry,
+                 (std::filesystem::canonical(absolute.parent_path()) / absolute.filename()).string());
+  watch.unreadableError.store(error);
+  watch.hasUnreadable.store(true, std::memory_order_release);
+}
 
 }  // namespace tessaryn::testing
 
 using tessaryn::testing::DiskCall;
 using tessaryn::testing::failsNow;
+using tessaryn::testing::isUnreadable;
 using tessaryn::testing::nextDefinition;
 using tessaryn::testing::touchesDescriptor;
 using tessaryn::testing::touchesName;
@@ -290,4 +331,30 @@ extern "C" int mkdirat(int folder, const char* path, mode_t mode) noexcept {
   static const auto real = nextDefinition<int (*)(int, const char*, mode_t)>("mkdirat");
   if (failsNow(DiskCall::makeFolder, [&] { return touchesName(folder, path); })) return -1;
   return real(folder, path, mode);
+}
+
+// The status reads, which fail only for the unreadable entry.
+
+extern "C" int fstatat(int folder, const char* path, struct stat* status, int flags) noexcept {
+  static const auto real = nextDefinition<int (*)(int, const char*, struct stat*, int)>("fstatat");
+  if (isUnreadable(folder, path)) return -1;
+  return real(folder, path, status, flags);
+}
+
+extern "C" int fstatat64(int folder, const char* path, struct stat64* status, int flags) noexcept {
+  static const auto real = nextDefinition<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+  if (isUnreadable(folder, path)) return -1;
+  return real(folder, path, status, flags);
+}
+
+extern "C" int lstat(const char* path, struct stat* status) noexcept {
+  static const auto real = nextDefinition<int (*)(const char*, struct stat*)>("lstat");
+  if (isUnreadable(AT_FDCWD, path)) return -1;
+  return real(path, status);
+}
+
+extern "C" int lstat64(const char* path, struct stat64* status) noexcept {
+  static const auto real = nextDefinition<int (*)(const char*, struct stat64*)>("lstat64");
+  if (isUnreadable(AT_FDCWD, path)) return -1;
+  return real(path, status);
 }

@@ -19,6 +19,10 @@
 // library is kept apart from tessaryn_test_support so that only the programs that ask for it carry
 // these definitions.
 //
+// Reading an entry's properties is no change, so it is never counted and never walked; a test that
+// needs an entry whose properties cannot be read names it with `makeUnreadable`, and lstat and
+// fstatat (with their 64-bit names) of exactly that entry fail.
+//
 // A test counts the calls of each kind that one clean run of an operation makes (`count`), then
 // walks the fault over every one of them: `arm` makes the Nth call of a kind fail, once, with a
 // chosen errno and without reaching the disk. `walkEveryDiskFault` in disk_fault_walk.hpp does the
@@ -74,8 +78,12 @@ class FailingDisk {
   void arm(const DiskFault& fault);
   /// Whether the armed fault has fired.
   bool hasFailed() const;
-  /// Lets every call through again; the counts go on.
+  /// Lets every call through again, an unreadable entry's too; the counts go on.
   void disarm();
+
+  /// Until `disarm`, every lstat(2) and fstatat(2) of `entry`, a path below the folder, fails with
+  /// `error` without reaching the disk. The entry's name is not resolved: a link stays the link.
+  void makeUnreadable(const std::filesystem::path& entry, int error);
 };
 
 }  // namespace tessaryn::testing

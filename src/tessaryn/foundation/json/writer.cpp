@@ -110,9 +110,14 @@ Writer::~Writer() { finish(); }
 
 void Writer::finish() { out_.resize(used_); }
 
+// The capacity doubles, but past a mebibyte the length, whose new bytes are zeroed and so held in
+// memory, grows a mebibyte at a time: a text of many megabytes holds no more than it uses.
 void Writer::grow(std::size_t count) {
   constexpr std::size_t firstStep = 256;
-  out_.resize(std::max({out_.size() * 2, used_ + count, firstStep}));
+  constexpr std::size_t largestStep = std::size_t{1} << 20;
+  const std::size_t length = std::max({std::min(out_.size() * 2, out_.size() + largestStep), used_ + count, firstStep});
+  if (length > out_.capacity()) out_.reserve(std::max(length, out_.capacity() * 2));
+  out_.resize(length);
 }
 
 inline char* Writer::room(std::size_t count) {

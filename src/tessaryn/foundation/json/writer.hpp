@@ -44,7 +44,7 @@ class Writer {
   void beforeValue();
   void newLine();
   void escaped(std::string_view text);
-  // The string grows in large steps and is written through a pointer; `used_` is its true length.
+  // The string grows in steps and is written through a pointer; `used_` is its true length.
   char* room(std::size_t count);
   void put(char character);
   void put(const char* text, std::size_t count);

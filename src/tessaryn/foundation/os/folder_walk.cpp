@@ -53,8 +53,8 @@ std::vector<std::string> namesIn(const FileDescriptor& folder, const std::filesy
 class Walk {
  public:
   Walk(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit,
-       const UnreadableFolderHandler& unreadableFolder)
-      : root_(root), visit_(visit), unreadableFolder_(unreadableFolder) {}
+       const UnreadableFolderHandler& unreadableFolder, const UnreadableEntryHandler& unreadableEntry)
+      : root_(root), visit_(visit), unreadableFolder_(unreadableFolder), unreadableEntry_(unreadableEntry) {}
 
   // Returns false once the visitor has asked to stop.
   bool walkFolder(const FileDescriptor& folder, const std::filesystem::path& relative) {
@@ -68,8 +68,11 @@ class Walk {
   bool visitEntry(const FileDescriptor& folder, const std::filesystem::path& relative, const std::string& name) {
     struct stat status{};
     if (::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno == ENOENT) return true;
-      throwFileError("lstat", root_ / relative);
+      const int error = errno;
+      if (error == ENOENT) return true;
+      if (!unreadableEntry_) throwFileError("lstat", root_ / relative, error);
+      unreadableEntry_(root_ / relative, std::error_code(error, std::generic_category()));
+      return true;
     }
     const WalkEntry entry = entryOf(relative, status);
     const WalkAction action = visit_(entry);
@@ -123,6 +126,7 @@ class Walk {
   const std::filesystem::path& root_;
   const std::function<WalkAction(const WalkEntry&)>& visit_;
   const UnreadableFolderHandler& unreadableFolder_;
+  const UnreadableEntryHandler& unreadableEntry_;
 };
 
 }  // namespace
@@ -135,9 +139,9 @@ FileType fileTypeOf(mode_t mode) {
 }
 
 void walkFolderTree(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit,
-                    const UnreadableFolderHandler& unreadableFolder) {
+                    const UnreadableFolderHandler& unreadableFolder, const UnreadableEntryHandler& unreadableEntry) {
   const FileDescriptor folder = FileDescriptor::open(root, folderFlags);
-  Walk(root, visit, unreadableFolder).walkFolder(folder, {});
+  Walk(root, visit, unreadableFolder, unreadableEntry).walkFolder(folder, {});
 }
 
 }  // namespace tessaryn

@@ -35,6 +35,9 @@ struct WalkEntry {
 /// Receives a folder below the root that could not be opened or listed, and the reason.
 using UnreadableFolderHandler = std::function<void(const std::filesystem::path& folder, const std::error_code& error)>;
 
+/// Receives an entry below the root whose properties could not be read, and the reason.
+using UnreadableEntryHandler = std::function<void(const std::filesystem::path& entry, const std::error_code& error)>;
+
 /// What a walk does after an entry.
 enum class WalkAction : std::uint8_t {
   proceed,       ///< Go on, and enter the entry when it is a folder.
@@ -51,7 +54,10 @@ enum class WalkAction : std::uint8_t {
 /// Throws the file system's error when `root` or a folder below it cannot be read, and whatever
 /// `visit` throws. With `unreadableFolder` given, a folder below the root that cannot be opened or
 /// listed is handed to it instead and left out, and the walk goes on; `root` itself still throws.
+/// With `unreadableEntry` given, an entry whose properties cannot be read (for a reason other than
+/// its having vanished) is handed to it instead, never visited, and the walk goes on.
 void walkFolderTree(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit,
-                    const UnreadableFolderHandler& unreadableFolder = {});
+                    const UnreadableFolderHandler& unreadableFolder = {},
+                    const UnreadableEntryHandler& unreadableEntry = {});
 
 }  // namespace tessaryn

@@ -183,72 +183,108 @@ void resolveRoots(Refresh& refresh) {
   }
 }
 
-void writeBackupOnce(const std::filesystem::path& backup, std::string_view bytes) {
+// A backup is written once, before the first refresh changes what it keeps.
+bool hasBackup(const std::filesystem::path& backup) {
   std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(backup, error))) return;
+  return std::filesystem::exists(std::filesystem::symlink_status(backup, error));
+}
+
+void writeBackup(const std::filesystem::path& backup, std::string_view bytes) {
   writeFileAtomically(backup, lzfseEncode(bytes));
 }
 
-// The blocks and message metadata of the passages, read again from the chat's original. Passages
-// whose text changed since, and a conversation of another length, keep what they have.
-void refreshBlocks(const Refresh& refresh, const AgentArchiveEntry& row, Transcript& transcript) {
+// The chat's conversation as its original reads now, without the original's bytes: a chat's text
+// is held as few times as may be while its transcript is refreshed.
+std::optional<AgentConversation> reparsedConversation(const Refresh& refresh, const AgentArchiveEntry& row) {
   const std::optional<AgentTranscriptProvider> provider = agentTranscriptProvider(row.provider);
-  if (!provider) return;
+  if (!provider) return std::nullopt;
   const std::filesystem::path original = AgentNoteFiles::revisionSource(row, refresh.chatFolder(row.transcriptID));
-  // The original is released as soon as it is parsed.
-  const std::vector<AgentConversation> conversations =
+  // The original's bytes are released as soon as they are parsed.
+  std::vector<AgentConversation> conversations =
       AgentTranscriptParser::readInput(RawSourceArchive::storedData(original), *provider,
                                        row.inputPath.value_or("source.json"), refresh.options.clock->now());
+  for (auto& conversation : conversations) conversation.original = Bytes();
   const std::string target = row.externalID.substr(0, row.externalID.find(sourceFileMarker));
-  const AgentConversation* conversation = nullptr;
-  for (const auto& parsed : conversations) {
-    if (parsed.externalID == target) {
-      conversation = &parsed;
-      break;
-    }
+  for (auto& conversation : conversations) {
+    if (conversation.externalID == target) return std::move(conversation);
   }
-  if (!conversation && conversations.size() == 1) conversation = &conversations.front();
-  if (!conversation || conversation->messages.size() != transcript.segments.size()) return;
-  for (std::size_t index = 0; index < transcript.segments.size(); ++index) {
-    Segment& segment = transcript.segments[index];
-    if (index >= conversation->messageBlocks.size() || segment.text != conversation->messages[index].text) continue;
-    segment.agentBlocks = conversation->messageBlocks[index];
-    if (index < conversation->messageMetadata.size()) segment.agentMessage = conversation->messageMetadata[index];
-  }
+  if (conversations.size() == 1) return std::move(conversations.front());
+  return std::nullopt;
 }
 
+// Releases a string's buffer now: assigning an empty text would keep it.
+void release(std::string& text) { const std::string released = std::move(text); }
+
+// The stored transcript, its passages copied one at a time with the blocks and message metadata of
+// the conversation read again moved in. Passages whose text changed since, and every passage when
+// the conversation is of another length, keep what they have. What a passage takes of the
+// conversation is released as it is taken, so the copy grows as the conversation shrinks.
+Transcript refreshedCopy(Transcript& stored, std::optional<AgentConversation> conversation) {
+  std::vector<Segment> passages = std::move(stored.segments);
+  Transcript copy;
+  try {
+    copy = stored;
+  } catch (...) {
+    stored.segments = std::move(passages);
+    throw;
+  }
+  stored.segments = std::move(passages);
+  if (conversation && conversation->messages.size() != stored.segments.size()) conversation.reset();
+  copy.segments.reserve(stored.segments.size());
+  for (std::size_t index = 0; index < stored.segments.size(); ++index) {
+    Segment passage = stored.segments[index];
+    if (conversation && index < conversation->messageBlocks.size() &&
+        passage.text == conversation->messages[index].text) {
+      passage.agentBlocks = std::move(conversation->messageBlocks[index]);
+      if (index < conversation->messageMetadata.size())
+        passage.agentMessage = std::move(conversation->messageMetadata[index]);
+    }
+    if (conversation) release(conversation->messages[index].text);
+    copy.segments.push_back(std::move(passage));
+  }
+  return copy;
+}
+
+// The note and its snapshot each take their block in their own buffer, and the note is released
+// before the snapshot is written, so a chat's text is not held four times over. Both are checked before
+// anything is written, so a note or snapshot that takes no block leaves everything as it was.
 void refreshNote(Refresh& refresh, AgentArchiveEntry& row, const AgentChatHierarchy& hierarchy) {
   const bool mayRewrite = !refresh.noteProviders || refresh.noteProviders->contains(row.provider);
   std::error_code error;
   if (!mayRewrite || !row.exportedLocation || !std::filesystem::exists(*row.exportedLocation, error)) return;
   const std::filesystem::path chatFolder = refresh.chatFolder(row.transcriptID);
-  const std::string note = AgentNoteFiles::readNote(*row.exportedLocation);
-  const std::optional<std::string> reference = AgentNoteFiles::noteReference(row, chatFolder);
+  std::string note = AgentNoteFiles::readNote(*row.exportedLocation);
+  std::optional<std::string> reference = AgentNoteFiles::noteReference(row, chatFolder);
   if (!reference) throw TessarynError::configuration("Missing exported-note snapshot. The note was kept.");
-  const std::string rewritten = applyMetadataBlock(note, hierarchy, row.provider);
-  const std::string rewrittenReference = applyMetadataBlock(*reference, hierarchy, row.provider);
-  writeBackupOnce(chatFolder / noteBackupName, note);
-  if (note != *reference) ++refresh.report.editedNotesPreserved;
-  if (rewritten != note) {
-    writeFileAtomically(*row.exportedLocation, rewritten, {.mode = std::nullopt});
+  requireMetadataBlockFits(note);
+  const bool edited = note != *reference;
+  applyMetadataBlockInPlace(*reference, hierarchy, row.provider);
+  if (!hasBackup(chatFolder / noteBackupName)) writeBackup(chatFolder / noteBackupName, note);
+  if (edited) ++refresh.report.editedNotesPreserved;
+  if (applyMetadataBlockInPlace(note, hierarchy, row.provider)) {
+    writeFileAtomically(*row.exportedLocation, note, {.mode = std::nullopt});
     ++refresh.report.notesUpdated;
   }
+  release(note);
   const std::string snapshot = AgentNoteFiles::snapshotName(row.revisionID);
-  writeFileAtomically(chatFolder / snapshot, lzfseEncode(rewrittenReference));
+  writeFileAtomically(chatFolder / snapshot, lzfseEncode(*reference));
   row.exportedSnapshot = snapshot;
 }
 
-// The transcript with the hierarchy and the blocks read again, written by compare-and-write.
+// The transcript with the hierarchy and the blocks read again, written by compare-and-write. The
+// backup's encoding is gone before the copy is made, and the original is parsed only then.
 void refreshTranscript(const Refresh& refresh, const AgentArchiveEntry& row, const AgentChatHierarchy& hierarchy) {
   // Held as the optional that the comparison takes, which a plain transcript would be copied into.
-  const std::optional<Transcript> stored = refresh.store.load(row.transcriptID);
+  std::optional<Transcript> stored = refresh.store.load(row.transcriptID);
   if (!stored->agentProvenance || stored->agentProvenance->revisionID != row.revisionID) {
     throw TessarynError::configuration("Source revision changed. Retry metadata refresh.");
   }
-  Transcript transcript = *stored;
-  if (!refresh.retired.contains(row.transcriptID)) refreshBlocks(refresh, row, transcript);
+  const std::filesystem::path backup = refresh.chatFolder(row.transcriptID) / transcriptBackupName;
+  if (!hasBackup(backup)) writeBackup(backup, TessarynJSON::encode(*stored));
+  std::optional<AgentConversation> conversation;
+  if (!refresh.retired.contains(row.transcriptID)) conversation = reparsedConversation(refresh, row);
+  Transcript transcript = refreshedCopy(*stored, std::move(conversation));
   transcript.agentProvenance->hierarchy = hierarchy;
-  writeBackupOnce(refresh.chatFolder(row.transcriptID) / transcriptBackupName, TessarynJSON::encode(*stored));
   if (!refresh.store.saveIfUnchanged(transcript, stored)) {
     throw TessarynError::configuration("Source revision changed. Retry metadata refresh.");
   }

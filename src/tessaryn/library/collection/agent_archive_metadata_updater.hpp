@@ -56,6 +56,14 @@ AgentMetadataUpdateReport refreshWithLeaseHeld(const std::filesystem::path& stor
 /// metadata block. The note was kept.". Reads and writes no file.
 std::string applyMetadataBlock(std::string_view note, const AgentChatHierarchy& hierarchy, std::string_view provider);
 
+/// The same, in the note's own buffer, so that a note of many megabytes is not held twice; says
+/// whether the note changed. A note that throws is left as it was.
+bool applyMetadataBlockInPlace(std::string& note, const AgentChatHierarchy& hierarchy, std::string_view provider);
+
+/// Throws what `applyMetadataBlock` would throw for the note, and nothing else; copies only its
+/// front matter.
+void requireMetadataBlockFits(std::string_view note);
+
 /// The note without its metadata block, or nothing when it has no supported front matter or an
 /// incomplete block. Two notes that differ only in their blocks, which the refresh owns, are the
 /// same note of the user's.

@@ -14,13 +14,10 @@ void exportNote(CollectionRun& run, const CollectedSource& source, Transcript sa
   const Uuid id = saved.id;
   saved = Transcript();  // what is written back comes from the store
 
-  // Written back by compare-and-write against the transcript as stored, so that a concurrent edit
-  // is never undone.
-  // Held as the optional that the comparison takes, which a plain transcript would be copied into.
-  const std::optional<Transcript> stored = run.store.load(id);
-  Transcript exported = *stored;
-  exported.exports = {record};
-  if (!run.store.saveIfUnchanged(exported, stored)) {
+  // Written back by compare-and-change against the transcript as stored, so that a concurrent edit
+  // is never undone, and without a changed copy of the chat's text beside it.
+  const Transcript stored = run.store.load(id);
+  if (!run.store.changeIfUnchanged(stored, [&record](Transcript& exported) { exported.exports = {record}; })) {
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
   }
 

@@ -85,12 +85,22 @@ std::optional<std::string> withoutMetadataBlock(std::string_view note) {
 }
 
 std::string applyMetadataBlock(std::string_view note, const AgentChatHierarchy& hierarchy, std::string_view provider) {
+  std::string applied(note);
+  applyMetadataBlockInPlace(applied, hierarchy, provider);
+  return applied;
+}
+
+void requireMetadataBlockFits(std::string_view note) { frontMatterWithoutBlock(note); }
+
+// Only the front matter is rebuilt; the body after it stays where it is.
+bool applyMetadataBlockInPlace(std::string& note, const AgentChatHierarchy& hierarchy, std::string_view provider) {
   auto [frontMatter, rest] = frontMatterWithoutBlock(note);
   frontMatter += startMarker;
   frontMatter += blockLines(hierarchy, provider);
   frontMatter += endMarker;
-  frontMatter += note.substr(rest);
-  return frontMatter;
+  if (std::string_view(note).substr(0, rest) == frontMatter) return false;
+  note.replace(0, rest, frontMatter);
+  return true;
 }
 
 }  // namespace tessaryn::AgentArchiveMetadataUpdater

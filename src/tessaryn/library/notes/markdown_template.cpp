@@ -66,17 +66,33 @@ std::string participantsYaml(const std::vector<std::string>& names) {
   return joined(lines, "\n");
 }
 
+// Room for a body rendered into one buffer: its passages' text and, for each, room for its heading
+// and separator. Reserved pages that are never written cost no memory, so the estimate may be
+// generous; one that is short only costs a reallocation.
+constexpr std::size_t passageFrameEstimate = 256;
+
+std::string bodyBuffer(const Transcript& transcript) {
+  std::size_t bytes = 0;
+  for (const auto& passage : transcript.segments) bytes += passage.text.size() + passageFrameEstimate;
+  std::string body;
+  body.reserve(bytes);
+  return body;
+}
+
 // "**Ana** *(09:01:05)*: text" for each passage.
 std::string meetingBody(const Transcript& transcript, const TimeZone& timeZone,
                         const std::optional<std::string>& userName) {
-  std::vector<std::string> lines;
-  lines.reserve(transcript.segments.size());
+  std::string body = bodyBuffer(transcript);
   for (const auto& passage : transcript.segments) {
-    lines.push_back("**" + MarkdownTemplate::speakerLabel(passage.speaker, userName) + "** *(" +
-                    clockText(transcript.startedAt + passage.start, timeZone) +
-                    ")*: " + std::string(trimmed(passage.text)));
+    if (!body.empty()) body += passageSeparator;
+    body.append("**")
+        .append(MarkdownTemplate::speakerLabel(passage.speaker, userName))
+        .append("** *(")
+        .append(clockText(transcript.startedAt + passage.start, timeZone))
+        .append(")*: ")
+        .append(trimmed(passage.text));
   }
-  return joined(lines, passageSeparator);
+  return body;
 }
 
 std::string messageMetadata(const AgentMessageMetadata& message) {
@@ -87,17 +103,19 @@ std::string messageMetadata(const AgentMessageMetadata& message) {
 // One block per message: a numbered heading with the speaker, the message's place in its tree when
 // known, and the text exactly as stored.
 std::string agentBody(const Transcript& transcript) {
-  std::vector<std::string> blocks;
-  blocks.reserve(transcript.segments.size());
+  std::string body = bodyBuffer(transcript);
   for (std::size_t index = 0; index < transcript.segments.size(); ++index) {
     const auto& passage = transcript.segments[index];
-    std::string block =
-        "## Message " + std::to_string(index + 1) + std::string(middleDot) + displayName(passage.speaker) + "\n\n";
-    if (passage.agentMessage) block += messageMetadata(*passage.agentMessage);
-    block += passage.text;
-    blocks.push_back(std::move(block));
+    if (index > 0) body += passageSeparator;
+    body.append("## Message ")
+        .append(std::to_string(index + 1))
+        .append(middleDot)
+        .append(displayName(passage.speaker))
+        .append("\n\n");
+    if (passage.agentMessage) body += messageMetadata(*passage.agentMessage);
+    body += passage.text;
   }
-  return joined(blocks, passageSeparator);
+  return body;
 }
 
 std::string quotedProvenance(const Transcript& transcript, std::string AgentTranscriptProvenance::* field) {
@@ -124,9 +142,8 @@ MarkdownTemplate::Values MarkdownTemplate::values(const Transcript& transcript, 
                                                   const std::optional<std::string>& userName) {
   const auto names = participantNames(transcript);
   const auto participants = participantsYaml(names);
-  const auto agent = agentBody(transcript);
   const auto titleYaml = YamlScalar::quoted(transcript.title);
-  return {
+  Values table{
       {"id", transcript.id.text()},
       {"title", transcript.title},
       {"title_slug", slug(transcript.title)},
@@ -143,12 +160,16 @@ MarkdownTemplate::Values MarkdownTemplate::values(const Transcript& transcript, 
       {"participants_yaml", participants},
       {"attendees_yaml", participants.empty() ? std::string() : "attendees:\n" + participants},
       {"attendees", names.empty() ? std::string() : "Attendees: " + joined(names, ", ")},
-      {"transcript_body", transcript.agentProvenance ? agent : meetingBody(transcript, timeZone, userName)},
-      {"agent_transcript_body", agent},
       {"agent_title_yaml", titleYaml},
       {"agent_conversation_id", quotedProvenance(transcript, &AgentTranscriptProvenance::conversationID)},
       {"agent_revision_id", quotedProvenance(transcript, &AgentTranscriptProvenance::revisionID)},
   };
+  // The bodies hold the whole text of the transcript, so they are moved in, never copied through a
+  // list of pairs.
+  std::string agent = agentBody(transcript);
+  table.emplace("transcript_body", transcript.agentProvenance ? agent : meetingBody(transcript, timeZone, userName));
+  table.emplace("agent_transcript_body", std::move(agent));
+  return table;
 }
 
 std::string MarkdownTemplate::speakerLabel(const Speaker& speaker, const std::optional<std::string>& userName) {

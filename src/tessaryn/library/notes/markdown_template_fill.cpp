@@ -45,13 +45,24 @@ std::optional<Line> ownLine(std::string_view text, const Placeholder& placeholde
   return line;
 }
 
+// At least the bytes of the filled text: the template and the value of every placeholder in it.
+std::size_t filledSizeBound(std::string_view templateText, const MarkdownTemplate::Values& values) {
+  std::size_t bytes = templateText.size();
+  for (auto placeholder = nextPlaceholder(templateText, 0); placeholder;
+       placeholder = nextPlaceholder(templateText, placeholder->end)) {
+    if (const auto found = values.find(placeholder->key); found != values.end()) bytes += found->second.size();
+  }
+  return bytes;
+}
+
 }  // namespace
 
 // Byte offsets serve for positions: every character the rule looks at is ASCII, so they fall where
 // offsets in UTF-16 units would.
 std::string MarkdownTemplate::fill(std::string_view templateText, const Values& values) {
   std::string out;
-  out.reserve(templateText.size());
+  // A body of many megabytes is written into its place once, not copied as the text grows.
+  out.reserve(filledSizeBound(templateText, values));
   std::size_t cursor = 0;
   for (auto placeholder = nextPlaceholder(templateText, 0); placeholder;
        placeholder = nextPlaceholder(templateText, placeholder->end)) {

@@ -217,6 +217,16 @@ bool JSONFileStore::saveIfUnchanged(const Transcript& transcript, const std::opt
   });
 }
 
+bool JSONFileStore::changeIfUnchanged(const Transcript& expected, const std::function<void(Transcript&)>& change) {
+  return withFileLock(root_, canonicalWriteLockName, true, [&] {
+    std::optional<Transcript> current = loadIfStored(expected.id);
+    if (!current || *current != expected) return false;
+    change(*current);
+    writeTranscript(*current);
+    return true;
+  });
+}
+
 bool JSONFileStore::purgeVoiceData(const Uuid& id, Date cutoff, bool dryRun) {
   return withFileLock(root_, canonicalWriteLockName, true, [&] {
     Transcript transcript = load(id);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,13 @@ class JSONFileStore final : public TranscriptStore {
   /// transcript with its id is still `expected` (both absent, or both present and equal), and says
   /// whether it wrote. A stored document that cannot be read fails, and nothing is written.
   bool saveIfUnchanged(const Transcript& transcript, const std::optional<Transcript>& expected) override;
+
+  /// Compare and change, under the canonical write lock: when the transcript stored under
+  /// `expected.id` is still `expected`, applies `change` to it and writes the result, and says
+  /// whether it wrote. What `saveIfUnchanged` does with a changed copy of `expected`, without that
+  /// copy held beside it, for transcripts of many megabytes. `change` runs under the lock and must
+  /// not call a writer of this store; what it throws is passed on, and nothing is written then.
+  bool changeIfUnchanged(const Transcript& expected, const std::function<void(Transcript&)>& change);
 
   /// Under the canonical write lock, clears the voice data of one finished recording: its passage
   /// fingerprints, speaker embeddings and voice review clips (the clip files first). Returns false and

@@ -24,9 +24,10 @@ class LanguageModel {
  public:
   virtual ~LanguageModel() = default;
 
-  /// Whether the model can answer now. Never fails; the first answer may take a probe, which is
-  /// made once for the life of the model.
-  virtual bool isAvailable() = 0;
+  /// Whether the model can answer now. The first answer may take a probe, which is made once for
+  /// the life of the model. Fails only with Cancelled, once `stop` is requested while the probe
+  /// waits; the probe is then made again at the next ask.
+  virtual bool isAvailable(const std::stop_token& stop) = 0;
 
   /// The context window in tokens, when the model tells it.
   virtual std::optional<std::int64_t> contextSize() const = 0;

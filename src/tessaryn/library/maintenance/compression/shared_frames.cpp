@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view markerName = ".shared-frames-v1";
+constexpr std::string_view buildingPrefix = ".parts-";
 constexpr std::uint64_t verificationReserve = 536'870'912;
 constexpr std::int64_t thresholdUnit = 4096;
 constexpr std::size_t progressInterval = 50;
@@ -118,7 +119,7 @@ void verifyAgainstArchive(const fs::path& folder, const fs::path& archive, const
 // A folder being built beside the archive, removed unless it was moved into place.
 class TemporaryFrames {
  public:
-  explicit TemporaryFrames(const fs::path& chat) : path_(chat / (".parts-" + Uuid::random().text())) {
+  explicit TemporaryFrames(const fs::path& chat) : path_(chat / (std::string(buildingPrefix) + Uuid::random().text())) {
     if (::mkdir(path_.c_str(), 0700) != 0) throwFileError("mkdir", path_);
   }
   ~TemporaryFrames() {
@@ -139,6 +140,20 @@ class TemporaryFrames {
   bool moved_ = false;
 };
 
+// A frame folder is built only while its conversion holds the collection lease, so one that is
+// found under the lease was left by a process that ended during a conversion.
+bool isLeftoverFrames(const fs::path& chat, std::string_view name) {
+  if (!name.starts_with(buildingPrefix) || !Uuid::parse(name.substr(buildingPrefix.size()))) return false;
+  struct stat status{};
+  return ::lstat((chat / name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void removeLeftoverFrames(const fs::path& chat) {
+  for (const auto& name : sortedNames(chat)) {
+    if (isLeftoverFrames(chat, name)) fs::remove_all(chat / name);
+  }
+}
+
 class ChatSharing {
  public:
   ChatSharing(const fs::path& chat, const CleanupContext& context, const VolumeSpace& space,
@@ -147,6 +162,7 @@ class ChatSharing {
 
   void run() {
     RawSourceArchive::requireUnredirectedItem(chat_, RawSourceArchive::ItemType::directory);
+    removeLeftoverFrames(chat_);
     std::vector<std::string> archives;
     std::vector<std::string> folders;
     for (const auto& name : sortedNames(chat_)) {

@@ -29,7 +29,9 @@ BOOST_DESCRIBE_STRUCT(OriginalSourceDeduplicationResult, (),
 /// converted under the collection lease, one archive at a time, and only where sharing pays; an
 /// archive is removed only once its frame folder is written, synced, verified frame by frame and
 /// the archive did not change meanwhile. A chat left unconverted gets the marker
-/// ".shared-frames-v1", so that it is not examined again until its revisions change.
+/// ".shared-frames-v1", so that it is not examined again until its revisions change. A frame
+/// folder under construction (".parts-" and a UUID) that an ended process left in a chat is
+/// removed when the chat is next examined under the lease.
 ///
 /// Throws `Cancelled`, the lease's error and failures to read "agent-imports"; every other failure
 /// skips its chat and is counted.

@@ -38,6 +38,7 @@ constexpr std::string_view unavailableRevision =
     "A current source revision is unavailable. Its older revisions were excluded.";
 constexpr std::string_view unreadableFolder = "A folder could not be read. Totals may be incomplete.";
 constexpr std::string_view unscannableRoot = "A configured folder could not be scanned.";
+constexpr std::string_view unreadableEntry = "A file changed or could not be read. Refresh the preview.";
 constexpr std::string_view changedDuringScan =
     "Collection changed during the scan. Refresh the preview before making a storage decision.";
 constexpr std::string_view updateActive =
@@ -196,7 +197,11 @@ class StorageTally {
     try {
       walkFolderTree(
           root.path, [&](const WalkEntry& entry) { return visit(entry, root, nested, isStore); },
-          [&](const fs::path&, const std::error_code&) { warnings_.addCapped(unreadableFolder); });
+          [&](const fs::path&, const std::error_code&) { warnings_.addCapped(unreadableFolder); },
+          [&](const fs::path&, const std::error_code&) {
+            reportProgress();
+            warnings_.addCapped(unreadableEntry);
+          });
     } catch (const Cancelled&) {
       throw;
     } catch (const fs::filesystem_error& error) {

@@ -155,17 +155,18 @@ ServedModelSettings ServedModelSettings::fromEnvironment(const Environment& envi
 
 ServedLanguageModel::ServedLanguageModel(ServedModelSettings settings) : settings_(std::move(settings)) {}
 
-bool ServedLanguageModel::isAvailable() {
-  std::call_once(probed_, [this] { available_ = probe(); });
+// A probe that is cancelled leaves the flag unset, so the next ask probes afresh.
+bool ServedLanguageModel::isAvailable(const std::stop_token& stop) {
+  std::call_once(probed_, [this, &stop] { available_ = probe(stop); });
   return available_;
 }
 
-bool ServedLanguageModel::probe() const {
+bool ServedLanguageModel::probe(const std::stop_token& stop) const {
   if (!isServable(settings_)) return false;
   const auto url = localModelServerURL(settings_.endpoint, listingPath);
   if (!url) return false;
   try {
-    const auto reply = getFromLocalModelServer(*url, settings_.probeLimits);
+    const auto reply = getFromLocalModelServer(*url, settings_.probeLimits, stop);
     return listsModel(json::parse(reply.body), settings_.model.value_or(""));
   } catch (const HttpError&) {
     return false;
@@ -178,7 +179,7 @@ json::Value ServedLanguageModel::respond(std::string_view instructions, std::str
                                          const GenerationSchema& schema, const GenerationOptions& options,
                                          const std::stop_token& stop) {
   throwIfCancelled(stop);
-  if (!isAvailable()) throw LanguageModelError(Kind::assetsUnavailable, "no model is served on this machine");
+  if (!isAvailable(stop)) throw LanguageModelError(Kind::assetsUnavailable, "no model is served on this machine");
   const auto url = localModelServerURL(settings_.endpoint, chatPath);
   if (!url) throw LanguageModelError(Kind::other, "the model server's address is no URL");
   const std::string system = systemText(instructions, schema);

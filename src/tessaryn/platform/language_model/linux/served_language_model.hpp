@@ -49,14 +49,14 @@ class ServedLanguageModel final : public LanguageModel {
 
   explicit ServedLanguageModel(ServedModelSettings settings);
 
-  bool isAvailable() override;
+  bool isAvailable(const std::stop_token& stop) override;
   std::optional<std::int64_t> contextSize() const override { return contextTokens; }
   std::optional<std::int64_t> tokenCount(std::string_view, const std::stop_token&) override { return std::nullopt; }
   json::Value respond(std::string_view instructions, std::string_view prompt, const GenerationSchema& schema,
                       const GenerationOptions& options, const std::stop_token& stop) override;
 
  private:
-  bool probe() const;
+  bool probe(const std::stop_token& stop) const;
 
   ServedModelSettings settings_;
   std::once_flag probed_;
