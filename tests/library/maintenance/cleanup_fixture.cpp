@@ -117,7 +117,7 @@ std::string escapedSlashes(const std::string& path) {
   return escaped;
 }
 
-void CleanupFixture::rewriteInPlaceUnseen(const fs::path& file) {
+void CleanupLibrary::rewriteInPlaceUnseen(const fs::path& file) {
   struct stat before{};
   if (::stat(file.c_str(), &before) != 0) throw std::runtime_error("The file to rewrite is missing.");
   std::string bytes = readFixtureFile(file);
