@@ -28,10 +28,9 @@
 namespace tessaryn {
 namespace {
 
+using bench::peakGrowthMiBOf;
 using bench::reportRatio;
-using bench::resetPeakMemory;
 using bench::secondsOf;
-using bench::statusMiB;
 using bench::toolSeconds;
 
 namespace fs = std::filesystem;
@@ -145,10 +144,8 @@ void BM_FirstRunWithoutNotesAgainstJq(benchmark::State& state) {
   double peakGrowthMiB = 0;
   for (auto _ : state) {
     const fs::path store = sessions().freshStore("first");
-    resetPeakMemory();
-    const double residentBefore = statusMiB("VmRSS");
-    seconds += secondsOf([&] { collectInto(store, false); });
-    peakGrowthMiB = std::max(peakGrowthMiB, statusMiB("VmHWM") - residentBefore);
+    const double growth = peakGrowthMiBOf([&] { seconds += secondsOf([&] { collectInto(store, false); }); });
+    peakGrowthMiB = std::max(peakGrowthMiB, growth);
   }
   const double jq = jqSeconds();
   const double perRun = seconds / static_cast<double>(state.iterations());
@@ -163,10 +160,7 @@ void BM_FirstRunPeakMemoryAgainstLargestInput(benchmark::State& state) {
   double peakGrowthMiB = 0;
   for (auto _ : state) {
     const fs::path store = sessions().freshStore("memory");
-    resetPeakMemory();
-    const double residentBefore = statusMiB("VmRSS");
-    collectInto(store, true);
-    peakGrowthMiB = std::max(peakGrowthMiB, statusMiB("VmHWM") - residentBefore);
+    peakGrowthMiB = std::max(peakGrowthMiB, peakGrowthMiBOf([&] { collectInto(store, true); }));
   }
   const double allowedMiB = 4 * sessions().largestMiB() + 50;
   state.counters["peakGrowthMiB"] = peakGrowthMiB;
@@ -216,15 +210,15 @@ void BM_LargeSessionPeakMemory(benchmark::State& state) {
   double peakGrowthMiB = 0;
   for (auto _ : state) {
     fs::remove_all(store / "library");
-    resetPeakMemory();
-    const double residentBefore = statusMiB("VmRSS");
     AgentTranscriptSource source = sourceFor(store, true);
     source.inputPath = input.string();
-    AgentTranscriptCollector collector;
-    const AgentCollectionReport report =
-        collector.collect({.sources = {source}, .enabled = true, .intervalMinutes = 60}, store / "library");
-    if (!report.errors.empty()) throw std::runtime_error(report.errors.front());
-    peakGrowthMiB = std::max(peakGrowthMiB, statusMiB("VmHWM") - residentBefore);
+    const double growth = peakGrowthMiBOf([&] {
+      AgentTranscriptCollector collector;
+      const AgentCollectionReport report =
+          collector.collect({.sources = {source}, .enabled = true, .intervalMinutes = 60}, store / "library");
+      if (!report.errors.empty()) throw std::runtime_error(report.errors.front());
+    });
+    peakGrowthMiB = std::max(peakGrowthMiB, growth);
   }
   const double inputMiB = static_cast<double>(file.size()) / (1024 * 1024);
   state.counters["inputMiB"] = inputMiB;

@@ -46,10 +46,9 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 namespace tessaryn {
 namespace {
 
+using bench::peakGrowthMiBOf;
 using bench::reportRatio;
-using bench::resetPeakMemory;
 using bench::secondsOf;
-using bench::statusMiB;
 using bench::toolSeconds;
 
 namespace fs = std::filesystem;
@@ -179,10 +178,8 @@ void BM_ColdListPeakMemoryAgainstTheLibrary(benchmark::State& state) {
   double peakGrowthMiB = 0;
   double seconds = 0;
   for (auto _ : state) {
-    const double residentBefore = statusMiB("VmRSS");
-    resetPeakMemory();
-    seconds += secondsOf([&] { coldList(library); });
-    peakGrowthMiB = std::max(peakGrowthMiB, statusMiB("VmHWM") - residentBefore);
+    const double growth = peakGrowthMiBOf([&] { seconds += secondsOf([&] { coldList(library); }); });
+    peakGrowthMiB = std::max(peakGrowthMiB, growth);
   }
   state.counters["listSeconds"] = seconds / static_cast<double>(state.iterations());
   state.counters["libraryMiB"] = library.documentMiB();
