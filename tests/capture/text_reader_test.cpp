@@ -173,6 +173,13 @@ TEST(ActivityTextReader, NeverReadsWhileSecretInputHasTheFocus) {
   EXPECT_EQ(near.reason, Reason::secureInput);
   EXPECT_FALSE(near.observation);
   EXPECT_NE(readWithSecureFieldAbove(12).reason, Reason::secureInput) << "12 elements up is beyond the walk";
+
+  MemoryApplication guarded;
+  guarded.label(guarded.window, testing::firstSentence, {10, 10, 900, 20});
+  guarded.desktop.element(guarded.window).protectedContent = true;
+  const auto refused = guarded.read();
+  EXPECT_EQ(refused.reason, Reason::secureInput) << "a window that holds protected content";
+  EXPECT_FALSE(refused.observation);
 }
 
 TEST(ActivityTextReader, AbandonsAReadWhenSecretInputTakesTheFocusDuringIt) {
