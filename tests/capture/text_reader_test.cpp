@@ -173,6 +173,33 @@ TEST(ActivityTextReader, NeverReadsWhileSecretInputHasTheFocus) {
   EXPECT_EQ(near.reason, Reason::secureInput);
   EXPECT_FALSE(near.observation);
   EXPECT_NE(readWithSecureFieldAbove(12).reason, Reason::secureInput) << "12 elements up is beyond the walk";
+
+  MemoryApplication guarded;
+  guarded.label(guarded.window, testing::firstSentence, {10, 10, 900, 20});
+  guarded.desktop.element(guarded.window).protectedContent = true;
+  const auto refused = guarded.read();
+  EXPECT_EQ(refused.reason, Reason::secureInput) << "a window that holds protected content";
+  EXPECT_FALSE(refused.observation);
+}
+
+TEST(ActivityTextReader, AbandonsAReadWhenSecretInputTakesTheFocusDuringIt) {
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+  const Element secret = app.desktop.add(app.window, {.role = Role::secureTextField, .frame = Rect{10, 40, 300, 20}});
+  CountingDesktop counting(app.desktop);
+  bool walked = false;
+  counting.changeChildren = [&](const Element& parent, std::optional<std::vector<Element>> children) {
+    if (parent == app.window) {
+      walked = true;
+      app.desktop.setFocusedElement(app.application, secret);
+    }
+    return children;
+  };
+  const auto result = ActivityTextReader::read(counting, app.front(), app.preferences);
+  ASSERT_TRUE(walked) << "the focus moved before the walk";
+  EXPECT_EQ(result.reason, Reason::secureInput);
+  EXPECT_FALSE(result.observation);
+  EXPECT_FALSE(result.window);
 }
 
 // A browser known by its Linux name, with an address bar and a page.

@@ -48,6 +48,7 @@ TEST(ActivityWindowContext, MatchesTheWindowUntilItChanges) {
          w.desktop.setFocusedElement(w.application, field);
        },
        Reason::protectedFocus},
+      {[](ReadWindow& w) { w.desktop.element(w.window).protectedContent = true; }, Reason::protectedFocus},
       {[](ReadWindow& w) { w.desktop.element(w.page).url = "https://example.com/b"; }, Reason::sourceLocationChanged},
       {[](ReadWindow& w) { w.desktop.element(w.page).hidden = true; }, Reason::sourceLocationChanged},
   };

@@ -174,6 +174,23 @@ TEST(Capture, EndsWithStatusOneForALineItCannotTake) {
   }
 }
 
+TEST(Capture, TakesACommandLineOfSixtyFourKibibytesAndNoMore) {
+  constexpr std::size_t limit = 65536;
+  // A key the command does not know is passed over, so it pads the line to any length.
+  const auto padded = [](std::size_t length) {
+    const std::string head = R"({"padding":")";
+    const std::string tail = "\"," + heartbeat.substr(1);
+    return head + std::string(length - head.size() - tail.size(), 'x') + tail;
+  };
+  const TemporaryFolder home("home");
+  for (const auto& [length, status] : {std::pair{limit, 0}, std::pair{limit + 1, 1}}) {
+    SCOPED_TRACE(length);
+    Parent parent(environmentWithoutDesktop(home.path()));
+    parent.sendUnread(padded(length));
+    EXPECT_EQ(parent.finish(), status);
+  }
+}
+
 TEST(Capture, EndsWithStatusOneForInputCutInsideALine) {
   const TemporaryFolder home("home");
   Parent parent(environmentWithoutDesktop(home.path()));

@@ -131,6 +131,23 @@ TEST(SummarizeRequest, RefusesALineItCannotRead) {
   }
 }
 
+TEST(SummarizeRequest, TakesALineOfSixtyFourKibibytesAndNoMore) {
+  constexpr std::size_t limit = 65536;
+  const StandInAgentHome home;
+  const std::string segment = json::encode(segmentOf({}));
+  // A key the record does not know is passed over, so it pads the line to any length.
+  const auto padded = [&](std::size_t length) {
+    const std::string head = R"({"padding":")";
+    const std::string tail = "\"," + segment.substr(1);
+    return head + std::string(length - head.size() - tail.size(), 'x') + tail;
+  };
+  const auto taken = runRecorder({"summarize"}, line(padded(limit)), home.variables());
+  EXPECT_EQ(taken.termination.exitStatus, 0) << taken.output;
+  const auto refused = runRecorder({"summarize"}, line(padded(limit + 1)), home.variables());
+  EXPECT_EQ(refused.termination.exitStatus, 1);
+  EXPECT_EQ(refused.output, "{\"error\":\"Invalid activity segment.\"}\n");
+}
+
 TEST(SummarizeRequest, WithoutAModelOnlyASegmentWithNothingToReadIsSummarised) {
   const StandInAgentHome home;
   const auto plain = runRecorder({"summarize"}, line(json::encode(segmentOf({}))), home.variables());
@@ -197,6 +214,22 @@ TEST(DiaryRequest, TakesLongLinesThatOtherRequestsRefuse) {
   EXPECT_EQ(refused.output, "{\"error\":\"Invalid narrative settings.\"}\n");
   EXPECT_EQ(runRecorder({"summarize-diary"}, "{\"id\":1}\n", home.variables()).output,
             "{\"error\":\"Invalid diary request.\"}\n");
+}
+
+TEST(DiaryRequest, TakesALineOfEightMebibytesAndNoMore) {
+  constexpr std::size_t limit = 8388608;
+  const StandInAgentHome home;
+  auto request = diaryRequest(numberedFacts(1));
+  request.id = "";
+  const std::size_t bare = json::encode(request).size();
+  request.id = std::string(limit - bare, 'x');
+  const std::string whole = json::encode(request);
+  ASSERT_EQ(whole.size(), limit);
+  EXPECT_EQ(failureCode(runRecorder({"summarize-diary"}, line(whole), home.variables())), "modelUnavailable");
+  request.id.push_back('x');
+  const auto refused = runRecorder({"summarize-diary"}, line(json::encode(request)), home.variables());
+  EXPECT_EQ(refused.termination.exitStatus, 1);
+  EXPECT_EQ(refused.output, "{\"error\":\"Invalid diary request.\"}\n");
 }
 
 TEST(DiaryRequest, ADayIsSentAgainWithItsCachedPacketsUntilTheMemoryArrives) {

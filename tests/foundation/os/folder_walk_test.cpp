@@ -63,12 +63,15 @@ TEST(WalkFolderTree, ReportsLinksWithoutFollowingThem) {
 TEST(WalkFolderTree, ReportsSizesAndLinkCounts) {
   const Tree tree;
   std::filesystem::create_hard_link(tree.root / "b.json", tree.root / "e-second-name");
-  walkFolderTree(tree.root.path(), [](const WalkEntry& entry) {
+  int named = 0;
+  walkFolderTree(tree.root.path(), [&named](const WalkEntry& entry) {
     if (entry.relativePath == "a/inner.txt") {
+      ++named;
       EXPECT_EQ(entry.size, 5u);
       EXPECT_EQ(entry.linkCount, 1u);
     }
     if (entry.relativePath == "b.json") {
+      ++named;
       EXPECT_EQ(entry.linkCount, 2u);
     }
     struct stat status{};
@@ -78,6 +81,7 @@ TEST(WalkFolderTree, ReportsSizesAndLinkCounts) {
     EXPECT_EQ(entry.allocatedBytes, static_cast<std::uint64_t>(status.st_blocks) * 512);
     return WalkAction::proceed;
   });
+  EXPECT_EQ(named, 2);
 }
 
 TEST(WalkFolderTree, SkipsAFolderOrStopsWhenAsked) {
