@@ -283,6 +283,13 @@ TEST(MCPClientSetup, ReadsCodexListingsAndClaudeFilesOfEveryShape) {
   EXPECT_EQ(claudeStatus(R"({"mcpServers":{"tessaryn":[]}})"), MCPClientSetup::Registration::unreadable);
   clients.variables["CLAUDE_CONFIG_DIR"] = "";
   EXPECT_EQ(claudeStatus(R"({"mcpServers":{}})"), MCPClientSetup::Registration::missing);
+
+  // A file that cannot even be looked for is not a missing one.
+  fs::create_directory_symlink("loop", clients.home / "loop");
+  clients.variables["HOME"] = (clients.home / "loop").string();
+  clients.variables["PATH"] = (clients.home / ".local/bin").string();
+  EXPECT_EQ(MCPClientSetup::registration(TranscriptMCPClient::claudeCode, clients.server, clients.environment()),
+            MCPClientSetup::Registration::unreadable);
 }
 
 }  // namespace
