@@ -206,6 +206,17 @@ TEST(MCPClientSetup, RefusesWhatItMustNotReplace) {
             MCPClientSetup::Registration::clientUnavailable);
 }
 
+// No client tool may change a configuration that could not be backed up, even one that cannot be
+// looked for at all.
+TEST(MCPClientSetup, ChangesNoConfigurationItCouldNotBackUp) {
+  ClientHome clients;
+  fs::create_directory_symlink("loop", clients.home / "loop");
+  clients.variables["CODEX_HOME"] = (clients.home / "loop").string();
+  EXPECT_THROW(clients.connect(TranscriptMCPClient::codex), fs::filesystem_error);
+  EXPECT_EQ(clients.calls("codex"), "mcp|list|--json|\n");
+  EXPECT_TRUE(clients.backups().empty());
+}
+
 TEST(MCPClientSetup, FindsTheCodexConfigurationWhereCodexKeepsIt) {
   struct Case {
     std::optional<std::string> codexHome;
