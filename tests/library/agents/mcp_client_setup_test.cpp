@@ -202,6 +202,17 @@ TEST(MCPClientSetup, RefusesWhatItMustNotReplace) {
             MCPClientSetup::Registration::clientUnavailable);
 }
 
+// No client tool may change a configuration that could not be backed up, even one that cannot be
+// looked for at all.
+TEST(MCPClientSetup, ChangesNoConfigurationItCouldNotBackUp) {
+  ClientHome clients;
+  fs::create_directory_symlink("loop", clients.home / "loop");
+  clients.variables["CODEX_HOME"] = (clients.home / "loop").string();
+  EXPECT_THROW(clients.connect(TranscriptMCPClient::codex), fs::filesystem_error);
+  EXPECT_EQ(clients.calls("codex"), "mcp|list|--json|\n");
+  EXPECT_TRUE(clients.backups().empty());
+}
+
 TEST(MCPClientSetup, FindsTheCodexConfigurationWhereCodexKeepsIt) {
   struct Case {
     std::optional<std::string> codexHome;
@@ -279,6 +290,13 @@ TEST(MCPClientSetup, ReadsCodexListingsAndClaudeFilesOfEveryShape) {
   EXPECT_EQ(claudeStatus(R"({"mcpServers":{"tessaryn":[]}})"), MCPClientSetup::Registration::unreadable);
   clients.variables["CLAUDE_CONFIG_DIR"] = "";
   EXPECT_EQ(claudeStatus(R"({"mcpServers":{}})"), MCPClientSetup::Registration::missing);
+
+  // A file that cannot even be looked for is not a missing one.
+  fs::create_directory_symlink("loop", clients.home / "loop");
+  clients.variables["HOME"] = (clients.home / "loop").string();
+  clients.variables["PATH"] = (clients.home / ".local/bin").string();
+  EXPECT_EQ(MCPClientSetup::registration(TranscriptMCPClient::claudeCode, clients.server, clients.environment()),
+            MCPClientSetup::Registration::unreadable);
 }
 
 }  // namespace

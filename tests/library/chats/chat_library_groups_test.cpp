@@ -166,6 +166,10 @@ TEST(ChatLibraryGroups, PagesTopLevelGroups) {
   EXPECT_EQ(middle.groups.front().summary.id, idOf(38));  // the 8th newest
   EXPECT_TRUE(middle.hasMore());
 
+  // Groups that fill their last page exactly: an offset past them still shows that page whole.
+  EXPECT_EQ(pageOf(15, 100).offset, 30);
+  EXPECT_EQ(pageOf(15, 100).groups.size(), 15u);
+
   EXPECT_EQ(pageOf(0, 0).groups.size(), 1u);
   EXPECT_EQ(pageOf(20, -5).offset, 0);
   EXPECT_FALSE(pageOf(20, -5).hasPrevious());

@@ -37,6 +37,7 @@ constexpr const char* chatC = "11111111-2222-4333-8444-555555555555.json";
 class HalvingCompression final : public TransparentCompression {
  public:
   bool compresses = true;
+  std::function<void(const fs::path& copy)> meddle;  ///< What goes wrong with a copy once written.
 
   void writeCompressedCopy(const fs::path& source, const fs::path& copy, const std::stop_token&) const override {
     fs::copy_file(source, copy);
@@ -45,6 +46,7 @@ class HalvingCompression final : public TransparentCompression {
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     ::utimensat(AT_FDCWD, copy.c_str(), times, AT_SYMLINK_NOFOLLOW);
     ::chmod(copy.c_str(), status.st_mode & 07777);
+    if (meddle) meddle(copy);
     struct stat written{};
     ::lstat(copy.c_str(), &written);
     if (compresses) extents_[written.st_ino] = written.st_blocks / 2;
@@ -122,6 +124,32 @@ TEST(CanonicalCompression, AClaimTheDiskCannotCreateIsNotCalledAnotherRun) {
       EXPECT_EQ(error.code().value(), ENOSPC) << ordinal;
     }
     EXPECT_TRUE(disk.hasFailed()) << ordinal;
+  }
+}
+
+// A copy that is not the original's twin, in its bytes or its mode, never takes its place.
+TEST(CanonicalCompression, KeepsTheOriginalWhenTheCopyDiffers) {
+  const auto changedBytes = [](const fs::path& copy) {
+    struct stat before{};
+    ::lstat(copy.c_str(), &before);
+    std::fstream(copy, std::ios::binary | std::ios::in | std::ios::out) << 'z';
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ::utimensat(AT_FDCWD, copy.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  };
+  const auto changedMode = [](const fs::path& copy) { ::chmod(copy.c_str(), 0604); };
+  for (const auto& meddle : {std::function<void(const fs::path&)>(changedBytes), std::function(changedMode)}) {
+    Store store;
+    store.compression.meddle = meddle;
+    const auto result = store.run();
+    EXPECT_EQ(result.compressed, 0);
+    ASSERT_EQ(result.errors.size(), 1U);
+    EXPECT_NE(result.errors[0].find("Canonical compression verification failed. The original was kept."),
+              std::string::npos)
+        << result.errors[0];
+    EXPECT_EQ(readFixtureFile(store.root / "transcripts" / chatA), std::string(40000, 'a'));
+    EXPECT_EQ(readFixtureFile(store.root / "transcripts" / chatB), std::string(20000, 'b'));
+    for (const auto& entry : fs::directory_iterator(store.root / "transcripts"))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
   }
 }
 

@@ -58,6 +58,11 @@ TEST(TranscriptLibraryQuery, ClampsThePageToTheRowsThatPass) {
   }
   std::vector<TranscriptSummary> many(300, rowAt(nine));
   EXPECT_EQ(recordings(0, 1000).page(many).rows.size(), 200u);
+  // Rows that fill their last page exactly: an offset past them still shows that page whole.
+  const std::vector<TranscriptSummary> forty(rows.begin(), rows.begin() + 40);
+  const auto last = recordings(100, 20).page(forty);
+  EXPECT_EQ(last.offset, 20);
+  EXPECT_EQ(last.rows.size(), 20u);
 
   const auto none = recordings(30).page({});
   EXPECT_TRUE(none.rows.empty());

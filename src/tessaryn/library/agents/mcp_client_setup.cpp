@@ -210,7 +210,10 @@ std::optional<fs::path> findExecutable(TranscriptMCPClient client, const Environ
 
 std::optional<Object> claudeServerEntry(const fs::path& configuration) {
   std::error_code error;
-  if (!fs::exists(fs::symlink_status(configuration, error))) return std::nullopt;
+  const fs::file_status status = fs::symlink_status(configuration, error);
+  // Only a file known to be absent holds no entry; one that could not be looked for is unreadable.
+  if (!fs::status_known(status)) throw fs::filesystem_error("symlink_status", configuration, error);
+  if (!fs::exists(status)) return std::nullopt;
   const json::Value document = json::parse(readRegularFile(configuration, largestConfigurationBytes));
   if (!document.isObject()) throw verificationFailure(TranscriptMCPClient::claudeCode);
   const json::Value* servers = document.find("mcpServers");
@@ -273,7 +276,10 @@ ConnectionResult connect(TranscriptMCPClient client, const fs::path& serverExecu
 
 void backupConfiguration(const fs::path& configuration, const Environment& environment, TranscriptMCPClient client) {
   std::error_code error;
-  if (!fs::exists(fs::symlink_status(configuration, error))) return;
+  const fs::file_status status = fs::symlink_status(configuration, error);
+  // A file that could not be looked for may well exist: it is not handed to the tool unsaved.
+  if (!fs::status_known(status)) throw fs::filesystem_error("symlink_status", configuration, error);
+  if (!fs::exists(status)) return;
   const fs::path backups = productSupportFolder(environment) / "client-config-backups";
   createPrivateFolders(backups);
   const std::string bytes = readRegularFile(configuration, largestConfigurationBytes);
