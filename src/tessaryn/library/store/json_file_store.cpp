@@ -217,10 +217,13 @@ bool JSONFileStore::saveIfUnchanged(const Transcript& transcript, const std::opt
   });
 }
 
-bool JSONFileStore::changeIfUnchanged(const Transcript& expected, const std::function<void(Transcript&)>& change) {
+bool JSONFileStore::changeIfUnchanged(Transcript expected, const std::function<void(Transcript&)>& change) {
   return withFileLock(root_, canonicalWriteLockName, true, [&] {
     std::optional<Transcript> current = loadIfStored(expected.id);
     if (!current || *current != expected) return false;
+    {
+      const Transcript compared = std::move(expected);
+    }
     change(*current);
     writeTranscript(*current);
     return true;
