@@ -139,6 +139,7 @@ ActivitySegment sourceHeavySegment(std::size_t sources) {
   ActivityObservation observation =
       ActivityObservation::make(Uuid::random(), morning(), "com.example.reader", repeated("界", 400), "Reading", "");
   std::vector<ActivitySourceReference> references;
+  references.reserve(sources);
   for (std::size_t index = 0; index < sources; ++index) {
     references.push_back(ActivitySourceReference::make(
         ActivitySourceReference::Kind::web, "com.example.reader", "Page " + std::to_string(index),
@@ -166,7 +167,8 @@ TEST(SummarizeAnswerSize, ASummaryThatCannotFitItsLineIsAFailureAndOneThatFitsNa
   const ActivitySegment full = sourceHeavySegment(most);
   const auto unfitting = ActivityAttributionSummary::summary(full);
   ASSERT_TRUE(unfitting);
-  ASSERT_GT(ActivityWire::encode(*unfitting).size() + 1, answerLineLimit) << "the case needs a summary past the line";
+  ASSERT_GT(ActivityWire::encode(unfitting.value()).size() + 1, answerLineLimit)
+      << "the case needs a summary past the line";
   const auto refused = runRecorder({"summarize"}, ActivityWire::encode(full) + "\n", home.variables());
   EXPECT_EQ(refused.termination.exitStatus, 1);
   EXPECT_EQ(refused.output, "{\"failure\":{\"code\":\"helperFailed\"}}\n");

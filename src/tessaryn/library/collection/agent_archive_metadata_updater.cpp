@@ -194,6 +194,9 @@ void writeBackup(const std::filesystem::path& backup, std::string_view bytes) {
   writeFileAtomically(backup, lzfseEncode(bytes));
 }
 
+// Frees the original's buffer now: assigning empty bytes would keep it.
+void releaseOriginal(AgentConversation& conversation) { const Bytes released = std::move(conversation.original); }
+
 // The chat's conversation as its original reads now, without the original's bytes: a chat's text
 // is held as few times as may be while its transcript is refreshed.
 std::optional<AgentConversation> reparsedConversation(const Refresh& refresh, const AgentArchiveEntry& row) {
@@ -204,7 +207,7 @@ std::optional<AgentConversation> reparsedConversation(const Refresh& refresh, co
   std::vector<AgentConversation> conversations =
       AgentTranscriptParser::readInput(RawSourceArchive::storedData(original), *provider,
                                        row.inputPath.value_or("source.json"), refresh.options.clock->now());
-  for (auto& conversation : conversations) conversation.original = Bytes();
+  for (auto& conversation : conversations) releaseOriginal(conversation);
   const std::string target = row.externalID.substr(0, row.externalID.find(sourceFileMarker));
   for (auto& conversation : conversations) {
     if (conversation.externalID == target) return std::move(conversation);
@@ -214,7 +217,7 @@ std::optional<AgentConversation> reparsedConversation(const Refresh& refresh, co
 }
 
 // Releases a string's buffer now: assigning an empty text would keep it.
-void release(std::string& text) { const std::string released = std::move(text); }
+void release(std::string& text) { std::string().swap(text); }
 
 // What the original read again changes in one passage: its blocks and its message metadata.
 struct PassageRefresh {
@@ -294,7 +297,6 @@ void refreshTranscript(const Refresh& refresh, const AgentArchiveEntry& row, con
   if (unreadableOriginal) std::rethrow_exception(unreadableOriginal);
   std::vector<PassageRefresh> refreshes;
   if (conversation) refreshes = passageRefreshes(stored, *std::move(conversation));
-  conversation.reset();
   const std::filesystem::path backup = refresh.chatFolder(row.transcriptID) / transcriptBackupName;
   if (!hasBackup(backup)) writeBackup(backup, TessarynJSON::encode(stored));
   const bool written = refresh.store.changeIfUnchanged(std::move(stored), [&](Transcript& transcript) {
