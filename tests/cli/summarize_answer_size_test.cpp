@@ -165,10 +165,9 @@ TEST(SummarizeAnswerSize, ASummaryThatCannotFitItsLineIsAFailureAndOneThatFitsNa
   const StandInAgentHome home;
   const std::size_t most = mostSourcesOfARequest();
   const ActivitySegment full = sourceHeavySegment(most);
-  const auto unfitting = ActivityAttributionSummary::summary(full);
-  ASSERT_TRUE(unfitting);
-  ASSERT_GT(ActivityWire::encode(unfitting.value()).size() + 1, answerLineLimit)
-      << "the case needs a summary past the line";
+  // An absent summary encodes as the empty one, far within the line.
+  const ActivitySummary unfitting = ActivityAttributionSummary::summary(full).value_or(ActivitySummary{});
+  ASSERT_GT(ActivityWire::encode(unfitting).size() + 1, answerLineLimit) << "the case needs a summary past the line";
   const auto refused = runRecorder({"summarize"}, ActivityWire::encode(full) + "\n", home.variables());
   EXPECT_EQ(refused.termination.exitStatus, 1);
   EXPECT_EQ(refused.output, "{\"failure\":{\"code\":\"helperFailed\"}}\n");
