@@ -253,8 +253,8 @@ void applyRefreshes(Transcript& transcript, std::vector<PassageRefresh>& refresh
 }
 
 // The note and its snapshot each take their block in their own buffer, and the note is released
-// before the snapshot is written, so a chat's text is not held four times over. Both are checked before
-// anything is written, so a note or snapshot that takes no block leaves everything as it was.
+// before the snapshot is written, so a chat's text is not held four times over. Both are checked
+// before anything is written, so a note or snapshot that takes no block leaves everything as it was.
 void refreshNote(Refresh& refresh, AgentArchiveEntry& row, const AgentChatHierarchy& hierarchy) {
   const bool mayRewrite = !refresh.noteProviders || refresh.noteProviders->contains(row.provider);
   std::error_code error;
