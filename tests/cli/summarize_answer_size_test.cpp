@@ -9,6 +9,7 @@
 #include "support/diary_fixtures.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/stand_in_agent.hpp"
+#include "tessaryn/activity/records/attribution_summary.hpp"
 #include "tessaryn/activity/records/segment.hpp"
 #include "tessaryn/activity/records/summary.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
@@ -130,6 +131,54 @@ TEST(SummarizeAnswerSize, ManyStatementsOfALongNamedDocumentStillFitOneLine) {
     const auto details = summary.details.value_or(ActivitySummaryDetails{});
     EXPECT_FALSE(details.retainedDetails.value_or(std::vector<ActivityRetainedDetail>{}).empty()) << idBytes;
   }
+}
+
+// One observation without text, of an app with a long name, and `sources` sources: the app's
+// summary names every source, and its title and text name the app again.
+ActivitySegment sourceHeavySegment(std::size_t sources) {
+  ActivityObservation observation =
+      ActivityObservation::make(Uuid::random(), morning(), "com.example.reader", repeated("界", 400), "Reading", "");
+  std::vector<ActivitySourceReference> references;
+  references.reserve(sources);
+  for (std::size_t index = 0; index < sources; ++index) {
+    references.push_back(ActivitySourceReference::make(
+        ActivitySourceReference::Kind::web, "com.example.reader", "Page " + std::to_string(index),
+        "https://example.com/" + std::to_string(index), morning(), {observation.id}));
+  }
+  observation.sourceReferences = std::move(references);
+  ActivitySegment segment;
+  segment.observations.push_back(observation);
+  return segment;
+}
+
+// The most sources whose request still fits the request line.
+std::size_t mostSourcesOfARequest() {
+  std::size_t sources = 1;
+  while (ActivityWire::encode(sourceHeavySegment(sources + 1)).size() + 1 <= answerLineLimit) ++sources;
+  return sources;
+}
+
+// A summary must name every source of the segment, so a request made almost wholly of sources can
+// have no summary that fits the answer line; it is answered as a failure instead of with a line
+// the parent would refuse.
+TEST(SummarizeAnswerSize, ASummaryThatCannotFitItsLineIsAFailureAndOneThatFitsNamesEverySource) {
+  const StandInAgentHome home;
+  const std::size_t most = mostSourcesOfARequest();
+  const ActivitySegment full = sourceHeavySegment(most);
+  // An absent summary encodes as the empty one, far within the line.
+  const ActivitySummary unfitting = ActivityAttributionSummary::summary(full).value_or(ActivitySummary{});
+  ASSERT_GT(ActivityWire::encode(unfitting).size() + 1, answerLineLimit) << "the case needs a summary past the line";
+  const auto refused = runRecorder({"summarize"}, ActivityWire::encode(full) + "\n", home.variables());
+  EXPECT_EQ(refused.termination.exitStatus, 1);
+  EXPECT_EQ(refused.output, "{\"failure\":{\"code\":\"helperFailed\"}}\n");
+
+  const std::size_t fewer = most * 9 / 10;
+  const auto answered =
+      runRecorder({"summarize"}, ActivityWire::encode(sourceHeavySegment(fewer)) + "\n", home.variables());
+  ASSERT_EQ(answered.termination.exitStatus, 0) << answered.output.substr(0, 200);
+  EXPECT_LE(answered.output.size(), answerLineLimit);
+  const auto summary = TessarynJSON::decode<ActivitySummary>(answered.output.substr(0, answered.output.size() - 1));
+  EXPECT_EQ(summary.sourceReferences.value_or(std::vector<ActivitySourceReference>{}).size(), fewer);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // - A first run that keeps chats in the store only is held to five times `jq -c .` over the same
 //   files; the same run with notes is reported beside it.
 // - A second run over the unchanged files is held to twenty times a `find` that stats them.
-// - The peak memory a first run adds stays within four times the largest input plus 50 MiB.
+// - The peak memory a first run adds stays within four times the largest input plus 50 MiB, and so
+//   does that of one session of 20 MiB collected with its note.
 //
 // Store, inputs and notes lie in /dev/shm when there is one, so that the disk does not decide the
 // figures.
@@ -198,8 +199,8 @@ void BM_UnchangedRunAgainstFind(benchmark::State& state) {
 }
 BENCHMARK(BM_UnchangedRunAgainstFind)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One session of 20 MiB, collected with its note: the peak memory it adds, reported as a multiple
-// of its size. The note's rendering holds the chat's text several times over.
+// One session of 20 MiB, collected with its note: the peak memory it adds, also as a multiple of its
+// size. Its import, note and metadata refresh each hold the chat's text a few times at most.
 void BM_LargeSessionPeakMemory(benchmark::State& state) {
   const fs::path store = sessions().freshStore("large");
   const fs::path input = store / "large-input";
@@ -221,9 +222,12 @@ void BM_LargeSessionPeakMemory(benchmark::State& state) {
     peakGrowthMiB = std::max(peakGrowthMiB, growth);
   }
   const double inputMiB = static_cast<double>(file.size()) / (1024 * 1024);
+  const double allowedMiB = 4 * inputMiB + 50;
   state.counters["inputMiB"] = inputMiB;
   state.counters["peakGrowthMiB"] = peakGrowthMiB;
   state.counters["timesInput"] = peakGrowthMiB / inputMiB;
+  state.counters["allowedMiB"] = allowedMiB;
+  reportRatio(state, peakGrowthMiB / allowedMiB, 1, -1);
 }
 BENCHMARK(BM_LargeSessionPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 

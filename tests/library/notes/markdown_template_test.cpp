@@ -176,6 +176,13 @@ TEST(MarkdownTemplate, TheAgentBodyNumbersMessagesWithTheirPlaceInTheTree) {
   EXPECT_EQ(values.at("agent_transcript_body"), values.at("transcript_body"));
   EXPECT_EQ(values.at("agent_conversation_id"), "\"conv \\\"1\\\"\"");
   EXPECT_EQ(values.at("agent_revision_id"), "\"rev-2\"");
+
+  // A table for templates leaves out the bodies that none of them names, and fills them the same.
+  const std::string_view named = "{{title}}\n{{agent_transcript_body}}";
+  const auto used = MarkdownTemplate::valuesUsedBy(transcript, TimeZone::utc(), std::string("Ana"), {"{{id}}", named});
+  EXPECT_FALSE(used.contains("transcript_body"));
+  EXPECT_EQ(used.size(), values.size() - 1);
+  EXPECT_EQ(MarkdownTemplate::fill(named, used), MarkdownTemplate::fill(named, values));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tessaryn/library/collection/agent_archive_metadata_updater.hpp"
 
+#include <exception>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -193,6 +194,9 @@ void writeBackup(const std::filesystem::path& backup, std::string_view bytes) {
   writeFileAtomically(backup, lzfseEncode(bytes));
 }
 
+// Frees the original's buffer now: assigning empty bytes would keep it.
+void releaseOriginal(AgentConversation& conversation) { const Bytes released = std::move(conversation.original); }
+
 // The chat's conversation as its original reads now, without the original's bytes: a chat's text
 // is held as few times as may be while its transcript is refreshed.
 std::optional<AgentConversation> reparsedConversation(const Refresh& refresh, const AgentArchiveEntry& row) {
@@ -203,7 +207,7 @@ std::optional<AgentConversation> reparsedConversation(const Refresh& refresh, co
   std::vector<AgentConversation> conversations =
       AgentTranscriptParser::readInput(RawSourceArchive::storedData(original), *provider,
                                        row.inputPath.value_or("source.json"), refresh.options.clock->now());
-  for (auto& conversation : conversations) conversation.original = Bytes();
+  for (auto& conversation : conversations) releaseOriginal(conversation);
   const std::string target = row.externalID.substr(0, row.externalID.find(sourceFileMarker));
   for (auto& conversation : conversations) {
     if (conversation.externalID == target) return std::move(conversation);
@@ -213,41 +217,44 @@ std::optional<AgentConversation> reparsedConversation(const Refresh& refresh, co
 }
 
 // Releases a string's buffer now: assigning an empty text would keep it.
-void release(std::string& text) { const std::string released = std::move(text); }
+void release(std::string& text) { std::string().swap(text); }
 
-// The stored transcript, its passages copied one at a time with the blocks and message metadata of
-// the conversation read again moved in. Passages whose text changed since, and every passage when
-// the conversation is of another length, keep what they have. What a passage takes of the
-// conversation is released as it is taken, so the copy grows as the conversation shrinks.
-Transcript refreshedCopy(Transcript& stored, std::optional<AgentConversation> conversation) {
-  std::vector<Segment> passages = std::move(stored.segments);
-  Transcript copy;
-  try {
-    copy = stored;
-  } catch (...) {
-    stored.segments = std::move(passages);
-    throw;
-  }
-  stored.segments = std::move(passages);
-  if (conversation && conversation->messages.size() != stored.segments.size()) conversation.reset();
-  copy.segments.reserve(stored.segments.size());
+// What the original read again changes in one passage: its blocks and its message metadata.
+struct PassageRefresh {
+  std::size_t index = 0;
+  std::optional<std::vector<AgentChatBlock>> blocks;
+  std::optional<AgentMessageMetadata> message;
+};
+
+// The passages whose blocks or message metadata the conversation read again changes. A passage
+// whose text changed since keeps what it has, and so does every passage when the conversation is
+// of another length. Only the changes are kept: a chat refreshed just after its import has none.
+std::vector<PassageRefresh> passageRefreshes(const Transcript& stored, AgentConversation conversation) {
+  std::vector<PassageRefresh> refreshes;
+  if (conversation.messages.size() != stored.segments.size()) return refreshes;
   for (std::size_t index = 0; index < stored.segments.size(); ++index) {
-    Segment passage = stored.segments[index];
-    if (conversation && index < conversation->messageBlocks.size() &&
-        passage.text == conversation->messages[index].text) {
-      passage.agentBlocks = std::move(conversation->messageBlocks[index]);
-      if (index < conversation->messageMetadata.size())
-        passage.agentMessage = std::move(conversation->messageMetadata[index]);
-    }
-    if (conversation) release(conversation->messages[index].text);
-    copy.segments.push_back(std::move(passage));
+    const Segment& passage = stored.segments[index];
+    if (index >= conversation.messageBlocks.size() || passage.text != conversation.messages[index].text) continue;
+    PassageRefresh refresh{index, std::move(conversation.messageBlocks[index]), passage.agentMessage};
+    if (index < conversation.messageMetadata.size()) refresh.message = std::move(conversation.messageMetadata[index]);
+    release(conversation.messages[index].text);
+    if (refresh.blocks != passage.agentBlocks || refresh.message != passage.agentMessage)
+      refreshes.push_back(std::move(refresh));
   }
-  return copy;
+  return refreshes;
+}
+
+void applyRefreshes(Transcript& transcript, std::vector<PassageRefresh>& refreshes) {
+  for (PassageRefresh& refresh : refreshes) {
+    Segment& passage = transcript.segments[refresh.index];
+    passage.agentBlocks = std::move(refresh.blocks);
+    passage.agentMessage = std::move(refresh.message);
+  }
 }
 
 // The note and its snapshot each take their block in their own buffer, and the note is released
-// before the snapshot is written, so a chat's text is not held four times over. Both are checked before
-// anything is written, so a note or snapshot that takes no block leaves everything as it was.
+// before the snapshot is written, so a chat's text is not held four times over. Both are checked
+// before anything is written, so a note or snapshot that takes no block leaves everything as it was.
 void refreshNote(Refresh& refresh, AgentArchiveEntry& row, const AgentChatHierarchy& hierarchy) {
   const bool mayRewrite = !refresh.noteProviders || refresh.noteProviders->contains(row.provider);
   std::error_code error;
@@ -271,23 +278,32 @@ void refreshNote(Refresh& refresh, AgentArchiveEntry& row, const AgentChatHierar
   row.exportedSnapshot = snapshot;
 }
 
-// The transcript with the hierarchy and the blocks read again, written by compare-and-write. The
-// backup's encoding is gone before the copy is made, and the original is parsed only then.
+// The transcript with the hierarchy and the blocks read again, written by compare-and-change. The
+// original is parsed before the transcript is loaded, and only what it changes is kept of it, so
+// that a large chat's text is not held many times over. A failure to read the original is passed
+// on only once the transcript is known to be of the row's revision.
 void refreshTranscript(const Refresh& refresh, const AgentArchiveEntry& row, const AgentChatHierarchy& hierarchy) {
-  // Held as the optional that the comparison takes, which a plain transcript would be copied into.
-  std::optional<Transcript> stored = refresh.store.load(row.transcriptID);
-  if (!stored->agentProvenance || stored->agentProvenance->revisionID != row.revisionID) {
-    throw TessarynError::configuration("Source revision changed. Retry metadata refresh.");
-  }
-  const std::filesystem::path backup = refresh.chatFolder(row.transcriptID) / transcriptBackupName;
-  if (!hasBackup(backup)) writeBackup(backup, TessarynJSON::encode(*stored));
   std::optional<AgentConversation> conversation;
-  if (!refresh.retired.contains(row.transcriptID)) conversation = reparsedConversation(refresh, row);
-  Transcript transcript = refreshedCopy(*stored, std::move(conversation));
-  transcript.agentProvenance->hierarchy = hierarchy;
-  if (!refresh.store.saveIfUnchanged(transcript, stored)) {
+  std::exception_ptr unreadableOriginal;
+  try {
+    if (!refresh.retired.contains(row.transcriptID)) conversation = reparsedConversation(refresh, row);
+  } catch (...) {
+    unreadableOriginal = std::current_exception();
+  }
+  Transcript stored = refresh.store.load(row.transcriptID);
+  if (!stored.agentProvenance || stored.agentProvenance->revisionID != row.revisionID) {
     throw TessarynError::configuration("Source revision changed. Retry metadata refresh.");
   }
+  if (unreadableOriginal) std::rethrow_exception(unreadableOriginal);
+  std::vector<PassageRefresh> refreshes;
+  if (conversation) refreshes = passageRefreshes(stored, *std::move(conversation));
+  const std::filesystem::path backup = refresh.chatFolder(row.transcriptID) / transcriptBackupName;
+  if (!hasBackup(backup)) writeBackup(backup, TessarynJSON::encode(stored));
+  const bool written = refresh.store.changeIfUnchanged(std::move(stored), [&](Transcript& transcript) {
+    applyRefreshes(transcript, refreshes);
+    transcript.agentProvenance->hierarchy = hierarchy;
+  });
+  if (!written) throw TessarynError::configuration("Source revision changed. Retry metadata refresh.");
 }
 
 void updateChat(Refresh& refresh, std::size_t position, const AgentChatHierarchy& hierarchy) {

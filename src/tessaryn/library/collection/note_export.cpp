@@ -16,8 +16,9 @@ void exportNote(CollectionRun& run, const CollectedSource& source, Transcript sa
 
   // Written back by compare-and-change against the transcript as stored, so that a concurrent edit
   // is never undone, and without a changed copy of the chat's text beside it.
-  const Transcript stored = run.store.load(id);
-  if (!run.store.changeIfUnchanged(stored, [&record](Transcript& exported) { exported.exports = {record}; })) {
+  Transcript stored = run.store.load(id);
+  const auto addExport = [&record](Transcript& exported) { exported.exports = {record}; };
+  if (!run.store.changeIfUnchanged(std::move(stored), addExport)) {
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
   }
 

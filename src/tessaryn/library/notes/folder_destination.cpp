@@ -184,7 +184,8 @@ std::optional<std::string> FolderDestination::frontMatterTranscriptID(std::strin
 }
 
 FolderDestination::Note FolderDestination::noteFor(const Transcript& transcript) const {
-  const auto values = MarkdownTemplate::values(transcript, timeZone_, template_.userName());
+  const auto values = MarkdownTemplate::valuesUsedBy(transcript, timeZone_, template_.userName(),
+                                                     {template_.filename(), template_.body()});
   Note note{MarkdownTemplate::fill(template_.filename(), values), MarkdownTemplate::fill(template_.body(), values)};
   if (!note.bytes.ends_with('\n')) note.bytes += '\n';
   return note;

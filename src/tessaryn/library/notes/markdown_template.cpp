@@ -1,5 +1,6 @@
 #include "tessaryn/library/notes/markdown_template.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -134,12 +135,29 @@ MarkdownTemplate::MarkdownTemplate(std::string filename, std::optional<std::stri
 }
 
 RenderedNote MarkdownTemplate::render(const Transcript& transcript, const TimeZone& timeZone) const {
-  const auto table = values(transcript, timeZone, userName_);
+  const auto table = valuesUsedBy(transcript, timeZone, userName_, {filename_, body_});
   return {fill(filename_, table), fill(body_, table)};
 }
 
 MarkdownTemplate::Values MarkdownTemplate::values(const Transcript& transcript, const TimeZone& timeZone,
                                                   const std::optional<std::string>& userName) {
+  return valuesWithBodies(transcript, timeZone, userName, {.transcript = true, .agent = true});
+}
+
+MarkdownTemplate::Values MarkdownTemplate::valuesUsedBy(const Transcript& transcript, const TimeZone& timeZone,
+                                                        const std::optional<std::string>& userName,
+                                                        std::initializer_list<std::string_view> templates) {
+  const auto isNamed = [&](std::string_view key) {
+    const std::string placeholder = "{{" + std::string(key) + "}}";
+    return std::any_of(templates.begin(), templates.end(),
+                       [&](std::string_view text) { return text.find(placeholder) != std::string_view::npos; });
+  };
+  return valuesWithBodies(transcript, timeZone, userName,
+                          {.transcript = isNamed("transcript_body"), .agent = isNamed("agent_transcript_body")});
+}
+
+MarkdownTemplate::Values MarkdownTemplate::valuesWithBodies(const Transcript& transcript, const TimeZone& timeZone,
+                                                            const std::optional<std::string>& userName, Bodies bodies) {
   const auto names = participantNames(transcript);
   const auto participants = participantsYaml(names);
   const auto titleYaml = YamlScalar::quoted(transcript.title);
@@ -165,10 +183,12 @@ MarkdownTemplate::Values MarkdownTemplate::values(const Transcript& transcript, 
       {"agent_revision_id", quotedProvenance(transcript, &AgentTranscriptProvenance::revisionID)},
   };
   // The bodies hold the whole text of the transcript, so they are moved in, never copied through a
-  // list of pairs.
-  std::string agent = agentBody(transcript);
-  table.emplace("transcript_body", transcript.agentProvenance ? agent : meetingBody(transcript, timeZone, userName));
-  table.emplace("agent_transcript_body", std::move(agent));
+  // list of pairs, and only the ones asked for are rendered.
+  if (bodies.transcript) {
+    table.emplace("transcript_body",
+                  transcript.agentProvenance ? agentBody(transcript) : meetingBody(transcript, timeZone, userName));
+  }
+  if (bodies.agent) table.emplace("agent_transcript_body", agentBody(transcript));
   return table;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -80,6 +81,12 @@ class MarkdownTemplate {
   static Values values(const Transcript& transcript, const TimeZone& timeZone,
                        const std::optional<std::string>& userName);
 
+  /// The same table without the bodies that none of `templates` names: filling any of them gives
+  /// the same text, and a body of many megabytes that no template shows is never rendered.
+  static Values valuesUsedBy(const Transcript& transcript, const TimeZone& timeZone,
+                             const std::optional<std::string>& userName,
+                             std::initializer_list<std::string_view> templates);
+
   /// The template with each {{key}} replaced by its value. A key is taken exactly as written, and a
   /// missing key counts as empty. A placeholder without a value that stands alone on its line (only
   /// spaces and tabs beside it) takes the whole line with it, and no third line feed in a row is
@@ -98,6 +105,14 @@ class MarkdownTemplate {
   bool operator==(const MarkdownTemplate&) const = default;
 
  private:
+  /// Which of the two bodies a table holds.
+  struct Bodies {
+    bool transcript = false;
+    bool agent = false;
+  };
+  static Values valuesWithBodies(const Transcript& transcript, const TimeZone& timeZone,
+                                 const std::optional<std::string>& userName, Bodies bodies);
+
   std::string filename_;
   std::string body_;
   std::optional<std::string> userName_;

@@ -18,6 +18,7 @@
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/folder_walk.hpp"
 #include "tessaryn/library/store/processing_queue_persistence.hpp"
+#include "tessaryn/library/store/streamed_document.hpp"
 #include "tessaryn/library/store/summary_record.hpp"
 #include "tessaryn/library/store/transcript_row_cache.hpp"
 
@@ -129,15 +130,20 @@ void JSONFileStore::writeTranscript(const Transcript& transcript) {
   removeCachedRow(cacheEntryFor(document));
 }
 
+// The document is decoded as it is read, so a transcript of many megabytes is never held as text
+// beside the value it decodes to. A pipe or device at its path is refused, never waited on.
 Transcript JSONFileStore::load(const Uuid& id) {
-  std::string text;
-  try {
-    text = readRegularFile(transcriptFile(id), maximumDocumentBytes);
-  } catch (const fs::filesystem_error& error) {
-    if (isNotFound(error.code())) throw TessarynError::notFound(id);
-    throw;
+  const fs::path document = transcriptFile(id);
+  const FileDescriptor file = FileDescriptor::tryOpen(document, O_RDONLY | O_NONBLOCK);
+  if (!file) {
+    if (isNotFound(std::error_code(errno, std::generic_category()))) throw TessarynError::notFound(id);
+    throwFileError("open", document);
   }
-  return TessarynJSON::decode<Transcript>(text);
+  const struct stat status = statusOf(file, document);
+  if (!S_ISREG(status.st_mode)) throw FileReadRefused(FileReadRefused::Reason::notRegularFile, document, 0);
+  if (static_cast<std::uintmax_t>(status.st_size) > maximumDocumentBytes)
+    throw FileReadRefused(FileReadRefused::Reason::tooLarge, document, maximumDocumentBytes);
+  return decodeStreamedDocument<Transcript>(file, document);
 }
 
 std::optional<Transcript> JSONFileStore::loadIfStored(const Uuid& id) {
@@ -217,10 +223,13 @@ bool JSONFileStore::saveIfUnchanged(const Transcript& transcript, const std::opt
   });
 }
 
-bool JSONFileStore::changeIfUnchanged(const Transcript& expected, const std::function<void(Transcript&)>& change) {
+bool JSONFileStore::changeIfUnchanged(Transcript expected, const std::function<void(Transcript&)>& change) {
   return withFileLock(root_, canonicalWriteLockName, true, [&] {
     std::optional<Transcript> current = loadIfStored(expected.id);
     if (!current || *current != expected) return false;
+    {
+      const Transcript compared = std::move(expected);
+    }
     change(*current);
     writeTranscript(*current);
     return true;

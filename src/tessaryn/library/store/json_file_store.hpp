@@ -78,10 +78,11 @@ class JSONFileStore final : public TranscriptStore {
 
   /// Compare and change, under the canonical write lock: when the transcript stored under
   /// `expected.id` is still `expected`, applies `change` to it and writes the result, and says
-  /// whether it wrote. What `saveIfUnchanged` does with a changed copy of `expected`, without that
-  /// copy held beside it, for transcripts of many megabytes. `change` runs under the lock and must
-  /// not call a writer of this store; what it throws is passed on, and nothing is written then.
-  bool changeIfUnchanged(const Transcript& expected, const std::function<void(Transcript&)>& change);
+  /// whether it wrote. What `saveIfUnchanged` does with a changed copy of `expected`, for
+  /// transcripts of many megabytes: no copy is held beside it, and `expected` is released once it
+  /// was compared. `change` runs under the lock and must not call a writer of this store; what it
+  /// throws is passed on, and nothing is written then.
+  bool changeIfUnchanged(Transcript expected, const std::function<void(Transcript&)>& change);
 
   /// Under the canonical write lock, clears the voice data of one finished recording: its passage
   /// fingerprints, speaker embeddings and voice review clips (the clip files first). Returns false and

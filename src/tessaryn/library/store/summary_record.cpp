@@ -1,17 +1,11 @@
 #include "tessaryn/library/store/summary_record.hpp"
 
-#include <unistd.h>
-
-#include <array>
 #include <boost/describe.hpp>
-#include <cerrno>
 #include <optional>
 #include <string>
 
-#include "tessaryn/foundation/json/document_reader.hpp"
 #include "tessaryn/foundation/json/element_count.hpp"
-#include "tessaryn/foundation/json/tessaryn_json.hpp"
-#include "tessaryn/foundation/os/file_error.hpp"
+#include "tessaryn/library/store/streamed_document.hpp"
 
 namespace tessaryn {
 namespace {
@@ -37,21 +31,6 @@ struct SummaryRecord {
 };
 BOOST_DESCRIBE_STRUCT(SummaryRecord, (), (id, title, startedAt, endedAt, segments, exports, source, agentProvenance))
 
-constexpr std::size_t readBlockBytes = std::size_t{64} * 1024;
-
-SummaryRecord decodeStreaming(const FileDescriptor& document, const std::filesystem::path& path) {
-  json::DocumentReader<SummaryRecord> reader(TessarynJSON::decodingOptions());
-  std::array<char, readBlockBytes> block{};
-  for (;;) {
-    const ssize_t count = ::read(document.get(), block.data(), block.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throwFileError("read", path);
-    if (count == 0) break;
-    reader.write(std::string_view(block.data(), static_cast<std::size_t>(count)));
-  }
-  return reader.finish();
-}
-
 TranscriptSummary rowOf(SummaryRecord&& record) {
   TranscriptSummary row;
   row.id = record.id;
@@ -72,7 +51,7 @@ TranscriptSummary rowOf(SummaryRecord&& record) {
 }  // namespace
 
 TranscriptSummary readSummaryRecord(const FileDescriptor& document, const std::filesystem::path& path) {
-  return rowOf(decodeStreaming(document, path));
+  return rowOf(decodeStreamedDocument<SummaryRecord>(document, path));
 }
 
 }  // namespace tessaryn

@@ -52,7 +52,8 @@ std::size_t readUpTo(const FileDescriptor& file, char* buffer, std::size_t lengt
 }
 
 std::string renderedNote(const Transcript& transcript, const TimeZone& timeZone) {
-  std::string note = MarkdownTemplate::fill(agentNoteTemplate, MarkdownTemplate::values(transcript, timeZone, {}));
+  std::string note = MarkdownTemplate::fill(
+      agentNoteTemplate, MarkdownTemplate::valuesUsedBy(transcript, timeZone, {}, {agentNoteTemplate}));
   if (!note.ends_with('\n')) note.push_back('\n');
   return note;
 }
