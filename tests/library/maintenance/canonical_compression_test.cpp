@@ -1,5 +1,6 @@
 #include "tessaryn/library/maintenance/compression/canonical_compression.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
