@@ -57,13 +57,6 @@ void reattribute(ActivityRecallEntry& entry, const std::vector<ActivityObservati
   entry.sourceReferenceIDs = presentUnlessEmpty(source.sourceReferenceIDs);
 }
 
-std::vector<std::string> appNamesOf(const std::vector<ActivityObservation>& observations) {
-  std::vector<std::string> names;
-  names.reserve(observations.size());
-  for (const auto& observation : observations) names.push_back(observation.appName);
-  return names;
-}
-
 bool anyClassifiedCoverage(const std::vector<ActivityObservation>& observations) {
   return std::any_of(observations.begin(), observations.end(),
                      [](const ActivityObservation& observation) { return observation.hasClassifiedCoverage(); });

@@ -142,4 +142,11 @@ std::string ActivityObservation::evidenceText() const {
   return textEvidence ? ActivityTextBlock::joinedText(textEvidence->blocks) : text;
 }
 
+std::vector<std::string> appNamesOf(const std::vector<ActivityObservation>& observations) {
+  std::vector<std::string> names;
+  names.reserve(observations.size());
+  for (const auto& observation : observations) names.push_back(observation.appName);
+  return names;
+}
+
 }  // namespace tessaryn

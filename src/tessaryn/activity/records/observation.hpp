@@ -133,4 +133,7 @@ BOOST_DESCRIBE_STRUCT(ActivityObservation, (),
                        interactionCoverage, ocrDiagnostics, textEvidence, sourceReferences, sourceReferencesLimited,
                        captureDiagnostics, capturePart))
 
+/// The application name of each observation, in order and with repeats.
+std::vector<std::string> appNamesOf(const std::vector<ActivityObservation>& observations);
+
 }  // namespace tessaryn

@@ -23,13 +23,6 @@ constexpr std::string_view gestureLimitations = "Observed gestures do not establ
 constexpr std::string_view interactionsTitle = "Observed interactions";
 constexpr std::size_t shownHighlights = 4;
 
-std::vector<std::string> appNamesOf(const ActivitySegment& segment) {
-  std::vector<std::string> names;
-  names.reserve(segment.observations.size());
-  for (const auto& observation : segment.observations) names.push_back(observation.appName);
-  return names;
-}
-
 bool offersCandidates(const std::vector<ActivityObservation>& batch) {
   const auto trialSegment = ActivitySegment::make(Uuid::random(), batch);
   const auto trial = ActivitySummaryRequest::make(trialSegment, std::nullopt, std::nullopt, 1, 1);
@@ -136,7 +129,7 @@ ActivitySummary sourceOnlySummary(const ActivitySegment& segment, const Activity
   processing.referenceCount = plan.referenceCount;
 
   const std::string title =
-      entries.empty() ? ActivityRetainedOverview::title(appNamesOf(segment)) : entries.back().subject;
+      entries.empty() ? ActivityRetainedOverview::title(appNamesOf(segment.observations)) : entries.back().subject;
   return ActivitySummary::make(title, ActivityRecall::contextText(entries), category, std::string(continuityModel),
                                clock.now(), details, processing);
 }

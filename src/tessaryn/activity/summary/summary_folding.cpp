@@ -69,13 +69,6 @@ std::vector<std::string> referencesOfBatches(const ActivitySummaryWork& work, st
   return references;
 }
 
-std::vector<std::string> appNamesOf(const ActivitySegment& segment) {
-  std::vector<std::string> names;
-  names.reserve(segment.observations.size());
-  for (const auto& observation : segment.observations) names.push_back(observation.appName);
-  return names;
-}
-
 template <class T>
 const std::vector<T>& orEmpty(const std::optional<std::vector<T>>& list) {
   static const std::vector<T> empty;
@@ -243,7 +236,7 @@ void foldLegacy(ActivitySummary& summary, const ActivitySummaryWork& work,
                 const std::vector<ActivityRetainedDetail>& merged) {
   const bool fromDetails = summary.details && summary.details->overviewFromRetainedDetails.value_or(false);
   if (merged.empty() && !fromDetails) return;
-  const auto names = appNamesOf(work.segment);
+  const auto names = appNamesOf(work.segment.observations);
   summary.title = ActivityRetainedOverview::title(names);
   summary.text = ActivityRetainedOverview::text(merged, names);
   if (summary.details) {
@@ -287,7 +280,8 @@ void foldModern(ActivitySummary& summary, const ActivitySummaryWork& work,
   details.context.clear();
   details.highlights = textsOfFirst(merged, shownHighlights);
   summary.text = ActivityRecall::contextText(entries);
-  summary.title = entries.empty() ? ActivityRetainedOverview::title(appNamesOf(work.segment)) : entries.back().subject;
+  summary.title =
+      entries.empty() ? ActivityRetainedOverview::title(appNamesOf(work.segment.observations)) : entries.back().subject;
   summary.category = std::string(ActivityNoModelSummaries::category);
 }
 
