@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "collection_fixture.hpp"
+#include "support/disk/failing_disk.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
 
@@ -115,6 +117,17 @@ TEST_F(MendedFaultsTest, ARowNamingAFileOutsideItsChatFolderFailsOnlyThatChat) {
   EXPECT_TRUE(AgentCollectionHistory::load(store).runErrors == std::vector<std::string>{report.errors.back()});
   EXPECT_EQ(provenanceOf(transcript(row("S3").transcriptID)).conversationID, "S3");
   EXPECT_FALSE(notePath(row("S3")).empty());
+}
+
+// An input file whose properties the disk cannot read is passed over, and the rest is collected.
+TEST_F(MendedFaultsTest, AnInputFileWhosePropertiesCannotBeReadIsPassedOver) {
+  writeFixtureFile(input / "p1" / "a.jsonl", sessionFile("A", 2));
+  writeFixtureFile(input / "p1" / "b.jsonl", sessionFile("B", 2));
+  testing::FailingDisk disk(input);
+  disk.makeUnreadable(input / "p1" / "b.jsonl", EIO);
+  const auto report = collect();
+  EXPECT_TRUE(report.errors.empty()) << ::testing::PrintToString(report.errors);
+  EXPECT_EQ(report.imported, 1);
 }
 
 }  // namespace

@@ -110,16 +110,19 @@ CollectedSource prepareSource(CollectionRun& run, const AgentTranscriptSource& s
   return collected;
 }
 
+// An entry whose properties cannot be read is passed over, like one that is not a regular file.
 std::vector<std::filesystem::path> walkedFiles(const CollectedSource& collected) {
   std::vector<std::filesystem::path> files;
   bool exceeded = false;
-  walkFolderTree(collected.input, [&](const WalkEntry& entry) {
+  const auto passOver = [](const std::filesystem::path&, const std::error_code&) {};
+  const auto take = [&](const WalkEntry& entry) {
     if (entry.path.filename().string().starts_with('.')) return WalkAction::skipChildren;
     if (entry.type != FileType::regular) return WalkAction::proceed;
     files.push_back(entry.path);
     exceeded = files.size() > folderFileLimit;
     return exceeded ? WalkAction::stop : WalkAction::proceed;
-  });
+  };
+  walkFolderTree(collected.input, take, {}, passOver);
   if (exceeded)
     throw SourceStop{sourceMessage(*collected.source, ": input exceeds 10,000 files; choose a narrower folder.")};
   return files;
