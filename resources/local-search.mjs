@@ -724,14 +724,7 @@ async function withIndexLock(folders, operation, work) {
     fs.rmSync(folders.lock, { force: true });
     fs.writeFileSync(folders.lock, text, { mode: 0o600, flag: 'wx' });
   }
-  const release = () => fs.rmSync(folders.lock, { force: true });
-  cleanups.push(release);
-  try {
-    return await work();
-  } finally {
-    cleanups = cleanups.filter((cleanup) => cleanup !== release);
-    release();
-  }
+  return await holding(() => fs.rmSync(folders.lock, { force: true }), work);
 }
 
 // A marker appears whole: it is written under a hidden name in the search folder and then moved in.
@@ -743,7 +736,12 @@ async function withReaderMarker(folders, work) {
   const temporary = path.join(folders.search, `.reader-${name}.tmp`);
   fs.writeFileSync(temporary, JSON.stringify({ pid: process.pid }), { mode: 0o600, flag: 'wx' });
   fs.renameSync(temporary, marker);
-  const release = () => fs.rmSync(marker, { force: true });
+  return await holding(() => fs.rmSync(marker, { force: true }), work);
+}
+
+// Runs `work` while a claim is held: `release` ends the claim when the work is done, and on an
+// interrupted run it is among the cleanups.
+async function holding(release, work) {
   cleanups.push(release);
   try {
     return await work();

@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "support/error_message.hpp"
-#include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/library/collection/agent_transcript_collector.hpp"

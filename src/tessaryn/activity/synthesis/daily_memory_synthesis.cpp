@@ -110,15 +110,8 @@ class DailySlice {
   std::size_t freshCalls_ = 0;
 };
 
-bool isCancellation(const std::exception_ptr& error, const std::stop_token& stop) {
-  if (stop.stop_requested()) return true;
-  try {
-    std::rethrow_exception(error);
-  } catch (const Cancelled&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
+bool stoppedOrCancelled(const std::exception_ptr& error, const std::stop_token& stop) {
+  return stop.stop_requested() || isCancellation(error);
 }
 
 ActivityDiaryResponse withMoreWork(ActivityDiaryResponse response, const DailySlice& slice) {
@@ -163,7 +156,7 @@ ActivityDiaryResponse synthesizeDaily(const ActivityDiaryRequest& request, std::
     return withMoreWork(std::move(response), slice);
   } catch (...) {
     const auto error = std::current_exception();
-    if (isCancellation(error, stop) || slice.cache().packets() == requestCache) throw;
+    if (stoppedOrCancelled(error, stop) || slice.cache().packets() == requestCache) throw;
     response = withMoreWork(std::move(response), slice);
     response.processingFailure = ActivityProcessingFailure(ActivityProcessingFailure::codeOf(error));
     return response;

@@ -125,16 +125,6 @@ void saveRelabelling(const RecordingPipeline& pipeline, Transcript& transcript, 
   VoiceSnippetReview(*store).deleteClipFiles(clipsNamedBy(loaded, transcript), transcript.id);
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const Cancelled&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 bool exportQuietly(RecordingPipeline& pipeline, const Uuid& id, const std::stop_token& stop) {
   try {
     pipeline.exportTranscript(id, stop);
