@@ -35,11 +35,14 @@ auto readOrRefused(Read read) -> std::optional<decltype(read())> {
   try {
     return read();
   } catch (const TessarynError&) {
+    return std::nullopt;
   } catch (const ActivityRecordValidationError&) {
+    return std::nullopt;
   } catch (const json::DecodingError&) {
+    return std::nullopt;
   } catch (const fs::filesystem_error&) {
+    return std::nullopt;
   }
-  return std::nullopt;
 }
 
 void readPreferences(const ActivityStore& store, std::string_view bytes) {

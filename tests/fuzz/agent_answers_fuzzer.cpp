@@ -46,13 +46,18 @@ fs::path installStandIn(const fs::path& folder) {
   return program;
 }
 
+// Whether it gave its result; false when it refused in a documented way.
 template <class Answer>
-void answeredOrRefused(Answer answer) {
+bool answeredOrRefused(Answer answer) {
   try {
     answer();
+    return true;
   } catch (const ActivityProcessingFailure&) {
+    return false;
   } catch (const ActivityHelperExitFailure&) {
+    return false;
   } catch (const fs::filesystem_error&) {
+    return false;
   }
 }
 

@@ -63,10 +63,12 @@ auto readOrRefused(Read read) -> std::optional<decltype(read())> {
   try {
     return read();
   } catch (const tessaryn::TessarynError&) {
+    return std::nullopt;
   } catch (const tessaryn::json::DecodingError&) {
+    return std::nullopt;
   } catch (const fs::filesystem_error&) {
+    return std::nullopt;
   }
-  return std::nullopt;
 }
 
 std::string digestText(const tessaryn::Sha256Digest& digest) { return {digest.begin(), digest.end()}; }

@@ -17,12 +17,16 @@
 
 namespace {
 
+// Whether it gave its result; false when it refused in a documented way.
 template <class Read>
-void refusedOrRead(Read read) {
+bool refusedOrRead(Read read) {
   try {
     read();
+    return true;
   } catch (const tessaryn::TessarynError&) {
+    return false;
   } catch (const tessaryn::json::DecodingError&) {
+    return false;
   }
 }
 

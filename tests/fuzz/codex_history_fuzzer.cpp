@@ -49,15 +49,22 @@ CodexExportOptions exportOptions(const VolumeSpace& space) {
   return options;
 }
 
+// Whether it gave its result; false when it refused in a documented way.
 template <class Export>
-void exportedOrRefused(Export run) {
+bool exportedOrRefused(Export run) {
   try {
     run();
+    return true;
   } catch (const ChildProcessError&) {
+    return false;
   } catch (const TessarynError&) {
+    return false;
   } catch (const CodexReadFailure&) {
+    return false;
   } catch (const CodexFatalFailure&) {
+    return false;
   } catch (const json::DecodingError&) {
+    return false;
   }
 }
 

@@ -102,14 +102,20 @@ class ReplyingServer {
   std::string reply_;
 };
 
+// Whether it gave its result; false when it refused in a documented way.
 template <class Ask>
-void answeredOrRefused(Ask ask) {
+bool answeredOrRefused(Ask ask) {
   try {
     ask();
+    return true;
   } catch (const ActivityProcessingFailure&) {
+    return false;
   } catch (const LanguageModelError&) {
+    return false;
   } catch (const HttpError&) {
+    return false;
   } catch (const json::DecodingError&) {
+    return false;
   }
 }
 

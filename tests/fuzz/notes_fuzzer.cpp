@@ -58,12 +58,16 @@ void writeMetadataBlock(std::string_view note, const AgentChatHierarchy& hierarc
   require(updater::applyMetadataBlock(written, hierarchy, "codex") == written);
 }
 
-void deriveHierarchies(std::string_view bytes) {
-  std::optional<json::Value> metadata;
+std::optional<json::Value> parsedOrNothing(std::string_view bytes) {
   try {
-    metadata = json::parse(bytes);
+    return json::parse(bytes);
   } catch (const json::DecodingError&) {
+    return std::nullopt;
   }
+}
+
+void deriveHierarchies(std::string_view bytes) {
+  const auto metadata = parsedOrNothing(bytes);
   AgentChatHierarchy::derive(AgentTranscriptProvider::codex, "thread-1", "/codex/a.json",
                              metadata.value_or(json::Value()));
   if (isValidUtf8(bytes)) AgentChatHierarchy::derive(AgentTranscriptProvider::claudeCode, bytes, bytes, json::Value());

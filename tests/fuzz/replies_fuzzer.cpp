@@ -19,13 +19,18 @@ namespace {
 using namespace tessaryn;
 namespace outputs = ActivityOnDeviceOutputs;
 
+// Whether it gave its result; false when it refused in a documented way.
 template <class Read>
-void refusedOrRead(Read read) {
+bool refusedOrRead(Read read) {
   try {
     read();
+    return true;
   } catch (const StoreLookupError&) {
+    return false;
   } catch (const TessarynError&) {
+    return false;
   } catch (const json::DecodingError&) {
+    return false;
   }
 }
 

@@ -57,10 +57,12 @@ auto readOrRefused(Read read) -> std::optional<decltype(read())> {
   try {
     return read();
   } catch (const TessarynError&) {
+    return std::nullopt;
   } catch (const json::DecodingError&) {
+    return std::nullopt;
   } catch (const fs::filesystem_error&) {
+    return std::nullopt;
   }
-  return std::nullopt;
 }
 
 fs::path written(const fs::path& file, std::string_view bytes) {

@@ -23,13 +23,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tessaryn;
 
+// Whether it gave its result; false when it refused in a documented way.
 template <class Read>
-void refusedOrRead(Read read) {
+bool refusedOrRead(Read read) {
   try {
     read();
+    return true;
   } catch (const TessarynError&) {
+    return false;
   } catch (const json::DecodingError&) {
+    return false;
   } catch (const fs::filesystem_error&) {
+    return false;
   }
 }
 

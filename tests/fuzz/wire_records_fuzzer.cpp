@@ -24,6 +24,15 @@ std::optional<Record> decoded(std::string_view text) {
   }
 }
 
+bool isValid(const tessaryn::ActivitySegment& segment, std::size_t encodedBytes) {
+  try {
+    tessaryn::ActivityRecordValidation::validate(segment, static_cast<std::int64_t>(encodedBytes));
+    return true;
+  } catch (const tessaryn::ActivityRecordValidationError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,11 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoded<tessaryn::ActivitySummaryRequest>(text);
   decoded<tessaryn::ActivityDiaryRequest>(text);
   if (const auto settings = decoded<tessaryn::ActivityNarrativeSettings>(text)) settings->isValid();
-  if (const auto segment = decoded<tessaryn::ActivitySegment>(text)) {
-    try {
-      tessaryn::ActivityRecordValidation::validate(*segment, static_cast<std::int64_t>(size));
-    } catch (const tessaryn::ActivityRecordValidationError&) {
-    }
-  }
+  if (const auto segment = decoded<tessaryn::ActivitySegment>(text)) isValid(*segment, size);
   return 0;
 }
