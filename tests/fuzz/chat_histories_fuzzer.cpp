@@ -1,7 +1,8 @@
 // Any bytes as an exported chat history of each kind that is read from bytes: conversations come
 // out, or the file is refused with TessarynError or the JSON reader's DecodingError. The collector's
 // own entry reads the bytes as every provider's file, and each conversation it gives holds either
-// no blocks and no message metadata or exactly one of each per message.
+// no blocks and no message metadata or exactly one of each per message; a session log and a note
+// are each the original of their one conversation, byte for byte.
 #include <cstdlib>
 
 #include "fuzz_input.hpp"
@@ -39,6 +40,14 @@ void requireWellFormed(const std::vector<tessaryn::AgentConversation>& conversat
   }
 }
 
+// A file that holds one conversation is that conversation's original, byte for byte.
+void requireWholeOriginal(const std::vector<tessaryn::AgentConversation>& conversations, std::string_view bytes) {
+  requireWellFormed(conversations);
+  for (const auto& conversation : conversations) {
+    if (conversation.original.view() != bytes) std::abort();
+  }
+}
+
 // The name a provider's history file has, which picks its reader.
 std::filesystem::path inputPathOf(tessaryn::AgentTranscriptProvider provider) {
   using enum tessaryn::AgentTranscriptProvider;
@@ -70,12 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   refusedOrRead([&] { CopilotTranscriptFiles::parseCLIEvents(bytes, fallback); });
   refusedOrRead([&] { CopilotTranscriptFiles::readChangeLog(bytes); });
   for (const auto provider : allAgentTranscriptProviders) {
-    refusedOrRead(
-        [&] { requireWellFormed(AgentTranscriptParser::readInput(bytes, provider, inputPathOf(provider), fallback)); });
+    refusedOrRead([&] {
+      const auto conversations = AgentTranscriptParser::readInput(bytes, provider, inputPathOf(provider), fallback);
+      if (provider == AgentTranscriptProvider::claudeCode) {
+        requireWholeOriginal(conversations, bytes);
+      } else {
+        requireWellFormed(conversations);
+      }
+    });
   }
   refusedOrRead([&] {
-    requireWellFormed(
-        AgentTranscriptParser::readInput(bytes, AgentTranscriptProvider::claude, "/notes/a.md", fallback));
+    requireWholeOriginal(
+        AgentTranscriptParser::readInput(bytes, AgentTranscriptProvider::claude, "/notes/a.md", fallback), bytes);
   });
   return 0;
 }
