@@ -2,8 +2,9 @@
 // server prints the input as its whole output and soon ends. Both exports give their result or refuse
 // with a failure of the handshake (the only one the export into files throws; later ones are texts
 // of its report) or of the export in memory: TessarynError, the JSON reader's DecodingError, the
-// child process's error or one of the Codex client's failures. Every thread file the export wrote
-// reads back through the collector's reader without a refusal.
+// child process's error or one of the Codex client's failures. Every thread the exports give is an
+// object with its title, whether it is archived and its turns, and every thread file reads back
+// through the collector's reader without a refusal.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "tessaryn/foundation/core/date.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/coding_error.hpp"
+#include "tessaryn/foundation/json/value.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/child_process_session.hpp"
 #include "tessaryn/foundation/os/free_space.hpp"
@@ -68,13 +70,35 @@ bool exportedOrRefused(Export run) {
   }
 }
 
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+// A thread file is the thread's header, with its title and whether it is archived, and its turns.
+void requireThreadFile(const json::Value& thread) {
+  const json::Value* title = thread.find("title");
+  const json::Value* archived = thread.find("archived");
+  const json::Value* turns = thread.find("turns");
+  require(thread.isObject() && title && title->isString() && archived && archived->isBool() && turns &&
+          turns->isArray());
+}
+
 void readExportedThreads(const fs::path& destination) {
   for (const auto& entry : fs::directory_iterator(destination)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
     const std::string bytes = readRegularFile(entry.path(), std::size_t{64} << 20);
+    requireThreadFile(json::parse(bytes));
     AgentTranscriptParser::readInput(bytes, AgentTranscriptProvider::codex, entry.path(),
                                      Date::fromSecondsSince1970(1'700'000'000));
   }
+}
+
+void exportInMemory(const fs::path& server, const CodexClientOptions& options) {
+  std::string exported;
+  if (!exportedOrRefused([&] { exported = CodexTranscriptReader::exportData(server, options); })) return;
+  const json::Value threads = json::parse(exported);
+  require(threads.isArray());
+  for (const auto& thread : threads.asArray()) requireThreadFile(thread);
 }
 
 }  // namespace
@@ -89,6 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path destination = scratch.emptied("export");
   exportedOrRefused([&] { CodexTranscriptReader::exportHistory(server, destination, options); });
   readExportedThreads(destination);
-  exportedOrRefused([&] { CodexTranscriptReader::exportData(server, options.client); });
+  exportInMemory(server, options.client);
   return 0;
 }

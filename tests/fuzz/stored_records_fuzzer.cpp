@@ -4,9 +4,11 @@
 // collection status. Each reader gives a result or refuses with its documented error
 // (TessarynError, the JSON reader's DecodingError or the file system's error); the readers that
 // never fail must not. A document that decodes codes to the same bytes again, and its list row read
-// without decoding it equals the row of the decoded document.
+// without decoding it equals the row of the decoded document; a failure record that reads can be
+// retried.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -95,8 +97,15 @@ void readProcessingQueue(const fs::path& folder, std::string_view bytes) {
   written(queue.url(), bytes);
   written(queue.failureURL(recordID), bytes);
   queue.pendingIDsWithoutFailure();
-  queue.loadFailures();
-  readOrRefused([&] { return queue.requeue(recordID, recordID); });
+  const auto failures = queue.loadFailures();
+  if (failures.empty()) {
+    readOrRefused([&] { return queue.requeue(recordID, recordID); });
+    return;
+  }
+  // A failure record that reads names its failure, and retrying that one puts the job back.
+  require(queue.requeue(recordID, failures.front().second.failure.id));
+  const auto pending = queue.pendingIDsWithoutFailure();
+  require(std::ranges::find(pending, recordID) != pending.end());
 }
 
 void readCheckpoints(const fs::path& folder, std::string_view bytes) {
