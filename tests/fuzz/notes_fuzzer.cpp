@@ -1,7 +1,8 @@
 // Any bytes as a Markdown note read back from a notes folder, and as the texts a note is made from:
 // a user's note template and a chat's session metadata. Writing a chat's metadata block into a note
 // either refuses the note with TessarynError or keeps everything outside the block, and writing it
-// again changes nothing; the other readers never fail.
+// again changes nothing; a template without placeholders fills to itself, and the other readers
+// never fail.
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -79,7 +80,9 @@ void renderTemplate(std::string_view bytes) {
   transcript.title = "Planning";
   transcript.startedAt = Date::fromSecondsSince1970(1'780'000'000);
   const MarkdownTemplate noteTemplate{std::string(bytes), std::string(bytes), std::string(bytes)};
-  noteTemplate.render(transcript, TimeZone::utc());
+  const RenderedNote note = noteTemplate.render(transcript, TimeZone::utc());
+  // A template without placeholders is its own note.
+  if (bytes.find("{{") == std::string_view::npos) require(note.body == bytes && note.filename == bytes);
 }
 
 }  // namespace
