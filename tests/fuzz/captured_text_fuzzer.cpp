@@ -24,6 +24,8 @@ using namespace tessaryn;
 
 // The limits a shortened text is tried at: none, tiny, around the excerpt's marker, and usual ones.
 constexpr std::int64_t limits[] = {0, 1, 10, 23, 63, 64, 120, 1200};
+// At or below this room an excerpt is the marker alone.
+constexpr std::int64_t smallestExcerptRoom = 63;
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -79,6 +81,8 @@ void shorten(std::string_view text) {
     require(characterCount(truncated) <= room && (characters > room || truncated == text || limit < 1));
     const std::string excerpt = ActivityCaptureExcerpt::excerpt(text, limit);
     require(characterCount(excerpt) <= room && (characters > room || excerpt == text || limit < 1));
+    // With room for text beside the marker, a longer text is cut to exactly the limit.
+    if (characters > room && limit > smallestExcerptRoom) require(characterCount(excerpt) == room);
   }
 }
 
