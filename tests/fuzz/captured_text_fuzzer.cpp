@@ -79,6 +79,7 @@ void shorten(std::string_view text) {
     const auto room = static_cast<std::size_t>(limit);
     const std::string truncated = ActivityDisplayText::truncate(text, limit);
     require(characterCount(truncated) <= room && (characters > room || truncated == text || limit < 1));
+    if (characters > room && limit >= 1) require(truncated.ends_with("\u2026"));
     const std::string excerpt = ActivityCaptureExcerpt::excerpt(text, limit);
     require(characterCount(excerpt) <= room && (characters > room || excerpt == text || limit < 1));
     // With room for text beside the marker, a longer text is cut to exactly the limit.
