@@ -1,10 +1,14 @@
 // Any bytes as the small files that other programs, or an earlier run, leave in the support folder,
 // a library or an agent's home: a search reader's marker, the relaunch marker, Claude Code's
-// configuration, the settings of a former support folder, and the receipt of an installed agent
-// skill. Each reader gives its answer or refuses with its documented error (TessarynError, the JSON
-// reader's DecodingError or the file system's error); the readers that never fail must not.
+// configuration, the answers of the agents' tools when the search server is registered with them,
+// the settings of a former support folder, and the receipt of an installed agent skill. Each reader
+// gives its answer or refuses with its documented error (TessarynError, the JSON reader's
+// DecodingError or the file system's error); the readers that never fail must not, and an entry
+// that a client already has is never replaced.
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fuzz_input.hpp"
 #include "scratch_folder.hpp"
@@ -63,6 +67,34 @@ void readClaudeConfiguration(const fs::path& home, std::string_view bytes) {
   });
 }
 
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+fs::path executableAt(const fs::path& file) {
+  written(file, "#!/bin/sh\nexit 1\n");
+  fs::permissions(file, fs::perms::owner_all);
+  return file;
+}
+
+// Each client's tool answers every command with the input; the tools are never started.
+void registerWithClients(const fs::path& home, const Environment& environment, std::string_view bytes) {
+  const fs::path server = executableAt(home / "bin" / "tessaryn");
+  for (const auto client : {TranscriptMCPClient::claudeCode, TranscriptMCPClient::codex}) {
+    executableAt(home / ".local/bin" / (client == TranscriptMCPClient::codex ? "codex" : "claude"));
+    bool addRequested = false;
+    const MCPClientSetup::CommandRunner tool = [&](const fs::path&, const std::vector<std::string>& arguments) {
+      if (arguments.size() > 1 && arguments[1] == "add") addRequested = true;
+      return std::string(bytes);
+    };
+    bool added = false;
+    const bool answered =
+        refusedOrRead([&] { added = MCPClientSetup::registerServer(client, server, environment, tool); });
+    // An entry that is already there is never replaced.
+    if (answered && !added) require(!addRequested);
+  }
+}
+
 void readFormerSettings(const fs::path& folder, const Environment& environment, std::string_view bytes) {
   const fs::path home = environment.homeFolder();
   written(folder / "config.json", bytes);
@@ -90,5 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   readClaudeConfiguration(home, bytes);
   readFormerSettings(folder / "former", environment, bytes);
   readSkillReceipt(home, bytes);
+  registerWithClients(home, environment, bytes);
   return 0;
 }
