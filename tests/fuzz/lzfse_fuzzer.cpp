@@ -6,14 +6,23 @@
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/lzfse/lzfse.hpp"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  constexpr std::size_t outputLimit = 16 << 20;
-  const std::string_view bytes = tessaryn::fuzzing::bytesOf(data, size);
+namespace {
+
+constexpr std::size_t outputLimit = 16 << 20;
+
+bool decodesWithinLimit(std::string_view bytes) {
   try {
-    const std::string decoded = tessaryn::lzfseDecode(bytes, outputLimit);
-    if (decoded.size() > outputLimit) std::abort();
+    return tessaryn::lzfseDecode(bytes, outputLimit).size() <= outputLimit;
   } catch (const tessaryn::TessarynError&) {
+    return true;
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes = tessaryn::fuzzing::bytesOf(data, size);
+  if (!decodesWithinLimit(bytes)) std::abort();
   if (tessaryn::lzfseDecode(tessaryn::lzfseEncode(bytes), size + 1) != bytes) std::abort();
   return 0;
 }

@@ -3,8 +3,22 @@
 #include <cstdlib>
 
 #include "fuzz_input.hpp"
+#include "tessaryn/foundation/json/coding_error.hpp"
 #include "tessaryn/foundation/json/value.hpp"
 #include "tessaryn/library/agents/local_search_mcp.hpp"
+
+namespace {
+
+bool isJSON(std::string_view text) {
+  try {
+    tessaryn::json::parse(text);
+    return true;
+  } catch (const tessaryn::json::DecodingError&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tessaryn;
@@ -17,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A message is handled before and after the client initialised.
     server.handle(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})", tools);
     const auto answer = server.handle(message, tools);
-    if (answer && answer->find('\n') != std::string::npos) std::abort();
+    if (answer && (answer->find('\n') != std::string::npos || !isJSON(*answer))) std::abort();
   }
   return 0;
 }

@@ -1,5 +1,7 @@
 // Any bytes as a model's answer: drafts decode or are refused with DecodingError, and cleaning a
 // model's text always ends, giving text that the model text rule can judge.
+#include <optional>
+
 #include "fuzz_input.hpp"
 #include "tessaryn/activity/diary/memory_draft.hpp"
 #include "tessaryn/activity/diary/model_text_rule.hpp"
@@ -12,10 +14,11 @@
 namespace {
 
 template <class Draft>
-void decodeDraft(std::string_view text) {
+std::optional<Draft> decodeDraft(std::string_view text) {
   try {
-    tessaryn::TessarynJSON::decode<Draft>(text);
+    return tessaryn::TessarynJSON::decode<Draft>(text);
   } catch (const tessaryn::json::DecodingError&) {
+    return std::nullopt;
   }
 }
 

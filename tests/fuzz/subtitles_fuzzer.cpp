@@ -1,5 +1,6 @@
-// Any bytes as an SRT or WebVTT file: cues come out in order with finite times, or the file is
-// refused with TessarynError.
+// Any bytes as an SRT or WebVTT file: cues come out in order with finite times and some text, or
+// the file is refused with TessarynError.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,13 +11,15 @@
 
 namespace {
 
+// Whether every cue that a parse gives has finite times and some text; a refused file has no cues.
 template <class Parse>
-void parseWith(Parse parse, std::string_view text) {
+bool hasWellFormedCues(Parse parse, std::string_view text) {
   try {
-    for (const auto& cue : parse(text)) {
-      if (!std::isfinite(cue.start) || !std::isfinite(cue.end)) std::abort();
-    }
+    const auto cues = parse(text);
+    return std::ranges::all_of(
+        cues, [](const auto& cue) { return std::isfinite(cue.start) && std::isfinite(cue.end) && !cue.text.empty(); });
   } catch (const tessaryn::TessarynError&) {
+    return true;
   }
 }
 
@@ -24,7 +27,7 @@ void parseWith(Parse parse, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = tessaryn::fuzzing::bytesOf(data, size);
-  parseWith(tessaryn::SRTParser::parse, text);
-  parseWith(tessaryn::WebVTTParser::parse, text);
+  if (!hasWellFormedCues(tessaryn::SRTParser::parse, text)) std::abort();
+  if (!hasWellFormedCues(tessaryn::WebVTTParser::parse, text)) std::abort();
   return 0;
 }

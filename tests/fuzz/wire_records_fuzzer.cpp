@@ -1,7 +1,9 @@
 // Lines a parent or a stored file could hand the recorder: each decodes into its record or is
-// refused with DecodingError, and a decoded segment is validated without any other failure.
+// refused with DecodingError, and a decoded segment or model setting is judged without any other
+// failure.
 #include "fuzz_input.hpp"
 #include "tessaryn/activity/diary/diary_request.hpp"
+#include "tessaryn/activity/policy/narrative_settings.hpp"
 #include "tessaryn/activity/records/record_validation.hpp"
 #include "tessaryn/activity/records/record_validation_error.hpp"
 #include "tessaryn/activity/records/recorder_command.hpp"
@@ -22,6 +24,15 @@ std::optional<Record> decoded(std::string_view text) {
   }
 }
 
+bool isValid(const tessaryn::ActivitySegment& segment, std::size_t encodedBytes) {
+  try {
+    tessaryn::ActivityRecordValidation::validate(segment, static_cast<std::int64_t>(encodedBytes));
+    return true;
+  } catch (const tessaryn::ActivityRecordValidationError&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,11 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoded<tessaryn::ActivityRecorderCommand>(text);
   decoded<tessaryn::ActivitySummaryRequest>(text);
   decoded<tessaryn::ActivityDiaryRequest>(text);
-  if (const auto segment = decoded<tessaryn::ActivitySegment>(text)) {
-    try {
-      tessaryn::ActivityRecordValidation::validate(*segment, static_cast<std::int64_t>(size));
-    } catch (const tessaryn::ActivityRecordValidationError&) {
-    }
-  }
+  if (const auto settings = decoded<tessaryn::ActivityNarrativeSettings>(text)) settings->isValid();
+  if (const auto segment = decoded<tessaryn::ActivitySegment>(text)) isValid(*segment, size);
   return 0;
 }

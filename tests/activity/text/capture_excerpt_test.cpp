@@ -33,6 +33,16 @@ TEST(ActivityCaptureExcerpt, KeepsHeadAndTailAroundTheMarker) {
   EXPECT_EQ(characterCount(ActivityCaptureExcerpt::marker), 23u);
 }
 
+TEST(ActivityCaptureExcerpt, AHeadEndingInACarriageReturnLeavesItToTheTail) {
+  // The marker begins with a line feed, which a carriage return before it would join.
+  std::string text = hundredCharacters();
+  text[15] = '\r';
+  const std::string cut = excerpt(text, 64);
+  EXPECT_EQ(cut, text.substr(0, 15) + std::string(ActivityCaptureExcerpt::marker) + text.substr(74));
+  EXPECT_EQ(characterCount(cut), 64u);
+  EXPECT_EQ(characterCount(excerpt(std::string(100, '\r'), 64)), 64u);
+}
+
 TEST(ActivityCaptureExcerpt, CountsCharactersNotBytes) {
   std::string text;
   for (int index = 0; index < 100; ++index) text += "👍🏽";

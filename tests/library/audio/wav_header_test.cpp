@@ -92,6 +92,7 @@ TEST(WAVInfoRead, BelievesTheDeclaredDataSizeOnlyWhenAWholeChunkFollowsIt) {
     bool unfinished;
   };
   const std::string audio = pcm16(rampSamples(100));
+  const std::string formatContent = WAVFixture().format().bytes().substr(20, 16);
   const std::vector<Case> cases = {
       {"placeholder size", WAVFixture().format().data(audio, 0xFFFFFFFF).bytes(), 100, false},
       {"size past the end", WAVFixture().format().data(audio, 400).bytes(), 100, false},
@@ -104,6 +105,8 @@ TEST(WAVInfoRead, BelievesTheDeclaredDataSizeOnlyWhenAWholeChunkFollowsIt) {
        true},
       {"audio after the declared end", WAVFixture().format().data(audio.substr(0, 20)).raw(audio.substr(20)).bytes(),
        100, true},
+      {"format after the data runs past the end", WAVFixture().data(audio).chunk("fmt ", formatContent, 4096).bytes(),
+       100, false},
   };
   TemporaryFolder folder;
   for (const Case& each : cases) {
@@ -213,6 +216,13 @@ TEST(WAVInfoRepair, LeavesFinishedAndBrokenFilesAlone) {
   writeFixtureFile(file, finished);
   EXPECT_FALSE(WAVInfo::repairUnfinishedHeader(file));
   EXPECT_EQ(readFixtureFile(file), finished);
+
+  // The format behind the data closes it, however far the format's own size reaches.
+  const std::string formatContent = WAVFixture().format().bytes().substr(20, 16);
+  const std::string lateFormat = WAVFixture().data(pcm16(rampSamples(8))).chunk("fmt ", formatContent, 4096).bytes();
+  writeFixtureFile(file, lateFormat);
+  EXPECT_FALSE(WAVInfo::repairUnfinishedHeader(file));
+  EXPECT_EQ(readFixtureFile(file), lateFormat);
 
   const std::string floating = WAVFixture().format({.formatTag = 3}).data("", 0).raw("abcd").bytes();
   writeFixtureFile(file, floating);

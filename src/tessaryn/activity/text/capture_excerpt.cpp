@@ -13,11 +13,14 @@ constexpr std::int64_t markerCharacters = 23;
 constexpr std::int64_t leastShownCharacters = 40;
 
 std::string headAndTail(std::string_view text, std::int64_t limit) {
-  const std::int64_t room = limit - markerCharacters;
-  const std::int64_t head = 2 * room / 5;
-  std::string result(characterPrefix(text, static_cast<std::size_t>(head)));
+  const auto room = static_cast<std::size_t>(limit - markerCharacters);
+  std::string_view head = characterPrefix(text, 2 * room / 5);
+  // A carriage return ending the head would make one character with the marker's line feed, and the
+  // excerpt one short of its limit; the tail takes its place.
+  while (head.ends_with('\r')) head.remove_suffix(1);
+  std::string result(head);
   result += marker;
-  result += characterSuffix(text, static_cast<std::size_t>(room - head));
+  result += characterSuffix(text, room - characterCount(head));
   return result;
 }
 

@@ -35,6 +35,7 @@ struct DataChunk {
 struct ChunkWalk {
   PCMFormat format;
   std::optional<DataChunk> data;
+  bool formatFollowsData = false;  ///< The format was found behind the data chunk.
 };
 
 struct AudioExtent {
@@ -83,6 +84,7 @@ ChunkWalk walkChunks(const PositionedFile& file, std::int64_t fileLength) {
     const std::uint32_t size = loadLittleEndian32(header, 4);
     if (identifier == "fmt ") {
       walk.format = readFormat(file, offset, size);
+      walk.formatFollowsData = walk.data.has_value();
     } else if (identifier == "data") {
       walk.data = DataChunk{.sizeOffset = offset + 4, .audioOffset = offset + chunkHeaderSize, .declaredSize = size};
       if (walk.format.sampleRate != 0) break;
@@ -122,10 +124,14 @@ bool looksLikeChunkHeader(std::string_view bytes) {
 }
 
 // A writer that was stopped part way leaves the data size it started with (often 0) while the audio
-// runs on to the end of the file. A declared size is believed only when a whole chunk follows it.
-AudioExtent audioExtent(const PositionedFile& file, std::int64_t fileLength, const DataChunk& data) {
+// runs on to the end of the file. A declared size is believed only when a whole chunk follows it, or
+// when the format stands behind the data: its writer had finished the data before it wrote the
+// format, and the format's bytes are no audio even when its own size runs past the end.
+AudioExtent audioExtent(const PositionedFile& file, std::int64_t fileLength, const DataChunk& data,
+                        bool formatFollowsData) {
   const std::int64_t available = fileLength - data.audioOffset;
   if (data.declaredSize >= available) return {.byteCount = available, .unfinished = false};
+  if (formatFollowsData) return {.byteCount = data.declaredSize, .unfinished = false};
 
   const std::int64_t followingOffset = data.audioOffset + data.declaredSize + data.declaredSize % 2;
   // An odd data chunk that ends the file is followed by nothing but its pad byte.
@@ -155,7 +161,7 @@ WAVInfo::Layout readWAVLayout(const PositionedFile& file) {
   requireRIFFWAVE(file);
   const ChunkWalk walk = walkChunks(file, fileLength);
   const DataChunk data = requireUsableAudio(file, walk);
-  const AudioExtent extent = audioExtent(file, fileLength, data);
+  const AudioExtent extent = audioExtent(file, fileLength, data, walk.formatFollowsData);
   return {.info = infoOf(walk.format, extent),
           .dataSizeOffset = data.sizeOffset,
           .dataOffset = data.audioOffset,
