@@ -132,6 +132,36 @@ TEST(OriginalSourceBackup, TrashesBackedUpOriginalsAndKeepsTheCurrentDigest) {
             TranscriptCleanupResult{});
 }
 
+// A package whose copy no longer holds its original's bytes stands for nothing: the review leaves
+// that original out, and an apply planned before the damage keeps it.
+TEST(OriginalSourceBackup, ADamagedPackageNeverLetsItsOriginalGo) {
+  LargeLibrary library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto row = library.row();
+  const fs::path package = chosen / originalImportsFolderName / row.transcriptID.text() / row.revisionID;
+  const fs::path copy = archivedOriginal(package);
+  const auto damage = [&] { CleanupFixture::rewriteInPlaceUnseen(copy); };
+  const std::optional<Uuid> current = Uuid::parse(row.revisionID);
+  ASSERT_TRUE(current);
+
+  const auto planned = reviewBackedUpOriginals(library.store, chosen, library.context);
+  ASSERT_EQ(planned.items.size(), 3U);
+  damage();
+  const auto result = applyBackedUpOriginals(planned, library.store, library.moveToTrash(), library.context);
+  ASSERT_EQ(result.errors.size(), 1U);
+  for (const auto& item : planned.items) {
+    if (item.record.revisionID == current) {
+      EXPECT_TRUE(fs::exists(item.original)) << item.original;
+    }
+  }
+
+  const auto again = reviewBackedUpOriginals(library.store, chosen, library.context);
+  EXPECT_EQ(again.skipped, 1);
+  for (const auto& item : again.items) EXPECT_NE(item.record.revisionID, current);
+}
+
 TEST(OriginalSourceBackup, AnApplyAfterTheManifestChangedMovesNothing) {
   LargeLibrary library;
   const fs::path chosen = library.home / "backups";
