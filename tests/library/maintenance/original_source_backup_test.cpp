@@ -16,6 +16,7 @@
 #include "tessaryn/library/maintenance/backup/original_source_cleanup.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
 #include "tessaryn/library/maintenance/compression/shared_frames.hpp"
+#include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn {
 namespace {
@@ -132,6 +133,55 @@ TEST(OriginalSourceBackup, TrashesBackedUpOriginalsAndKeepsTheCurrentDigest) {
   EXPECT_TRUE(again.items.empty());
   EXPECT_EQ(applyBackedUpOriginals(again, library.store, library.moveToTrash(), library.context),
             TranscriptCleanupResult{});
+}
+
+// A package whose copy no longer holds its original's bytes stands for nothing: the review leaves
+// that original out, and an apply planned before the damage keeps it.
+TEST(OriginalSourceBackup, ADamagedPackageNeverLetsItsOriginalGo) {
+  LargeLibrary library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto row = library.row();
+  const fs::path package = chosen / originalImportsFolderName / row.transcriptID.text() / row.revisionID;
+  const fs::path copy = archivedOriginal(package);
+  const auto damage = [&] { CleanupFixture::rewriteInPlaceUnseen(copy); };
+  const std::optional<Uuid> current = Uuid::parse(row.revisionID);
+  ASSERT_TRUE(current);
+
+  const auto planned = reviewBackedUpOriginals(library.store, chosen, library.context);
+  ASSERT_EQ(planned.items.size(), 3U);
+  damage();
+  const auto result = applyBackedUpOriginals(planned, library.store, library.moveToTrash(), library.context);
+  ASSERT_EQ(result.errors.size(), 1U);
+  for (const auto& item : planned.items) {
+    if (item.record.revisionID == current) {
+      EXPECT_TRUE(fs::exists(item.original)) << item.original;
+    }
+  }
+
+  const auto again = reviewBackedUpOriginals(library.store, chosen, library.context);
+  EXPECT_EQ(again.skipped, 1);
+  for (const auto& item : again.items) EXPECT_NE(item.record.revisionID, current);
+}
+
+// The chat must still be the import the review proved, even when the manifest did not change.
+TEST(OriginalSourceBackup, AnApplyAfterTheChatChangedMovesNothing) {
+  LargeLibrary library;
+  const fs::path chosen = library.home / "backups";
+  fs::create_directories(chosen);
+  archiveOriginalSources(library.store, chosen, library.context);
+  const auto plan = reviewBackedUpOriginals(library.store, chosen, library.context);
+  ASSERT_EQ(plan.items.size(), 3U);
+  JSONFileStore store(library.store);
+  Transcript chat = store.load(library.row().transcriptID);
+  chat.segments.clear();
+  store.save(chat);
+  const auto result = applyBackedUpOriginals(plan, library.store, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.completed, 0);
+  EXPECT_EQ(result.errors, (std::vector<std::string>{"Configuration error: A local chat no longer matches its import "
+                                                     "record."}));
+  for (const auto& item : plan.items) EXPECT_TRUE(fs::exists(item.original));
 }
 
 TEST(OriginalSourceBackup, AnApplyAfterTheManifestChangedMovesNothing) {

@@ -27,7 +27,7 @@ EngineSegment spoken(double start, double end, std::string text);
 /// file, or to run a callback while it works (for a writer that edits the transcript meanwhile).
 class ScriptedEngine : public ReportingTranscriptionEngine {
  public:
-  std::string name() const override { return "scripted"; }
+  std::string name() const override { return engineName; }
   std::vector<EngineSegment> transcribe(const std::filesystem::path& file, const TranscriptionOptions& options,
                                         std::stop_token stop) override {
     return transcribe(file, options, {}, stop);
@@ -39,6 +39,7 @@ class ScriptedEngine : public ReportingTranscriptionEngine {
   std::set<std::string> failsOn;
   std::function<void(const std::filesystem::path&)> whileWorking;
   std::vector<std::string> calls;  ///< File names, in order.
+  std::string engineName = "scripted";
 };
 
 /// A library on disk with a notes folder, a fixed clock and one pipeline over them.

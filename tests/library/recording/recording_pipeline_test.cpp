@@ -216,6 +216,54 @@ TEST_F(RecordingPipelineTest, RestoresFinishedTracksAfterAnInterruption) {
   EXPECT_FALSE(fs::exists(store->sessionDirectory(recording.id) / "processing-progress"));
 }
 
+// A finished track is restored only for the run it was saved for: another engine, other options,
+// other settings or other audio transcribe it again.
+TEST_F(RecordingPipelineTest, RestoresNothingForAnotherEngineOptionsSettingsOrAudio) {
+  const struct {
+    const char* change;
+    std::function<TranscriptionOptions(RecordingPipeline&, const Transcript&)> apply;
+  } cases[] = {
+      {"engine",
+       [&](RecordingPipeline&, const Transcript&) {
+         engine->engineName = "another";
+         return TranscriptionOptions{};
+       }},
+      {"options", [](RecordingPipeline&,
+                     const Transcript&) { return TranscriptionOptions{.language = "de", .vocabularyHints = {}}; }},
+      {"settings",
+       [](RecordingPipeline& resumed, const Transcript&) {
+         resumed.settings.processingCheckpointConfiguration = Bytes("model=large");
+         return TranscriptionOptions{};
+       }},
+      {"audio",
+       [&](RecordingPipeline&, const Transcript& recording) {
+         // Another recording of the same length: only the file's identity tells.
+         std::string audio = readFixtureFile(sessionFile(recording.id, "mic.wav"));
+         audio.back() = static_cast<char>(audio.back() ^ 1);
+         fs::remove(sessionFile(recording.id, "mic.wav"));
+         writeFixtureFile(sessionFile(recording.id, "mic.wav"), audio);
+         return TranscriptionOptions{};
+       }},
+  };
+  for (const auto& test : cases) {
+    engine->engineName = "scripted";
+    pipeline->settings.processingCheckpointConfiguration = Bytes("model=base");
+    const Transcript recording = savedRecording(12, 11);
+    engine->segmentsByFileName["mic.wav"] = {spoken(0, 2, "first part")};
+    engine->segmentsByFileName["system.wav"] = {spoken(3, 5, "second part")};
+    engine->failsOn = {"system.wav"};
+    EXPECT_THROW(pipeline->process(recording.id, {}), TessarynError) << test.change;
+
+    engine->failsOn.clear();
+    engine->calls.clear();
+    auto resumed = makePipeline();
+    resumed->settings.processingCheckpointConfiguration = Bytes("model=base");
+    const TranscriptionOptions options = test.apply(*resumed, recording);
+    resumed->process(recording.id, options);
+    EXPECT_EQ(engine->calls, (std::vector<std::string>{"mic.wav", "system.wav"})) << test.change;
+  }
+}
+
 TEST_F(RecordingPipelineTest, HandsAPartialTranscriptionBackToAResumableEngine) {
   const Transcript recording = savedRecording(12, 0);
   const TranscriptionProgress partial{{spoken(0, 4, "so far")}, 5, false};
