@@ -13,6 +13,8 @@ namespace tessaryn {
 namespace {
 
 constexpr std::size_t corpusSize = std::size_t{64} << 20;
+/// Whole lines of the corpus within 1 KiB: two short messages.
+constexpr std::size_t shortMessageSize = 1024;
 constexpr int zlibLevel = 6;
 
 // Yardsticks against zlib at level 6 on the same input.
@@ -93,6 +95,19 @@ void LzfseDecode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
 }
 BENCHMARK(LzfseDecode)->Unit(benchmark::kMillisecond);
+
+// A few short chat messages, as a note snapshot or a small frame holds: what each call costs before any
+// input is read shows here, where the large corpus hides it.
+void LzfseEncodeShortMessage(benchmark::State& state) {
+  const std::string message = bench::chatCorpus(shortMessageSize);
+  for (auto _ : state) {
+    const std::string stream = lzfseEncode(message);
+    benchmark::DoNotOptimize(stream.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["input"] = static_cast<double>(message.size());
+}
+BENCHMARK(LzfseEncodeShortMessage)->Unit(benchmark::kMicrosecond);
 
 void CompressedSizeVersusZlib6(benchmark::State& state) {
   const auto& input = corpus();

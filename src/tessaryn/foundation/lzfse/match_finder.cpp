@@ -14,6 +14,7 @@ namespace {
 
 /// 2^16 buckets of two slots: 1 MiB, which stays in cache where a wider table would not.
 constexpr unsigned hashBits = 16;
+constexpr std::size_t bucketCount = std::size_t{1} << hashBits;
 /// Bytes hashed at each position: fewer find more short matches that cost as much as they save,
 /// more miss the short ones that pay.
 constexpr unsigned hashedBytes = 6;
@@ -64,12 +65,24 @@ std::int32_t scoreOf(std::uint32_t length, std::uint32_t distance, bool repeated
 
 }  // namespace
 
-MatchFinder::MatchFinder() : buckets_(std::size_t{1} << hashBits) {}
+MatchFinder::MatchFinder() : buckets_(std::make_unique_for_overwrite<Bucket[]>(bucketCount)) {}
 
 MatchFinder::Bucket& MatchFinder::bucketAt(std::uint32_t position) { return buckets_[hashOf(data_ + position)]; }
 
 void MatchFinder::prefetchBucket(std::uint32_t position) const {
   __builtin_prefetch(&buckets_[hashOf(data_ + position)]);
+}
+
+// Every bucket that a parse reads is the bucket of a position before `lastStart`. An input with
+// fewer positions than buckets empties only those, so that a short message does not pay for
+// clearing the whole table; the parse, and so the output, is the same either way.
+void MatchFinder::emptyReachableBuckets(std::uint32_t lastStart) {
+  const Bucket empty{{noPosition, noPosition}, {0, 0}};
+  if (lastStart >= bucketCount) {
+    std::fill(buckets_.get(), buckets_.get() + bucketCount, empty);
+    return;
+  }
+  for (std::uint32_t position = 0; position < lastStart; ++position) bucketAt(position) = empty;
 }
 
 void MatchFinder::insert(std::uint32_t position) {
@@ -132,14 +145,14 @@ MatchFinder::Match MatchFinder::bestMatchAt(std::uint32_t position, std::uint32_
 void MatchFinder::parse(const std::uint8_t* data, std::size_t size, BlockBuilder& builder) {
   data_ = data;
   size_ = size;
-  std::fill(buckets_.begin(), buckets_.end(), Bucket{{noPosition, noPosition}, {0, 0}});
+  // Searches stop short of the end so that hashing and comparing never read past it.
+  const auto lastStart = static_cast<std::uint32_t>(size > tailMargin ? size - tailMargin : 0);
+  emptyReachableBuckets(lastStart);
 
   std::uint32_t anchor = 0;
   // No distance repeats before the first match; this one never fits.
   std::uint32_t repeatDistance = noPosition;
   std::uint32_t position = 0;
-  // Searches stop short of the end so that hashing and comparing never read past it.
-  const auto lastStart = static_cast<std::uint32_t>(size > tailMargin ? size - tailMargin : 0);
   while (position < lastStart) {
     Match match = bestMatchAt(position, repeatDistance);
     if (match.score <= 0) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "tessaryn/foundation/lzfse/block_builder.hpp"
 
@@ -39,6 +39,7 @@ class MatchFinder {
   };
 
   Bucket& bucketAt(std::uint32_t position);
+  void emptyReachableBuckets(std::uint32_t lastStart);
   void prefetchBucket(std::uint32_t position) const;
   void insert(std::uint32_t position);
   void insertMatchInterior(std::uint32_t start, std::uint32_t end);
@@ -46,7 +47,8 @@ class MatchFinder {
 
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
-  std::vector<Bucket> buckets_;
+  /// Left unset until a parse empties the buckets that it reaches.
+  std::unique_ptr<Bucket[]> buckets_;
 };
 
 }  // namespace tessaryn::lzfse
