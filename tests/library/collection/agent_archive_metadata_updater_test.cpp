@@ -141,6 +141,14 @@ TEST_F(MetadataRefreshTest, ABackupThatCannotBeLookedForIsKeptAndFailsItsChat) {
   }
 }
 
+TEST_F(MetadataRefreshTest, AManifestThatCannotBeLookedForIsAnError) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  collect();
+  testing::FailingDisk disk(store);
+  disk.makeUnreadable(store / "agent-imports" / "manifest.json", EIO);
+  EXPECT_THROW(Updater::refresh(store, std::nullopt, options()), fs::filesystem_error);
+}
+
 TEST_F(MetadataRefreshTest, AChainGetsItsRootAndABrokenNoteFailsOnlyItsChat) {
   writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
   writeFixtureFile(input / "S1" / "subagents" / "agent-a.jsonl", sessionFile("S1", 2, "child"));

@@ -363,8 +363,8 @@ AgentMetadataUpdateReport refreshWithLeaseHeld(const std::filesystem::path& stor
                                                const std::optional<std::set<std::string>>& noteProviders,
                                                const AgentCollectionOptions& options) {
   Refresh refresh(storeRoot, noteProviders, options);
-  std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(refresh.manifestFile, error))) return {};
+  // A manifest that could not be looked for is the manifest's read error, never "nothing to refresh".
+  if (!entryIsPresent(refresh.manifestFile)) return {};
   refresh.manifest = ArchiveManifest::load(refresh.manifestFile);
   buildIndexes(refresh);
   deriveHierarchies(refresh);
