@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <system_error>
+#include <vector>
 
 #include "support/disk/failing_disk.hpp"
 #include "support/temporary_folder.hpp"
@@ -34,21 +36,37 @@ TEST(EntryLookupTest, TellsAbsentEntriesFromPresentOnes) {
   EXPECT_TRUE(S_ISLNK(link->st_mode));
   EXPECT_TRUE(entryIsPresent(folder / "dangling"));
   EXPECT_FALSE(entryIsPresent(folder / "missing"));
+
+  // Followed, a dangling link leads nowhere and a link to the file gives the file's properties.
+  std::filesystem::create_symlink(folder / "file", folder / "to-file");
+  EXPECT_FALSE(statIfPresent(folder / "dangling"));
+  EXPECT_FALSE(statIfPresent(folder / "file" / "below"));
+  const auto followed = statIfPresent(folder / "to-file");
+  ASSERT_TRUE(followed);
+  EXPECT_TRUE(S_ISREG(followed->st_mode));
 }
 
-// Any other failure is no answer about the entry and reaches the caller with its own code.
+// Any other failure is no answer about the entry and reaches the caller with its own code, whether
+// links are followed or not.
 TEST(EntryLookupTest, AFailedLookupThrowsTheFileSystemsError) {
   TemporaryFolder folder;
   testing::writeFixtureFile(folder / "file", "bytes");
+  const std::vector<std::function<void(const std::filesystem::path&)>> lookups = {
+      [](const auto& path) { lstatIfPresent(path); },
+      [](const auto& path) { statIfPresent(path); },
+  };
   for (const int error : {EIO, EACCES, ELOOP}) {
     testing::FailingDisk disk(folder.path());
     disk.makeUnreadable(folder / "file", error);
-    try {
-      entryIsPresent(folder / "file");
-      ADD_FAILURE() << "no error for errno " << error;
-    } catch (const std::filesystem::filesystem_error& thrown) {
-      EXPECT_EQ(thrown.code(), std::error_code(error, std::generic_category()));
-      EXPECT_EQ(thrown.path1(), folder / "file");
+    for (std::size_t index = 0; index < lookups.size(); ++index) {
+      SCOPED_TRACE(::testing::Message() << "errno " << error << ", lookup " << index);
+      try {
+        lookups[index](folder / "file");
+        ADD_FAILURE() << "no error";
+      } catch (const std::filesystem::filesystem_error& thrown) {
+        EXPECT_EQ(thrown.code(), std::error_code(error, std::generic_category()));
+        EXPECT_EQ(thrown.path1(), folder / "file");
+      }
     }
   }
 }
