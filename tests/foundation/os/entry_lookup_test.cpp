@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/disk/failing_disk.hpp"
+#include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace tessaryn {
@@ -28,12 +29,9 @@ TEST(EntryLookupTest, TellsAbsentEntriesFromPresentOnes) {
   EXPECT_FALSE(lstatIfPresent(folder / "file" / "below"));
 
   const auto file = lstatIfPresent(folder / "file");
-  ASSERT_TRUE(file);
-  EXPECT_TRUE(S_ISREG(file->st_mode));
-  EXPECT_EQ(file->st_size, 5);
-  const auto link = lstatIfPresent(folder / "dangling");
-  ASSERT_TRUE(link);
-  EXPECT_TRUE(S_ISLNK(link->st_mode));
+  EXPECT_TRUE(S_ISREG(testing::present(file).st_mode));
+  EXPECT_EQ(testing::present(file).st_size, 5);
+  EXPECT_TRUE(S_ISLNK(testing::present(lstatIfPresent(folder / "dangling")).st_mode));
   EXPECT_TRUE(entryIsPresent(folder / "dangling"));
   EXPECT_FALSE(entryIsPresent(folder / "missing"));
 
@@ -41,9 +39,7 @@ TEST(EntryLookupTest, TellsAbsentEntriesFromPresentOnes) {
   std::filesystem::create_symlink(folder / "file", folder / "to-file");
   EXPECT_FALSE(statIfPresent(folder / "dangling"));
   EXPECT_FALSE(statIfPresent(folder / "file" / "below"));
-  const auto followed = statIfPresent(folder / "to-file");
-  ASSERT_TRUE(followed);
-  EXPECT_TRUE(S_ISREG(followed->st_mode));
+  EXPECT_TRUE(S_ISREG(testing::present(statIfPresent(folder / "to-file")).st_mode));
 }
 
 // Any other failure is no answer about the entry and reaches the caller with its own code, whether
