@@ -5,9 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <system_error>
-#include <vector>
 
 #include "support/disk/failing_disk.hpp"
 #include "support/present.hpp"
@@ -34,35 +32,22 @@ TEST(EntryLookupTest, TellsAbsentEntriesFromPresentOnes) {
   EXPECT_TRUE(S_ISLNK(testing::present(lstatIfPresent(folder / "dangling")).st_mode));
   EXPECT_TRUE(entryIsPresent(folder / "dangling"));
   EXPECT_FALSE(entryIsPresent(folder / "missing"));
-
-  // Followed, a dangling link leads nowhere and a link to the file gives the file's properties.
-  std::filesystem::create_symlink(folder / "file", folder / "to-file");
-  EXPECT_FALSE(statIfPresent(folder / "dangling"));
-  EXPECT_FALSE(statIfPresent(folder / "file" / "below"));
-  EXPECT_TRUE(S_ISREG(testing::present(statIfPresent(folder / "to-file")).st_mode));
 }
 
-// Any other failure is no answer about the entry and reaches the caller with its own code, whether
-// links are followed or not.
+// Any other failure is no answer about the entry and reaches the caller with its own code.
 TEST(EntryLookupTest, AFailedLookupThrowsTheFileSystemsError) {
   TemporaryFolder folder;
   testing::writeFixtureFile(folder / "file", "bytes");
-  const std::vector<std::function<void(const std::filesystem::path&)>> lookups = {
-      [](const auto& path) { lstatIfPresent(path); },
-      [](const auto& path) { statIfPresent(path); },
-  };
   for (const int error : {EIO, EACCES, ELOOP}) {
+    SCOPED_TRACE(::testing::Message() << "errno " << error);
     testing::FailingDisk disk(folder.path());
     disk.makeUnreadable(folder / "file", error);
-    for (std::size_t index = 0; index < lookups.size(); ++index) {
-      SCOPED_TRACE(::testing::Message() << "errno " << error << ", lookup " << index);
-      try {
-        lookups[index](folder / "file");
-        ADD_FAILURE() << "no error";
-      } catch (const std::filesystem::filesystem_error& thrown) {
-        EXPECT_EQ(thrown.code(), std::error_code(error, std::generic_category()));
-        EXPECT_EQ(thrown.path1(), folder / "file");
-      }
+    try {
+      entryIsPresent(folder / "file");
+      ADD_FAILURE() << "no error";
+    } catch (const std::filesystem::filesystem_error& thrown) {
+      EXPECT_EQ(thrown.code(), std::error_code(error, std::generic_category()));
+      EXPECT_EQ(thrown.path1(), folder / "file");
     }
   }
 }

@@ -17,9 +17,4 @@ std::optional<struct stat> lstatIfPresent(const std::filesystem::path& path);
 /// Whether anything, a dangling link included, is at `path`; fails as `lstatIfPresent` does.
 bool entryIsPresent(const std::filesystem::path& path);
 
-/// The properties of what `path` leads to, links followed (stat(2)), or std::nullopt when it leads
-/// nowhere: a missing name, a folder on the way that is a plain file, or a dangling link. Fails as
-/// `lstatIfPresent` does.
-std::optional<struct stat> statIfPresent(const std::filesystem::path& path);
-
 }  // namespace tessaryn
