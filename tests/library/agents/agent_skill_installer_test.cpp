@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "support/disk/failing_disk.hpp"
 #include "support/error_message.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/bytes.hpp"
@@ -108,6 +110,19 @@ TEST(AgentSkillInstaller, LeavesEveryForeignFolderAlone) {
     EXPECT_EQ(readFixtureFile(home.folder() / "SKILL.md"), before) << name;
     EXPECT_EQ(home.backupCount(), 0U) << name;
   }
+}
+
+// A folder that cannot be looked for may be the user's: nothing is written into it.
+TEST(AgentSkillInstaller, AFolderThatCannotBeLookedForIsAnErrorAndGetsNoSkill) {
+  const SkillHome home;
+  writeFixtureFile(home.folder() / "notes.md", "mine");
+  {
+    testing::FailingDisk disk(home.home.path());
+    disk.makeUnreadable(home.folder(), EIO);
+    EXPECT_THROW(home.install("first"), fs::filesystem_error);
+  }
+  EXPECT_FALSE(fs::exists(home.folder() / "SKILL.md"));
+  EXPECT_EQ(home.refusal("first"), home.userManaged());
 }
 
 TEST(AgentSkillInstaller, TakesTheLargestManagedFile) {

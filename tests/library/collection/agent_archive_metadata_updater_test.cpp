@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <string>
+#include <string_view>
+
 #include "collection_fixture.hpp"
+#include "support/disk/failing_disk.hpp"
 #include "support/error_message.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 
@@ -103,6 +108,45 @@ TEST_F(MetadataRefreshTest, ARepeatedRefreshWritesNothingAndEditedNotesKeepTheir
   EXPECT_EQ(edited.notesUpdated, 0);  // the block was already right
   EXPECT_EQ(readFixtureFile(notePath(row)), note + "\nMy remark.\n");
   EXPECT_TRUE(fs::exists(store / "agent-imports" / row.transcriptID.text() / "before-metadata-v1.json.lzfse"));
+}
+
+// A backup that cannot be looked for may well be there: it is never written again over the
+// original it keeps, and the chat reports the error.
+TEST_F(MetadataRefreshTest, ABackupThatCannotBeLookedForIsKeptAndFailsItsChat) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  collect();
+  const AgentArchiveEntry row = this->row("S1");
+  const fs::path chatFolder = store / "agent-imports" / row.transcriptID.text();
+  for (const std::string_view name : {"before-metadata-v1.json.lzfse", "before-metadata-v1.note.lzfse"}) {
+    SCOPED_TRACE(name);
+    writeFixtureFile(chatFolder / "before-metadata-v1.json.lzfse", "earlier transcript");
+    writeFixtureFile(chatFolder / "before-metadata-v1.note.lzfse", "earlier note");
+    ArchiveManifest rows = manifest();
+    AgentArchiveEntry stale = rows[0];
+    stale.metadataVersion.reset();
+    rows.replace(0, stale);
+    rows.save(store / "agent-imports" / "manifest.json");
+
+    AgentMetadataUpdateReport report;
+    {
+      testing::FailingDisk disk(store);
+      disk.makeUnreadable(chatFolder / name, EIO);
+      report = Updater::refresh(store, std::nullopt, options());
+    }
+    ASSERT_EQ(report.errors.size(), 1U);
+    EXPECT_NE(report.errors.front().find(row.transcriptID.text()), std::string::npos) << report.errors.front();
+    EXPECT_EQ(report.updated, 0);
+    EXPECT_EQ(readFixtureFile(chatFolder / "before-metadata-v1.json.lzfse"), "earlier transcript");
+    EXPECT_EQ(readFixtureFile(chatFolder / "before-metadata-v1.note.lzfse"), "earlier note");
+  }
+}
+
+TEST_F(MetadataRefreshTest, AManifestThatCannotBeLookedForIsAnError) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  collect();
+  testing::FailingDisk disk(store);
+  disk.makeUnreadable(store / "agent-imports" / "manifest.json", EIO);
+  EXPECT_THROW(Updater::refresh(store, std::nullopt, options()), fs::filesystem_error);
 }
 
 TEST_F(MetadataRefreshTest, AChainGetsItsRootAndABrokenNoteFailsOnlyItsChat) {

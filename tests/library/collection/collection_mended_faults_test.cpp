@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "collection_fixture.hpp"
 #include "support/disk/failing_disk.hpp"
@@ -16,6 +18,7 @@ namespace {
 using testing::CollectionFixture;
 using testing::notePath;
 using testing::provenanceOf;
+using testing::readFixtureFile;
 using testing::sessionFile;
 using testing::writeFixtureFile;
 
@@ -84,6 +87,31 @@ TEST_F(MendedFaultsTest, AnUnreadableStatusFileIsReplacedByTheNextRun) {
   writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
   EXPECT_EQ(collect().imported, 1);
   EXPECT_EQ(AgentCollectionHistory::load(store).sources.size(), 1U);
+}
+
+// A note that cannot be looked for may be edited: its chat fails and the note keeps its bytes.
+TEST_F(MendedFaultsTest, ANoteThatCannotBeLookedForIsNotWrittenOver) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  collect();
+  const AgentArchiveEntry row = this->row("S1");
+  const std::string edited = readFixtureFile(notePath(row)) + "\nMy own remark.\n";
+  writeFixtureFile(notePath(row), edited);
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 4));
+  AgentCollectionReport report;
+  {
+    testing::FailingDisk disk(notePath(row).parent_path());
+    disk.makeUnreadable(notePath(row), EIO);
+    report = collect();
+  }
+  ASSERT_EQ(report.errors.size(), 1U);
+  EXPECT_NE(report.errors.front().find("S1.jsonl"), std::string::npos) << report.errors.front();
+  EXPECT_EQ(readFixtureFile(notePath(row)), edited);
+  EXPECT_EQ(this->row("S1").revisionID, row.revisionID);
+  EXPECT_EQ(transcript(row.transcriptID).segments.size(), 2U);
+
+  // Once the note can be read again, it is seen for the edit it is.
+  EXPECT_EQ(collect().errors, std::vector<std::string>{"Claude Code: S1.jsonl: Configuration error: Exported note "
+                                                       "was edited. Keep it and review the changed source manually."});
 }
 
 TEST_F(MendedFaultsTest, ARowNamingAFileOutsideItsChatFolderFailsOnlyThatChat) {

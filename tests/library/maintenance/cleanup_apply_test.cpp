@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "cleanup_fixture.hpp"
+#include "support/disk/failing_disk.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
@@ -106,6 +108,13 @@ TEST(CleanupApply, NeverRunsBesideAnotherMaintenanceRunOrAnIndexUpdate) {
             "Wait for the search index update to finish.");
   EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
   fs::remove(library.store / "search/index.lock");
+  {
+    // A lock that cannot be looked for may be held: the run does not go ahead as if it were not.
+    testing::FailingDisk disk(library.store);
+    disk.makeUnreadable(library.store / "search/index.lock", EIO);
+    EXPECT_THROW(applyCleanup(plan, library.config, library.moveToTrash(), library.context), fs::filesystem_error);
+  }
+  EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
 
   AppConfig elsewhere = library.config;
   elsewhere.storePath = (library.home / "other").string();

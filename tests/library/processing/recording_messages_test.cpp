@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "support/disk/failing_disk.hpp"
 #include "support/present.hpp"
 
 #include "support/temporary_folder.hpp"
@@ -183,6 +188,22 @@ TEST(CaptureJournalTest, KeepsTheLastAttemptAcrossARestart) {
       folder / "last-capture.json",
       R"({"lastCaptureAttempt":{"phase":"paused","requestedAt":"2026-03-05T14:00:00Z","requestedTracks":[]}})");
   EXPECT_THROW(MacCaptureJournal::load(folder.path()), json::DecodingError);
+}
+
+// A journal that cannot be looked for is not taken for none, which the next save would replace.
+TEST(CaptureJournalTest, AJournalThatCannotBeLookedForIsAnErrorAndIsKept) {
+  testing::TemporaryFolder folder{"journal"};
+  MacCaptureJournal journal;
+  journal.lastCaptureAttempt = MacCaptureAttempt::requested(start, {TrackKind::microphone}, std::nullopt);
+  journal.save(folder.path());
+  const std::string saved = testing::readFixtureFile(folder / "last-capture.json");
+  {
+    testing::FailingDisk disk(folder.path());
+    disk.makeUnreadable(folder / "last-capture.json", EIO);
+    EXPECT_THROW(MacCaptureJournal::load(folder.path()), std::filesystem::filesystem_error);
+  }
+  EXPECT_EQ(testing::readFixtureFile(folder / "last-capture.json"), saved);
+  EXPECT_TRUE(MacCaptureJournal::load(folder.path()).lastCaptureAttempt);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 
 #include "recording_fixture.hpp"
+#include "support/disk/failing_disk.hpp"
 #include "tessaryn/library/store/capture_owner.hpp"
 
 namespace tessaryn {
@@ -105,6 +107,22 @@ TEST_F(InterruptedRecordingRecoveryTest, RefusesRedirectedAudio) {
     EXPECT_EQ(error.message(), "Recovery does not follow redirected audio files.");
   }
   EXPECT_EQ(store->load(transcript.id), transcript);
+}
+
+// A track that cannot be looked for stops the recovery: the recording is not ended without it.
+TEST_F(InterruptedRecordingRecoveryTest, ATrackThatCannotBeLookedForLeavesTheRecordingInterrupted) {
+  const Transcript transcript = interrupted();
+  writeFixtureFile(sessionFile(transcript.id, "mic.wav"), speechAudio(3, false));
+  writeFixtureFile(sessionFile(transcript.id, "system.wav"), speechAudio(4));
+  {
+    testing::FailingDisk disk(folder.path());
+    disk.makeUnreadable(sessionFile(transcript.id, "mic.wav"), EIO);
+    EXPECT_THROW(InterruptedRecordingRecovery::recover(*store, queue, CaptureDevice::mac), fs::filesystem_error);
+  }
+  EXPECT_EQ(store->load(transcript.id), transcript);
+  EXPECT_TRUE(pending().empty());
+  EXPECT_EQ(InterruptedRecordingRecovery::recover(*store, queue, CaptureDevice::mac), std::vector{transcript.id});
+  EXPECT_EQ(store->load(transcript.id).tracks.size(), 2U);
 }
 
 TEST_F(InterruptedRecordingRecoveryTest, TranscribesEverythingAKilledCaptureWrote) {

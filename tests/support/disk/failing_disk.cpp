@@ -347,6 +347,18 @@ extern "C" int fstatat64(int folder, const char* path, struct stat64* status, in
   return real(folder, path, status, flags);
 }
 
+extern "C" int stat(const char* path, struct stat* status) noexcept {
+  static const auto real = nextDefinition<int (*)(const char*, struct stat*)>("stat");
+  if (isUnreadable(AT_FDCWD, path)) return -1;
+  return real(path, status);
+}
+
+extern "C" int stat64(const char* path, struct stat64* status) noexcept {
+  static const auto real = nextDefinition<int (*)(const char*, struct stat64*)>("stat64");
+  if (isUnreadable(AT_FDCWD, path)) return -1;
+  return real(path, status);
+}
+
 extern "C" int lstat(const char* path, struct stat* status) noexcept {
   static const auto real = nextDefinition<int (*)(const char*, struct stat*)>("lstat");
   if (isUnreadable(AT_FDCWD, path)) return -1;

@@ -20,8 +20,8 @@
 // these definitions.
 //
 // Reading an entry's properties is no change, so it is never counted and never walked; a test that
-// needs an entry whose properties cannot be read names it with `makeUnreadable`, and lstat and
-// fstatat (with their 64-bit names) of exactly that entry fail.
+// needs an entry whose properties cannot be read names it with `makeUnreadable`, and stat, lstat
+// and fstatat (with their 64-bit names) of exactly that entry fail.
 //
 // A test counts the calls of each kind that one clean run of an operation makes (`count`), then
 // walks the fault over every one of them: `arm` makes the Nth call of a kind fail, once, with a
@@ -81,8 +81,9 @@ class FailingDisk {
   /// Lets every call through again, an unreadable entry's too; the counts go on.
   void disarm();
 
-  /// Until `disarm`, every lstat(2) and fstatat(2) of `entry`, a path below the folder, fails with
-  /// `error` without reaching the disk. The entry's name is not resolved: a link stays the link.
+  /// Until `disarm`, every stat(2), lstat(2) and fstatat(2) of `entry`, a path below the folder,
+  /// fails with `error` without reaching the disk. The entry's name is not resolved: a link stays
+  /// the link, and a stat through it fails as its lstat does.
   void makeUnreadable(const std::filesystem::path& entry, int error);
 };
 

@@ -11,6 +11,7 @@
 #include "tessaryn/foundation/core/describe.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/private_folders.hpp"
 #include "tessaryn/foundation/os/process_executable_search.hpp"
@@ -209,11 +210,8 @@ std::optional<fs::path> findExecutable(TranscriptMCPClient client, const Environ
 }
 
 std::optional<Object> claudeServerEntry(const fs::path& configuration) {
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(configuration, error);
   // Only a file known to be absent holds no entry; one that could not be looked for is unreadable.
-  if (!fs::status_known(status)) throw fs::filesystem_error("symlink_status", configuration, error);
-  if (!fs::exists(status)) return std::nullopt;
+  if (!entryIsPresent(configuration)) return std::nullopt;
   const json::Value document = json::parse(readRegularFile(configuration, largestConfigurationBytes));
   if (!document.isObject()) throw verificationFailure(TranscriptMCPClient::claudeCode);
   const json::Value* servers = document.find("mcpServers");
@@ -275,11 +273,8 @@ ConnectionResult connect(TranscriptMCPClient client, const fs::path& serverExecu
 }
 
 void backupConfiguration(const fs::path& configuration, const Environment& environment, TranscriptMCPClient client) {
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(configuration, error);
   // A file that could not be looked for may well exist: it is not handed to the tool unsaved.
-  if (!fs::status_known(status)) throw fs::filesystem_error("symlink_status", configuration, error);
-  if (!fs::exists(status)) return;
+  if (!entryIsPresent(configuration)) return;
   const fs::path backups = productSupportFolder(environment) / "client-config-backups";
   createPrivateFolders(backups);
   const std::string bytes = readRegularFile(configuration, largestConfigurationBytes);

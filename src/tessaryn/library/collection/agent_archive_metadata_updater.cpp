@@ -11,6 +11,7 @@
 #include "tessaryn/foundation/lzfse/lzfse.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
@@ -184,11 +185,9 @@ void resolveRoots(Refresh& refresh) {
   }
 }
 
-// A backup is written once, before the first refresh changes what it keeps.
-bool hasBackup(const std::filesystem::path& backup) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(backup, error));
-}
+// A backup is written once, before the first refresh changes what it keeps. One that could not be
+// looked for may well be there, and writing it again would replace the original with a later form.
+bool hasBackup(const std::filesystem::path& backup) { return entryIsPresent(backup); }
 
 void writeBackup(const std::filesystem::path& backup, std::string_view bytes) {
   writeFileAtomically(backup, lzfseEncode(bytes));
@@ -364,8 +363,8 @@ AgentMetadataUpdateReport refreshWithLeaseHeld(const std::filesystem::path& stor
                                                const std::optional<std::set<std::string>>& noteProviders,
                                                const AgentCollectionOptions& options) {
   Refresh refresh(storeRoot, noteProviders, options);
-  std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(refresh.manifestFile, error))) return {};
+  // A manifest that could not be looked for is the manifest's read error, never "nothing to refresh".
+  if (!entryIsPresent(refresh.manifestFile)) return {};
   refresh.manifest = ArchiveManifest::load(refresh.manifestFile);
   buildIndexes(refresh);
   deriveHierarchies(refresh);

@@ -1,10 +1,9 @@
 #include "tessaryn/library/collection/archive_manifest.hpp"
 
-#include <system_error>
-
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 
 namespace tessaryn {
 namespace {
@@ -40,12 +39,9 @@ ArchiveManifest::ArchiveManifest(std::vector<AgentArchiveEntry> rows) : rows_(st
 }
 
 ArchiveManifest ArchiveManifest::load(const std::filesystem::path& file) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(file, error);
   // Only a manifest known to be absent reads as empty; one that could not be looked for would be
   // saved over by the run that took it for new.
-  if (!std::filesystem::status_known(status)) throw std::filesystem::filesystem_error("symlink_status", file, error);
-  if (!std::filesystem::exists(status)) return {};
+  if (!entryIsPresent(file)) return {};
   return ArchiveManifest(TessarynJSON::decode<std::vector<AgentArchiveEntry>>(readRegularFile(file, largestManifest)));
 }
 

@@ -5,6 +5,7 @@
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 
 namespace tessaryn {
 namespace {
@@ -71,8 +72,9 @@ bool MacCaptureJournal::markInterrupted() {
 
 MacCaptureJournal MacCaptureJournal::load(const fs::path& folder) {
   const fs::path file = folder / fileName;
-  std::error_code error;
-  if (!fs::exists(fs::symlink_status(file, error))) return {};
+  // A journal that could not be looked for is not taken for none: the next save would replace the
+  // attempt it holds.
+  if (!entryIsPresent(file)) return {};
   return TessarynJSON::decode<MacCaptureJournal>(readRegularFile(file, maximumJournalBytes));
 }
 

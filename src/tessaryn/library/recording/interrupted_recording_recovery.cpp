@@ -1,5 +1,7 @@
 #include "tessaryn/library/recording/interrupted_recording_recovery.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -7,6 +9,7 @@
 
 #include "tessaryn/foundation/core/clock.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/library/audio/speech_wav_format.hpp"
 #include "tessaryn/library/audio/wav_info.hpp"
 #include "tessaryn/library/store/capture_owner.hpp"
@@ -42,10 +45,10 @@ double offsetOfFirst(const Transcript& transcript, TrackKind kind) {
 /// The track that the file at `file` holds, or nothing when it holds no audio: a missing file, a
 /// file too short for a header, or one without a whole frame.
 std::optional<TrackInfo> savedTrack(const Transcript& transcript, const fs::path& file, TrackKind kind) {
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(file, error);
-  if (!fs::exists(status)) return std::nullopt;
-  if (!fs::is_regular_file(status)) {
+  // A track that could not be looked for is no missing track: the transcript would be ended without it.
+  const auto properties = lstatIfPresent(file);
+  if (!properties) return std::nullopt;
+  if (!S_ISREG(properties->st_mode)) {
     throw TessarynError::invalidAudio("Recovery does not follow redirected audio files.");
   }
   // A capture killed before its header was written leaves a file that is no recording yet.

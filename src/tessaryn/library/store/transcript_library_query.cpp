@@ -31,6 +31,12 @@ bool TranscriptLibraryQuery::matches(const TranscriptSummary& row, std::string_v
   return matchesText(row, trimmedSearch);
 }
 
+LibraryPageRange TranscriptLibraryQuery::pageRange(std::int64_t total) const {
+  const std::int64_t pageSize = std::clamp<std::int64_t>(limit, 1, largestLimit);
+  const std::int64_t start = std::min(std::max<std::int64_t>(offset, 0), lastPageStart(total, pageSize));
+  return {.start = start, .end = std::min(total, start + pageSize)};
+}
+
 TranscriptLibraryPage TranscriptLibraryQuery::page(const std::vector<TranscriptSummary>& rows) const {
   const std::string_view trimmedSearch = trimmed(search);
   std::vector<TranscriptSummary> passing;
@@ -40,14 +46,13 @@ TranscriptLibraryPage TranscriptLibraryQuery::page(const std::vector<TranscriptS
   sortNewestFirst(passing);
 
   const auto total = static_cast<std::int64_t>(passing.size());
-  const std::int64_t pageSize = std::clamp<std::int64_t>(limit, 1, largestLimit);
-  const std::int64_t start = std::min(std::max<std::int64_t>(offset, 0), lastPageStart(total, pageSize));
-  const std::int64_t end = std::min(total, start + pageSize);
+  const LibraryPageRange range = pageRange(total);
 
   TranscriptLibraryPage page;
-  page.rows.assign(std::make_move_iterator(passing.begin() + start), std::make_move_iterator(passing.begin() + end));
+  page.rows.assign(std::make_move_iterator(passing.begin() + range.start),
+                   std::make_move_iterator(passing.begin() + range.end));
   page.total = total;
-  page.offset = start;
+  page.offset = range.start;
   return page;
 }
 

@@ -18,6 +18,12 @@ struct TranscriptLibraryPage {
   std::int64_t offset = 0;              ///< The index of the first row, after clamping.
 };
 
+/// The rows [start, end) that a page shows out of all that passed.
+struct LibraryPageRange {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+};
+
 /// What the library shows: recordings or imported chats, filtered, newest first, one page at a
 /// time. A pure computation over the rows it is given.
 struct TranscriptLibraryQuery {
@@ -36,6 +42,11 @@ struct TranscriptLibraryQuery {
   /// The rows that pass, in library order, from `offset` on. An offset past the end gives the last
   /// page; a negative one the first.
   TranscriptLibraryPage page(const std::vector<TranscriptSummary>& rows) const;
+
+  /// The page of `total` rows that `offset` and `limit` ask for: the limit held between 1 and 200,
+  /// an offset past the end moved to the start of the last page, a negative one to 0. Shared by every
+  /// view that pages the library, so that they clamp alike.
+  LibraryPageRange pageRange(std::int64_t total) const;
 
   /// Whether one row passes, given the already trimmed search text.
   bool matches(const TranscriptSummary& row, std::string_view trimmedSearch) const;

@@ -115,11 +115,6 @@ class TreeBuilder {
   std::string search_;
 };
 
-std::int64_t lastPageStart(std::int64_t total, std::int64_t limit) {
-  if (total < 1) return 0;
-  return (total - 1) / limit * limit;
-}
-
 }  // namespace
 
 const std::vector<ChatLibraryNode>* ChatLibraryNode::visibleChildren() const {
@@ -146,13 +141,12 @@ ChatLibraryGroupPage page(const std::vector<TranscriptSummary>& summaries, const
   }
 
   const auto total = static_cast<std::int64_t>(groups.size());
-  const std::int64_t limit = std::clamp<std::int64_t>(query.limit, 1, TranscriptLibraryQuery::largestLimit);
-  const std::int64_t offset = std::min(std::max<std::int64_t>(query.offset, 0), lastPageStart(total, limit));
-  const std::int64_t end = std::min(total, offset + limit);
+  const LibraryPageRange range = query.pageRange(total);
   ChatLibraryGroupPage result;
-  result.groups.assign(std::make_move_iterator(groups.begin() + offset), std::make_move_iterator(groups.begin() + end));
+  result.groups.assign(std::make_move_iterator(groups.begin() + range.start),
+                       std::make_move_iterator(groups.begin() + range.end));
   result.total = total;
-  result.offset = offset;
+  result.offset = range.start;
   return result;
 }
 

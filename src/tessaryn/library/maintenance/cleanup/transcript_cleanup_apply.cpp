@@ -9,6 +9,7 @@
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
@@ -210,7 +211,8 @@ TranscriptCleanupResult applyCleanup(const TranscriptCleanupPlan& plan, const Ap
     refuse("The configured store changed. Review cleanup again.");
   const MaintenanceClaim claim(plan.root);
   const auto lease = AgentCollectionLease::acquire(plan.root / "agent-imports");
-  if (isPresent(plan.root / "search/index.lock")) refuse("Wait for the search index update to finish.");
+  // A lock that could not be looked for may well be held: its lookup error stops the run.
+  if (entryIsPresent(plan.root / "search/index.lock")) refuse("Wait for the search index update to finish.");
   checkNoActiveReaders(plan.root);
   if (hasReReview(plan.kind))
     verifyByReview(plan, config, context);
