@@ -26,23 +26,13 @@ constexpr std::int64_t storeBytes = std::int64_t{64} << 20;
 // A retention pass two days after the seed's segment ended: its raw content expires.
 const Date pruningTime = Date::fromSecondsSince1970(1'781'800'000);
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzzing::require;
 
+// What a reader gave, or nothing when it refused in a documented way.
 template <class Read>
-auto readOrRefused(Read read) -> std::optional<decltype(read())> {
-  try {
-    return read();
-  } catch (const TessarynError&) {
-    return std::nullopt;
-  } catch (const ActivityRecordValidationError&) {
-    return std::nullopt;
-  } catch (const json::DecodingError&) {
-    return std::nullopt;
-  } catch (const fs::filesystem_error&) {
-    return std::nullopt;
-  }
+auto readOrRefused(Read read) {
+  return fuzzing::readOrRefused<TessarynError, ActivityRecordValidationError, json::DecodingError,
+                                fs::filesystem_error>(read);
 }
 
 void readPreferences(const ActivityStore& store, std::string_view bytes) {

@@ -41,8 +41,13 @@ const Uuid secondRevision = *Uuid::parse("6F1C2B3A-0000-4000-8000-0000000000A2")
 const Uuid framedRevision = *Uuid::parse("6F1C2B3A-0000-4000-8000-0000000000A3");
 const Uuid retiredRevision = *Uuid::parse("6F1C2B3A-0000-4000-8000-0000000000A4");
 
-void require(bool condition) {
-  if (!condition) std::abort();
+using tessaryn::fuzzing::require;
+
+// What a reader gave, or nothing when it refused in a documented way.
+template <class Read>
+auto readOrRefused(Read read) {
+  return tessaryn::fuzzing::readOrRefused<tessaryn::TessarynError, tessaryn::json::DecodingError, fs::filesystem_error>(
+      read);
 }
 
 std::vector<std::string_view> piecesOf(std::string_view bytes) {
@@ -55,20 +60,6 @@ std::vector<std::string_view> piecesOf(std::string_view bytes) {
   }
   pieces.push_back(bytes);
   return pieces;
-}
-
-// What a reader gave, or nothing when it refused in a documented way.
-template <class Read>
-auto readOrRefused(Read read) -> std::optional<decltype(read())> {
-  try {
-    return read();
-  } catch (const tessaryn::TessarynError&) {
-    return std::nullopt;
-  } catch (const tessaryn::json::DecodingError&) {
-    return std::nullopt;
-  } catch (const fs::filesystem_error&) {
-    return std::nullopt;
-  }
 }
 
 std::string digestText(const tessaryn::Sha256Digest& digest) { return {digest.begin(), digest.end()}; }

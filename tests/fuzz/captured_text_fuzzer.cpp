@@ -27,9 +27,7 @@ constexpr std::int64_t limits[] = {0, 1, 10, 23, 63, 64, 120, 1200};
 // At or below this room an excerpt is the marker alone.
 constexpr std::int64_t smallestExcerptRoom = 63;
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzzing::require;
 
 std::size_t codePointCount(std::string_view text) {
   std::size_t count = 0;

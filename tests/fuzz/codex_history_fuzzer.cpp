@@ -70,9 +70,7 @@ bool exportedOrRefused(Export run) {
   }
 }
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzzing::require;
 
 // A thread file is the thread's header, with its title and whether it is archived, and its turns.
 void requireThreadFile(const json::Value& thread) {

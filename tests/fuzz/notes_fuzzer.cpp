@@ -29,9 +29,7 @@ namespace updater = AgentArchiveMetadataUpdater;
 // The longest piece of the input that a hierarchy takes as a spawned agent's role.
 constexpr std::size_t roleLength = 48;
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzzing::require;
 
 // A spawned agent whose role is the start of the input, so that a role can hold what a note does.
 AgentChatHierarchy hierarchyOf(std::string_view bytes) {

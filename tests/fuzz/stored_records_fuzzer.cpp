@@ -49,22 +49,12 @@ const Uuid recordID = *Uuid::parse("3B0D5C7E-0000-4000-8000-000000000001");
 // The identity whose checkpoints the target reads: "eyJhdWRpbyI6W119" in the files.
 constexpr std::string_view checkpointIdentity = R"({"audio":[]})";
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzzing::require;
 
 // What a reader gave, or nothing when it refused in a documented way.
 template <class Read>
-auto readOrRefused(Read read) -> std::optional<decltype(read())> {
-  try {
-    return read();
-  } catch (const TessarynError&) {
-    return std::nullopt;
-  } catch (const json::DecodingError&) {
-    return std::nullopt;
-  } catch (const fs::filesystem_error&) {
-    return std::nullopt;
-  }
+auto readOrRefused(Read read) {
+  return fuzzing::readOrRefused<TessarynError, json::DecodingError, fs::filesystem_error>(read);
 }
 
 fs::path written(const fs::path& file, std::string_view bytes) {

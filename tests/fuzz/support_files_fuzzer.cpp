@@ -67,9 +67,7 @@ void readClaudeConfiguration(const fs::path& home, std::string_view bytes) {
   });
 }
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzzing::require;
 
 fs::path executableAt(const fs::path& file) {
   written(file, "#!/bin/sh\nexit 1\n");
