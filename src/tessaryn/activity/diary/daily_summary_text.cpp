@@ -64,7 +64,8 @@ Date ActivityDailySummary::dayEnd() const {
   CivilDateTime time = zone.civilTime(day);
   const double withinSecond = day - zone.date(time);
   time.day = civilDayFromDaysSince1970(daysSince1970(time.day) + 1);
-  return zone.date(time) + withinSecond;
+  // A next midnight that daylight saving skips ends the day at the first instant of the next date.
+  return zone.dateMovingPastGaps(time) + withinSecond;
 }
 
 bool ActivityDailySummary::isMemoryCurrent() const { return memory && inputRevision == memoryRevision; }
