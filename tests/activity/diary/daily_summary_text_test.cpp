@@ -86,6 +86,15 @@ TEST(ActivityDailySummaryText, FactsAreNumberedInTimeOrder) {
   EXPECT_EQ(summary.diaryFacts()[0].id, "b");
 }
 
+TEST(ActivityDailySummaryText, FactsOfOneTimeAreNumberedByTheirNormalizedIDs) {
+  // "e" with a combining acute sorts before "f" by its bytes, but is the same text as "\u00E9".
+  const std::string composed = "\u00E9";
+  const std::string decomposed = "e\u0301";
+  const auto summary = summaryOf({dailyFact(composed, "x", 5), dailyFact("f", "x", 5), dailyFact(decomposed, "x", 5)});
+  EXPECT_EQ(summary.factNumbers(),
+            (std::map<std::string, std::int64_t, std::less<>>{{"f", 0}, {composed, 1}, {decomposed, 2}}));
+}
+
 TEST(ActivityDailySummaryText, WithoutAMemoryTheOverviewQuotesTheFacts) {
   const auto shown = summaryOf({dailyFact("f", std::string(300, 'a'))}).overviewText();
   EXPECT_NE(shown.find(std::string(300, 'a')), std::string::npos);
