@@ -110,8 +110,8 @@ TEST(ActivitySourceBasedDiary, CountsTheFactsItDoesNotKeep) {
 
   // A count handed in from a stored diary cannot wrap the total round.
   constexpr auto most = std::numeric_limits<std::int64_t>::max();
-  const auto full =
-      ActivityDiary::sourceBased(ActivityDiaryLevel::tenMinutes, morning(), {}, facts, {}, {}, {}, 0, most, morning(900));
+  const auto full = ActivityDiary::sourceBased(ActivityDiaryLevel::tenMinutes, morning(), {}, facts, {}, {}, {}, 0,
+                                               most, morning(900));
   EXPECT_EQ(full.omittedFacts, most);
 }
 
