@@ -336,7 +336,8 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
     pass.result().errors = {error.what()};
   }
   checkpoint.version = 1;
-  writeFileAtomically(folder / "state.json", TessarynJSON::encode(checkpoint));
+  // Compact, as it always was outside this library; the pretty form of earlier versions still reads.
+  writeFileAtomically(folder / "state.json", json::encode(checkpoint));
   pass.closeJournal();
   return pass.result();
 }
