@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "tessaryn/foundation/core/cancelled.hpp"
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
@@ -101,13 +102,10 @@ class CompressionClaim {
       if (errno != EEXIST) throwFileError("mkdir", path_);
       refuse("Storage maintenance is active. Retry when idle.");
     }
-    try {
-      writeNewFile(path_ / "owner.json",
-                   "{\"kind\":\"canonical-compression\",\"pid\":" + std::to_string(::getpid()) + "}");
-    } catch (...) {
-      removeCleanupItem(path_);
-      throw;
-    }
+    // A constructor that throws runs no destructor: the claim is given up here.
+    const OnFailure release([this] { removeCleanupItem(path_); });
+    writeNewFile(path_ / "owner.json",
+                 "{\"kind\":\"canonical-compression\",\"pid\":" + std::to_string(::getpid()) + "}");
   }
   ~CompressionClaim() { removeCleanupItem(path_); }
   CompressionClaim(const CompressionClaim&) = delete;
