@@ -185,6 +185,26 @@ TEST(CanonicalCompression, RefusesBesideOtherWorkAndStopsForAWriter) {
   EXPECT_EQ(refusalOf([&] { store.run(); }), "A recording is active. Retry when idle.");
   fs::remove_all(store.root / "sessions");
 
+  // What cannot be looked for may be there: a lock, a recording, the transcripts themselves.
+  const std::string recording = "{\"pid\":" + std::to_string(::getpid()) + "}";
+  const struct {
+    const char* unexamined;
+    const char* blocker;
+  } cases[] = {{"search/index.lock", "search/index.lock"},
+               {"sessions", "sessions/now/capture-owner.json"},
+               {"transcripts", nullptr}};
+  for (const auto& [unexamined, blocker] : cases) {
+    if (blocker) writeFixtureFile(store.root / blocker, recording);
+    testing::FailingDisk disk(store.root);
+    disk.makeUnreadable(store.root / unexamined, EIO);
+    EXPECT_THROW(store.run(), fs::filesystem_error) << unexamined;
+    disk.disarm();
+    EXPECT_FALSE(fs::exists(store.root / "storage-cleanup.lock")) << unexamined;
+    EXPECT_EQ(readFixtureFile(store.root / "transcripts" / chatA), std::string(40000, 'a')) << unexamined;
+    if (blocker) fs::remove(store.root / blocker);
+  }
+  fs::remove_all(store.root / "sessions");
+
   const auto result = withFileLock(store.root, "canonical-write.lock", false, [&] { return store.run(); });
   EXPECT_EQ(result.attempted, 1);
   EXPECT_EQ(result.compressed, 0);
