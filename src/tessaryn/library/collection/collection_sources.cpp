@@ -313,8 +313,7 @@ bool isUnchanged(const AgentArchiveEntry& row, const InputStamp& stamp, const Co
                  const CollectionRun& run) {
   if (row.inputBytes != stamp.size || row.inputModifiedMilliseconds != stamp.modifiedMilliseconds) return false;
   if (source.exportsNotes) return row.exportedLocation && AgentNoteFiles::isNotePresent(row, source.destination);
-  std::error_code error;
-  if (!std::filesystem::exists(run.store.transcriptFile(row.transcriptID), error)) return false;
+  if (!std::filesystem::exists(run.store.transcriptFile(row.transcriptID))) return false;
   try {
     const std::filesystem::path original = AgentNoteFiles::revisionSource(row, run.chatFolder(row.transcriptID));
     return RawSourceArchive::hasStoredCopy(original) || RawSourceArchive::isRetired(original);
