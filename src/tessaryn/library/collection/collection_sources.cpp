@@ -56,6 +56,7 @@ std::filesystem::path resolvedSetting(const std::string& path, const AgentCollec
 }
 
 bool isExecutableFile(const std::filesystem::path& path) {
+  // A program that cannot be looked at cannot be started either, so it is no candidate.
   struct stat status{};
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }

@@ -158,6 +158,7 @@ FolderDestination::PlannedNote FolderDestination::plannedNote(const Transcript& 
   }
 }
 
+// A note that cannot be read names no transcript: it is never taken for ours, so never written over.
 std::optional<std::string> FolderDestination::transcriptID(const std::filesystem::path& file) {
   try {
     const FolderLock lock(folderOf(file), FolderLock::Mode::shared);

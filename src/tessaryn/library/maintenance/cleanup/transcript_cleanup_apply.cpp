@@ -52,6 +52,7 @@ class MaintenanceClaim {
   fs::path path_;
 };
 
+// A manifest that cannot be read is no longer the reviewed one, so the apply refuses.
 std::optional<std::string> manifestBytes(const fs::path& root) {
   try {
     return readRegularFile(root / "agent-imports/manifest.json", maximumManifestBytes + 1, LinkPolicy::refuse);
