@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
@@ -192,12 +193,12 @@ void swapIntoPlace(const StagingFolder& staging, const fs::path& addon) {
   const fs::path previous = addon.parent_path() / ("local-search-previous-" + Uuid::random().text());
   const bool replacing = entryIsPresent(addon);
   if (replacing) fs::rename(addon, previous);
-  try {
+  {
+    const OnFailure putBack([&] {
+      std::error_code ignored;
+      if (replacing) fs::rename(previous, addon, ignored);
+    });
     fs::rename(staging.path(), addon);
-  } catch (...) {
-    std::error_code ignored;
-    if (replacing) fs::rename(previous, addon, ignored);
-    throw;
   }
   if (replacing) removeQuietly(previous);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "tessaryn/foundation/core/cancelled.hpp"
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
@@ -97,13 +98,10 @@ class CompressionClaim {
       if (errno != EEXIST) throwFileError("mkdir", path_);
       refuse("Storage maintenance is active. Retry when idle.");
     }
-    try {
-      writeNewFile(path_ / "owner.json",
-                   "{\"kind\":\"canonical-compression\",\"pid\":" + std::to_string(::getpid()) + "}");
-    } catch (...) {
-      removeCleanupItem(path_);
-      throw;
-    }
+    // A constructor that throws runs no destructor: the claim is given up here.
+    const OnFailure release([this] { removeCleanupItem(path_); });
+    writeNewFile(path_ / "owner.json",
+                 "{\"kind\":\"canonical-compression\",\"pid\":" + std::to_string(::getpid()) + "}");
   }
   ~CompressionClaim() { removeCleanupItem(path_); }
   CompressionClaim(const CompressionClaim&) = delete;
@@ -332,7 +330,8 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
     pass.result().errors = {error.what()};
   }
   checkpoint.version = 1;
-  writeFileAtomically(folder / "state.json", TessarynJSON::encode(checkpoint));
+  // Compact, as it always was outside this library; the pretty form of earlier versions still reads.
+  writeFileAtomically(folder / "state.json", json::encode(checkpoint));
   pass.closeJournal();
   return pass.result();
 }
