@@ -16,10 +16,6 @@ constexpr auto passwordManagerWords =
 constexpr std::string_view productWord = "tessaryn";
 constexpr std::string_view signInWindowWord = "loginwindow";
 
-constexpr std::string_view staticTextRole = "AXStaticText";
-constexpr std::string_view textAreaRole = "AXTextArea";
-constexpr std::string_view secureTextFieldRole = "AXSecureTextField";
-
 }  // namespace
 
 // Password managers are tested first, so an identifier that also names this product is refused as
@@ -44,17 +40,18 @@ std::string_view statusWord(bool trusted, bool sessionActive, double heartbeatAg
   return "eligible";
 }
 
-bool isReadableTextRole(std::string_view role, bool verifiedReadOnly) {
-  if (role == staticTextRole) return true;
-  return role == textAreaRole && verifiedReadOnly;
+bool isReadableTextRole(ActivityRole role, bool verifiedReadOnly) {
+  if (role == ActivityRole::staticText) return true;
+  return role == ActivityRole::textArea && verifiedReadOnly;
 }
 
-bool isSecureField(std::string_view role, std::string_view subrole) {
-  return role.empty() || role == secureTextFieldRole || subrole == secureTextFieldRole;
+bool isSecureField(ActivityRole role, ActivitySubrole subrole) {
+  return role == ActivityRole::none || role == ActivityRole::secureTextField ||
+         subrole == ActivitySubrole::secureTextField;
 }
 
-bool isVerifiedReadOnly(std::string_view role, std::optional<bool> editable, std::optional<bool> valueSettable) {
-  return role == textAreaRole && editable == false && valueSettable == false;
+bool isVerifiedReadOnly(ActivityRole role, std::optional<bool> editable, std::optional<bool> valueSettable) {
+  return role == ActivityRole::textArea && editable == false && valueSettable == false;
 }
 
 }  // namespace tessaryn::ActivityCapturePolicy

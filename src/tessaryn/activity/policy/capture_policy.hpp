@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "tessaryn/activity/blocks/capture_reason.hpp"
+#include "tessaryn/activity/text/interface_role.hpp"
 
 namespace tessaryn {
 
@@ -25,15 +26,17 @@ inline constexpr double idleSeconds = 120.0;
 /// applies, in this order.
 std::string_view statusWord(bool trusted, bool sessionActive, double heartbeatAgeSeconds, double secondsSinceLastInput);
 
-/// Static text always; a text area only when it is verified read-only; nothing else.
-bool isReadableTextRole(std::string_view role, bool verifiedReadOnly);
+/// Static text always; a text area only when it is verified read-only; nothing else. The one rule
+/// of what is readable text, for every walk.
+bool isReadableTextRole(ActivityRole role, bool verifiedReadOnly);
 
-/// A role that could not be read, or a secure text field as role or subrole.
-bool isSecureField(std::string_view role, std::string_view subrole);
+/// A role that could not be read, or a secure text field as role or subrole. The one rule of what
+/// is a secret field, for every walk.
+bool isSecureField(ActivityRole role, ActivitySubrole subrole);
 
 /// Whether a text area is positively known not to take input: both answers must be known and
 /// false. A missing answer (nothing) counts as editable, so user typing is never read as text.
-bool isVerifiedReadOnly(std::string_view role, std::optional<bool> editable, std::optional<bool> valueSettable);
+bool isVerifiedReadOnly(ActivityRole role, std::optional<bool> editable, std::optional<bool> valueSettable);
 
 }  // namespace ActivityCapturePolicy
 }  // namespace tessaryn
