@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "tessaryn/activity/blocks/capture_reason.hpp"
+#include "tessaryn/activity/policy/application_entry.hpp"
 #include "tessaryn/activity/text/interface_role.hpp"
 
 namespace tessaryn {
@@ -16,6 +17,17 @@ namespace ActivityCapturePolicy {
 /// without an identity, `passwordManager`, or `recorderApp` for this product and the system
 /// sign-in window. Words are matched within the lower-cased bundle identifier.
 std::optional<ActivityCaptureReason> classify(std::string_view bundleID);
+
+/// `classify` of the identifier; when that allows the application, `passwordManager` still for an
+/// application whose desktop entry shows a keeper of secrets. An application without an entry is
+/// judged by its identifier alone.
+std::optional<ActivityCaptureReason> classify(std::string_view bundleID,
+                                              const std::optional<ActivityApplicationEntry>& entry);
+
+/// Whether a desktop entry shows a password manager, keyring or authenticator: the entry is in the
+/// Security category, or its name, generic name, comment or keywords speak of passwords, keyrings
+/// or one-time codes. Words are compared whole and without regard to case.
+bool keepsSecrets(const ActivityApplicationEntry& entry);
 
 /// A lease this old or older stops capture.
 inline constexpr double heartbeatExpirySeconds = 15.0;
