@@ -202,7 +202,7 @@ TEST(DesktopEntries, FindAWindowsEntryByTheProgramItStarts) {
   writeFixtureFile(data / "applications/org.example.Tool.desktop",
                    "[Desktop Entry]\nName=Tool\nExec=env GDK_BACKEND=x11 LANG=C /opt/tool/bin/tool --open %F\n");
   writeFixtureFile(data / "applications/org.example.Spaced.desktop",
-                   "[Desktop Entry]\nName=Spaced\nExec=\"/opt/My Apps/spaced\" %u\n");
+                   "[Desktop Entry]\nName=Spaced\nExec=env \"A=1 2\" \"/opt/My Apps/spaced\" %u\n");
   desktop::DesktopEntries entries(desktop::applicationFolders((folder / "home").string(), data.string(), ""));
 
   const auto viewer = present(entries.entryFor("evince", "Evince"));

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <set>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
@@ -28,27 +30,28 @@ std::string readBounded(const std::filesystem::path& path) {
   return repairUtf8(bytes);
 }
 
-// The first word of a command line, as "Exec" quotes it: the whole quoted string when it starts
-// with a double quote.
-std::string_view firstArgument(std::string_view command) {
+// The first word of a command line, as "Exec" quotes it (the whole quoted string when it starts
+// with a double quote), and the rest of the line after it.
+std::pair<std::string_view, std::string_view> splitFirstArgument(std::string_view command) {
+  command = trimmed(command);
   if (command.starts_with('"')) {
-    command.remove_prefix(1);
-    return command.substr(0, command.find('"'));
+    const auto close = command.find('"', 1);
+    if (close == std::string_view::npos) return {command.substr(1), {}};
+    return {command.substr(1, close - 1), command.substr(close + 1)};
   }
-  return command.substr(0, command.find(' '));
+  const auto space = command.find(' ');
+  if (space == std::string_view::npos) return {command, {}};
+  return {command.substr(0, space), command.substr(space + 1)};
 }
 
 // The program that an "Exec" line starts, without its folder. A leading `env` with its variable
 // assignments is passed over, so that the program it runs is found.
 std::string executableOf(std::string_view command) {
-  command = trimmed(command);
-  std::string_view program = firstArgument(command);
+  auto [program, rest] = splitFirstArgument(command);
   if (program == "env" || program.ends_with("/env")) {
-    while (true) {
-      command = trimmed(command.substr(std::min(command.size(), program.size())));
-      program = firstArgument(command);
-      if (program.find('=') == std::string_view::npos) break;
-    }
+    do {
+      std::tie(program, rest) = splitFirstArgument(rest);
+    } while (program.find('=') != std::string_view::npos);
   }
   const auto slash = program.rfind('/');
   return std::string(slash == std::string_view::npos ? program : program.substr(slash + 1));
