@@ -17,6 +17,7 @@
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 
 namespace tessaryn {
 namespace {
@@ -97,11 +98,13 @@ TEST(CleanupApply, RefusesAFileChangedOrSwappedForALinkSinceReview) {
 TEST(CleanupApply, NeverRunsBesideAnotherMaintenanceRunOrAnIndexUpdate) {
   UpdatedLibrary library;
   const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
-  fs::create_directory(library.store / "storage-cleanup.lock");
-  EXPECT_EQ(refusalOf([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); }),
-            "Storage maintenance is already running. Wait, then review again.");
-  EXPECT_TRUE(fs::exists(library.store / "storage-cleanup.lock"));
-  fs::remove(library.store / "storage-cleanup.lock");
+  {
+    const auto other = claimStorageMaintenance(library.store, "other");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(refusalOf([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); }),
+              "Storage maintenance is already running. Wait, then review again.");
+    EXPECT_TRUE(fs::exists(library.store / "storage-cleanup.lock/owner.json"));
+  }
 
   testing::writeFixtureFile(library.store / "search/index.lock", "");
   EXPECT_EQ(refusalOf([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); }),
@@ -233,8 +236,17 @@ TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
   EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
   EXPECT_EQ(RawSourceArchive::storedData(library.chatFolder() / (row.revisionID + ".source")), current);
 
-  // A run that ended abnormally leaves its claim, which blocks the next until it is cleared.
+  // The killed run's claim stays behind, and the next run takes it over: it reviews, applies the
+  // item that was left and gives the claim up.
   EXPECT_TRUE(fs::exists(library.store / "storage-cleanup.lock"));
+  const auto again = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  ASSERT_EQ(again.files, 1);
+  const auto result = applyCleanup(again, library.config, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.completed, 1);
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_FALSE(fs::exists(plan.selections[1].file.path));
+  EXPECT_EQ(RawSourceArchive::storedData(library.chatFolder() / (row.revisionID + ".source")), current);
+  EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
 }
 
 TEST(CleanupApply, AReviewWithALimitTakesTheFirstItemsInNameOrder) {

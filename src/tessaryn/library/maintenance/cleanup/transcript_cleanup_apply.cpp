@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <map>
 #include <optional>
 
@@ -10,7 +9,6 @@
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/entry_lookup.hpp"
-#include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
@@ -18,6 +16,7 @@
 #include "tessaryn/library/maintenance/cleanup/export_snapshot_retirement.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
 #include "tessaryn/library/maintenance/cleanup_journal.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 #include "tessaryn/library/maintenance/search_readers_guard.hpp"
 
 namespace tessaryn {
@@ -29,7 +28,6 @@ namespace {
 using Kind = TranscriptCleanupKind;
 
 constexpr std::size_t maximumManifestBytes = 67'108'864;
-constexpr std::string_view maintenanceClaimName = "storage-cleanup.lock";
 constexpr std::string_view changedFile = "A reviewed file changed. Review cleanup again.";
 
 [[noreturn]] void refuse(std::string_view message) { throw TessarynError::configuration(std::string(message)); }
@@ -38,24 +36,6 @@ bool isPresent(const fs::path& path) {
   struct stat status{};
   return ::lstat(path.c_str(), &status) == 0;
 }
-
-// The folder that shows a maintenance run holds the library. It is created empty, never waited
-// for, and removed last, after the lease has gone.
-class MaintenanceClaim {
- public:
-  explicit MaintenanceClaim(const fs::path& root) : path_(root / maintenanceClaimName) {
-    if (::mkdir(path_.c_str(), 0700) == 0) return;
-    // Only a claim already in place means another run; a full disk or an I/O error is itself.
-    if (errno != EEXIST) throwFileError("mkdir", path_);
-    refuse("Storage maintenance is already running. Wait, then review again.");
-  }
-  ~MaintenanceClaim() { removeCleanupItem(path_); }
-  MaintenanceClaim(const MaintenanceClaim&) = delete;
-  MaintenanceClaim& operator=(const MaintenanceClaim&) = delete;
-
- private:
-  fs::path path_;
-};
 
 std::optional<std::string> manifestBytes(const fs::path& root) {
   try {
@@ -209,7 +189,8 @@ TranscriptCleanupResult applyCleanup(const TranscriptCleanupPlan& plan, const Ap
                                      const MoveToTrash& moveToTrash, const CleanupContext& context) {
   if (canonicalCleanupRoot(config.storePath) != plan.root)
     refuse("The configured store changed. Review cleanup again.");
-  const MaintenanceClaim claim(plan.root);
+  const auto claim = claimStorageMaintenance(plan.root, rawValue(plan.kind));
+  if (!claim) refuse("Storage maintenance is already running. Wait, then review again.");
   const auto lease = AgentCollectionLease::acquire(plan.root / "agent-imports");
   // A lock that could not be looked for may well be held: its lookup error stops the run.
   if (entryIsPresent(plan.root / "search/index.lock")) refuse("Wait for the search index update to finish.");

@@ -14,6 +14,7 @@
 #include "tessaryn/library/maintenance/cleanup_journal.hpp"
 #include "tessaryn/library/maintenance/cleanup_stamp.hpp"
 #include "tessaryn/library/maintenance/exports/retired_export_proof.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 
 namespace tessaryn {
 
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t progressInterval = 100;
+constexpr std::string_view retirementJournalKind = "retiredMarkdownExports";
 
 [[noreturn]] void refuse(std::string_view message) { throw TessarynError::configuration(std::string(message)); }
 
@@ -62,21 +64,6 @@ std::vector<fs::path> notesIn(const fs::path& folder) {
   std::ranges::sort(notes);
   return notes;
 }
-
-// The maintenance claim as export retirement takes it: the folder's own error when it cannot be made.
-class RetirementClaim {
- public:
-  explicit RetirementClaim(const fs::path& root) : path_(root / "storage-cleanup.lock") {
-    if (!fs::create_directory(path_))
-      throw fs::filesystem_error("mkdir", path_, std::make_error_code(std::errc::file_exists));
-  }
-  ~RetirementClaim() { removeCleanupItem(path_); }
-  RetirementClaim(const RetirementClaim&) = delete;
-  RetirementClaim& operator=(const RetirementClaim&) = delete;
-
- private:
-  fs::path path_;
-};
 
 }  // namespace
 
@@ -144,14 +131,17 @@ TranscriptCleanupResult applyExportRetirement(const TranscriptExportRetirementPl
                                               const MoveToTrash& moveToTrash, const CleanupContext& context) {
   if (retirementFolders(config, context.environment) != plan.folders || libraryRoot(config) != plan.root)
     refuse("Storage configuration changed. Review exported copies again.");
-  const RetirementClaim claim(plan.root);
+  const auto claim = claimStorageMaintenance(plan.root, retirementJournalKind);
+  // Export retirement reports a claim in use as the folder's own error.
+  if (!claim)
+    throw fs::filesystem_error("mkdir", plan.root / maintenanceClaimName, std::make_error_code(std::errc::file_exists));
   const auto lease = AgentCollectionLease::acquire(plan.root / "agent-imports");
   for (const auto& selection : plan.selections) reproveRetiredExport(selection);
 
   const fs::path history = plan.root / cleanupHistoryFolderName;
   fs::create_directories(history);
   fs::permissions(history, fs::perms::owner_all);
-  CleanupJournal journal(history / (plan.id.text() + ".jsonl"), "retiredMarkdownExports", *context.clock);
+  CleanupJournal journal(history / (plan.id.text() + ".jsonl"), retirementJournalKind, *context.clock);
 
   TranscriptCleanupResult result;
   for (const auto& selection : plan.selections) {
