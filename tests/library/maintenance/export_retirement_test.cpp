@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cleanup_fixture.hpp"
+#include "support/disk/failing_disk.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/library/model/transcript.hpp"
@@ -70,6 +72,40 @@ TEST(ExportRetirement, MovesOnlyProvenCopiesOnceExportsAreOff) {
   EXPECT_THROW(applyExportRetirement(plan, library.config, library.moveToTrash(), library.context),
                fs::filesystem_error);
   EXPECT_EQ(CleanupFixture::filesBelow(library.trash).size(), 3U);
+}
+
+// A process of the same user swaps a note for a link while the "started" line is synced, after
+// the note's last proof: the link is never what goes to the Trash.
+TEST(ExportRetirement, TheTrashNeverGetsWhatWasSwappedInAfterTheProof) {
+  ExportedLibrary library;
+  const auto plan = reviewExportRetirement(library.config, library.context);
+  ASSERT_EQ(plan.files, 3);
+  const fs::path note = plan.selections[0].note.path;
+  const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
+  writeFixtureFile(library.home / "outside.md", "not a copy");
+  bool swapped = false;
+  TranscriptCleanupResult result;
+  {
+    testing::FailingDisk disk(library.home.path());
+    disk.actBeforeEach(testing::DiskCall::sync, [&] {
+      if (swapped || !fs::exists(journal) || readFixtureFile(journal).find("\"started\"") == std::string::npos) return;
+      fs::rename(note, library.home / "moved-away.md");
+      fs::create_symlink(library.home / "outside.md", note);
+      swapped = true;
+    });
+    result = applyExportRetirement(plan, library.config, library.moveToTrash(), library.context);
+  }
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(result.completed, 0);
+  EXPECT_TRUE(fs::is_empty(library.trash));
+  EXPECT_EQ(result.errors,
+            (std::vector<std::string>{
+                "Stopped after 0 exports: Configuration error: Export removal does not follow symlinks."}));
+  EXPECT_EQ(readFixtureFile(journal).find("\"complete\""), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(note));
+  EXPECT_EQ(readFixtureFile(library.home / "outside.md"), "not a copy");
+  for (const auto& entry : fs::directory_iterator(library.notes))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".staging")) << entry.path();
 }
 
 TEST(ExportRetirement, RefusesWhileExportingOrBesideTheLibrary) {

@@ -65,6 +65,12 @@ std::vector<fs::path> notesIn(const fs::path& folder) {
   return notes;
 }
 
+void requireStagedNote(const StagedEntry& staged, const RetiredExportStamp& reviewed) {
+  RetiredExportStamp fresh = retiredExportStamp(staged.path());
+  fresh.path = reviewed.path;
+  if (fresh != reviewed) refuse("A reviewed export or canonical transcript changed. Review again.");
+}
+
 }  // namespace
 
 std::vector<std::string> TranscriptExportRetirementPlan::notePaths() const {
@@ -99,6 +105,7 @@ TranscriptExportRetirementPlan reviewExportRetirement(const AppConfig& config, c
   TranscriptExportRetirementPlan plan;
   plan.folders = retirementFolders(config, context.environment);
   plan.root = libraryRoot(config);
+  recoverAbandonedClaim(plan.root);
   std::set<fs::path> examined;
   for (const auto& folder : plan.folders) {
     struct stat status{};
@@ -148,8 +155,14 @@ TranscriptCleanupResult applyExportRetirement(const TranscriptExportRetirementPl
     try {
       throwIfCancelled(context.stop);
       reproveRetiredExport(selection);
-      journal.append({{"path", selection.note.path}, {"state", "started"}});
-      const fs::path location = moveToTrash(selection.note.path);
+      MaintenanceClaim::StagedItem staged(*claim, selection.note.path);
+      StagedEntry& entry = staged.entry();
+      journal.append({{"path", selection.note.path}, {"stagedAs", entry.path().string()}, {"state", "started"}});
+      // The Trash gets the note at its private staged name, proved there, so that a note swapped for
+      // a link after the proof is never what goes.
+      entry.stage();
+      requireStagedNote(entry, selection.note);
+      const fs::path location = moveToTrash(entry.path());
       journal.append({{"path", selection.note.path}, {"state", "complete"}, {"trashLocation", location.string()}});
       result.trashLocations.push_back(location.string());
     } catch (const std::exception& error) {
