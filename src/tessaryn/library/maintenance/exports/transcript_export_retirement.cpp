@@ -106,6 +106,7 @@ TranscriptExportRetirementPlan reviewExportRetirement(const AppConfig& config, c
   plan.folders = retirementFolders(config, context.environment);
   plan.root = libraryRoot(config);
   recoverAbandonedClaim(plan.root);
+  const MeetingNoteRendering rendering{config.destinations, context.timeZone, config.userName, context.environment};
   std::set<fs::path> examined;
   for (const auto& folder : plan.folders) {
     struct stat status{};
@@ -114,7 +115,7 @@ TranscriptExportRetirementPlan reviewExportRetirement(const AppConfig& config, c
       throwIfCancelled(context.stop);
       if (!examined.insert(note).second) continue;
       try {
-        plan.selections.push_back(proveRetiredExport(note, plan.root));
+        plan.selections.push_back(proveRetiredExport(note, plan.root, rendering));
         plan.allocatedBytes += allocatedBytesOf(note.string());
       } catch (const Cancelled&) {
         throw;
