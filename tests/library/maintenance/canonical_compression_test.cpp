@@ -22,6 +22,7 @@
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/child_process.hpp"
 #include "tessaryn/foundation/os/file_lock.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 
 namespace tessaryn {
 namespace {
@@ -179,9 +180,11 @@ TEST(CanonicalCompression, RemembersAFileThatWouldNotShrink) {
 
 TEST(CanonicalCompression, RefusesBesideOtherWorkAndStopsForAWriter) {
   Store store;
-  fs::create_directory(store.root / "storage-cleanup.lock");
-  EXPECT_EQ(refusalOf([&] { store.run(); }), "Storage maintenance is active. Retry when idle.");
-  fs::remove(store.root / "storage-cleanup.lock");
+  {
+    const auto other = claimStorageMaintenance(store.root, "other");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(refusalOf([&] { store.run(); }), "Storage maintenance is active. Retry when idle.");
+  }
 
   writeFixtureFile(store.root / "search/index.lock", "");
   EXPECT_EQ(refusalOf([&] { store.run(); }), "Indexing is active. Retry when idle.");
