@@ -35,11 +35,11 @@ struct SourceStop {
 
 bool isCopilot(AgentTranscriptProvider provider) { return provider == copilot || provider == copilotCLI; }
 
-// The extensions a provider's files may have, lower-cased.
+// The extensions a provider's files may have, lower-cased. A Claude Code folder also holds the
+// project's own Markdown and text files (CLAUDE.md, notes), which are no chats.
 bool acceptsExtension(AgentTranscriptProvider provider, std::string_view extension) {
-  if (extension == "md" || extension == "txt") return true;
   if (provider == claudeCode) return extension == "jsonl";
-  if (extension == "json") return true;
+  if (extension == "json" || extension == "md" || extension == "txt") return true;
   return isCopilot(provider) && extension == "jsonl";
 }
 
