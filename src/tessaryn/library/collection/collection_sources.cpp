@@ -110,7 +110,9 @@ CollectedSource prepareSource(CollectionRun& run, const AgentTranscriptSource& s
   return collected;
 }
 
-// An entry whose properties cannot be read is passed over, like one that is not a regular file.
+// An entry whose properties cannot be read, and a folder below the input that cannot be opened or
+// listed, are passed over like an entry that is not a regular file; only an input folder that
+// cannot be read at all stops the source.
 std::vector<std::filesystem::path> walkedFiles(const CollectedSource& collected) {
   std::vector<std::filesystem::path> files;
   bool exceeded = false;
@@ -122,7 +124,7 @@ std::vector<std::filesystem::path> walkedFiles(const CollectedSource& collected)
     exceeded = files.size() > folderFileLimit;
     return exceeded ? WalkAction::stop : WalkAction::proceed;
   };
-  walkFolderTree(collected.input, take, {}, passOver);
+  walkFolderTree(collected.input, take, passOver, passOver);
   if (exceeded)
     throw SourceStop{sourceMessage(*collected.source, ": input exceeds 10,000 files; choose a narrower folder.")};
   return files;
