@@ -56,7 +56,7 @@ struct FolderWalkLimits {
 
 /// What a walk passed over without telling its handlers.
 struct FolderWalkCounts {
-  std::uint64_t foldersTooDeep = 0;  ///< Folders at the last level that held more and were not entered.
+  std::uint64_t foldersTooDeep = 0;  ///< Folders at the last level, visited but not entered.
 
   bool operator==(const FolderWalkCounts&) const = default;
 };
