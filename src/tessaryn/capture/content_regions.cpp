@@ -7,6 +7,7 @@
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
 #include "tessaryn/capture/document_locations.hpp"
 #include "tessaryn/capture/text_reader_state.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 
 namespace tessaryn::ActivityTextReader {
 namespace {
@@ -20,11 +21,6 @@ constexpr std::string_view mainLandmark = "AXLandmarkMain";
 constexpr double candidateMinimumWidth = 0.42;
 constexpr double candidateMinimumHeight = 0.3;
 constexpr double fullWidth = 0.94;
-
-template <std::size_t N>
-bool isOneOf(std::string_view word, const std::array<std::string_view, N>& table) {
-  return std::find(table.begin(), table.end(), word) != table.end();
-}
 
 ActivityTextBounds fractionOfWindow(const desktop::Rect& part, const desktop::Rect& window) {
   return {.x = (part.x - window.x) / window.width,

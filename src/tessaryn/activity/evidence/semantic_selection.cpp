@@ -7,6 +7,7 @@
 #include "tessaryn/activity/evidence/content_deduplication.hpp"
 #include "tessaryn/activity/evidence/excerpt_selection.hpp"
 #include "tessaryn/activity/text/relevance.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/foundation/text/regex.hpp"
@@ -51,11 +52,6 @@ constexpr std::u32string_view operatorCharacters = U"<>=+*/%|&\u2264\u2265\u2260
 
 constexpr auto attributionPrefixes =
     std::to_array<std::string_view>({"captured statement: ", "the document states that "});
-
-template <std::size_t count>
-bool isOneOf(std::string_view word, const std::array<std::string_view, count>& table) {
-  return std::find(table.begin(), table.end(), word) != table.end();
-}
 
 // --- Term patterns ---
 

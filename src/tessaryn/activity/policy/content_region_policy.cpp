@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "tessaryn/foundation/core/one_of.hpp"
+
 namespace tessaryn {
 namespace {
 
@@ -33,11 +35,6 @@ constexpr double wideMinimumHeight = 0.3;
 constexpr double wideMinimumRightEdge = 0.65;
 constexpr double contentAreaLeft = 0.34;
 constexpr double contentAreaTop = 0.12;
-
-template <std::size_t N>
-bool isOneOf(std::string_view word, const std::array<std::string_view, N>& table) {
-  return std::find(table.begin(), table.end(), word) != table.end();
-}
 
 bool overlaps(const ActivityRegionBounds& frame, const ActivityRegionBounds& window) {
   return window.x + window.width > frame.x && window.y + window.height > frame.y && window.x < frame.x + frame.width &&

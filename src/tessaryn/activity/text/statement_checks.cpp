@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tessaryn/foundation/core/one_of.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/foundation/text/regex.hpp"
@@ -15,11 +16,6 @@
 
 namespace tessaryn::ActivityFactualChecks {
 namespace {
-
-template <std::size_t count>
-bool isOneOf(std::string_view word, const std::array<std::string_view, count>& table) {
-  return std::find(table.begin(), table.end(), word) != table.end();
-}
 
 // --- Shared shaping ---
 
