@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tessaryn/activity/text/attribution.hpp"
 #include "tessaryn/foundation/core/one_of.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
@@ -19,15 +20,9 @@ namespace {
 
 // --- Shared shaping ---
 
-constexpr auto attributionPrefixes =
-    std::to_array<std::string_view>({"Captured statement: ", "The document states that "});
-
+// A statement is judged without the one attribution the recorder writes in front of it.
 std::string_view withoutAttribution(std::string_view text) {
-  const std::string_view statement = trimmed(text);
-  for (const std::string_view prefix : attributionPrefixes) {
-    if (statement.starts_with(prefix)) return trimmed(statement.substr(prefix.size()));
-  }
-  return statement;
+  return trimmed(ActivityAttribution::withoutFirstOf(trimmed(text), ActivityAttribution::statementPrefixes));
 }
 
 bool hasLineBreak(std::string_view text) {
