@@ -6,6 +6,7 @@
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
 #include "tessaryn/capture/document_locations.hpp"
 #include "tessaryn/capture/text_reader_state.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 
 namespace tessaryn::ActivityTextReader {
 namespace {
@@ -18,11 +19,6 @@ constexpr auto fullWidthCandidateRoles = std::to_array({ActivityRole::webArea, A
 constexpr double candidateMinimumWidth = 0.42;
 constexpr double candidateMinimumHeight = 0.3;
 constexpr double fullWidth = 0.94;
-
-template <std::size_t N>
-bool isOneOf(ActivityRole role, const std::array<ActivityRole, N>& table) {
-  return std::find(table.begin(), table.end(), role) != table.end();
-}
 
 ActivityTextBounds fractionOfWindow(const desktop::Rect& part, const desktop::Rect& window) {
   return {.x = (part.x - window.x) / window.width,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "tessaryn/foundation/core/one_of.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/regex.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
@@ -26,11 +27,6 @@ constexpr std::size_t maximumAncestors = 24;
 
 constexpr auto addressBarPlaceholders = std::to_array<std::string_view>(
     {"Search Google or type a URL", "Search or enter address", "Search with Google or enter address"});
-
-template <std::size_t N>
-bool isOneOf(Role role, const std::array<Role, N>& table) {
-  return std::find(table.begin(), table.end(), role) != table.end();
-}
 
 const Regex& historySuggestion() {
   static const Regex pattern(R"((?i)\blocation from history, press tab then enter to remove suggestion[.,])");

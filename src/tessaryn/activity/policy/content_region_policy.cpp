@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "tessaryn/foundation/core/one_of.hpp"
+
 namespace tessaryn {
 namespace {
 
@@ -33,11 +35,6 @@ constexpr double wideMinimumHeight = 0.3;
 constexpr double wideMinimumRightEdge = 0.65;
 constexpr double contentAreaLeft = 0.34;
 constexpr double contentAreaTop = 0.12;
-
-template <class Word, std::size_t N>
-bool isOneOf(Word word, const std::array<Word, N>& table) {
-  return std::find(table.begin(), table.end(), word) != table.end();
-}
 
 bool overlaps(const ActivityRegionBounds& frame, const ActivityRegionBounds& window) {
   return window.x + window.width > frame.x && window.y + window.height > frame.y && window.x < frame.x + frame.width &&
