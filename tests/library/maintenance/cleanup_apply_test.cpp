@@ -257,6 +257,13 @@ TEST(CleanupApply, AutomaticRunsTrimAtMostTheirLimitAndNothingWhenOff) {
   EXPECT_EQ(removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context),
             TranscriptCleanupResult{});
   library.config.automaticOlderOriginalCleanup.reset();
+  {
+    // A history that cannot be looked for is no sign that there is nothing to trim.
+    testing::FailingDisk disk(library.store);
+    disk.makeUnreadable(library.store / "agent-imports/manifest.json", EIO);
+    EXPECT_THROW(removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context),
+                 fs::filesystem_error);
+  }
   const auto result = removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context);
   EXPECT_EQ(result.completed, 2);
   EXPECT_EQ(removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context).completed, 0);

@@ -29,10 +29,9 @@ struct Revision {
   Date importedAt;
 };
 
-bool fileExists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
-}
+// What cannot be looked at may be an edited note or transcript: its error is the chat's, never a
+// sign that nothing is there.
+bool fileExists(const std::filesystem::path& path) { return std::filesystem::exists(path); }
 
 bool matchesStoredOriginal(const CollectionRun& run, const AgentArchiveEntry& row, std::string_view original) {
   return RawSourceArchive::storedCopyMatches(AgentNoteFiles::revisionSource(row, run.chatFolder(row.transcriptID)),
