@@ -22,6 +22,7 @@
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/child_process.hpp"
 #include "tessaryn/foundation/os/file_lock.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 
 namespace tessaryn {
 namespace {
@@ -179,9 +180,11 @@ TEST(CanonicalCompression, RemembersAFileThatWouldNotShrink) {
 
 TEST(CanonicalCompression, RefusesBesideOtherWorkAndStopsForAWriter) {
   Store store;
-  fs::create_directory(store.root / "storage-cleanup.lock");
-  EXPECT_EQ(refusalOf([&] { store.run(); }), "Storage maintenance is active. Retry when idle.");
-  fs::remove(store.root / "storage-cleanup.lock");
+  {
+    const auto other = claimStorageMaintenance(store.root, "other");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(refusalOf([&] { store.run(); }), "Storage maintenance is active. Retry when idle.");
+  }
 
   writeFixtureFile(store.root / "search/index.lock", "");
   EXPECT_EQ(refusalOf([&] { store.run(); }), "Indexing is active. Retry when idle.");
@@ -192,6 +195,26 @@ TEST(CanonicalCompression, RefusesBesideOtherWorkAndStopsForAWriter) {
   fs::remove(store.root / "sessions/.hidden");
   writeFixtureFile(store.root / "sessions/now/capture-owner.json", "{\"pid\":" + std::to_string(::getpid()) + "}");
   EXPECT_EQ(refusalOf([&] { store.run(); }), "A recording is active. Retry when idle.");
+  fs::remove_all(store.root / "sessions");
+
+  // What cannot be looked for may be there: a lock, a recording, the transcripts themselves.
+  const std::string recording = "{\"pid\":" + std::to_string(::getpid()) + "}";
+  const struct {
+    const char* unexamined;
+    const char* blocker;
+  } cases[] = {{"search/index.lock", "search/index.lock"},
+               {"sessions", "sessions/now/capture-owner.json"},
+               {"transcripts", nullptr}};
+  for (const auto& [unexamined, blocker] : cases) {
+    if (blocker) writeFixtureFile(store.root / blocker, recording);
+    testing::FailingDisk disk(store.root);
+    disk.makeUnreadable(store.root / unexamined, EIO);
+    EXPECT_THROW(store.run(), fs::filesystem_error) << unexamined;
+    disk.disarm();
+    EXPECT_FALSE(fs::exists(store.root / "storage-cleanup.lock")) << unexamined;
+    EXPECT_EQ(readFixtureFile(store.root / "transcripts" / chatA), std::string(40000, 'a')) << unexamined;
+    if (blocker) fs::remove(store.root / blocker);
+  }
   fs::remove_all(store.root / "sessions");
 
   const auto result = withFileLock(store.root, "canonical-write.lock", false, [&] { return store.run(); });

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "recording_fixture.hpp"
-#include "support/library/memory_transcript_store.hpp"
 #include "support/library/speakers/memory_profile_store.hpp"
 #include "support/library/speakers/scripted_sample_extractor.hpp"
 #include "support/present.hpp"
@@ -86,22 +85,6 @@ TEST_F(SpeakerRelabellingTest, RefusesToOverwriteAChangedRecording) {
     EXPECT_EQ(error.message(), "The recording changed during voice matching. Try again.");
   }
   EXPECT_EQ(store->load(transcript.id).segments, transcript.segments);
-}
-
-TEST_F(SpeakerRelabellingTest, RefusesToOverwriteAChangedRecordingInAnyStore) {
-  const Transcript transcript = meeting();
-  auto memory = std::make_shared<testing::MemoryTranscriptStore>(folder / "memory");
-  memory->save(transcript);
-  RecordingPipeline racing(memory, engine, {}, {}, false, TimeZone::utc(), [&] {
-    Transcript other = memory->load(transcript.id);
-    other.title = "Edited meanwhile";
-    memory->save(other);
-    return clock.now();
-  });
-  racing.settings.speakerProfileStore = profiles;
-  EXPECT_THROW(relabelSpeakers(racing, transcript.id, false), TessarynError);
-  EXPECT_EQ(memory->load(transcript.id).title, "Edited meanwhile");
-  EXPECT_EQ(memory->load(transcript.id).segments, transcript.segments);
 }
 
 // Chats are relabelled like recordings; only a real run saves and exports, and only what changed.

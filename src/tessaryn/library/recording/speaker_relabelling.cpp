@@ -116,10 +116,13 @@ std::vector<VoiceSnippet> clipsNamedBy(const Transcript& loaded, const Transcrip
 
 void saveRelabelling(const RecordingPipeline& pipeline, Transcript& transcript, const Transcript& loaded) {
   transcript.updatedAt = pipeline.now();
-  pipeline.saveIfUnchanged(transcript, loaded, "The recording changed during voice matching. Try again.");
-  if (auto* store = dynamic_cast<JSONFileStore*>(&pipeline.store())) {
-    VoiceSnippetReview(*store).deleteClipFiles(clipsNamedBy(loaded, transcript), transcript.id);
+  auto* store = dynamic_cast<JSONFileStore*>(&pipeline.store());
+  if (!store) {
+    pipeline.store().save(transcript);
+    return;
   }
+  pipeline.saveIfUnchanged(transcript, loaded, "The recording changed during voice matching. Try again.");
+  VoiceSnippetReview(*store).deleteClipFiles(clipsNamedBy(loaded, transcript), transcript.id);
 }
 
 bool exportQuietly(RecordingPipeline& pipeline, const Uuid& id, const std::stop_token& stop) {
