@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "tessaryn/platform/desktop/linux/bus_text.hpp"
+
 namespace tessaryn::desktop::atspi {
 
 namespace {
@@ -107,9 +109,10 @@ NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::
   return facts;
 }
 
-std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply) {
-  auto text = reply.readString();
-  if (!text) return std::nullopt;
+std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply, bool padded) {
+  const auto answer = reply.readString();
+  if (!answer) return std::nullopt;
+  auto text = std::optional(BusText(*answer, padded).text());
   constexpr std::string_view object = "\xEF\xBF\xBC";  // U+FFFC
   for (auto at = text->find(object); at != std::string::npos; at = text->find(object, at)) {
     text->erase(at, object.size());

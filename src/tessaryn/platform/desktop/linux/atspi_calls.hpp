@@ -19,6 +19,7 @@ inline constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 inline constexpr const char* componentInterface = "org.a11y.atspi.Component";
 inline constexpr const char* textInterface = "org.a11y.atspi.Text";
 inline constexpr const char* documentInterface = "org.a11y.atspi.Document";
+inline constexpr const char* applicationInterface = "org.a11y.atspi.Application";
 inline constexpr const char* collectionInterface = "org.a11y.atspi.Collection";
 inline constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 inline constexpr const char* registryName = "org.a11y.atspi.Registry";
@@ -51,8 +52,9 @@ std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& ex
 NodeFacts factsOf(const bus::BusMessage& role, const bus::BusMessage& states, const bus::BusMessage& attributes);
 /// The same with a role already known.
 NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::BusMessage& attributes);
-/// The text of an answer, without the U+FFFC that stands for each embedded object.
-std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply);
+/// The text of an answer, without the U+FFFC that stands for each embedded object and without the
+/// padding of an application that pads (see `BusText`).
+std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply, bool padded);
 
 /// Where the text of an element lives: the whole text of a node, or a run of its container's text.
 struct TextTarget {

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
@@ -114,6 +117,49 @@ std::optional<Element> AtspiDesktop::parent(const Element& element) {
   return std::nullopt;
 }
 
+namespace atspi {
+
+// The answers that make up one look at an element.
+struct InspectAnswers {
+  std::optional<std::uint32_t> knownRole;
+  bus::BusMessage role;
+  bus::BusMessage states;
+  bus::BusMessage attributes;
+  bus::BusMessage extents;  ///< Of the text range for a text run.
+  bool attributesAsked = false;
+};
+
+}  // namespace atspi
+
+namespace {
+
+// Gecko answers the first questions about a page element from a cache that it fills a moment
+// later, and until then with placeholders: extents of (-1, -1, -1, -1), a text range at
+// (0, 0, 0, 0), states without SHOWING and an empty map of attributes. Asked again a little later,
+// it answers for real. A placeholder answered again after this long means what it says.
+constexpr double placeholderSettleSeconds = 0.5;
+constexpr double firstPlaceholderPause = 0.002;
+
+constexpr std::array<std::int32_t, 4> placeholderExtents{-1, -1, -1, -1};
+constexpr std::array<std::int32_t, 4> placeholderRangeExtents{0, 0, 0, 0};
+
+std::optional<std::uint32_t> roleAnswered(const InspectAnswers& answers) {
+  return answers.knownRole ? answers.knownRole : answers.role.readUint32();
+}
+
+// Whether the answers about an element are placeholders (see `placeholderSettleSeconds`). Only the
+// attributes of roles that they decide count: other roles may well have none.
+bool holdsPlaceholder(const Element& element, const InspectAnswers& answers) {
+  if (element.isTextRun()) return answers.extents.readFourInt32() == placeholderRangeExtents;
+  if (answers.extents.readInt32Quad() == placeholderExtents) return true;
+  const auto role = roleAnswered(answers);
+  if (!answers.attributesAsked || !role || !decidedByAttributes(*role)) return false;
+  const auto attributes = answers.attributes.readStringMap();
+  return attributes && attributes->empty();
+}
+
+}  // namespace
+
 ElementInfo AtspiDesktop::inspect(const Element& element) { return inspect(std::span(&element, 1)).front(); }
 
 std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements) {
@@ -123,39 +169,52 @@ std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements
   const Deadline limit = deadline();
 
   struct Calls {
-    std::size_t role = 0, states = 0, attributes = 0, extents = 0;
+    std::size_t role = bus::CallBatch::noCall, states = 0, attributes = bus::CallBatch::noCall, extents = 0;
   };
   bus::CallBatch batch(*bus);
   std::vector<Calls> calls;
+  std::vector<InspectAnswers> answers(elements.size());
   calls.reserve(elements.size());
-  for (const auto& element : elements) {
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
     if (element.isTextRun()) {
       const Element container = element.container();
-      calls.push_back(
-          {0, callStates(batch, container), 0, callRangeExtents(batch, container, element.runStart, element.runEnd)});
+      calls.push_back({.states = callStates(batch, container),
+                       .extents = callRangeExtents(batch, container, element.runStart, element.runEnd)});
     } else if (const auto known = roles_.find(element); known != roles_.end()) {
       // A node keeps its role, and only a few roles need attributes to be told apart.
-      const auto attributes =
-          decidedByAttributes(known->second) ? callAttributes(batch, element) : bus::CallBatch::noCall;
-      calls.push_back({bus::CallBatch::noCall, callStates(batch, element), attributes, callExtents(batch, element)});
+      answers[index].knownRole = known->second;
+      answers[index].attributesAsked = decidedByAttributes(known->second);
+      calls.push_back(
+          {.states = callStates(batch, element),
+           .attributes = answers[index].attributesAsked ? callAttributes(batch, element) : bus::CallBatch::noCall,
+           .extents = callExtents(batch, element)});
     } else {
+      answers[index].attributesAsked = true;
       calls.push_back({callRole(batch, element), callStates(batch, element), callAttributes(batch, element),
                        callExtents(batch, element)});
     }
   }
   batch.wait(limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& answer = answers[index];
+    answer.role = batch.reply(calls[index].role);
+    answer.states = batch.reply(calls[index].states);
+    answer.attributes = batch.reply(calls[index].attributes);
+    answer.extents = batch.reply(calls[index].extents);
+  }
+  settlePlaceholders(elements, answers, limit);
 
   std::vector<std::size_t> framelessDocuments;
   for (std::size_t index = 0; index < elements.size(); ++index) {
-    const auto& call = calls[index];
+    const auto& answer = answers[index];
     if (elements[index].isTextRun()) {
-      infos[index] = runInfoOf(batch.reply(call.states), frameOf(batch.reply(call.extents).readFourInt32()));
+      infos[index] = runInfoOf(answer.states, frameOf(answer.extents.readFourInt32()));
       continue;
     }
-    auto facts = call.role == bus::CallBatch::noCall
-                     ? factsOf(roles_.at(elements[index]), batch.reply(call.states), batch.reply(call.attributes))
-                     : factsOf(batch.reply(call.role), batch.reply(call.states), batch.reply(call.attributes));
-    infos[index] = infoOf(facts, frameOf(batch.reply(call.extents).readInt32Quad()));
+    const auto facts = answer.knownRole ? factsOf(*answer.knownRole, answer.states, answer.attributes)
+                                        : factsOf(answer.role, answer.states, answer.attributes);
+    infos[index] = infoOf(facts, frameOf(answer.extents.readInt32Quad()));
     rememberRole(elements[index], facts.role);
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
       framelessDocuments.push_back(index);
@@ -163,6 +222,62 @@ std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements
   }
   fillDocumentFrames(elements, framelessDocuments, infos, limit);
   return infos;
+}
+
+// Asks again, after a growing pause, what page elements answered with placeholders, until every
+// answer is real, the settling time has passed or the deadline comes. What stays a placeholder is
+// taken as it is: no place, no attributes.
+void AtspiDesktop::settlePlaceholders(std::span<const Element> elements, std::vector<atspi::InspectAnswers>& answers,
+                                      Deadline limit) {
+  std::vector<std::size_t> unsettled;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
+    const auto role = element.isTextRun() ? std::nullopt : roleAnswered(answers[index]);
+    if (isPageNode(element.container(), role) && holdsPlaceholder(element, answers[index])) {
+      unsettled.push_back(index);
+    }
+  }
+  const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
+  for (double pause = firstPlaceholderPause; !unsettled.empty() && !settled.hasPassed(); pause *= 2) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
+    bus::CallBatch again(*accessibilityBus());
+    struct Calls {
+      std::size_t states, attributes, extents;
+    };
+    std::vector<Calls> calls;
+    calls.reserve(unsettled.size());
+    for (const auto index : unsettled) {
+      const Element& element = elements[index];
+      const Element container = element.container();
+      const auto extents = element.isTextRun() ? callRangeExtents(again, container, element.runStart, element.runEnd)
+                                               : callExtents(again, element);
+      const auto attributes = answers[index].attributesAsked ? callAttributes(again, element) : bus::CallBatch::noCall;
+      calls.push_back({callStates(again, container), attributes, extents});
+    }
+    again.wait(limit);
+    std::vector<std::size_t> still;
+    for (std::size_t at = 0; at < unsettled.size(); ++at) {
+      auto& answer = answers[unsettled[at]];
+      // A question left unanswered keeps its first answer.
+      if (const auto& states = again.reply(calls[at].states)) answer.states = states;
+      if (const auto& attributes = again.reply(calls[at].attributes)) answer.attributes = attributes;
+      if (const auto& extents = again.reply(calls[at].extents)) answer.extents = extents;
+      if (holdsPlaceholder(elements[unsettled[at]], answer)) still.push_back(unsettled[at]);
+    }
+    unsettled = std::move(still);
+  }
+}
+
+bool AtspiDesktop::isPageNode(const Element& element, std::optional<std::uint32_t> role) const {
+  if (role && isDocumentRole(*role)) return true;
+  if (const auto known = roles_.find(element); known != roles_.end() && isDocumentRole(known->second)) return true;
+  return pageNodes_.contains(element);
+}
+
+void AtspiDesktop::rememberPageChildren(const Element& parent, const std::vector<Element>& children) {
+  if (!isPageNode(parent, std::nullopt)) return;
+  if (pageNodes_.size() + children.size() > maximumRememberedRoles) pageNodes_.clear();
+  pageNodes_.insert(children.begin(), children.end());
 }
 
 // Firefox leaves a document's own extents unset; the frame that holds the document covers the same
@@ -227,7 +342,8 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
         break;
     }
   }
-  batch.wait(deadline());
+  const Deadline limit = deadline();
+  batch.wait(limit);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     if (calls[index] == bus::CallBatch::noCall) continue;
     const auto& reply = batch.reply(calls[index]);
@@ -237,7 +353,7 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
         values[index] = reply.readVariantString();
         break;
       case StringAttribute::value:
-        values[index] = textWithoutObjects(reply);
+        values[index] = textWithoutObjects(reply, padsWideCharacters(elements[index].busName, limit));
         break;
       case StringAttribute::url:
         values[index] = urlOf(reply);
@@ -283,8 +399,25 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
 
   for (std::size_t index = 0; index < elements.size(); ++index) {
     resolved[index] = childrenOf(elements[index], calls[index], batch, texts);
+    if (resolved[index]) rememberPageChildren(elements[index], resolved[index]->nodes);
   }
   return resolved;
+}
+
+bool AtspiDesktop::padsWideCharacters(const std::string& busName, Deadline limit) {
+  if (const auto known = padding_.find(busName); known != padding_.end()) return known->second;
+  auto* bus = accessibilityBus();
+  if (bus == nullptr) return false;
+  bus::CallBatch batch(*bus);
+  const auto call = callProperty(batch, Element{busName, rootPath}, applicationInterface, "ToolkitName");
+  batch.wait(limit);
+  const auto toolkit = batch.reply(call).readVariantString();
+  if (!toolkit) return false;
+  if (padding_.size() >= maximumRememberedRoles) padding_.clear();
+  // Gecko names itself so in every application built on it.
+  const bool padded = *toolkit == "Gecko";
+  padding_[busName] = padded;
+  return padded;
 }
 
 std::optional<int> AtspiDesktop::childCount(const Element& element) {
