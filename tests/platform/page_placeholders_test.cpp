@@ -111,6 +111,16 @@ TEST(PagePlaceholders, TextRunsGetTheirPlaceOnTheFirstLook) {
   EXPECT_TRUE(infos[2].frame);
 }
 
+TEST(PagePlaceholders, WhereARangeOfPageTextLiesIsAnsweredOnTheFirstQuestion) {
+  BusPageApplication application(page(), "Gecko", fillSeconds);
+  desktop::AtspiDesktop desktop;
+  desktop.children(application.element(document), 0, 64);
+  desktop.children(application.element(main), 0, 64);
+  const auto pieces = present(desktop.children(application.element(paragraph), 0, 64));
+  ASSERT_EQ(pieces.size(), 3U);
+  EXPECT_EQ(desktop.boundsForRange(pieces[0], {1, 3}), (Rect{10, 40, 30, 20}));
+}
+
 TEST(PagePlaceholders, AnElementOutsideAPageIsAskedOnce) {
   BusPageApplication application(page(), "Gecko", 0);
   desktop::AtspiDesktop desktop;

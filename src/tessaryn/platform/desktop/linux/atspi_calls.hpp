@@ -47,6 +47,18 @@ std::vector<Element> elementsOf(const std::vector<bus::ObjectReference>& referen
 /// The rectangle of an extents answer; nothing for the values toolkits use for "no place", such as
 /// (-1, -1, -1, -1) or a corner at the smallest integer, or for an empty rectangle.
 std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// Browsers answer the first questions about a page element from a cache that they fill a moment
+/// later, and until then with placeholders: Gecko with extents of (-1, -1, -1, -1), a text range of
+/// no size, states without SHOWING and an empty map of attributes; Chromium with a text range of no
+/// size. Asked again a little later, they answer for real, so such answers are asked again after a
+/// pause that doubles from the first, and a placeholder still answered after the settling time
+/// means what it says.
+inline constexpr double placeholderSettleSeconds = 0.5;
+inline constexpr double firstPlaceholderPause = 0.002;
+bool isPlaceholderExtents(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// A range of text has no size only as a placeholder: a line break is as high as its line.
+bool isPlaceholderRange(const std::optional<std::array<std::int32_t, 4>>& extents);
+
 /// The facts of a node from its role, states and attributes answers. A node whose role or states
 /// cannot be read gets the invalid role, which becomes the empty role.
 NodeFacts factsOf(const bus::BusMessage& role, const bus::BusMessage& states, const bus::BusMessage& attributes);

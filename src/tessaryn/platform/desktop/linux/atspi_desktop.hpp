@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -100,6 +101,8 @@ class AtspiDesktop final : public Desktop {
   std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
   /// Whether the application pads the characters outside the Basic Multilingual Plane (see `BusText`).
   bool padsWideCharacters(const std::string& busName, Deadline deadline);
+  std::optional<std::array<std::int32_t, 4>> rangeExtents(const Element& container, int start, int end,
+                                                          Deadline deadline);
   std::optional<std::pair<int, int>> visibleCorners(const atspi::TextTarget& target, const Rect& frame,
                                                     const Rect& visible, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,

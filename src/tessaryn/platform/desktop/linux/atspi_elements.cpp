@@ -133,16 +133,6 @@ struct InspectAnswers {
 
 namespace {
 
-// Gecko answers the first questions about a page element from a cache that it fills a moment
-// later, and until then with placeholders: extents of (-1, -1, -1, -1), a text range at
-// (0, 0, 0, 0), states without SHOWING and an empty map of attributes. Asked again a little later,
-// it answers for real. A placeholder answered again after this long means what it says.
-constexpr double placeholderSettleSeconds = 0.5;
-constexpr double firstPlaceholderPause = 0.002;
-
-constexpr std::array<std::int32_t, 4> placeholderExtents{-1, -1, -1, -1};
-constexpr std::array<std::int32_t, 4> placeholderRangeExtents{0, 0, 0, 0};
-
 std::optional<std::uint32_t> roleAnswered(const InspectAnswers& answers) {
   return answers.knownRole ? answers.knownRole : answers.role.readUint32();
 }
@@ -150,8 +140,8 @@ std::optional<std::uint32_t> roleAnswered(const InspectAnswers& answers) {
 // Whether the answers about an element are placeholders (see `placeholderSettleSeconds`). Only the
 // attributes of roles that they decide count: other roles may well have none.
 bool holdsPlaceholder(const Element& element, const InspectAnswers& answers) {
-  if (element.isTextRun()) return answers.extents.readFourInt32() == placeholderRangeExtents;
-  if (answers.extents.readInt32Quad() == placeholderExtents) return true;
+  if (element.isTextRun()) return isPlaceholderRange(answers.extents.readFourInt32());
+  if (isPlaceholderExtents(answers.extents.readInt32Quad())) return true;
   const auto role = roleAnswered(answers);
   if (!answers.attributesAsked || !role || !decidedByAttributes(*role)) return false;
   const auto attributes = answers.attributes.readStringMap();

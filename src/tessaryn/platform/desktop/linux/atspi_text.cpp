@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
@@ -33,6 +36,28 @@ std::optional<BusText> AtspiDesktop::textOf(const TextTarget& target, int endLim
   auto text = batch.reply(call).readString();
   if (!text) return std::nullopt;
   return BusText(*text, padsWideCharacters(target.container.busName, limit));
+}
+
+// Where code points `start` to `end` of a container's text lie; a page element's placeholder is
+// asked for again (see `placeholderSettleSeconds`).
+std::optional<std::array<std::int32_t, 4>> AtspiDesktop::rangeExtents(const Element& container, int start, int end,
+                                                                      Deadline limit) {
+  auto* bus = accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  const auto ask = [&] {
+    bus::CallBatch batch(*bus);
+    const auto call = callRangeExtents(batch, container, start, end);
+    batch.wait(limit);
+    return batch.reply(call).readFourInt32();
+  };
+  auto extents = ask();
+  if (!isPlaceholderRange(extents) || !isPageNode(container, std::nullopt)) return extents;
+  const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
+  for (double pause = firstPlaceholderPause; isPlaceholderRange(extents) && !settled.hasPassed(); pause *= 2) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
+    extents = ask();
+  }
+  return extents;
 }
 
 std::optional<std::string> AtspiDesktop::stringForRange(const Element& element, TextRange range) {
@@ -80,10 +105,7 @@ std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRan
   const auto first = text->busOffsetAt(range.location);
   const auto last = text->busOffsetAt(range.end());
   if (!first || !last) return std::nullopt;
-  bus::CallBatch batch(*bus);
-  const auto call = callRangeExtents(batch, target.container, target.start + *first, target.start + *last);
-  batch.wait(limit);
-  return frameOf(batch.reply(call).readFourInt32());
+  return frameOf(rangeExtents(target.container, target.start + *first, target.start + *last, limit));
 }
 
 // The first visible code point and the one after the last, from the characters at the corners of
@@ -128,11 +150,10 @@ std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& elem
   const auto target = textTargetOf(element);
 
   bus::CallBatch place(*bus);
-  const auto frameCall = element.isTextRun() ? callRangeExtents(place, target.container, target.start, target.end)
-                                             : callExtents(place, target.container);
+  const auto frameCall = element.isTextRun() ? bus::CallBatch::noCall : callExtents(place, target.container);
   const auto countCall = callProperty(place, target.container, textInterface, "CharacterCount");
   place.wait(limit);
-  const auto frame = element.isTextRun() ? frameOf(place.reply(frameCall).readFourInt32())
+  const auto frame = element.isTextRun() ? frameOf(rangeExtents(target.container, target.start, target.end, limit))
                                          : frameOf(place.reply(frameCall).readInt32Quad());
   const auto count = place.reply(countCall).readVariantInt32();
   if (!frame || !count || *count <= 0) return std::nullopt;
