@@ -19,6 +19,7 @@ struct BusPageState {
   std::string busName;
   std::mutex mutex;
   std::optional<std::chrono::steady_clock::time_point> firstQuestion;
+  std::optional<std::chrono::steady_clock::time_point> firstTextQuestion;
   std::vector<int> placeQuestions;
 };
 
@@ -31,12 +32,23 @@ std::string pathOf(int index) { return std::string(nodePrefix) + "/" + std::to_s
 
 BusPageState& stateOf(void* userdata) { return *static_cast<BusPageState*>(userdata); }
 
-// Marks the first question; answers whether the cache is still being filled.
-bool isUnfilled(BusPageState& state) {
+// Marks the first question of its kind; answers whether that part of the cache is still being
+// filled. The text is a part of its own, as in Gecko.
+bool isUnfilled(BusPageState& state, bool text = false) {
   std::lock_guard lock(state.mutex);
   const auto now = std::chrono::steady_clock::now();
-  if (!state.firstQuestion) state.firstQuestion = now;
-  return std::chrono::duration<double>(now - *state.firstQuestion).count() < state.fillSeconds;
+  auto& first = text ? state.firstTextQuestion : state.firstQuestion;
+  if (!first) first = now;
+  return std::chrono::duration<double>(now - *first).count() < state.fillSeconds;
+}
+
+// What Gecko answers for a text before its cache is filled: the U+FFFC of its children alone.
+std::string objectsOf(const std::string& text) {
+  std::string objects;
+  for (const char32_t codePoint : CodePoints(text)) {
+    if (codePoint == 0xFFFC) appendUtf8(objects, codePoint);
+  }
+  return objects;
 }
 
 // The index of the node a message is sent to; -1 for none.
@@ -134,7 +146,8 @@ int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   std::int32_t start = 0;
   std::int32_t end = 0;
   if (sd_bus_message_read(message, "ii", &start, &end) < 0) return -1;
-  const auto text = codePointsOf(state.nodes[static_cast<std::size_t>(index)].text, start, end);
+  auto text = codePointsOf(state.nodes[static_cast<std::size_t>(index)].text, start, end);
+  if (state.toolkit == "Gecko" && isUnfilled(state, true)) text = objectsOf(text);
   return sd_bus_reply_method_return(message, "s", text.c_str());
 }
 

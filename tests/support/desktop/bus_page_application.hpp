@@ -32,7 +32,9 @@ struct BusPageNode {
 /// An application on the private desktop's accessibility bus that serves a tree held in memory, the
 /// way a browser serves a page: until a moment after the first question it answers every element
 /// with the placeholders of a cache not yet filled (extents (-1, -1, -1, -1), a text range at
-/// (0, 0, 0, 0), states without SHOWING, no attributes), then for real. Node 0 is the root.
+/// (0, 0, 0, 0), states without SHOWING, no attributes), then for real; as "Gecko" it also answers
+/// a text with the U+FFFC of its children alone until a moment after the first question about a
+/// text. Node 0 is the root.
 ///
 /// Each character of a text is 10 points wide, on one line, from the node's left edge; offsets are
 /// code points, as the bus counts them.

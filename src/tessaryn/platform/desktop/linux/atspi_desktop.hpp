@@ -99,8 +99,10 @@ class AtspiDesktop final : public Desktop {
                                                                       Deadline deadline);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
   std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
-  /// Whether the application pads the characters outside the Basic Multilingual Plane (see `BusText`).
-  bool padsWideCharacters(const std::string& busName, Deadline deadline);
+  /// Whether the application is built on Gecko, which pads the characters outside the Basic
+  /// Multilingual Plane (see `BusText`) and answers from a cache that it fills late (see
+  /// `settleTexts`).
+  bool isGecko(const std::string& busName, Deadline deadline);
   std::optional<std::array<std::int32_t, 4>> rangeExtents(const Element& container, int start, int end,
                                                           Deadline deadline);
   std::optional<std::pair<int, int>> visibleCorners(const atspi::TextTarget& target, const Rect& frame,
@@ -112,6 +114,7 @@ class AtspiDesktop final : public Desktop {
   void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
   void settlePlaceholders(std::span<const Element> elements, std::vector<atspi::InspectAnswers>& answers,
                           Deadline limit);
+  void settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts, Deadline limit);
 
   /// Roles never change for a node, and knowing them saves a round trip when children are read.
   static constexpr std::size_t maximumRememberedRoles = 100000;
@@ -126,8 +129,11 @@ class AtspiDesktop final : public Desktop {
   /// The nodes met below a document, whose first answers may be placeholders; as many at most as
   /// the roles remembered.
   std::unordered_set<Element> pageNodes_;
-  /// By bus name: whether the application pads its text (see `BusText`).
-  std::unordered_map<std::string, bool> padding_;
+  /// The applications that have given the text of a page element with characters of its own (see
+  /// `settleTexts`).
+  std::unordered_set<std::string> textsFilled_;
+  /// By bus name: whether the application is built on Gecko.
+  std::unordered_map<std::string, bool> gecko_;
 };
 
 }  // namespace tessaryn::desktop

@@ -72,14 +72,12 @@ struct ChildrenCalls {
 // A text run or a text leaf has no children; any other node has those its reply lists, grouped by
 // its text when it holds text runs. Nothing when the children could not be read.
 std::optional<ResolvedChildren> childrenOf(const Element& element, const ChildrenCalls& call,
-                                           const bus::CallBatch& batch, const bus::CallBatch& texts) {
+                                           const bus::CallBatch& batch, const std::optional<std::string>& text) {
   if (element.isTextRun() || (call.role && isTextLeaf(*call.role))) return ResolvedChildren{};
   const auto references = batch.reply(call.children).readReferences();
   if (!references) return std::nullopt;
   ResolvedChildren children;
   children.nodes = elementsOf(*references);
-  const auto text = call.text != bus::CallBatch::noCall ? batch.reply(call.text).readString()
-                                                        : texts.reply(call.lateText).readString();
   const int count = static_cast<int>(children.nodes.size());
   if (text) {
     children.logical = logicalChildren(*text, count);
@@ -87,6 +85,17 @@ std::optional<ResolvedChildren> childrenOf(const Element& element, const Childre
     for (int child = 0; child < count; ++child) children.logical.push_back({child});
   }
   return children;
+}
+
+// Whether a text holds anything besides the U+FFFC of its children: Gecko's placeholder for a text
+// leaves out all of the element's own characters.
+bool hasOwnText(const std::optional<std::string>& text) {
+  constexpr std::string_view object = "\xEF\xBF\xBC";
+  if (!text) return false;
+  for (std::size_t at = 0; at < text->size(); at += object.size()) {
+    if (text->compare(at, object.size(), object) != 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -343,7 +352,7 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
         values[index] = reply.readVariantString();
         break;
       case StringAttribute::value:
-        values[index] = textWithoutObjects(reply, padsWideCharacters(elements[index].busName, limit));
+        values[index] = textWithoutObjects(reply, isGecko(elements[index].busName, limit));
         break;
       case StringAttribute::url:
         values[index] = urlOf(reply);
@@ -387,15 +396,72 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
   }
   texts.wait(limit);
 
+  std::vector<std::optional<std::string>> textAnswers(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
-    resolved[index] = childrenOf(elements[index], calls[index], batch, texts);
+    const auto& call = calls[index];
+    if (call.text != bus::CallBatch::noCall) textAnswers[index] = batch.reply(call.text).readString();
+    if (call.lateText != bus::CallBatch::noCall) textAnswers[index] = texts.reply(call.lateText).readString();
+  }
+  settleTexts(elements, textAnswers, limit);
+
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    resolved[index] = childrenOf(elements[index], calls[index], batch, textAnswers[index]);
     if (resolved[index]) rememberPageChildren(elements[index], resolved[index]->nodes);
   }
   return resolved;
 }
 
-bool AtspiDesktop::padsWideCharacters(const std::string& busName, Deadline limit) {
-  if (const auto known = padding_.find(busName); known != padding_.end()) return known->second;
+// Until a Gecko application has given the text of a page element with characters of its own, it may
+// be answering from a cache not yet filled, whose placeholder holds only the U+FFFC of the children:
+// such texts are asked again after a growing pause, until they hold characters of their own or the
+// settling time passes. An answer with characters of its own shows the cache filled; the texts
+// asked again after that are taken as they come.
+void AtspiDesktop::settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts,
+                               Deadline limit) {
+  std::vector<std::size_t> doubtful;
+  bool filled = false;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
+    if (!texts[index] || textsFilled_.contains(element.busName) || !isPageNode(element, std::nullopt) ||
+        !isGecko(element.busName, limit)) {
+      continue;
+    }
+    if (hasOwnText(texts[index])) {
+      filled = true;
+    } else {
+      doubtful.push_back(index);
+    }
+  }
+  const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
+  for (double pause = firstPlaceholderPause; !doubtful.empty() && !settled.hasPassed(); pause *= 2) {
+    const bool lastRound = filled;
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
+    bus::CallBatch again(*accessibilityBus());
+    std::vector<std::size_t> calls;
+    calls.reserve(doubtful.size());
+    for (const auto index : doubtful) calls.push_back(callText(again, elements[index], 0, -1));
+    again.wait(limit);
+    std::vector<std::size_t> still;
+    for (std::size_t at = 0; at < doubtful.size(); ++at) {
+      if (auto text = again.reply(calls[at]).readString()) texts[doubtful[at]] = std::move(text);
+      if (hasOwnText(texts[doubtful[at]])) {
+        filled = true;
+      } else {
+        still.push_back(doubtful[at]);
+      }
+    }
+    doubtful = std::move(still);
+    if (lastRound) break;
+  }
+  if (!filled) return;
+  for (const auto& element : elements) {
+    if (textsFilled_.size() >= maximumRememberedRoles) textsFilled_.clear();
+    textsFilled_.insert(element.busName);
+  }
+}
+
+bool AtspiDesktop::isGecko(const std::string& busName, Deadline limit) {
+  if (const auto known = gecko_.find(busName); known != gecko_.end()) return known->second;
   auto* bus = accessibilityBus();
   if (bus == nullptr) return false;
   bus::CallBatch batch(*bus);
@@ -403,11 +469,11 @@ bool AtspiDesktop::padsWideCharacters(const std::string& busName, Deadline limit
   batch.wait(limit);
   const auto toolkit = batch.reply(call).readVariantString();
   if (!toolkit) return false;
-  if (padding_.size() >= maximumRememberedRoles) padding_.clear();
+  if (gecko_.size() >= maximumRememberedRoles) gecko_.clear();
   // Gecko names itself so in every application built on it.
-  const bool padded = *toolkit == "Gecko";
-  padding_[busName] = padded;
-  return padded;
+  const bool gecko = *toolkit == "Gecko";
+  gecko_[busName] = gecko;
+  return gecko;
 }
 
 std::optional<int> AtspiDesktop::childCount(const Element& element) {

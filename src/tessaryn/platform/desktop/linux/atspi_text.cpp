@@ -35,7 +35,7 @@ std::optional<BusText> AtspiDesktop::textOf(const TextTarget& target, int endLim
   batch.wait(limit);
   auto text = batch.reply(call).readString();
   if (!text) return std::nullopt;
-  return BusText(*text, padsWideCharacters(target.container.busName, limit));
+  return BusText(*text, isGecko(target.container.busName, limit));
 }
 
 // Where code points `start` to `end` of a container's text lie; a page element's placeholder is
