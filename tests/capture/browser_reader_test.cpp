@@ -16,6 +16,7 @@
 #include "support/desktop/loopback_page_server.hpp"
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
+#include "tessaryn/capture/recorder_cadence.hpp"
 #include "tessaryn/capture/text_reader.hpp"
 #include "tessaryn/foundation/core/case_name.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
@@ -35,6 +36,7 @@ constexpr const char* mixedHtml =
     "an emoji &#x1F600; then e&#x301;t&#xE9; and &#x4E2D;&#x6587; "
     "with a mark&#xFEFF; inside";
 
+constexpr double recorderMinuteSeconds = 60;
 constexpr int mainColumnParagraphs = 40;
 constexpr int tableRows = 50;
 constexpr int scrolledLines = 80;
@@ -164,15 +166,24 @@ class FreshBrowser {
 
   ActivityReadResult read() { return ActivityTextReader::read(desktop_, present(front_), preferences_); }
 
-  // The read the recorder keeps: the first, or the one at the next tick when the first found no
-  // text. Chromium builds its page for assistive technology only once asked.
+  // The read the recorder keeps: its ticks come every two seconds and it samples on those its
+  // cadence says are due, reading a window found without text again at the next tick. Chromium
+  // builds its page for assistive technology only once asked, so its first read often finds no
+  // text, or no focus inside the page;
+  // the read kept is the first with text, within the recorder's first minute. Firefox must give
+  // the page on its first read.
   ActivityReadResult readAsTheRecorder() {
-    auto result = read();
-    reads_ = 1;
-    if (result.reason != Reason::titleOnly) return result;
-    std::this_thread::sleep_for(std::chrono::duration<double>(recorderTickSeconds));
-    reads_ = 2;
-    return read();
+    ActivitySamplingCadence cadence;
+    ActivityReadResult result;
+    for (double now = 0; now < recorderMinuteSeconds; now += recorderTickSeconds) {
+      if (now > 0) std::this_thread::sleep_for(std::chrono::duration<double>(recorderTickSeconds));
+      if (!cadence.isDue(now)) continue;
+      result = read();
+      ++reads_;
+      if (result.reason != Reason::titleOnly && result.reason != Reason::browserInterface) break;
+      cadence.sampled(now, reads_ > 1, true);
+    }
+    return result;
   }
 
   int reads() const { return reads_; }
@@ -209,6 +220,7 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheVisiblePageOnceInOrderAndInItsRegion
   FreshBrowser browser(TypeParam::get(), mainColumnPage(), "Reader page");
   ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
   const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const auto& observation = present(result.observation);
   const std::string text = joinedBlocks(observation);
   std::size_t after = 0;
@@ -269,6 +281,7 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheVisibleRowsOfATable) {
   FreshBrowser browser(TypeParam::get(), tablePage(), "Table page");
   ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
   const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const std::string text = joinedBlocks(present(result.observation));
   const auto names = numberedRun(text, "Row ", " name", tableRows);
   const auto values = numberedRun(text, "Row ", " value", tableRows);
@@ -286,6 +299,7 @@ TYPED_TEST(BrowserReader, AFirstReadOfAPageScrolledHalfwayGivesWhatShows) {
   FreshBrowser browser(TypeParam::get(), scrolledPage(), "Scrolled page");
   ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
   const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const std::string text = joinedBlocks(present(result.observation));
   const auto lines = numberedRun(text, "Line ", " of the scrolled page.", scrolledLines);
   ASSERT_TRUE(lines) << text;

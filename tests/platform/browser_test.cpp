@@ -101,9 +101,9 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 
 // One browser showing the page, shared by the tests of its suite: browsers start slowly. Once the
 // window's title says the page is ready, which asks nothing of the page, the window is walked as
-// the recorder reads it: once, and once more at the next tick only when the walk found no page
-// text (Chromium builds its page for assistive technology only once asked). The tests check that
-// walk.
+// the recorder reads it: once, and again at the recorder's next samples only while the walk finds
+// no page text (Chromium builds its page for assistive technology only once asked). Firefox must
+// give its page on the first walk. The tests check the walk that found the page.
 class BrowserSession {
  public:
   explicit BrowserSession(const Browser& browser) : server_(pageTitledWhenReady(pageTitle, body)) {
@@ -113,10 +113,13 @@ class BrowserSession {
     root_ = desktop_.application(application_->pid());
     if (root_) window_ = desktop_.focusedWindow(*root_);
     if (!window_) return;
-    walk_ = walkTree(desktop_, *window_);
-    if (!textStarting(walk_, "Banner words")) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(recorderTickSeconds));
+    const auto start = std::chrono::steady_clock::now();
+    for (const double at : recorderSamplesOfAnEmptyWindow) {
+      std::this_thread::sleep_until(
+          start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(at)));
       walk_ = walkTree(desktop_, *window_);
+      ++walks_;
+      if (textStarting(walk_, "Banner words")) break;
     }
     page_ = pageIn(walk_, server_.url(), desktop_);
   }
@@ -131,6 +134,7 @@ class BrowserSession {
   std::optional<desktop::Element> window_;
   std::vector<WalkedElement> walk_;
   std::optional<WalkedElement> page_;
+  int walks_ = 0;
 };
 
 template <typename Kind>
@@ -146,6 +150,9 @@ TYPED_TEST(BrowserPage, IsTheFrontApplicationUnderTheBrowserIdentifier) {
   ASSERT_TRUE(present(this->session_->page_).info.frame)
       << "a page always has a place, even where the browser leaves it unset";
   EXPECT_GT(present(present(this->session_->page_).info.frame).width, 400);
+  if (std::string_view(TypeParam::get().label) == "Firefox") {
+    EXPECT_EQ(this->session_->walks_, 1) << "Firefox gives its page on the first walk";
+  }
   for (const auto* start : {"Banner words", "Footer words", afterLink}) {
     const auto walked = textStarting(this->session_->walk_, start);
     EXPECT_TRUE(walked && present(walked).info.frame && !present(walked).info.hidden) << start;

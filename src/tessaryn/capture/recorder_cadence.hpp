@@ -35,7 +35,7 @@ class ActivitySamplingCadence {
 
   bool isDue(double now) const;
   /// A sample was taken at `now`; `unchanged` when it matched the one before, `empty` when it found
-  /// no text in the window.
+  /// no text to take in the window.
   void sampled(double now, bool unchanged, bool empty = false);
 
   double minimumInterval() const { return minimum_; }

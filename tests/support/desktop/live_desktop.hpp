@@ -32,6 +32,9 @@ bool waitForFrontWindow(desktop::Desktop& desktop, int pid, const std::string& t
 /// The recorder samples on a tick of this many seconds, and reads again at the next tick a window
 /// that it found without text.
 inline constexpr double recorderTickSeconds = 2;
+/// The seconds after its first sample at which the recorder samples a window that stays without
+/// text: at the next tick, then after its wait of 5 s doubled for each unchanged sample.
+inline constexpr double recorderSamplesOfAnEmptyWindow[] = {0, 2, 12, 32, 72};
 
 /// One element met in a walk, with what the walk read of it.
 struct WalkedElement {
