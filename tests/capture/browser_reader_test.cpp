@@ -70,7 +70,11 @@ std::string tablePage() {
   std::string body = "<main><h1>Fifty rows</h1><table>";
   for (int row = 1; row <= tableRows; ++row) {
     const auto number = std::to_string(row);
-    body += "<tr style=\"height: 40px\"><td>Row " + number + " name</td><td>Row " + number + " value</td></tr>";
+    body += "<tr style=\"height: 40px\"><td>Row ";
+    body += number;
+    body += " name</td><td>Row ";
+    body += number;
+    body += " value</td></tr>";
   }
   return pageTitledWhenReady("Table page", body + "</table></main>");
 }
@@ -133,7 +137,9 @@ std::optional<std::pair<int, int>> numberedRun(const std::string& text, const st
   bool ended = false;
   std::size_t after = 0;
   for (int number = 1; number <= count; ++number) {
-    const std::string piece = prefix + std::to_string(number) + suffix;
+    std::string piece = prefix;
+    piece += std::to_string(number);
+    piece += suffix;
     const auto found = occurrences(text, piece);
     if (found == 0) {
       ended = run.has_value();

@@ -405,8 +405,9 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
   settleTexts(elements, textAnswers, limit);
 
   for (std::size_t index = 0; index < elements.size(); ++index) {
-    resolved[index] = childrenOf(elements[index], calls[index], batch, textAnswers[index]);
-    if (resolved[index]) rememberPageChildren(elements[index], resolved[index]->nodes);
+    auto& children = resolved[index];
+    children = childrenOf(elements[index], calls[index], batch, textAnswers[index]);
+    if (children) rememberPageChildren(elements[index], children->nodes);
   }
   return resolved;
 }
