@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "collection_fixture.hpp"
+#include "support/nested_folders.hpp"
 #include "support/unprivileged_child.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
@@ -97,6 +98,18 @@ TEST_F(HostileInputsTest, AHistoryTooLargeToStoreFailsAloneAndLeavesNothingBehin
   std::size_t chatFolders = 0;
   for (const auto& entry : fs::directory_iterator(store / "agent-imports")) chatFolders += entry.is_directory() ? 1 : 0;
   EXPECT_EQ(chatFolders, 1U);
+}
+
+TEST_F(HostileInputsTest, NineteenThousandNestedFoldersBesideASessionAreCutAndTheSessionCollected) {
+  constexpr std::size_t depth = 19'000;
+  const testing::RaisedDescriptorLimit descriptors(depth + 200);
+  if (!descriptors.isRaised()) GTEST_SKIP() << "the descriptor limit is too low";
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  fs::create_directory(input / "deep");
+  const testing::NestedFolders chain(input / "deep", depth);
+  ASSERT_TRUE(chain.isWhole());
+  EXPECT_EQ(collect(),
+            (AgentCollectionReport{.imported = 1, .unchanged = 0, .exported = 1, .skipped = 0, .errors = {}}));
 }
 
 TEST_F(HostileInputsTest, AnUnreadableSubfolderIsPassedOverAndOnlyAnUnreadableInputStopsTheSource) {
