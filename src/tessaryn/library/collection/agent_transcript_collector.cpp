@@ -41,8 +41,8 @@ void recordStatuses(CollectionRun& run, const std::vector<std::string>& runMessa
       const AgentSourceCollectionStatus* stored = run.history.status(status.provider, status.inputPath);
       status.lastSuccessAt = stored ? stored->lastSuccessAt : std::nullopt;
       status.errorCount += static_cast<std::int64_t>(own.size());
-      status.errors = firstErrors(status.errors);
       status.errors.insert(status.errors.end(), own.begin(), own.end());
+      status.errors = firstErrors(status.errors);
     }
   }
   AgentCollectionHistory updated = run.history;

@@ -57,6 +57,7 @@ std::filesystem::path resolvedSetting(const std::string& path, const AgentCollec
 }
 
 bool isExecutableFile(const std::filesystem::path& path) {
+  // A program that cannot be looked at cannot be started either, so it is no candidate.
   struct stat status{};
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
@@ -328,8 +329,7 @@ bool isUnchanged(const AgentArchiveEntry& row, const InputStamp& stamp, const Co
                  const CollectionRun& run) {
   if (row.inputBytes != stamp.size || row.inputModifiedMilliseconds != stamp.modifiedMilliseconds) return false;
   if (source.exportsNotes) return row.exportedLocation && AgentNoteFiles::isNotePresent(row, source.destination);
-  std::error_code error;
-  if (!std::filesystem::exists(run.store.transcriptFile(row.transcriptID), error)) return false;
+  if (!std::filesystem::exists(run.store.transcriptFile(row.transcriptID))) return false;
   try {
     const std::filesystem::path original = AgentNoteFiles::revisionSource(row, run.chatFolder(row.transcriptID));
     return RawSourceArchive::hasStoredCopy(original) || RawSourceArchive::isRetired(original);

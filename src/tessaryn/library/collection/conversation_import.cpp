@@ -9,7 +9,6 @@
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
-#include "tessaryn/library/collection/agent_archive_metadata_updater.hpp"
 #include "tessaryn/library/collection/agent_note_files.hpp"
 #include "tessaryn/library/collection/agent_note_template.hpp"
 
@@ -30,10 +29,9 @@ struct Revision {
   Date importedAt;
 };
 
-bool fileExists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
-}
+// What cannot be looked at may be an edited note or transcript: its error is the chat's, never a
+// sign that nothing is there.
+bool fileExists(const std::filesystem::path& path) { return std::filesystem::exists(path); }
 
 bool matchesStoredOriginal(const CollectionRun& run, const AgentArchiveEntry& row, std::string_view original) {
   return RawSourceArchive::storedCopyMatches(AgentNoteFiles::revisionSource(row, run.chatFolder(row.transcriptID)),
@@ -73,31 +71,12 @@ Transcript loadUnedited(CollectionRun& run, const AgentArchiveEntry& row) {
   return stored;
 }
 
-// The metadata block is the refresh's own, and a run stopped between the refresh's writes of a note
-// and of its snapshot leaves them differing in the block alone.
-bool isSameNote(std::string_view note, std::string_view reference) {
-  if (note == reference) return true;
-  const auto ownNote = AgentArchiveMetadataUpdater::withoutMetadataBlock(note);
-  return ownNote && ownNote == AgentArchiveMetadataUpdater::withoutMetadataBlock(reference);
-}
-
-// Whether a note is one the collector wrote for this chat: a snapshot kept in the chat's folder.
-bool equalsSomeSnapshot(const std::filesystem::path& chatFolder, std::string_view note) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(chatFolder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.ends_with(".export.md.lzfse") || !entry.is_regular_file(error)) continue;
-    if (isSameNote(note, AgentNoteFiles::readSnapshot(entry.path()))) return true;
-  }
-  return false;
-}
-
 void requireUneditedNote(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry& row,
                          const Transcript& rebuilt) {
   const std::filesystem::path chatFolder = run.chatFolder(row.transcriptID);
   if (row.exportedLocation && fileExists(*row.exportedLocation)) {
     const std::optional<std::string> reference = AgentNoteFiles::noteReference(row, chatFolder);
-    if (!reference || !isSameNote(AgentNoteFiles::readNote(*row.exportedLocation), *reference)) {
+    if (!reference || !AgentNoteFiles::isSameNote(AgentNoteFiles::readNote(*row.exportedLocation), *reference)) {
       throw TessarynError::configuration(std::string(editedNoteMessage));
     }
   }
@@ -109,7 +88,8 @@ void requireUneditedNote(const CollectionRun& run, const CollectedSource& source
   if (!fileExists(planned.file) || (row.exportedLocation && planned.file == *row.exportedLocation)) return;
   if (FolderDestination::transcriptID(planned.file) != rebuilt.id.text()) return;
   const std::string existing = AgentNoteFiles::readNote(planned.file);
-  if (isSameNote(existing, planned.bytes) || equalsSomeSnapshot(chatFolder, existing)) return;
+  if (AgentNoteFiles::isSameNote(existing, planned.bytes) || AgentNoteFiles::equalsSomeSnapshot(chatFolder, existing))
+    return;
   throw TessarynError::configuration(std::string(editedNoteMessage));
 }
 
