@@ -11,6 +11,8 @@
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/entry_lookup.hpp"
+#include "tessaryn/foundation/os/folder_lock.hpp"
+#include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
@@ -266,7 +268,10 @@ void refreshNote(Refresh& refresh, AgentArchiveEntry& row, const AgentChatHierar
   if (!hasBackup(chatFolder / noteBackupName)) writeBackup(chatFolder / noteBackupName, note);
   if (edited) ++refresh.report.editedNotesPreserved;
   if (applyMetadataBlockInPlace(note, hierarchy, row.provider)) {
-    writeFileAtomically(*row.exportedLocation, note, {.mode = std::nullopt});
+    // Under the folder's lock, as every export writes there, so that an export's sweep of temporary
+    // notes never takes this one for a killed write's.
+    withFolderLock(folderOf(*row.exportedLocation), FolderLock::Mode::exclusive,
+                   [&] { writeFileAtomically(*row.exportedLocation, note, {.mode = std::nullopt}); });
     ++refresh.report.notesUpdated;
   }
   release(note);

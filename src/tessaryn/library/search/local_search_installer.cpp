@@ -8,13 +8,14 @@
 #include <utility>
 
 #include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
+#include "tessaryn/foundation/https/http_client.hpp"
 #include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
-#include "tessaryn/foundation/os/http_client.hpp"
 #include "tessaryn/foundation/os/http_loopback.hpp"
 #include "tessaryn/foundation/os/private_folders.hpp"
 #include "tessaryn/foundation/text/url.hpp"
@@ -192,12 +193,12 @@ void swapIntoPlace(const StagingFolder& staging, const fs::path& addon) {
   const fs::path previous = addon.parent_path() / ("local-search-previous-" + Uuid::random().text());
   const bool replacing = entryIsPresent(addon);
   if (replacing) fs::rename(addon, previous);
-  try {
+  {
+    const OnFailure putBack([&] {
+      std::error_code ignored;
+      if (replacing) fs::rename(previous, addon, ignored);
+    });
     fs::rename(staging.path(), addon);
-  } catch (...) {
-    std::error_code ignored;
-    if (replacing) fs::rename(previous, addon, ignored);
-    throw;
   }
   if (replacing) removeQuietly(previous);
 }

@@ -18,6 +18,7 @@
 #include "tessaryn/library/maintenance/cleanup/cleanup_digests.hpp"
 #include "tessaryn/library/maintenance/cleanup/current_revision_checks.hpp"
 #include "tessaryn/library/maintenance/cleanup/export_snapshot_retirement.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 #include "tessaryn/library/maintenance/report/storage_progress_text.hpp"
 
 namespace tessaryn {
@@ -294,6 +295,7 @@ TranscriptCleanupPlan reviewCleanup(const AppConfig& config, TranscriptCleanupKi
     refuse(
         "The library folder is unavailable. For a new library, save a meeting or import a chat first. For an "
         "existing library, check its location and try again.");
+  recoverAbandonedClaim(root);
   const auto manifest = manifestBytes(root);
 
   Review review{config, kind, olderRevisionLimit, context, root, {}, {}, {}, 0, 0, 0};

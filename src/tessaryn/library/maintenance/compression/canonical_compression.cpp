@@ -16,13 +16,13 @@
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/entry_lookup.hpp"
-#include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/file_lock.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 #include "tessaryn/library/maintenance/cleanup_journal.hpp"
 #include "tessaryn/library/maintenance/cleanup_stamp.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 #include "tessaryn/library/maintenance/search_readers_guard.hpp"
 #include "tessaryn/library/store/capture_owner.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
@@ -87,31 +87,6 @@ void requirePlainFolder(const fs::path& path) {
   if (::lstat(path.c_str(), &status) != 0) throwFileError("lstat", path);
   if (!S_ISDIR(status.st_mode)) refuse(redirected);
 }
-
-// The maintenance claim with its owner record, released last.
-class CompressionClaim {
- public:
-  explicit CompressionClaim(const fs::path& root) : path_(root / "storage-cleanup.lock") {
-    if (::mkdir(path_.c_str(), 0700) != 0) {
-      // Only a claim already in place means another run; a full disk or an I/O error is itself.
-      if (errno != EEXIST) throwFileError("mkdir", path_);
-      refuse("Storage maintenance is active. Retry when idle.");
-    }
-    try {
-      writeNewFile(path_ / "owner.json",
-                   "{\"kind\":\"canonical-compression\",\"pid\":" + std::to_string(::getpid()) + "}");
-    } catch (...) {
-      removeCleanupItem(path_);
-      throw;
-    }
-  }
-  ~CompressionClaim() { removeCleanupItem(path_); }
-  CompressionClaim(const CompressionClaim&) = delete;
-  CompressionClaim& operator=(const CompressionClaim&) = delete;
-
- private:
-  fs::path path_;
-};
 
 void refuseWhileRecording(const fs::path& root) {
   if (!ProcessingQueuePersistence::inDirectory(root).pendingIDsWithoutFailure().empty())
@@ -305,7 +280,8 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
   if (!entryIsPresent(root / "transcripts")) return {};
   requirePlainFolder(root / "transcripts");
 
-  const CompressionClaim claim(root);
+  const auto claim = claimStorageMaintenance(root, "canonical-compression");
+  if (!claim) refuse("Storage maintenance is active. Retry when idle.");
   fs::create_directories(root / "agent-imports");
   requirePlainFolder(root / "agent-imports");
   const auto lease = AgentCollectionLease::acquire(root / "agent-imports");
@@ -332,7 +308,8 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
     pass.result().errors = {error.what()};
   }
   checkpoint.version = 1;
-  writeFileAtomically(folder / "state.json", TessarynJSON::encode(checkpoint));
+  // Compact, as it always was outside this library; the pretty form of earlier versions still reads.
+  writeFileAtomically(folder / "state.json", json::encode(checkpoint));
   pass.closeJournal();
   return pass.result();
 }
