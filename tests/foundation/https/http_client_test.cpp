@@ -40,6 +40,18 @@ TEST(HttpClient, APublicRequestIsEncryptedAndItsHandshakeHasTheConnectBound) {
   EXPECT_TRUE(plain.requests().empty());
 }
 
+TEST(HttpClient, APublicOnlyRequestConnectsToNoAddressOfThisComputer) {
+  LoopbackHttpServer plain({ScriptedResponse::json("{}")});
+  const std::string port = std::to_string(plain.port());
+  for (const std::string host : {"127.0.0.1", "localhost", "2130706433", "127.1"}) {
+    auto request = HttpRequest::get("https://" + host + ":" + port + "/", HttpRoute::publicHttps);
+    request.publicAddressesOnly = true;
+    request.limits.connectSeconds = 0.5;
+    EXPECT_EQ(kindOfFailure(request), HttpError::Kind::notPublic) << host;
+  }
+  EXPECT_TRUE(plain.requests().empty());
+}
+
 TEST(HttpClient, ALoopbackRequestTakesTheLoopbackTransport) {
   LoopbackHttpServer trap({ScriptedResponse::json(R"({"trap":true})", 418)});
   LoopbackHttpServer server({ScriptedResponse::json(R"({"models":[]})")});

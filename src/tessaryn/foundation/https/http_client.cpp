@@ -15,6 +15,7 @@
 
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/os/loopback_http_client.hpp"
+#include "tessaryn/foundation/os/public_address.hpp"
 
 namespace tessaryn {
 namespace {
@@ -60,6 +61,8 @@ struct Transfer {
   std::size_t received = 0;
   std::size_t limit = 0;
   bool tooLarge = false;
+  bool publicAddressesOnly = false;
+  bool refusedAddress = false;  ///< A connection was refused before it was made, for its address.
   Clock::time_point lastActivity = Clock::now();
   curl_off_t downloaded = 0;
   curl_off_t uploaded = 0;
@@ -104,8 +107,14 @@ int noteProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, c
 }
 
 // curl opens its sockets inheritable; a child that another thread starts meanwhile must not get
-// a connection, so each is opened close-on-exec from the start.
-curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
+// a connection, so each is opened close-on-exec from the start. The address is the one resolved,
+// so it is checked here rather than in the name.
+curl_socket_t openSocket(void* context, curlsocktype, curl_sockaddr* address) {
+  auto& transfer = *static_cast<Transfer*>(context);
+  if (transfer.publicAddressesOnly && !isPublicAddress(address->addr)) {
+    transfer.refusedAddress = true;
+    return CURL_SOCKET_BAD;
+  }
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
@@ -142,6 +151,7 @@ void applyRoute(CURL* easy) {
 void applyCallbacks(CURL* easy, Transfer& transfer, char* errorText) {
   set(easy, CURLOPT_NOSIGNAL, 1L);
   set(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+  set(easy, CURLOPT_OPENSOCKETDATA, &transfer);
   set(easy, CURLOPT_ERRORBUFFER, errorText);
   set(easy, CURLOPT_WRITEFUNCTION, receiveBody);
   set(easy, CURLOPT_WRITEDATA, &transfer);
@@ -169,6 +179,7 @@ HeaderList applyMethod(CURL* easy, const HttpRequest& request) {
 }
 
 HttpError::Kind kindOf(CURLcode code, const Transfer& transfer) {
+  if (transfer.refusedAddress) return HttpError::Kind::notPublic;
   if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return HttpError::Kind::responseTooLarge;
   switch (code) {
     case CURLE_COULDNT_CONNECT:
@@ -241,6 +252,7 @@ HttpResponse sendOverHttps(const HttpRequest& request, const Deadline& deadline,
 
   Transfer transfer;
   transfer.limit = request.limits.responseLimit;
+  transfer.publicAddressesOnly = request.publicAddressesOnly;
   if (request.receiveBody) transfer.sink = &request.receiveBody;
   char errorText[CURL_ERROR_SIZE] = {};
   set(easy.get(), CURLOPT_CURLU, url.get());
