@@ -129,6 +129,8 @@ TEST(ActivityTextReader, AsksForEachElementOnceAndReadsLongListsInPages) {
   EXPECT_EQ(present(present(result.observation).captureDiagnostics).childPages, 1 + 3 + 130);
   for (const auto& item : items) EXPECT_EQ(app.desktop.inspections(item), 1);
   EXPECT_EQ(app.desktop.inspections(list), 1);
+  // The desktop finds any page only by reading the whole list, so the list is read once.
+  EXPECT_EQ(app.desktop.childReads(list), 1);
 }
 
 TEST(ActivityTextReader, GivesMetadataOnlyForWindowsItCannotRead) {

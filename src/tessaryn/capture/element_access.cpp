@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <string_view>
+#include <unordered_set>
 
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
 #include "tessaryn/activity/policy/capture_policy.hpp"
@@ -14,20 +17,18 @@ using desktop::Element;
 
 // --- Answers fetched ahead ---
 
-std::size_t ActivityElementAccess::PageKeyHash::operator()(const PageKey& key) const noexcept {
-  std::size_t hash = std::hash<Element>{}(key.element);
-  hash = hash * 31 + std::hash<int>{}(key.offset);
-  return hash * 31 + std::hash<int>{}(key.limit);
-}
-
 desktop::ElementInfo ActivityElementAccess::inspect(const Element& element) {
   if (auto found = inspections_.extract(element)) return found.mapped();
   return desktop_.inspect(element);
 }
 
 std::optional<std::vector<Element>> ActivityElementAccess::children(const Element& element, int offset, int limit) {
-  if (auto found = pages_.extract(PageKey{element, offset, limit})) return std::move(found.mapped());
-  return desktop_.children(element, offset, limit);
+  const ChildList& list = *childLists(std::span(&element, 1)).front();
+  if (!list) return std::nullopt;
+  const auto size = static_cast<std::int64_t>(list->size());
+  const auto first = std::clamp<std::int64_t>(offset, 0, size);
+  const auto last = std::clamp<std::int64_t>(first + std::max(limit, 0), first, size);
+  return std::vector<Element>(list->begin() + first, list->begin() + last);
 }
 
 std::optional<std::string> ActivityElementAccess::value(const Element& element) {
@@ -52,15 +53,24 @@ void ActivityElementAccess::fetchValues(std::span<const Element> elements) {
   }
 }
 
-std::vector<std::optional<std::vector<Element>>> ActivityElementAccess::fetchChildren(std::span<const Element> elements,
-                                                                                      int offset, int limit) {
-  if (elements.empty()) return {};
-  auto pages = desktop_.children(elements, offset, limit);
-  pages.resize(elements.size());
-  for (std::size_t index = 0; index < elements.size(); ++index) {
-    pages_.insert_or_assign(PageKey{elements[index], offset, limit}, pages[index]);
+std::vector<const ActivityElementAccess::ChildList*> ActivityElementAccess::childLists(
+    std::span<const Element> elements) {
+  std::vector<Element> unknown;
+  std::unordered_set<Element> asked;
+  for (const auto& element : elements) {
+    if (!childLists_.contains(element) && asked.insert(element).second) unknown.push_back(element);
   }
-  return pages;
+  if (!unknown.empty()) {
+    auto lists = desktop_.children(unknown, 0, INT32_MAX);
+    lists.resize(unknown.size());
+    for (std::size_t index = 0; index < unknown.size(); ++index) {
+      childLists_.emplace(unknown[index], std::move(lists[index]));
+    }
+  }
+  std::vector<const ChildList*> answers;
+  answers.reserve(elements.size());
+  for (const auto& element : elements) answers.push_back(&childLists_.at(element));
+  return answers;
 }
 
 namespace ActivityTextReader {
