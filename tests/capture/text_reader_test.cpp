@@ -304,6 +304,19 @@ TEST(ActivityTextReader, NamesAWindowsFileAndLeavesAChatsOwnFramesUntitled) {
   EXPECT_EQ(context.id, std::to_string(app.pid) + ":" + std::to_string(std::hash<Element>{}(frame)));
 }
 
+TEST(ActivityTextReader, TakesTheRangeALabelReportsBeforeItsWholeValue) {
+  MemoryApplication app;
+  // Ellipsised: the label lies wholly inside the window but shows only the start of its text.
+  MemoryElement label{.role = Role::staticText,
+                      .value = "The start shows and the end is cut off",
+                      .frame = Rect{10, 10, 200, 20},
+                      .visibleRange = desktop::TextRange{0, 15}};
+  app.desktop.add(app.window, label);
+  const auto result = app.read();
+  EXPECT_EQ(blockTexts(result), (std::vector<std::string>{"The start shows"}));
+  EXPECT_EQ(present(result.metrics).unmappedTextNodes, 0);
+}
+
 TEST(ActivityTextReader, CountsTextWhosePlaceOrVisiblePartItHadToGuess) {
   MemoryApplication app;
   app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
