@@ -10,6 +10,7 @@
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
 #include "tessaryn/activity/policy/capture_policy.hpp"
 #include "tessaryn/activity/policy/content_region_policy.hpp"
+#include "tessaryn/foundation/text/utf16.hpp"
 
 namespace tessaryn {
 
@@ -36,6 +37,23 @@ std::optional<std::string> ActivityElementAccess::value(const Element& element) 
   return desktop_.string(element, desktop::StringAttribute::value);
 }
 
+std::optional<desktop::TextRange> ActivityElementAccess::visibleRange(const Element& element,
+                                                                      const desktop::Rect& clip) {
+  if (auto found = ranges_.extract(element); found && found.mapped().first == clip) return found.mapped().second;
+  return desktop_.visibleCharacterRange(element, clip);
+}
+
+std::optional<std::string> ActivityElementAccess::textOfRange(const Element& element, desktop::TextRange range) {
+  if (auto found = values_.extract(element); found && found.mapped()) {
+    std::string& whole = *found.mapped();
+    if (range.location == 0 && static_cast<std::size_t>(range.length) == utf16Length(whole)) return std::move(whole);
+  }
+  auto text = desktop_.stringForRange(element, range);
+  // An application that answers with more than was asked is not believed.
+  if (!text || utf16Length(*text) > static_cast<std::size_t>(std::max(range.length, 0))) return std::nullopt;
+  return text;
+}
+
 std::vector<desktop::ElementInfo> ActivityElementAccess::fetchInspections(std::span<const Element> elements) {
   if (elements.empty()) return {};
   auto infos = desktop_.inspect(elements);
@@ -50,6 +68,15 @@ void ActivityElementAccess::fetchValues(std::span<const Element> elements) {
   auto values = desktop_.strings(elements, desktop::StringAttribute::value);
   for (std::size_t index = 0; index < elements.size() && index < values.size(); ++index) {
     values_.insert_or_assign(elements[index], std::move(values[index]));
+  }
+}
+
+void ActivityElementAccess::fetchVisibleRanges(std::span<const Element> elements,
+                                               std::span<const desktop::Rect> clips) {
+  if (elements.empty() || clips.size() < elements.size()) return;
+  auto ranges = desktop_.visibleCharacterRanges(elements, clips.first(elements.size()));
+  for (std::size_t index = 0; index < elements.size() && index < ranges.size(); ++index) {
+    ranges_.insert_or_assign(elements[index], std::pair{clips[index], ranges[index]});
   }
 }
 

@@ -65,6 +65,8 @@ class AtspiDesktop final : public Desktop {
                                                             int limit) override;
 
   std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) override;
+  std::vector<std::optional<TextRange>> visibleCharacterRanges(std::span<const Element> elements,
+                                                               std::span<const Rect> visibleAreas) override;
   std::optional<std::string> stringForRange(const Element& element, TextRange range) override;
   std::optional<TextRange> rangeForPosition(const Element& element, Point point) override;
   std::optional<Rect> boundsForRange(const Element& element, TextRange range) override;
@@ -95,8 +97,10 @@ class AtspiDesktop final : public Desktop {
                                                                       Deadline deadline);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
   std::optional<std::string> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
-  std::optional<std::pair<int, int>> visibleCorners(const atspi::TextTarget& target, const Rect& frame,
-                                                    const Rect& visible, Deadline limit);
+  struct VisibleRangeProbe;
+  void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
+                  std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
   void rememberRole(const Element& element, std::uint32_t role);

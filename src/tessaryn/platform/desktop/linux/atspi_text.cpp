@@ -95,79 +95,151 @@ std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRan
   return frameOf(batch.reply(call).readFourInt32());
 }
 
-// The first visible code point and the one after the last, from the characters at the corners of
-// the visible part. A toolkit may answer a corner with the character just outside, such as the
-// line break before a line, so a character that lies outside the visible part is stepped over.
-std::optional<std::pair<int, int>> AtspiDesktop::visibleCorners(const TextTarget& target, const Rect& frame,
-                                                                const Rect& visible, Deadline limit) {
+// What is learnt of one text on the way to its visible range. `first` and `last` are code points
+// of the container: the first visible one and the one after the last.
+struct AtspiDesktop::VisibleRangeProbe {
+  TextTarget target;
+  Rect frame;
+  Rect visible;
+  int first = 0;
+  int last = 0;
+  bool cornersNeeded = false;
+  bool failed = false;
+  std::size_t topLeft = bus::CallBatch::noCall;
+  std::size_t bottomRight = bus::CallBatch::noCall;
+  std::size_t topCharacter = bus::CallBatch::noCall;
+  std::size_t bottomCharacter = bus::CallBatch::noCall;
+  std::size_t text = bus::CallBatch::noCall;
+};
+
+// The place of each text and its length, in one batch. A text area or a terminal scrolls its text
+// inside a frame that stays in place, so only a run of text, which cannot scroll, shows all of its
+// text by lying inside the area; every other text is read at its corners.
+void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
+                              std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  bus::CallBatch place(*accessibilityBus());
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  calls.reserve(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto& target = probes[index].target;
+    const auto frameCall = elements[index].isTextRun()
+                               ? callRangeExtents(place, target.container, target.start, target.end)
+                               : callExtents(place, target.container);
+    calls.emplace_back(frameCall, callProperty(place, target.container, textInterface, "CharacterCount"));
+  }
+  place.wait(limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& probe = probes[index];
+    const auto frame = elements[index].isTextRun() ? frameOf(place.reply(calls[index].first).readFourInt32())
+                                                   : frameOf(place.reply(calls[index].first).readInt32Quad());
+    const auto count = place.reply(calls[index].second).readVariantInt32();
+    const auto visible = frame ? intersection(*frame, areas[index]) : std::nullopt;
+    const int end = count ? (probe.target.end >= 0 ? std::min(probe.target.end, *count) : *count) : 0;
+    if (!visible || !count || *count <= 0 || end <= probe.target.start) {
+      probe.failed = true;
+      continue;
+    }
+    probe.frame = *frame;
+    probe.visible = *visible;
+    probe.first = probe.target.start;
+    probe.last = end;
+    probe.cornersNeeded = !elements[index].isTextRun() || !areas[index].contains(*frame);
+  }
+}
+
+// The characters at the corners of each visible part, in two batches. A toolkit may answer a
+// corner with the character just outside, such as the line break before a line, so a character
+// that lies outside the visible part is stepped over.
+void AtspiDesktop::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   auto* bus = accessibilityBus();
-  bus::CallBatch probe(*bus);
-  const auto topLeft = callOffsetAtPoint(probe, target.container, {visible.x + cornerInset, visible.y + cornerInset});
-  const auto bottomRight =
-      callOffsetAtPoint(probe, target.container, {visible.maxX() - cornerInset, visible.maxY() - cornerInset});
-  probe.wait(limit);
-  auto top = probe.reply(topLeft).readInt32();
-  auto bottom = probe.reply(bottomRight).readInt32();
-  // A corner that hits no character is the text's edge only where the text is not cut.
-  if (!top || *top < 0) {
-    if (visible.y > frame.y) return std::nullopt;
-    top = target.start;
+  bus::CallBatch corners(*bus);
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    const Rect& visible = probe.visible;
+    probe.topLeft =
+        callOffsetAtPoint(corners, probe.target.container, {visible.x + cornerInset, visible.y + cornerInset});
+    probe.bottomRight = callOffsetAtPoint(corners, probe.target.container,
+                                          {visible.maxX() - cornerInset, visible.maxY() - cornerInset});
   }
-  if (!bottom || *bottom < 0) {
-    if (visible.maxY() < frame.maxY()) return std::nullopt;
-    bottom = target.end >= 0 ? target.end - 1 : INT32_MAX - 1;
-  }
+  corners.wait(limit);
 
   bus::CallBatch check(*bus);
-  const auto topCharacter = callRangeExtents(check, target.container, *top, *top + 1);
-  const auto bottomCharacter = callRangeExtents(check, target.container, *bottom, *bottom + 1);
+  std::vector<std::pair<int, int>> found(probes.size());
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    auto& probe = probes[index];
+    if (probe.failed || !probe.cornersNeeded) continue;
+    auto top = corners.reply(probe.topLeft).readInt32();
+    auto bottom = corners.reply(probe.bottomRight).readInt32();
+    // A corner that hits no character is the text's edge only where the text is not cut.
+    if (!top || *top < 0) {
+      if (probe.visible.y > probe.frame.y) {
+        probe.failed = true;
+        continue;
+      }
+      top = probe.target.start;
+    }
+    if (!bottom || *bottom < 0) {
+      if (probe.visible.maxY() < probe.frame.maxY()) {
+        probe.failed = true;
+        continue;
+      }
+      bottom = probe.target.end >= 0 ? probe.target.end - 1 : INT32_MAX - 1;
+    }
+    found[index] = {*top, *bottom};
+    probe.topCharacter = callRangeExtents(check, probe.target.container, *top, *top + 1);
+    probe.bottomCharacter = callRangeExtents(check, probe.target.container, *bottom, *bottom + 1);
+  }
   check.wait(limit);
-  // A line break has no width, so its place is read without the checks of a frame.
-  const auto above = check.reply(topCharacter).readFourInt32();
-  const auto below = check.reply(bottomCharacter).readFourInt32();
-  if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= visible.y) ++*top;
-  if (below && (*below)[3] > 0 && (*below)[1] >= visible.maxY()) --*bottom;
-  return std::pair{*top, *bottom + 1};
+
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    auto& probe = probes[index];
+    if (probe.failed || !probe.cornersNeeded) continue;
+    auto [top, bottom] = found[index];
+    // A line break has no width, so its place is read without the checks of a frame.
+    const auto above = check.reply(probe.topCharacter).readFourInt32();
+    const auto below = check.reply(probe.bottomCharacter).readFourInt32();
+    if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) ++top;
+    if (below && (*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) --bottom;
+    const int end = probe.last;
+    probe.first = std::clamp(top, probe.target.start, end);
+    probe.last = std::clamp(bottom + 1, probe.target.start, end);
+    if (probe.last <= probe.first) probe.failed = true;
+  }
 }
 
 std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& element, const Rect& visibleArea) {
+  return visibleCharacterRanges(std::span(&element, 1), std::span(&visibleArea, 1)).front();
+}
+
+std::vector<std::optional<TextRange>> AtspiDesktop::visibleCharacterRanges(std::span<const Element> elements,
+                                                                           std::span<const Rect> visibleAreas) {
+  std::vector<std::optional<TextRange>> ranges(elements.size());
   auto* bus = accessibilityBus();
-  if (bus == nullptr) return std::nullopt;
+  if (bus == nullptr || visibleAreas.size() < elements.size()) return ranges;
   const Deadline limit = deadline();
-  const auto target = textTargetOf(element);
+  std::vector<VisibleRangeProbe> probes(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) probes[index].target = textTargetOf(elements[index]);
+  placeTexts(elements, visibleAreas, probes, limit);
+  readCorners(probes, limit);
 
-  bus::CallBatch place(*bus);
-  const auto frameCall = element.isTextRun() ? callRangeExtents(place, target.container, target.start, target.end)
-                                             : callExtents(place, target.container);
-  const auto countCall = callProperty(place, target.container, textInterface, "CharacterCount");
-  place.wait(limit);
-  const auto frame = element.isTextRun() ? frameOf(place.reply(frameCall).readFourInt32())
-                                         : frameOf(place.reply(frameCall).readInt32Quad());
-  const auto count = place.reply(countCall).readVariantInt32();
-  if (!frame || !count || *count <= 0) return std::nullopt;
-  const auto visible = intersection(*frame, visibleArea);
-  if (!visible) return std::nullopt;
-  const int end = target.end >= 0 ? std::min(target.end, *count) : *count;
-  if (end <= target.start) return std::nullopt;
-
-  int first = target.start;
-  int last = end;  // The code point after the last visible one.
-  // A text area or a terminal scrolls its text inside a frame that stays in place, so only a run
-  // of text, which cannot scroll, shows all of its text by lying inside the area.
-  if (!element.isTextRun() || !visibleArea.contains(*frame)) {
-    const auto corners = visibleCorners(target, *frame, *visible, limit);
-    if (!corners) return std::nullopt;
-    first = std::clamp(corners->first, target.start, end);
-    last = std::clamp(corners->second, target.start, end);
-    if (last <= first) return std::nullopt;
+  // The texts up to their last visible code point, to count the range in UTF-16 units.
+  bus::CallBatch texts(*bus);
+  for (auto& probe : probes) {
+    if (!probe.failed) probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
   }
-
-  const auto text = textOf(target, last, limit);
-  if (!text) return std::nullopt;
-  const auto location = utf16At(*text, first - target.start);
-  const auto stop = utf16At(*text, std::min(last - target.start, static_cast<int>(codePointCount(*text))));
-  if (!location || !stop || *stop <= *location) return std::nullopt;
-  return TextRange{*location, *stop - *location};
+  texts.wait(limit);
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    const auto& probe = probes[index];
+    if (probe.failed) continue;
+    const auto text = texts.reply(probe.text).readString();
+    if (!text) continue;
+    const auto location = utf16At(*text, probe.first - probe.target.start);
+    const auto stop =
+        utf16At(*text, std::min(probe.last - probe.target.start, static_cast<int>(codePointCount(*text))));
+    if (!location || !stop || *stop <= *location) continue;
+    ranges[index] = TextRange{*location, *stop - *location};
+  }
+  return ranges;
 }
 
 }  // namespace tessaryn::desktop
