@@ -101,6 +101,7 @@ class AtspiDesktop final : public Desktop {
   void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
                   std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  void searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
   void rememberRole(const Element& element, std::uint32_t role);

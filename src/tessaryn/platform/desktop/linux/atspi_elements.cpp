@@ -66,6 +66,11 @@ struct ChildrenCalls {
   std::size_t lateText = bus::CallBatch::noCall;
 };
 
+bool hasNoChildren(const bus::BusMessage& reply) {
+  const auto references = reply.readReferences();
+  return references && references->empty();
+}
+
 // A text run or a text leaf has no children; any other node has those its reply lists, grouped by
 // its text when it holds text runs. Nothing when the children could not be read.
 std::optional<ResolvedChildren> childrenOf(const Element& element, const ChildrenCalls& call,
@@ -75,8 +80,9 @@ std::optional<ResolvedChildren> childrenOf(const Element& element, const Childre
   if (!references) return std::nullopt;
   ResolvedChildren children;
   children.nodes = elementsOf(*references);
-  const auto text = call.text != bus::CallBatch::noCall ? batch.reply(call.text).readString()
-                                                        : texts.reply(call.lateText).readString();
+  std::optional<std::string> text;
+  if (call.text != bus::CallBatch::noCall) text = batch.reply(call.text).readString();
+  if (call.lateText != bus::CallBatch::noCall) text = texts.reply(call.lateText).readString();
   const int count = static_cast<int>(children.nodes.size());
   if (text) {
     children.logical = logicalChildren(*text, count);
@@ -269,15 +275,19 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
   }
   batch.wait(limit);
 
-  // Nodes whose role was learnt only now need their text in a second round.
+  // Nodes whose role was learnt only now, and nodes that turned out to have no children to carry
+  // their text, need their text in a second round.
   bus::CallBatch texts(*bus);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     auto& call = calls[index];
-    if (call.role || call.roleCall == bus::CallBatch::noCall) continue;
-    call.role = batch.reply(call.roleCall).readUint32();
-    if (!call.role) continue;
-    rememberRole(elements[index], *call.role);
-    if (holdsTextRuns(*call.role)) call.lateText = callText(texts, elements[index], 0, -1);
+    if (!call.role && call.roleCall != bus::CallBatch::noCall) {
+      call.role = batch.reply(call.roleCall).readUint32();
+      if (call.role) rememberRole(elements[index], *call.role);
+    }
+    if (!call.role || call.children == bus::CallBatch::noCall || call.text != bus::CallBatch::noCall) continue;
+    if (holdsTextRuns(*call.role) || (!isTextRole(*call.role) && hasNoChildren(batch.reply(call.children)))) {
+      call.lateText = callText(texts, elements[index], 0, -1);
+    }
   }
   texts.wait(limit);
 

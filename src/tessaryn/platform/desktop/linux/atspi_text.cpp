@@ -105,6 +105,10 @@ struct AtspiDesktop::VisibleRangeProbe {
   int last = 0;
   bool cornersNeeded = false;
   bool failed = false;
+  int top = 0;     // The first visible code point, as the corners found it.
+  int bottom = 0;  // The last visible code point, as the corners found it.
+  bool searchTop = false;
+  bool searchBottom = false;
   std::size_t topLeft = bus::CallBatch::noCall;
   std::size_t bottomRight = bus::CallBatch::noCall;
   std::size_t topCharacter = bus::CallBatch::noCall;
@@ -149,7 +153,8 @@ void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const
 
 // The characters at the corners of each visible part, in two batches. A toolkit may answer a
 // corner with the character just outside, such as the line break before a line, so a character
-// that lies outside the visible part is stepped over.
+// that lies outside the visible part is stepped over. A corner that falls on no character of a
+// text that is cut there, such as the margin of a page, leaves that edge to a search.
 void AtspiDesktop::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   auto* bus = accessibilityBus();
   bus::CallBatch corners(*bus);
@@ -164,46 +169,101 @@ void AtspiDesktop::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline 
   corners.wait(limit);
 
   bus::CallBatch check(*bus);
-  std::vector<std::pair<int, int>> found(probes.size());
-  for (std::size_t index = 0; index < probes.size(); ++index) {
-    auto& probe = probes[index];
+  for (auto& probe : probes) {
     if (probe.failed || !probe.cornersNeeded) continue;
-    auto top = corners.reply(probe.topLeft).readInt32();
-    auto bottom = corners.reply(probe.bottomRight).readInt32();
+    const int lastCharacter = probe.last - 1;
+    const auto top = corners.reply(probe.topLeft).readInt32();
+    const auto bottom = corners.reply(probe.bottomRight).readInt32();
     // A corner that hits no character is the text's edge only where the text is not cut.
-    if (!top || *top < 0) {
-      if (probe.visible.y > probe.frame.y) {
-        probe.failed = true;
-        continue;
-      }
-      top = probe.target.start;
+    if (top && *top >= 0) {
+      probe.top = *top;
+      probe.topCharacter = callRangeExtents(check, probe.target.container, *top, *top + 1);
+    } else {
+      probe.top = probe.target.start;
+      probe.searchTop = probe.visible.y > probe.frame.y;
     }
-    if (!bottom || *bottom < 0) {
-      if (probe.visible.maxY() < probe.frame.maxY()) {
-        probe.failed = true;
-        continue;
-      }
-      bottom = probe.target.end >= 0 ? probe.target.end - 1 : INT32_MAX - 1;
+    if (bottom && *bottom >= 0) {
+      probe.bottom = *bottom;
+      probe.bottomCharacter = callRangeExtents(check, probe.target.container, *bottom, *bottom + 1);
+    } else {
+      probe.bottom = lastCharacter;
+      probe.searchBottom = probe.visible.maxY() < probe.frame.maxY();
     }
-    found[index] = {*top, *bottom};
-    probe.topCharacter = callRangeExtents(check, probe.target.container, *top, *top + 1);
-    probe.bottomCharacter = callRangeExtents(check, probe.target.container, *bottom, *bottom + 1);
   }
   check.wait(limit);
 
-  for (std::size_t index = 0; index < probes.size(); ++index) {
-    auto& probe = probes[index];
+  for (auto& probe : probes) {
     if (probe.failed || !probe.cornersNeeded) continue;
-    auto [top, bottom] = found[index];
     // A line break has no width, so its place is read without the checks of a frame.
     const auto above = check.reply(probe.topCharacter).readFourInt32();
     const auto below = check.reply(probe.bottomCharacter).readFourInt32();
-    if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) ++top;
-    if (below && (*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) --bottom;
+    if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) ++probe.top;
+    if (below && (*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) --probe.bottom;
+  }
+  searchEdges(probes, limit);
+
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
     const int end = probe.last;
-    probe.first = std::clamp(top, probe.target.start, end);
-    probe.last = std::clamp(bottom + 1, probe.target.start, end);
+    probe.first = std::clamp(probe.top, probe.target.start, end);
+    probe.last = std::clamp(probe.bottom + 1, probe.target.start, end);
     if (probe.last <= probe.first) probe.failed = true;
+  }
+}
+
+// The edges that no corner found, by halving: the first character whose line reaches below the top
+// of the visible part, and the last whose line starts above its bottom. Text runs from the top of
+// its frame down, so the characters' places order them. One batch per halving, for every search.
+void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  struct Search {
+    VisibleRangeProbe* probe;
+    bool top;
+    int low;   // Known to pass, or the start.
+    int high;  // Known to fail, or one past the end.
+    std::size_t call = bus::CallBatch::noCall;
+  };
+  std::vector<Search> searches;
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    if (probe.searchTop) searches.push_back({&probe, true, probe.target.start - 1, probe.last - 1});
+    if (probe.searchBottom) searches.push_back({&probe, false, probe.target.start, probe.last});
+  }
+  auto* bus = accessibilityBus();
+  while (!limit.hasPassed()) {
+    bus::CallBatch round(*bus);
+    bool asked = false;
+    for (auto& search : searches) {
+      search.call = bus::CallBatch::noCall;
+      if (search.high - search.low <= 1) continue;
+      const int middle = search.low + (search.high - search.low) / 2;
+      search.call = callRangeExtents(round, search.probe->target.container, middle, middle + 1);
+      asked = true;
+    }
+    if (!asked) break;
+    round.wait(limit);
+    for (auto& search : searches) {
+      if (search.call == bus::CallBatch::noCall) continue;
+      const int middle = search.low + (search.high - search.low) / 2;
+      const auto place = round.reply(search.call).readFourInt32();
+      const Rect& visible = search.probe->visible;
+      if (search.top) {
+        // Looking for the first character below the top: those above it fail.
+        const bool below = place && (*place)[1] + (*place)[3] > visible.y;
+        (below ? search.high : search.low) = middle;
+      } else {
+        const bool above = place && (*place)[1] < visible.maxY();
+        (above ? search.low : search.high) = middle;
+      }
+    }
+  }
+  for (const auto& search : searches) {
+    if (search.high - search.low > 1) {
+      search.probe->failed = true;
+    } else if (search.top) {
+      search.probe->top = search.high;
+    } else {
+      search.probe->bottom = search.low;
+    }
   }
 }
 
