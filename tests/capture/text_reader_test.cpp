@@ -304,6 +304,32 @@ TEST(ActivityTextReader, NamesAWindowsFileAndLeavesAChatsOwnFramesUntitled) {
   EXPECT_EQ(context.id, std::to_string(app.pid) + ":" + std::to_string(std::hash<Element>{}(frame)));
 }
 
+TEST(ActivityTextReader, ReadsAFormTopToBottomWhateverOrderItsToolkitListsIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, Rect>> listed;  // In the order the toolkit lists them.
+    std::vector<std::string> read;
+  };
+  const Case cases[] = {
+      {"listed last one first",
+       {{"Third", {10, 200, 100, 20}}, {"Second", {10, 100, 100, 20}}, {"First", {10, 0, 100, 20}}},
+       {"First", "Second", "Third"}},
+      {"one row listed right to left",
+       {{"Right", {300, 10, 100, 20}}, {"Middle", {150, 10, 100, 20}}, {"Left", {10, 10, 100, 20}}},
+       {"Left", "Middle", "Right"}},
+      {"listed in order", {{"Top", {10, 0, 100, 20}}, {"Bottom", {10, 100, 100, 20}}}, {"Top", "Bottom"}},
+      {"neither way",
+       {{"Middle", {10, 100, 100, 20}}, {"Top", {10, 0, 100, 20}}, {"Bottom", {10, 200, 100, 20}}},
+       {"Middle", "Top", "Bottom"}},
+  };
+  for (const auto& test : cases) {
+    MemoryApplication app;
+    const Element form = app.desktop.add(app.window, {.role = Role::group, .frame = Rect{0, 0, 1000, 800}});
+    for (const auto& [text, frame] : test.listed) app.label(form, text, frame);
+    EXPECT_EQ(blockTexts(app.read()), test.read) << test.name;
+  }
+}
+
 TEST(ActivityTextReader, TakesTheRangeALabelReportsBeforeItsWholeValue) {
   MemoryApplication app;
   // Ellipsised: the label lies wholly inside the window but shows only the start of its text.

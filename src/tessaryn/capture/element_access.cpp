@@ -37,6 +37,12 @@ std::optional<std::string> ActivityElementAccess::value(const Element& element) 
   return desktop_.string(element, desktop::StringAttribute::value);
 }
 
+std::optional<desktop::Rect> ActivityElementAccess::heldFrame(const Element& element) const {
+  const auto found = inspections_.find(element);
+  if (found == inspections_.end() || found->second.role == desktop::Role::none) return std::nullopt;
+  return found->second.frame;
+}
+
 std::optional<desktop::TextRange> ActivityElementAccess::visibleRange(const Element& element,
                                                                       const desktop::Rect& clip) {
   if (auto found = ranges_.extract(element); found && found.mapped().first == clip) return found.mapped().second;
