@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -22,6 +23,8 @@ namespace {
 using Reason = ActivityCaptureReason;
 
 constexpr int noteLines = 300;
+// The scan's 12 s, the checks after it, a second per unanswered batch, and room for a busy machine.
+constexpr double readBudgetSeconds = 45;
 
 std::string noteLine(int number) {
   char line[80];
@@ -148,6 +151,74 @@ TEST(ZenityPassword, FocusInThePasswordFieldIsSecureInput) {
   EXPECT_FALSE(result.window);
 }
 
+// Waits, without reading, until a zenity window with this title is the focused window in front.
+bool waitForTitle(desktop::Desktop& desktop, pid_t pid, const std::string& title) {
+  return waitUntil([&] {
+    const auto front = desktop.frontApplication();
+    if (!front || front->pid != pid) return false;
+    const auto root = desktop.application(pid);
+    const auto window = root ? desktop.focusedWindow(*root) : std::nullopt;
+    return window && desktop.string(*window, desktop::StringAttribute::title) == title;
+  });
+}
+
+// One zenity window that is read once, as the recorder reads it, once its title shows.
+ActivityReadResult readOnce(std::vector<std::string> arguments, const std::string& title) {
+  TemporaryFolder folder("zenity");
+  arguments.insert(arguments.begin(), "zenity");
+  arguments.push_back("--title=" + title);
+  LaunchedApplication application(arguments, folder / "zenity.log");
+  desktop::AtspiDesktop desktop;
+  if (!waitForTitle(desktop, application.pid(), title)) return {};
+  const auto front = present(desktop.frontApplication());
+  ActivityPreferences preferences;
+  preferences.allowedAppIDs = {present(front.bundleIdentifier)};
+  return ActivityTextReader::read(desktop, front, preferences);
+}
+
+std::vector<std::string> blockTexts(const ActivityReadResult& result) {
+  std::vector<std::string> texts;
+  if (!result.observation || !result.observation->textEvidence) return texts;
+  for (const auto& block : result.observation->textEvidence->blocks) texts.push_back(block.text);
+  return texts;
+}
+
+TEST(ZenityForm, ReadsTheLabelsTopToBottom) {
+  const auto result = readOnce(
+      {"--forms", "--text=Tell us", "--add-entry=First field", "--add-entry=Second field", "--add-entry=Third field"},
+      "Form");
+  const auto texts = blockTexts(result);
+  const auto at = [&](const std::string& text) { return std::find(texts.begin(), texts.end(), text) - texts.begin(); };
+  ASSERT_LT(at("Third field"), static_cast<long>(texts.size())) << caseName(result.reason);
+  EXPECT_LT(at("Tell us"), at("First field"));
+  EXPECT_LT(at("First field"), at("Second field"));
+  EXPECT_LT(at("Second field"), at("Third field"));
+}
+
+constexpr int listRows = 5000;
+
+std::string rowName(int number) {
+  char name[40];
+  std::snprintf(name, sizeof(name), "Row %04d of the list", number);
+  return name;
+}
+
+TEST(ZenityList, ReadsTheRowsInViewOfALongListWithinItsBudget) {
+  std::vector<std::string> arguments{"--list", "--column=Name", "--width=500", "--height=400"};
+  for (int number = 1; number <= listRows; ++number) arguments.push_back(rowName(number));
+  const double start = monotonicSeconds();
+  const auto result = readOnce(arguments, "Long list");
+  ASSERT_TRUE(result.observation) << caseName(result.reason);
+  const auto& text = result.observation->text;
+  EXPECT_NE(text.find(rowName(1)), std::string::npos) << text;
+  EXPECT_EQ(text.find(rowName(200)), std::string::npos);
+  EXPECT_EQ(text.find(rowName(listRows)), std::string::npos);
+  const auto& diagnostics = present(result.observation->captureDiagnostics);
+  EXPECT_EQ(diagnostics.reasons, std::vector<ActivityCaptureGap>{}) << "a gap: the list was not read whole";
+  EXPECT_LT(diagnostics.elapsedMilliseconds, 12000);
+  EXPECT_LT(monotonicSeconds() - start, readBudgetSeconds);
+}
+
 // A read of the notes during which the application is made to stop or to quit, on the first page
 // of children the walk reads. Each question to the desktop waits at most its time limit.
 ActivityReadResult readInterruptedBy(int signal, Zenity& window, double& seconds) {
@@ -163,9 +234,6 @@ ActivityReadResult readInterruptedBy(int signal, Zenity& window, double& seconds
   EXPECT_TRUE(sent);
   return result;
 }
-
-// The scan's 12 s, the checks after it, a second per unanswered batch, and room for a busy machine.
-constexpr double readBudgetSeconds = 45;
 
 TEST(ZenityInterrupted, AStoppedApplicationNeitherHangsNorEndsTheRead) {
   TemporaryFolder notes("notes");

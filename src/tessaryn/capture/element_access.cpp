@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 
@@ -15,6 +16,30 @@
 namespace tessaryn {
 
 using desktop::Element;
+
+namespace {
+
+// A batch waits at most the desktop's time limit for all of its answers, and an application
+// answers a few thousand questions a second: a long level is asked in batches of this many
+// elements, so that none runs out of time and leaves its answers to be asked for one by one.
+constexpr std::size_t batchElements = 256;
+
+// The answers of `ask` for every element, asked a batch at a time; `ask` takes a batch and the
+// index of its first element.
+template <class Answer, class Ask>
+std::vector<Answer> inBatches(std::span<const Element> elements, Ask ask) {
+  std::vector<Answer> answers;
+  answers.reserve(elements.size());
+  for (std::size_t first = 0; first < elements.size(); first += batchElements) {
+    const auto batch = elements.subspan(first, std::min(batchElements, elements.size() - first));
+    std::vector<Answer> some = ask(batch, first);
+    some.resize(batch.size());
+    std::move(some.begin(), some.end(), std::back_inserter(answers));
+  }
+  return answers;
+}
+
+}  // namespace
 
 // --- Answers fetched ahead ---
 
@@ -62,8 +87,8 @@ std::optional<std::string> ActivityElementAccess::textOfRange(const Element& ele
 
 std::vector<desktop::ElementInfo> ActivityElementAccess::fetchInspections(std::span<const Element> elements) {
   if (elements.empty()) return {};
-  auto infos = desktop_.inspect(elements);
-  infos.resize(elements.size());
+  auto infos = inBatches<desktop::ElementInfo>(
+      elements, [&](std::span<const Element> batch, std::size_t) { return desktop_.inspect(batch); });
   for (std::size_t index = 0; index < elements.size(); ++index)
     inspections_.insert_or_assign(elements[index], infos[index]);
   return infos;
@@ -71,7 +96,9 @@ std::vector<desktop::ElementInfo> ActivityElementAccess::fetchInspections(std::s
 
 void ActivityElementAccess::fetchValues(std::span<const Element> elements) {
   if (elements.empty()) return;
-  auto values = desktop_.strings(elements, desktop::StringAttribute::value);
+  auto values = inBatches<std::optional<std::string>>(elements, [&](std::span<const Element> batch, std::size_t) {
+    return desktop_.strings(batch, desktop::StringAttribute::value);
+  });
   for (std::size_t index = 0; index < elements.size() && index < values.size(); ++index) {
     values_.insert_or_assign(elements[index], std::move(values[index]));
   }
@@ -80,7 +107,10 @@ void ActivityElementAccess::fetchValues(std::span<const Element> elements) {
 void ActivityElementAccess::fetchVisibleRanges(std::span<const Element> elements,
                                                std::span<const desktop::Rect> clips) {
   if (elements.empty() || clips.size() < elements.size()) return;
-  auto ranges = desktop_.visibleCharacterRanges(elements, clips.first(elements.size()));
+  auto ranges =
+      inBatches<std::optional<desktop::TextRange>>(elements, [&](std::span<const Element> batch, std::size_t first) {
+        return desktop_.visibleCharacterRanges(batch, clips.subspan(first, batch.size()));
+      });
   for (std::size_t index = 0; index < elements.size() && index < ranges.size(); ++index) {
     ranges_.insert_or_assign(elements[index], std::pair{clips[index], ranges[index]});
   }
@@ -94,8 +124,8 @@ std::vector<const ActivityElementAccess::ChildList*> ActivityElementAccess::chil
     if (!childLists_.contains(element) && asked.insert(element).second) unknown.push_back(element);
   }
   if (!unknown.empty()) {
-    auto lists = desktop_.children(unknown, 0, INT32_MAX);
-    lists.resize(unknown.size());
+    auto lists = inBatches<ChildList>(
+        unknown, [&](std::span<const Element> batch, std::size_t) { return desktop_.children(batch, 0, INT32_MAX); });
     for (std::size_t index = 0; index < unknown.size(); ++index) {
       childLists_.emplace(unknown[index], std::move(lists[index]));
     }

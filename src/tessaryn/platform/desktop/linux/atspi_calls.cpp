@@ -91,6 +91,14 @@ std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& ex
   return Rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(width), static_cast<double>(height)};
 }
 
+bool isOffScreen(const std::optional<std::array<std::int32_t, 4>>& extents) {
+  return extents && ((*extents)[0] == INT_MIN || (*extents)[1] == INT_MIN);
+}
+
+bool hasNoArea(const std::optional<std::array<std::int32_t, 4>>& extents) {
+  return extents && ((*extents)[2] == 0 || (*extents)[3] == 0);
+}
+
 NodeFacts factsOf(const bus::BusMessage& role, const bus::BusMessage& states, const bus::BusMessage& attributes) {
   const auto roleNumber = role.readUint32();
   if (!roleNumber) return NodeFacts{};

@@ -19,30 +19,36 @@ bool isAnonymousWrapper(const NodeFacts& facts, const std::optional<std::string>
          !has(facts.states, ATSPI_STATE_FOCUSABLE) && !has(facts.states, ATSPI_STATE_EDITABLE);
 }
 
-ElementInfo infoOf(const NodeFacts& facts, std::optional<Rect> frame) {
+// A cell shows nothing of its text outside its own area, so one without width or height, as in a
+// column that is hidden, shows nothing at all. Other nodes may show children beyond their area.
+bool isEmptyCell(const NodeFacts& facts, const std::optional<std::array<std::int32_t, 4>>& extents) {
+  return (facts.role == ATSPI_ROLE_TABLE_CELL || facts.role == ATSPI_ROLE_COLUMN_HEADER) && hasNoArea(extents);
+}
+
+ElementInfo infoOf(const NodeFacts& facts, const std::optional<std::array<std::int32_t, 4>>& extents) {
   ElementInfo info;
   info.role = roleOf(facts);
   if (info.role == Role::none) return info;
   info.subrole = subroleOf(facts);
-  info.hidden = !has(facts.states, ATSPI_STATE_SHOWING);
+  info.hidden = !has(facts.states, ATSPI_STATE_SHOWING) || isOffScreen(extents) || isEmptyCell(facts, extents);
   info.editable = has(facts.states, ATSPI_STATE_EDITABLE);
   info.focused = has(facts.states, ATSPI_STATE_FOCUSED);
   info.protectedContent = facts.role == ATSPI_ROLE_PASSWORD_TEXT;
   info.valueSettable = valueSettableOf(facts, info.role);
-  info.frame = frame;
+  info.frame = frameOf(extents);
   return info;
 }
 
 // A run of text takes the states of the node that holds it.
-ElementInfo runInfoOf(const bus::BusMessage& states, std::optional<Rect> frame) {
+ElementInfo runInfoOf(const bus::BusMessage& states, const std::optional<std::array<std::int32_t, 4>>& extents) {
   ElementInfo info;
   const auto words = states.readUint32Array();
   if (!words || words->size() < 2) return info;
   const auto set = stateSetOf(*words);
   info.role = Role::staticText;
-  info.hidden = !has(set, ATSPI_STATE_SHOWING);
+  info.hidden = !has(set, ATSPI_STATE_SHOWING) || isOffScreen(extents);
   info.editable = has(set, ATSPI_STATE_EDITABLE);
-  info.frame = frame;
+  info.frame = frameOf(extents);
   return info;
 }
 
@@ -155,13 +161,13 @@ std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& call = calls[index];
     if (elements[index].isTextRun()) {
-      infos[index] = runInfoOf(batch.reply(call.states), frameOf(batch.reply(call.extents).readFourInt32()));
+      infos[index] = runInfoOf(batch.reply(call.states), batch.reply(call.extents).readFourInt32());
       continue;
     }
     auto facts = call.role == bus::CallBatch::noCall
                      ? factsOf(roles_.at(elements[index]), batch.reply(call.states), batch.reply(call.attributes))
                      : factsOf(batch.reply(call.role), batch.reply(call.states), batch.reply(call.attributes));
-    infos[index] = infoOf(facts, frameOf(batch.reply(call.extents).readInt32Quad()));
+    infos[index] = infoOf(facts, batch.reply(call.extents).readInt32Quad());
     rememberRole(elements[index], facts.role);
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
       framelessDocuments.push_back(index);
