@@ -1,5 +1,6 @@
-// The reader against a real GTK application: zenity's text window, its password dialog, and a
-// zenity that stops answering or quits while its window is read.
+// The reader against real GTK applications: zenity's text window, its password dialog, a form and a
+// long list, a zenity that stops answering or quits while its window is read, and a label cut off
+// by an ellipsis.
 
 #include <gtest/gtest.h>
 
@@ -151,13 +152,14 @@ TEST(ZenityPassword, FocusInThePasswordFieldIsSecureInput) {
   EXPECT_FALSE(result.window);
 }
 
-// Waits, without reading, until a zenity window with this title is the focused window in front.
+// Waits, without reading, until the window in front, the one the reader reads, has this title.
 bool waitForTitle(desktop::Desktop& desktop, pid_t pid, const std::string& title) {
   return waitUntil([&] {
     const auto front = desktop.frontApplication();
     if (!front || front->pid != pid) return false;
     const auto root = desktop.application(pid);
-    const auto window = root ? desktop.focusedWindow(*root) : std::nullopt;
+    auto window = root ? desktop.focusedWindow(*root) : std::nullopt;
+    if (root && !window) window = desktop.mainWindow(*root);
     return window && desktop.string(*window, desktop::StringAttribute::title) == title;
   });
 }
@@ -217,6 +219,37 @@ TEST(ZenityList, ReadsTheRowsInViewOfALongListWithinItsBudget) {
   EXPECT_EQ(diagnostics.reasons, std::vector<ActivityCaptureGap>{}) << "a gap: the list was not read whole";
   EXPECT_LT(diagnostics.elapsedMilliseconds, 12000);
   EXPECT_LT(monotonicSeconds() - start, readBudgetSeconds);
+}
+
+// A GTK window, 300 points wide, with one label too long for it that ends in an ellipsis.
+constexpr const char* ellipsisWindow = R"(import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Pango
+window = Gtk.Window(title="Cut off")
+window.set_default_size(300, 120)
+label = Gtk.Label(label="The start of this message shows while the end of it lies beyond the window and is cut off")
+label.set_ellipsize(Pango.EllipsizeMode.END)
+window.add(label)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+)";
+
+TEST(GtkEllipsis, LeavesOutThePartOfALabelThatIsCutOff) {
+  TemporaryFolder folder("ellipsis");
+  writeFixtureFile(folder / "window.py", ellipsisWindow);
+  LaunchedApplication application({"python3", (folder / "window.py").string()}, folder / "window.log");
+  desktop::AtspiDesktop desktop;
+  ASSERT_TRUE(waitForTitle(desktop, application.pid(), "Cut off")) << "the window did not come to the front";
+  const auto front = present(desktop.frontApplication());
+  ActivityPreferences preferences;
+  preferences.allowedAppIDs = {present(front.bundleIdentifier)};
+  const auto result = ActivityTextReader::read(desktop, front, preferences);
+  ASSERT_TRUE(result.observation) << caseName(result.reason);
+  const auto& text = result.observation->text;
+  EXPECT_NE(text.find("The start of"), std::string::npos) << text;
+  EXPECT_EQ(text.find("cut off"), std::string::npos) << text;
+  EXPECT_EQ(result.observation->visibleRangeUnavailable, false);
 }
 
 // A read of the notes during which the application is made to stop or to quit, on the first page

@@ -102,6 +102,7 @@ class AtspiDesktop final : public Desktop {
                   std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  void trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
   void rememberRole(const Element& element, std::uint32_t role);

@@ -30,6 +30,12 @@ std::optional<int> codePointsAt(std::string_view text, int units) {
   return static_cast<int>(*codePoints);
 }
 
+// Whether a character's place is a point with a height but no width, as the characters hidden
+// behind an ellipsis are placed.
+bool standsAtOnePoint(const std::optional<std::array<std::int32_t, 4>>& place) {
+  return place && (*place)[2] <= 1 && (*place)[3] > 0;
+}
+
 bool isUsable(TextRange range) {
   return range.location >= 0 && range.length >= 0 && range.location <= INT32_MAX - range.length;
 }
@@ -209,6 +215,66 @@ void AtspiDesktop::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline 
     probe.last = std::clamp(probe.bottom + 1, probe.target.start, end);
     if (probe.last <= probe.first) probe.failed = true;
   }
+  trimEllipses(probes, limit);
+}
+
+// A label too narrow for its text may end it with an ellipsis: the characters it stands for are
+// all placed at one point, with no width, after the ellipsis. The visible range then ends before
+// the first of them. Found by halving, one batch per halving for every ellipsised text.
+void AtspiDesktop::trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  auto* bus = accessibilityBus();
+  bus::CallBatch ends(*bus);
+  std::vector<std::pair<std::size_t, std::size_t>> calls(probes.size(),
+                                                         {bus::CallBatch::noCall, bus::CallBatch::noCall});
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    auto& probe = probes[index];
+    if (probe.failed || !probe.cornersNeeded || probe.last - probe.first < 2) continue;
+    calls[index] = {callRangeExtents(ends, probe.target.container, probe.last - 2, probe.last - 1),
+                    callRangeExtents(ends, probe.target.container, probe.last - 1, probe.last)};
+  }
+  ends.wait(limit);
+
+  struct Search {
+    VisibleRangeProbe* probe;
+    std::int32_t x;  // Where the hidden characters stand.
+    int low;         // Known to stand before them.
+    int high;        // Known to be one of them.
+    std::size_t call = bus::CallBatch::noCall;
+  };
+  std::vector<Search> searches;
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    if (calls[index].first == bus::CallBatch::noCall) continue;
+    const auto before = ends.reply(calls[index].first).readFourInt32();
+    const auto last = ends.reply(calls[index].second).readFourInt32();
+    if (!standsAtOnePoint(before) || !standsAtOnePoint(last) || (*before)[0] != (*last)[0]) continue;
+    auto& probe = probes[index];
+    searches.push_back({&probe, (*last)[0], probe.first - 1, probe.last - 1});
+  }
+  while (!searches.empty() && !limit.hasPassed()) {
+    bus::CallBatch round(*bus);
+    bool asked = false;
+    for (auto& search : searches) {
+      search.call = bus::CallBatch::noCall;
+      if (search.high - search.low <= 1) continue;
+      const int middle = search.low + (search.high - search.low) / 2;
+      search.call = callRangeExtents(round, search.probe->target.container, middle, middle + 1);
+      asked = true;
+    }
+    if (!asked) break;
+    round.wait(limit);
+    for (auto& search : searches) {
+      if (search.call == bus::CallBatch::noCall) continue;
+      const int middle = search.low + (search.high - search.low) / 2;
+      const auto place = round.reply(search.call).readFourInt32();
+      const bool hidden = standsAtOnePoint(place) && (*place)[0] == search.x;
+      (hidden ? search.high : search.low) = middle;
+    }
+  }
+  for (const auto& search : searches) {
+    if (search.high - search.low > 1) continue;
+    search.probe->last = search.high;
+    if (search.probe->last <= search.probe->first) search.probe->failed = true;
+  }
 }
 
 // The edges that no corner found, by halving: the first character whose line reaches below the top
@@ -246,17 +312,24 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
       const int middle = search.low + (search.high - search.low) / 2;
       const auto place = round.reply(search.call).readFourInt32();
       const Rect& visible = search.probe->visible;
+      // An empty answer gives the character no place yet, as a browser answers before its layout.
+      if (!place || *place == std::array<std::int32_t, 4>{}) {
+        search.probe->failed = true;
+        search.low = search.high;
+        continue;
+      }
       if (search.top) {
         // Looking for the first character below the top: those above it fail.
-        const bool below = place && (*place)[1] + (*place)[3] > visible.y;
+        const bool below = (*place)[1] + (*place)[3] > visible.y;
         (below ? search.high : search.low) = middle;
       } else {
-        const bool above = place && (*place)[1] < visible.maxY();
+        const bool above = (*place)[1] < visible.maxY();
         (above ? search.low : search.high) = middle;
       }
     }
   }
   for (const auto& search : searches) {
+    if (search.probe->failed) continue;
     if (search.high - search.low > 1) {
       search.probe->failed = true;
     } else if (search.top) {
