@@ -330,6 +330,26 @@ TEST(ActivityTextReader, ReadsAFormTopToBottomWhateverOrderItsToolkitListsIt) {
   }
 }
 
+TEST(ActivityTextReader, SaysTheVisibilityIsUnverifiedWhenNothingBelowTheWindowShows) {
+  // As GTK 4 answers: the window is showing, and none of what it holds says so.
+  MemoryApplication app;
+  const Element content =
+      app.desktop.add(app.window, {.role = Role::group, .hidden = true, .frame = Rect{0, 0, 1000, 800}});
+  app.label(content, testing::firstSentence, {10, 10, 900, 20});
+  const auto result = app.read();
+  EXPECT_EQ(result.reason, Reason::titleOnly);
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.captureLimited, true);
+  EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+
+  // One part that shows is enough to read the window as it says.
+  MemoryApplication shown;
+  shown.desktop.add(shown.window, {.role = Role::group, .hidden = true, .frame = Rect{0, 0, 1000, 800}});
+  shown.label(shown.window, testing::firstSentence, {10, 10, 900, 20});
+  const auto read = shown.read();
+  EXPECT_EQ(present(read.observation).captureLimited, false);
+}
+
 TEST(ActivityTextReader, TakesTheRangeALabelReportsBeforeItsWholeValue) {
   MemoryApplication app;
   // Ellipsised: the label lies wholly inside the window but shows only the start of its text.
