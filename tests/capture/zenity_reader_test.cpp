@@ -152,15 +152,24 @@ TEST(ZenityPassword, FocusInThePasswordFieldIsSecureInput) {
   EXPECT_FALSE(result.window);
 }
 
-// Waits, without reading, until the window in front, the one the reader reads, has this title.
+// Waits, without reading, until the window in front, the one the reader reads, has this title and
+// has kept its place for a few looks: a window that the window manager still places or sizes would
+// make the read end as changed.
 bool waitForTitle(desktop::Desktop& desktop, pid_t pid, const std::string& title) {
+  constexpr int steadyLooks = 3;
+  std::optional<desktop::Rect> frame;
+  int steady = 0;
   return waitUntil([&] {
     const auto front = desktop.frontApplication();
     if (!front || front->pid != pid) return false;
     const auto root = desktop.application(pid);
     auto window = root ? desktop.focusedWindow(*root) : std::nullopt;
     if (root && !window) window = desktop.mainWindow(*root);
-    return window && desktop.string(*window, desktop::StringAttribute::title) == title;
+    if (!window || desktop.string(*window, desktop::StringAttribute::title) != title) return false;
+    const auto now = desktop.inspect(*window).frame;
+    steady = now && now == frame ? steady + 1 : 0;
+    frame = now;
+    return steady >= steadyLooks;
   });
 }
 
@@ -211,11 +220,12 @@ TEST(ZenityList, ReadsTheRowsInViewOfALongListWithinItsBudget) {
   const double start = monotonicSeconds();
   const auto result = readOnce(arguments, "Long list");
   ASSERT_TRUE(result.observation) << caseName(result.reason);
-  const auto& text = result.observation->text;
+  const auto& observation = present(result.observation);
+  const auto& text = observation.text;
   EXPECT_NE(text.find(rowName(1)), std::string::npos) << text;
   EXPECT_EQ(text.find(rowName(200)), std::string::npos);
   EXPECT_EQ(text.find(rowName(listRows)), std::string::npos);
-  const auto& diagnostics = present(result.observation->captureDiagnostics);
+  const auto& diagnostics = present(observation.captureDiagnostics);
   EXPECT_EQ(diagnostics.reasons, std::vector<ActivityCaptureGap>{}) << "a gap: the list was not read whole";
   EXPECT_LT(diagnostics.elapsedMilliseconds, 12000);
   EXPECT_LT(monotonicSeconds() - start, readBudgetSeconds);
@@ -246,10 +256,10 @@ TEST(GtkEllipsis, LeavesOutThePartOfALabelThatIsCutOff) {
   preferences.allowedAppIDs = {present(front.bundleIdentifier)};
   const auto result = ActivityTextReader::read(desktop, front, preferences);
   ASSERT_TRUE(result.observation) << caseName(result.reason);
-  const auto& text = result.observation->text;
-  EXPECT_NE(text.find("The start of"), std::string::npos) << text;
-  EXPECT_EQ(text.find("cut off"), std::string::npos) << text;
-  EXPECT_EQ(result.observation->visibleRangeUnavailable, false);
+  const auto& observation = present(result.observation);
+  EXPECT_NE(observation.text.find("The start of"), std::string::npos) << observation.text;
+  EXPECT_EQ(observation.text.find("cut off"), std::string::npos) << observation.text;
+  EXPECT_EQ(observation.visibleRangeUnavailable, false);
 }
 
 // A read of the notes during which the application is made to stop or to quit, on the first page

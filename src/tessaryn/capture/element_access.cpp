@@ -75,9 +75,11 @@ std::optional<desktop::TextRange> ActivityElementAccess::visibleRange(const Elem
 }
 
 std::optional<std::string> ActivityElementAccess::textOfRange(const Element& element, desktop::TextRange range) {
-  if (auto found = values_.extract(element); found && found.mapped()) {
-    std::string& whole = *found.mapped();
-    if (range.location == 0 && static_cast<std::size_t>(range.length) == utf16Length(whole)) return std::move(whole);
+  if (auto found = values_.extract(element)) {
+    auto& whole = found.mapped();
+    if (whole && range.location == 0 && static_cast<std::size_t>(range.length) == utf16Length(*whole)) {
+      return std::move(whole);
+    }
   }
   auto text = desktop_.stringForRange(element, range);
   // An application that answers with more than was asked is not believed.

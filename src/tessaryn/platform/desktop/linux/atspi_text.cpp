@@ -32,9 +32,7 @@ std::optional<int> codePointsAt(std::string_view text, int units) {
 
 // Whether a character's place is a point with a height but no width, as the characters hidden
 // behind an ellipsis are placed.
-bool standsAtOnePoint(const std::optional<std::array<std::int32_t, 4>>& place) {
-  return place && (*place)[2] <= 1 && (*place)[3] > 0;
-}
+bool standsAtOnePoint(const std::array<std::int32_t, 4>& place) { return place[2] <= 1 && place[3] > 0; }
 
 bool isUsable(TextRange range) {
   return range.location >= 0 && range.length >= 0 && range.location <= INT32_MAX - range.length;
@@ -246,7 +244,9 @@ void AtspiDesktop::trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline
     if (calls[index].first == bus::CallBatch::noCall) continue;
     const auto before = ends.reply(calls[index].first).readFourInt32();
     const auto last = ends.reply(calls[index].second).readFourInt32();
-    if (!standsAtOnePoint(before) || !standsAtOnePoint(last) || (*before)[0] != (*last)[0]) continue;
+    if (!before || !last || !standsAtOnePoint(*before) || !standsAtOnePoint(*last) || (*before)[0] != (*last)[0]) {
+      continue;
+    }
     auto& probe = probes[index];
     searches.push_back({&probe, (*last)[0], probe.first - 1, probe.last - 1});
   }
@@ -266,7 +266,7 @@ void AtspiDesktop::trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline
       if (search.call == bus::CallBatch::noCall) continue;
       const int middle = search.low + (search.high - search.low) / 2;
       const auto place = round.reply(search.call).readFourInt32();
-      const bool hidden = standsAtOnePoint(place) && (*place)[0] == search.x;
+      const bool hidden = place && standsAtOnePoint(*place) && (*place)[0] == search.x;
       (hidden ? search.high : search.low) = middle;
     }
   }
