@@ -88,7 +88,6 @@ void requirePlainFolder(const fs::path& path) {
   if (!S_ISDIR(status.st_mode)) refuse(redirected);
 }
 
-
 void refuseWhileRecording(const fs::path& root) {
   if (!ProcessingQueuePersistence::inDirectory(root).pendingIDsWithoutFailure().empty())
     refuse("Recording processing is pending. Retry when idle.");
