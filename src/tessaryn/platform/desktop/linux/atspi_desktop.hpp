@@ -106,6 +106,7 @@ class AtspiDesktop final : public Desktop {
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
   void rememberRole(const Element& element, std::uint32_t role);
+  std::optional<std::uint32_t> rememberedRole(const Element& element) const;
 
   /// Roles never change for a node, and knowing them saves a round trip when children are read.
   static constexpr std::size_t maximumRememberedRoles = 100000;

@@ -207,6 +207,12 @@ void AtspiDesktop::rememberRole(const Element& element, std::uint32_t role) {
   roles_[element] = role;
 }
 
+std::optional<std::uint32_t> AtspiDesktop::rememberedRole(const Element& element) const {
+  const auto known = roles_.find(element);
+  if (known == roles_.end()) return std::nullopt;
+  return known->second;
+}
+
 std::optional<std::string> AtspiDesktop::string(const Element& element, StringAttribute attribute) {
   return strings(std::span(&element, 1), attribute).front();
 }

@@ -108,6 +108,7 @@ struct AtspiDesktop::VisibleRangeProbe {
   int first = 0;
   int last = 0;
   bool cornersNeeded = false;
+  bool mayEndInEllipsis = false;
   bool failed = false;
   int top = 0;     // The first visible code point, as the corners found it.
   int bottom = 0;  // The last visible code point, as the corners found it.
@@ -121,8 +122,9 @@ struct AtspiDesktop::VisibleRangeProbe {
 };
 
 // The place of each text and its length, in one batch. A text area or a terminal scrolls its text
-// inside a frame that stays in place, so only a run of text, which cannot scroll, shows all of its
-// text by lying inside the area; every other text is read at its corners.
+// inside a frame that stays in place, so only a text that cannot scroll (a run of text, a label,
+// a page's static text) shows all of its text by lying inside the area; every other text is read
+// at its corners. A label may still end in an ellipsis.
 void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
                               std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   bus::CallBatch place(*accessibilityBus());
@@ -151,7 +153,13 @@ void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const
     probe.visible = *visible;
     probe.first = probe.target.start;
     probe.last = end;
-    probe.cornersNeeded = !elements[index].isTextRun() || !areas[index].contains(*frame);
+    constexpr std::uint32_t unknownRole = ATSPI_ROLE_INVALID;
+    const std::uint32_t role =
+        elements[index].isTextRun() ? unknownRole : rememberedRole(elements[index]).value_or(unknownRole);
+    const bool isLabel = role == ATSPI_ROLE_LABEL;
+    const bool cannotScroll = elements[index].isTextRun() || isTextLeaf(role) || isLabel;
+    probe.cornersNeeded = !cannotScroll || !areas[index].contains(*frame);
+    probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
   }
 }
 
@@ -226,7 +234,7 @@ void AtspiDesktop::trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline
                                                          {bus::CallBatch::noCall, bus::CallBatch::noCall});
   for (std::size_t index = 0; index < probes.size(); ++index) {
     auto& probe = probes[index];
-    if (probe.failed || !probe.cornersNeeded || probe.last - probe.first < 2) continue;
+    if (probe.failed || !probe.mayEndInEllipsis || probe.last - probe.first < 2) continue;
     calls[index] = {callRangeExtents(ends, probe.target.container, probe.last - 2, probe.last - 1),
                     callRangeExtents(ends, probe.target.container, probe.last - 1, probe.last)};
   }
