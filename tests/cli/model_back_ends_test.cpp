@@ -141,6 +141,7 @@ TEST(LocalServerRun, AServerThatFloodsRedirectsOrAnswersNonsenseGivesItsFailureC
 TEST(LocalServerRun, AServerListingMoreModelsThanTheAnswerLineHoldsGivesTheFirstSortedNamesThatFit) {
   constexpr std::size_t answerLineLimit = 65536;
   std::vector<std::string> names;
+  names.reserve(60001);
   for (int index = 0; index < 60000; ++index) names.push_back("model-" + std::to_string(100000 + index) + ":8b");
   std::string listing = R"({"models":[{"name":"gemma3:4b"})";
   for (auto name = names.rbegin(); name != names.rend(); ++name)

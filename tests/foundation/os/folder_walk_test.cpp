@@ -1,20 +1,17 @@
 #include "tessaryn/foundation/os/folder_walk.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/disk/failing_disk.hpp"
+#include "support/nested_folders.hpp"
 #include "support/temporary_folder.hpp"
-#include "tessaryn/foundation/os/resident_memory.hpp"
 
 namespace tessaryn {
 namespace {
@@ -143,57 +140,15 @@ TEST(WalkFolderTree, HandsAnEntryWhosePropertiesCannotBeReadToItsHandler) {
   }
 }
 
-// A chain of `depth` folders named "a" below `root`, made and removed through descriptors: its
-// paths are far longer than a path may be. It holds no descriptor in between.
-class NestedFolders {
- public:
-  NestedFolders(std::filesystem::path root, std::size_t depth) : root_(std::move(root)), depth_(depth) {
-    int folder = openFolder(AT_FDCWD, root_.c_str());
-    for (std::size_t level = 0; level < depth && folder >= 0; ++level, ++made_) {
-      const int parent = folder;
-      folder = ::mkdirat(parent, "a", 0700) == 0 ? openFolder(parent, "a") : -1;
-      ::close(parent);
-    }
-    if (folder >= 0) ::close(folder);
-  }
-  // Holds one descriptor per level for a moment, to remove the chain from its bottom up.
-  ~NestedFolders() {
-    std::vector<int> chain{openFolder(AT_FDCWD, root_.c_str())};
-    while (chain.size() <= made_ && chain.back() >= 0) chain.push_back(openFolder(chain.back(), "a"));
-    for (std::size_t level = chain.size(); level-- > 0;) {
-      if (chain[level] < 0) continue;
-      if (level + 1 < chain.size()) ::unlinkat(chain[level], "a", AT_REMOVEDIR);
-      ::close(chain[level]);
-    }
-  }
-  NestedFolders(const NestedFolders&) = delete;
-  NestedFolders& operator=(const NestedFolders&) = delete;
-
-  bool isWhole() const { return made_ == depth_; }
-
- private:
-  static int openFolder(int parent, const char* name) {
-    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  }
-
-  std::filesystem::path root_;
-  std::size_t depth_ = 0;
-  std::size_t made_ = 0;
-};
-
 // Desktop sessions often allow 20,000 descriptors, enough for a walk to hold one per level of a very
 // deep tree: by default it stops at its limit, and below that its memory grows with the depth alone.
 TEST(WalkFolderTree, NineteenThousandNestedFoldersAreCutAtTheLimitInMemoryOfTheirDepth) {
   constexpr std::size_t depth = 19'000;
-  rlimit descriptors{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &descriptors), 0);
-  constexpr rlim_t needed = depth + 200;
-  if (descriptors.rlim_max < needed) GTEST_SKIP() << "the descriptor limit is too low";
-  const rlimit raised{.rlim_cur = needed, .rlim_max = descriptors.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  const testing::RaisedDescriptorLimit descriptors(depth + 200);
+  if (!descriptors.isRaised()) GTEST_SKIP() << "the descriptor limit is too low";
   {
     const TemporaryFolder root("deep");
-    const NestedFolders chain(root.path(), depth);
+    const testing::NestedFolders chain(root.path(), depth);
     ASSERT_TRUE(chain.isWhole());
 
     std::size_t visited = 0;
@@ -204,20 +159,22 @@ TEST(WalkFolderTree, NineteenThousandNestedFoldersAreCutAtTheLimitInMemoryOfThei
     EXPECT_EQ(walkFolderTree(root.path(), count).foldersTooDeep, 1U);
     EXPECT_EQ(visited, FolderWalkLimits{}.maximumDepth);
 
-    // Each entry's own path costs its depth; what the walk keeps beside it must not.
+    // Each entry's own path costs its depth, and is freed again; what the walk holds beside it must
+    // not grow faster than the depth. The heap's bytes in use, not the resident memory, which keeps
+    // what was freed (and under AddressSanitizer, whose allocator the count does not see, stays 0).
     constexpr std::size_t measured = 4'000;
     visited = 0;
-    const std::int64_t before = residentMemoryBytes().value_or(0);
+    const auto heapInUse = [] { return static_cast<std::int64_t>(::mallinfo2().uordblks); };
+    const std::int64_t before = heapInUse();
     std::int64_t deepest = before;
     const auto measure = [&](const WalkEntry&) {
-      if (++visited == measured) deepest = residentMemoryBytes().value_or(0);
+      if (++visited == measured) deepest = heapInUse();
       return WalkAction::proceed;
     };
     EXPECT_EQ(walkFolderTree(root.path(), measure, {}, {}, {.maximumDepth = measured}).foldersTooDeep, 1U);
     EXPECT_EQ(visited, measured);
-    EXPECT_LT(deepest - before, std::int64_t{32} << 20) << "bytes taken at the deepest level";
+    EXPECT_LT(deepest - before, std::int64_t{32} << 20) << "bytes held at the deepest level";
   }
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &descriptors), 0);
 }
 
 TEST(WalkFolderTree, AFolderAtTheLastLevelIsVisitedButNotEntered) {

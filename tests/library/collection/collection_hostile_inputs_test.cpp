@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "collection_fixture.hpp"
+#include "support/nested_folders.hpp"
 #include "support/unprivileged_child.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
@@ -79,6 +80,26 @@ TEST_F(HostileInputsTest, AFileNameThatIsNotUtf8GivesOneChatThatTheNextRunFindsU
 
 // Each NUL of a text export is stored as six characters: a 44 MiB export, within the 64 MiB that
 // the source accepts, would make a transcript larger than the store reads back.
+// A note's row names its file, so a notes folder whose path is not UTF-8 is refused before any
+// chat of its source is stored; the other sources go on and the status file is written.
+TEST_F(HostileInputsTest, ANotesFolderWhosePathIsNotUtf8StopsOnlyItsSource) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  const fs::path otherInput = home / "other";
+  writeFixtureFile(otherInput / "S2.jsonl", sessionFile("S2", 2));
+  AgentTranscriptSource odd = source();
+  odd.destinationPath = (home / "notes-\xff").string();
+  AgentTranscriptSource plain = source();
+  plain.inputPath = otherInput.string();
+  fs::create_directory(home / "notes-\xff");
+
+  const AgentCollectionReport report = collect({odd, plain});
+  EXPECT_EQ(report.errors,
+            std::vector<std::string>{"Claude Code: choose a destination folder whose path is UTF-8 text."});
+  EXPECT_EQ(report.imported, 1);
+  EXPECT_EQ(entriesIn(home / "notes-\xff"), 0U);
+  EXPECT_EQ(AgentCollectionHistory::load(store).sources.size(), 2U);
+}
+
 TEST_F(HostileInputsTest, AHistoryTooLargeToStoreFailsAloneAndLeavesNothingBehind) {
   writeFixtureFile(input / "huge.txt", std::string(std::size_t{44} << 20, '\0'));
   writeFixtureFile(input / "small.txt", "User: hello\n");
@@ -97,6 +118,18 @@ TEST_F(HostileInputsTest, AHistoryTooLargeToStoreFailsAloneAndLeavesNothingBehin
   std::size_t chatFolders = 0;
   for (const auto& entry : fs::directory_iterator(store / "agent-imports")) chatFolders += entry.is_directory() ? 1 : 0;
   EXPECT_EQ(chatFolders, 1U);
+}
+
+TEST_F(HostileInputsTest, NineteenThousandNestedFoldersBesideASessionAreCutAndTheSessionCollected) {
+  constexpr std::size_t depth = 19'000;
+  const testing::RaisedDescriptorLimit descriptors(depth + 200);
+  if (!descriptors.isRaised()) GTEST_SKIP() << "the descriptor limit is too low";
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  fs::create_directory(input / "deep");
+  const testing::NestedFolders chain(input / "deep", depth);
+  ASSERT_TRUE(chain.isWhole());
+  EXPECT_EQ(collect(),
+            (AgentCollectionReport{.imported = 1, .unchanged = 0, .exported = 1, .skipped = 0, .errors = {}}));
 }
 
 TEST_F(HostileInputsTest, AnUnreadableSubfolderIsPassedOverAndOnlyAnUnreadableInputStopsTheSource) {

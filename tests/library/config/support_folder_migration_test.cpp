@@ -55,9 +55,8 @@ TEST_F(SupportFolderMigrationTest, AFormerFolderThatCannotBeLookedAtIsReportedAn
     outcome = migrate();
   }
   EXPECT_FALSE(outcome.moved);
-  ASSERT_TRUE(outcome.warning.has_value());
-  EXPECT_TRUE(outcome.warning->starts_with("Could not move the support folder to " + product.string() + ": "))
-      << *outcome.warning;
+  const std::string warning = outcome.warning.value_or("");
+  EXPECT_TRUE(warning.starts_with("Could not move the support folder to " + product.string() + ": ")) << warning;
   EXPECT_EQ(readFixtureFile(legacy / "config.json"), "{}");
 }
 

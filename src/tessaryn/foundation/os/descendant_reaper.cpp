@@ -105,10 +105,16 @@ DescendantReaper::DescendantReaper() : wasSubreaper_(isSubreaper()) {
 DescendantReaper::~DescendantReaper() {
   try {
     endDescendants();
-    if (!wasSubreaper_) setSubreaper(false);
-  } catch (...) {
-    // A destructor cannot report; what could not be found has been handed to the system.
+  } catch (const std::exception&) {
+    // A destructor cannot report: what could not be found passes to the system once the flag goes.
+    restoreFlag();
+    return;
   }
+  restoreFlag();
+}
+
+void DescendantReaper::restoreFlag() const noexcept {
+  if (!wasSubreaper_) ::prctl(PR_SET_CHILD_SUBREAPER, 0UL);
 }
 
 void DescendantReaper::endDescendants() const {

@@ -31,6 +31,8 @@ class DescendantReaper {
   void endDescendants() const;
 
  private:
+  void restoreFlag() const noexcept;
+
   std::set<pid_t> earlierChildren_;
   bool wasSubreaper_ = false;
 };
