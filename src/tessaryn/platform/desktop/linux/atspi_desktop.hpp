@@ -108,6 +108,9 @@ class AtspiDesktop final : public Desktop {
   std::optional<std::array<std::int32_t, 4>> rangeExtents(const Element& container, int start, int end,
                                                           Deadline deadline);
   struct VisibleRangeProbe;
+  /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
+  /// page's static text, as opposed to a text area that scrolls inside its frame.
+  bool cannotScroll(const Element& element) const;
   void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
                   std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);

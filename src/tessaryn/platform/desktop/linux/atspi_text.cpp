@@ -122,6 +122,7 @@ struct AtspiDesktop::VisibleRangeProbe {
   int last = 0;
   bool cornersNeeded = false;
   bool mayEndInEllipsis = false;
+  std::optional<std::string> wholeText;  // Read with the place, for a text seen whole.
   bool failed = false;
   int top = 0;     // The first visible code point, as the corners found it.
   int bottom = 0;  // The last visible code point, as the corners found it.
@@ -134,6 +135,12 @@ struct AtspiDesktop::VisibleRangeProbe {
   std::size_t text = bus::CallBatch::noCall;
 };
 
+bool AtspiDesktop::cannotScroll(const Element& element) const {
+  if (element.isTextRun()) return true;
+  const auto role = rememberedRole(element);
+  return role && (isTextLeaf(*role) || *role == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL));
+}
+
 // The place of each text and its length, in one batch. A text area or a terminal scrolls its text
 // inside a frame that stays in place, so only a text that cannot scroll (a run of text, a label,
 // a page's static text) shows all of its text by lying inside the area; every other text is read
@@ -142,6 +149,7 @@ void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const
                               std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   bus::CallBatch place(*accessibilityBus());
   std::vector<std::pair<std::size_t, std::size_t>> calls;
+  std::vector<std::size_t> textCalls(elements.size(), bus::CallBatch::noCall);
   calls.reserve(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& target = probes[index].target;
@@ -149,6 +157,8 @@ void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const
                                ? callRangeExtents(place, target.container, target.start, target.end)
                                : callExtents(place, target.container);
     calls.emplace_back(frameCall, callProperty(place, target.container, textInterface, "CharacterCount"));
+    // A text that cannot scroll is most often seen whole, so its text comes with its place.
+    if (cannotScroll(elements[index])) textCalls[index] = callText(place, target.container, target.start, target.end);
   }
   place.wait(limit);
   for (std::size_t index = 0; index < elements.size(); ++index) {
@@ -171,13 +181,10 @@ void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const
     probe.visible = *visible;
     probe.first = probe.target.start;
     probe.last = end;
-    constexpr std::uint32_t unknownRole = ATSPI_ROLE_INVALID;
-    const std::uint32_t role =
-        elements[index].isTextRun() ? unknownRole : rememberedRole(elements[index]).value_or(unknownRole);
-    const bool isLabel = role == ATSPI_ROLE_LABEL;
-    const bool cannotScroll = elements[index].isTextRun() || isTextLeaf(role) || isLabel;
-    probe.cornersNeeded = !cannotScroll || !areas[index].contains(*frame);
+    const bool isLabel = rememberedRole(elements[index]) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
+    probe.cornersNeeded = !cannotScroll(elements[index]) || !areas[index].contains(*frame);
     probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
+    if (!probe.cornersNeeded) probe.wholeText = place.reply(textCalls[index]).readString();
   }
 }
 
@@ -384,13 +391,14 @@ std::vector<std::optional<TextRange>> AtspiDesktop::visibleCharacterRanges(std::
   // The texts up to their last visible code point, to count the range in UTF-16 units.
   bus::CallBatch texts(*bus);
   for (auto& probe : probes) {
-    if (!probe.failed) probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
+    const bool known = probe.wholeText.has_value();
+    if (!probe.failed && !known) probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
   }
   texts.wait(limit);
   for (std::size_t index = 0; index < probes.size(); ++index) {
     const auto& probe = probes[index];
     if (probe.failed) continue;
-    const auto read = texts.reply(probe.text).readString();
+    const auto read = probe.text == bus::CallBatch::noCall ? probe.wholeText : texts.reply(probe.text).readString();
     if (!read) continue;
     const BusText text(*read, isGecko(probe.target.container.busName, limit));
     const auto location = text.utf16At(probe.first - probe.target.start);
