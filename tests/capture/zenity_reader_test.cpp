@@ -1,6 +1,6 @@
 // The reader against real GTK applications: zenity's text window, its password dialog, a form and a
-// long list, a zenity that stops answering or quits while its window is read, and a label cut off
-// by an ellipsis.
+// long list, a zenity that stops answering or quits while its window is read, a label cut off by
+// an ellipsis, and a GTK 4 application.
 
 #include <gtest/gtest.h>
 
@@ -260,6 +260,22 @@ TEST(GtkEllipsis, LeavesOutThePartOfALabelThatIsCutOff) {
   EXPECT_NE(observation.text.find("The start of"), std::string::npos) << observation.text;
   EXPECT_EQ(observation.text.find("cut off"), std::string::npos) << observation.text;
   EXPECT_EQ(observation.visibleRangeUnavailable, false);
+}
+
+TEST(Gtk4, SaysThatWhatShowsCouldNotBeVerified) {
+  TemporaryFolder folder("gtk4");
+  LaunchedApplication application({"gtk4-widget-factory"}, folder / "factory.log");
+  desktop::AtspiDesktop desktop;
+  ASSERT_TRUE(waitForTitle(desktop, application.pid(), "GTK Widget Factory")) << "the window did not come to the front";
+  const auto front = present(desktop.frontApplication());
+  ActivityPreferences preferences;
+  preferences.allowedAppIDs = {present(front.bundleIdentifier)};
+  const auto result = ActivityTextReader::read(desktop, front, preferences);
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.windowTitle, "GTK Widget Factory");
+  EXPECT_EQ(observation.captureLimited, true) << caseName(result.reason);
+  EXPECT_EQ(
+      std::ranges::count(present(observation.captureDiagnostics).reasons, ActivityCaptureGap::unverifiedVisibility), 1);
 }
 
 // A read of the notes during which the application is made to stop or to quit, on the first page
