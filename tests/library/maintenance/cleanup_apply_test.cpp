@@ -241,20 +241,23 @@ TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
   const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
   ASSERT_EQ(plan.files, 2);
   const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
+  const fs::path inTheTrash = library.home / "second-item-in-the-trash";
 
   const pid_t child = ::fork();
   if (child == 0) {
     int moved = 0;
     const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
       // The second item waits in mid-move until it is killed.
-      if (++moved == 2) ::pause();
+      if (++moved == 2) {
+        testing::writeFixtureFile(inTheTrash, "");
+        ::pause();
+      }
       return inner(item);
     };
     applyCleanup(plan, library.config, trash, library.context);
     ::_exit(0);
   }
-  // The second item is under way once its "started" line is there.
-  for (int wait = 0; wait < 2000 && std::ranges::count(readFixtureFileIfAny(journal), '\n') < 4; ++wait) ::usleep(5000);
+  for (int wait = 0; wait < 2000 && !fs::exists(inTheTrash); ++wait) ::usleep(5000);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
