@@ -100,6 +100,7 @@ struct KilledLibrary : CleanupFixture {
   }
 
   void setExports(bool on) {
+    if (!config.agentTranscripts) throw std::logic_error("The library collects no chats.");
     for (auto& source : config.agentTranscripts->sources)
       source.storage = on ? std::nullopt : std::optional(TranscriptStorageMode::tessarynOnly);
     config.meetingStorage = TranscriptStorageMode::tessarynOnly;
@@ -120,7 +121,10 @@ struct KilledLibrary : CleanupFixture {
       if (name == "mine.md") continue;
       const std::string note = readFixtureFile(notes / name);
       const auto id = FolderDestination::frontMatterTranscriptID(note);
-      ASSERT_TRUE(id) << round << " " << name;
+      if (!id) {
+        ADD_FAILURE() << round << ": " << name << " names no transcript";
+        continue;
+      }
       EXPECT_TRUE(AgentNoteFiles::equalsSomeSnapshot(this->store / "agent-imports" / *id, note)) << round << name;
     }
     EXPECT_EQ(readFixtureFile(notes / "mine.md"), "---\ntitle: my own note\n---\nNot a copy.\n") << round;
