@@ -52,11 +52,15 @@ bool putBack(const LeftOverItem& left) {
   }
 }
 
+// The staging folder goes too once it is empty: the run may have been killed before the item moved
+// into it, or after the Trash took it.
 void putBackLeftOverItem(const fs::path& record) {
   const auto left = leftOverItemIn(record);
-  struct stat status{};
-  if (left && ::lstat(left->stagedAs.c_str(), &status) == 0 && putBack(*left))
-    ::rmdir(left->stagedAs.parent_path().c_str());
+  if (left) {
+    struct stat status{};
+    const bool staged = ::lstat(left->stagedAs.c_str(), &status) == 0;
+    if (!staged || putBack(*left)) ::rmdir(left->stagedAs.parent_path().c_str());
+  }
   ::unlink(record.c_str());
 }
 
