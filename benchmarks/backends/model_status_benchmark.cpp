@@ -17,7 +17,9 @@ namespace tessaryn::testing {
 namespace {
 
 constexpr int runs = 60;
-constexpr double targetMilliseconds = 20;
+constexpr double withoutModelTargetMilliseconds = 20;
+// The probe is one loopback request, which must not bring an HTTP library's dependencies along.
+constexpr double servedModelTargetMilliseconds = 8;
 
 std::filesystem::path benchmarksFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
@@ -39,7 +41,7 @@ double median(std::vector<double> values) {
 
 // The median extra time of "model-status" over the empty program, run in turns so that a busy
 // moment of the machine falls on both.
-void measureModelStatus(benchmark::State& state, const ProcessEnvironment& environment) {
+void measureModelStatus(benchmark::State& state, const ProcessEnvironment& environment, double targetMilliseconds) {
   const auto recorder = benchmarksFolder().parent_path() / "bin" / "tessaryn-activity-recorder";
   const auto empty = benchmarksFolder() / "tessaryn-empty-program";
   double extra = 0;
@@ -61,17 +63,19 @@ void measureModelStatus(benchmark::State& state, const ProcessEnvironment& envir
 
 // No model is named: the answer needs no server at all.
 void modelStatusWithoutModelMilliseconds(benchmark::State& state) {
-  measureModelStatus(state, {{"PATH", "/usr/bin:/bin"}, {"HOME", "/nonexistent"}});
+  measureModelStatus(state, {{"PATH", "/usr/bin:/bin"}, {"HOME", "/nonexistent"}}, withoutModelTargetMilliseconds);
 }
 BENCHMARK(modelStatusWithoutModelMilliseconds)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A model is named and a server on this computer lists it: one probe per run.
 void modelStatusWithServedModelMilliseconds(benchmark::State& state) {
   LoopbackHttpServer server({ScriptedResponse::json(R"({"models":[{"name":"served:latest"}]})")});
-  measureModelStatus(state, {{"PATH", "/usr/bin:/bin"},
-                             {"HOME", "/nonexistent"},
-                             {"TESSARYN_ON_DEVICE_MODEL", "served"},
-                             {"TESSARYN_ON_DEVICE_ENDPOINT", server.url("/")}});
+  measureModelStatus(state,
+                     {{"PATH", "/usr/bin:/bin"},
+                      {"HOME", "/nonexistent"},
+                      {"TESSARYN_ON_DEVICE_MODEL", "served"},
+                      {"TESSARYN_ON_DEVICE_ENDPOINT", server.url("/")}},
+                     servedModelTargetMilliseconds);
 }
 BENCHMARK(modelStatusWithServedModelMilliseconds)->Iterations(1)->Unit(benchmark::kMillisecond);
 

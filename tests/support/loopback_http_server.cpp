@@ -136,6 +136,13 @@ std::string headOf(const ScriptedResponse& response, bool withLength) {
   return head + "Connection: close\r\n\r\n";
 }
 
+void sendDripping(Connection& connection, std::string_view bytes, double intervalSeconds) {
+  const int interval = static_cast<int>(intervalSeconds * 1000);
+  for (const char byte : bytes) {
+    if (!connection.waitFor(0, interval) || !connection.send(std::string_view(&byte, 1))) return;
+  }
+}
+
 void deliver(Connection& connection, const ScriptedResponse& response) {
   using Delivery = ScriptedResponse::Delivery;
   switch (response.delivery) {
@@ -144,12 +151,16 @@ void deliver(Connection& connection, const ScriptedResponse& response) {
       return;
     case Delivery::drip: {
       if (!connection.send(headOf(response, true))) return;
-      const int interval = static_cast<int>(response.dripIntervalSeconds * 1000);
-      for (const char byte : response.body) {
-        if (!connection.waitFor(0, interval) || !connection.send(std::string_view(&byte, 1))) return;
-      }
+      sendDripping(connection, response.body, response.dripIntervalSeconds);
       return;
     }
+    case Delivery::raw:
+      if (response.dripIntervalSeconds > 0) {
+        sendDripping(connection, response.body, response.dripIntervalSeconds);
+      } else {
+        connection.send(response.body);
+      }
+      return;
     case Delivery::silence:
       connection.waitForClose();
       return;
@@ -197,6 +208,14 @@ ScriptedResponse ScriptedResponse::silence() {
 ScriptedResponse ScriptedResponse::flood() {
   ScriptedResponse response;
   response.delivery = Delivery::flood;
+  return response;
+}
+
+ScriptedResponse ScriptedResponse::raw(std::string bytes, double dripIntervalSeconds) {
+  ScriptedResponse response;
+  response.body = std::move(bytes);
+  response.delivery = Delivery::raw;
+  response.dripIntervalSeconds = dripIntervalSeconds;
   return response;
 }
 

@@ -19,6 +19,7 @@ struct ScriptedResponse {
     drip,     ///< Status and headers, then the body one byte per `dripIntervalSeconds`.
     silence,  ///< The request is read and nothing is ever answered.
     flood,    ///< Status and headers without a length, then bytes without end.
+    raw,      ///< `body` is the whole answer, status line and headers included, sent as it stands.
   };
 
   int status = 200;
@@ -32,6 +33,8 @@ struct ScriptedResponse {
   static ScriptedResponse drip(std::string body, double intervalSeconds);
   static ScriptedResponse silence();
   static ScriptedResponse flood();
+  /// `bytes` as the whole answer, at once or, with an interval, one byte at a time.
+  static ScriptedResponse raw(std::string bytes, double dripIntervalSeconds = 0);
 };
 
 /// A request as the server read it. Header names are in lower case.

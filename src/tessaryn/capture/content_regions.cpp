@@ -2,29 +2,23 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
 #include "tessaryn/capture/document_locations.hpp"
 #include "tessaryn/capture/text_reader_state.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 
 namespace tessaryn::ActivityTextReader {
 namespace {
 
 constexpr auto candidateContainerRoles =
-    std::to_array<std::string_view>({"AXWebArea", "AXScrollArea", "AXGroup", "AXDocument"});
-constexpr auto fullWidthCandidateRoles = std::to_array<std::string_view>({"AXWebArea", "AXDocument"});
-constexpr std::string_view mainLandmark = "AXLandmarkMain";
+    std::to_array({ActivityRole::webArea, ActivityRole::scrollArea, ActivityRole::group, ActivityRole::document});
+constexpr auto fullWidthCandidateRoles = std::to_array({ActivityRole::webArea, ActivityRole::document});
 
 // Shares of the window frame that a candidate must span.
 constexpr double candidateMinimumWidth = 0.42;
 constexpr double candidateMinimumHeight = 0.3;
 constexpr double fullWidth = 0.94;
-
-template <std::size_t N>
-bool isOneOf(std::string_view word, const std::array<std::string_view, N>& table) {
-  return std::find(table.begin(), table.end(), word) != table.end();
-}
 
 ActivityTextBounds fractionOfWindow(const desktop::Rect& part, const desktop::Rect& window) {
   return {.x = (part.x - window.x) / window.width,
@@ -39,7 +33,7 @@ bool isCandidate(const ActivityTextNodeInfo& info, const desktop::Rect& frame, c
   if (frame.width < candidateMinimumWidth * window.width || frame.height < candidateMinimumHeight * window.height) {
     return false;
   }
-  return frame.width <= fullWidth * window.width || info.subrole == mainLandmark ||
+  return frame.width <= fullWidth * window.width || info.subrole == ActivitySubrole::landmarkMain ||
          isOneOf(info.role, fullWidthCandidateRoles);
 }
 

@@ -241,15 +241,15 @@ TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
   const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
   ASSERT_EQ(plan.files, 2);
   const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
-  const fs::path inTheTrash = library.home / "second-item-in-the-trash";
+  const fs::path waiting = library.home / "second-item-waits";
 
   const pid_t child = ::fork();
   if (child == 0) {
     int moved = 0;
     const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
-      // The second item waits in mid-move until it is killed.
+      // The second item waits in mid-move, already staged, until it is killed.
       if (++moved == 2) {
-        testing::writeFixtureFile(inTheTrash, "");
+        testing::writeFixtureFile(waiting, "");
         ::pause();
       }
       return inner(item);
@@ -257,7 +257,7 @@ TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
     applyCleanup(plan, library.config, trash, library.context);
     ::_exit(0);
   }
-  for (int wait = 0; wait < 2000 && !fs::exists(inTheTrash); ++wait) ::usleep(5000);
+  for (int wait = 0; wait < 2000 && !fs::exists(waiting); ++wait) ::usleep(5000);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -316,6 +316,13 @@ TEST(CleanupApply, AutomaticRunsTrimAtMostTheirLimitAndNothingWhenOff) {
   EXPECT_EQ(removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context),
             TranscriptCleanupResult{});
   library.config.automaticOlderOriginalCleanup.reset();
+  {
+    // A history that cannot be looked for is no sign that there is nothing to trim.
+    testing::FailingDisk disk(library.store);
+    disk.makeUnreadable(library.store / "agent-imports/manifest.json", EIO);
+    EXPECT_THROW(removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context),
+                 fs::filesystem_error);
+  }
   const auto result = removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context);
   EXPECT_EQ(result.completed, 2);
   EXPECT_EQ(removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context).completed, 0);

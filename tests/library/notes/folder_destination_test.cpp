@@ -266,6 +266,19 @@ TEST(FolderDestination, AReviewedExportWritesOnlyTheApprovedNote) {
   EXPECT_EQ(inodeOf(temporary / "Notes/A.MD"), inode);
 }
 
+TEST(FolderDestination, ARefusedReviewedExportCreatesNoFolder) {
+  const TemporaryFolder temporary;
+  const auto transcript = meeting(firstID, "T");
+  const std::string note = "transcript_id: " + std::string(firstID) + "\nT\n";
+  const FolderDestination::ReviewedExport refused[] = {approval("notes/a.md", note), approval("a.txt", note),
+                                                       approval("a.md", "something else\n")};
+  for (const auto& approved : refused) {
+    auto destination = destinationFor(temporary / "Missing/Notes", "{{title}}.md", std::string(idBody), approved);
+    EXPECT_NE(exportErrorOf(destination, transcript), "(no error)") << approved.filename;
+    EXPECT_FALSE(std::filesystem::exists(temporary / "Missing")) << approved.filename;
+  }
+}
+
 TEST(FolderDestination, AReviewedExportRefusesWhenTheFileChanged) {
   const TemporaryFolder temporary;
   const auto folder = temporary / "Notes";

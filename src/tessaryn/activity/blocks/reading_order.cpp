@@ -6,6 +6,7 @@
 
 #include "tessaryn/activity/blocks/text_block.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/foundation/text/regex.hpp"
@@ -57,11 +58,6 @@ bool containsCode(std::string_view text) { return text.find_first_of("{}=|") != 
 bool isListItem(std::string_view text) {
   static const Regex listItem(R"(^(?:[•*]|[0-9]+[.)])\s)");
   return listItem.matches(text);
-}
-
-template <std::size_t count>
-bool isOneOf(std::string_view text, const std::array<std::string_view, count>& table) {
-  return std::find(table.begin(), table.end(), text) != table.end();
 }
 
 bool sharesPlaceAndDocument(const ActivityTextBlock& upper, const ActivityTextBlock& lower) {

@@ -7,6 +7,7 @@
 #include "tessaryn/activity/diary/memory_support.hpp"
 #include "tessaryn/activity/diary/model_text_rule.hpp"
 #include "tessaryn/activity/records/processing_failure.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 
 namespace tessaryn::ActivityNarrativeSynthesis {
 namespace {
@@ -21,11 +22,6 @@ constexpr auto outcomeWords =
                                      "opened", "created", "started"});
 
 [[noreturn]] void refuse() { throw ActivityProcessingFailure(ActivityProcessingFailure::Code::invalidResponse); }
-
-template <std::size_t N>
-bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
-  return std::find(words.begin(), words.end(), word) != words.end();
-}
 
 bool allDistinct(const std::vector<std::string>& ids) {
   std::unordered_set<std::string_view> seen;

@@ -6,6 +6,7 @@
 #include "tessaryn/activity/evidence/document_attribution.hpp"
 #include "tessaryn/activity/evidence/semantic_selection.hpp"
 #include "tessaryn/activity/text/display_text.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/regex.hpp"
 #include "tessaryn/foundation/text/text_error.hpp"
@@ -35,11 +36,6 @@ constexpr auto lineVocabulary = std::to_array<std::string_view>({
 });
 
 constexpr auto connectors = std::to_array<std::string_view>({"and", "plus", "the", "with"});
-
-template <std::size_t count>
-bool isOneOf(std::string_view word, const std::array<std::string_view, count>& table) {
-  return std::find(table.begin(), table.end(), word) != table.end();
-}
 
 bool isNumeral(std::string_view word) {
   if (word.empty()) return false;

@@ -6,7 +6,9 @@
 
 #include "tessaryn/activity/evidence/content_deduplication.hpp"
 #include "tessaryn/activity/evidence/excerpt_selection.hpp"
+#include "tessaryn/activity/text/attribution.hpp"
 #include "tessaryn/activity/text/relevance.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/foundation/text/regex.hpp"
@@ -49,14 +51,6 @@ constexpr auto checkSubjects = std::to_array<std::string_view>({"tests", "build"
 
 constexpr std::u32string_view operatorCharacters = U"<>=+*/%|&\u2264\u2265\u2260";
 
-constexpr auto attributionPrefixes =
-    std::to_array<std::string_view>({"captured statement: ", "the document states that "});
-
-template <std::size_t count>
-bool isOneOf(std::string_view word, const std::array<std::string_view, count>& table) {
-  return std::find(table.begin(), table.end(), word) != table.end();
-}
-
 // --- Term patterns ---
 
 using TermTable = std::map<TermPattern, Regex>;
@@ -96,11 +90,6 @@ bool isAllNumbers(std::string_view piece) {
     if (!isNumber(c)) return false;
   }
   return !piece.empty();
-}
-
-std::string withoutPrefix(std::string text, std::string_view prefix) {
-  if (text.starts_with(prefix)) text.erase(0, prefix.size());
-  return text;
 }
 
 // --- Statement rank ---
@@ -227,8 +216,7 @@ std::string normalizedStatement(std::string_view text) {
   static const Regex typographicApostrophe("’");
   std::string normalized = typographicApostrophe.replaceAll(lowercased(text), "'");
   normalized = pre.replaceAll(post.replaceAll(normalized, "after "), "before ");
-  for (const std::string_view prefix : attributionPrefixes) normalized = withoutPrefix(std::move(normalized), prefix);
-  return normalized;
+  return std::string(ActivityAttribution::withoutLowercasedPrefixes(normalized));
 }
 
 std::set<std::string> terms(std::string_view text, TermPattern pattern) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tessaryn/activity/evidence/semantic_selection.hpp"
+#include "tessaryn/activity/text/attribution.hpp"
 #include "tessaryn/activity/text/statement_checks.hpp"
 #include "tessaryn/activity/text/useful_statement.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
@@ -12,13 +13,6 @@
 
 namespace tessaryn::ActivityStory {
 namespace {
-
-constexpr auto attributionPrefixes = std::to_array<std::string_view>({
-    "Captured statement: ",
-    "The document states that ",
-    "Visible request (author unverified): ",
-    "Visible question (author unverified): ",
-});
 
 struct FacetRule {
   std::string_view facet;
@@ -52,11 +46,8 @@ const std::vector<Regex>& facetPatterns() {
 }  // namespace
 
 std::string_view statementText(std::string_view text) {
-  const std::string_view statement = trimmed(text);
-  for (const std::string_view prefix : attributionPrefixes) {
-    if (statement.starts_with(prefix)) return statement.substr(prefix.size());
-  }
-  return statement;
+  // A story line also drops the label of a request or a question seen on screen, one prefix at most.
+  return ActivityAttribution::withoutFirstOf(trimmed(text), ActivityAttribution::labelPrefixes);
 }
 
 bool isStoryStatement(std::string_view text) {

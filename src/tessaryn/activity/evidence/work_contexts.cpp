@@ -8,6 +8,7 @@
 
 #include "tessaryn/activity/evidence/document_attribution.hpp"
 #include "tessaryn/activity/text/useful_statement.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/foundation/text/unicode_properties.hpp"
@@ -30,11 +31,6 @@ constexpr auto questionPrefixes = std::to_array<std::string_view>(
     {"what ", "why ", "how ", "when ", "where ", "which ", "should ", "would ", "does ", "is ", "are ", "for the "});
 // Signs of a code block, a cut-off text or prompt scaffolding.
 constexpr auto scaffolding = std::to_array<std::string_view>({"```", "…", "<system", "<instructions"});
-
-template <std::size_t count>
-bool isOneOf(std::string_view word, const std::array<std::string_view, count>& table) {
-  return std::find(table.begin(), table.end(), word) != table.end();
-}
 
 template <std::size_t count>
 bool startsWithOneOf(std::string_view text, const std::array<std::string_view, count>& prefixes) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tessaryn/activity/text/display_text.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/regex.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
@@ -37,11 +38,6 @@ constexpr auto outcomeVerbs = std::to_array<std::string_view>({
 constexpr std::string_view peoplePrefix = "People ";
 constexpr std::string_view audioNote = " - Audio playing";
 constexpr std::size_t mostLabelWords = 3;
-
-template <std::size_t count>
-bool isOneOf(std::string_view word, const std::array<std::string_view, count>& table) {
-  return std::find(table.begin(), table.end(), word) != table.end();
-}
 
 std::optional<std::string> activationCategory(const std::string& t) {
   static const Regex keepTags(R"(^keep [0-9]+ tags?$)");

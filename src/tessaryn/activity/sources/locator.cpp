@@ -3,6 +3,7 @@
 #include <set>
 
 #include "tessaryn/activity/sources/source_reference.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/foundation/text/unicode_properties.hpp"
@@ -52,11 +53,6 @@ constexpr std::string_view artifactFrameHostSuffix = ".artifacts.claudeuserconte
 constexpr std::size_t artifactFrameHostLabels = 4;
 constexpr std::string_view assistantInterfacePathPrefix = "/epitaxy/local_";
 constexpr std::string_view artifactLocatorPrefix = "claude-artifact:";
-
-template <std::size_t count>
-bool isOneOf(std::string_view text, const std::array<std::string_view, count>& table) {
-  return std::find(table.begin(), table.end(), text) != table.end();
-}
 
 template <std::size_t count>
 bool containsAny(std::string_view text, const std::array<std::string_view, count>& parts) {

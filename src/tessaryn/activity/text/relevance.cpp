@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tessaryn/activity/text/attribution.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/regex.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
@@ -73,10 +74,6 @@ const std::vector<CompiledFamily>& compiledFamilies() {
   return compiled;
 }
 
-std::string_view withoutPrefix(std::string_view text, std::string_view prefix) {
-  return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
-}
-
 bool isRejected(std::string_view text) {
   for (const Regex& rejection : rejections()) {
     if (rejection.matches(text)) return true;
@@ -94,8 +91,7 @@ std::int64_t base(std::string_view text) {
 std::int64_t score(std::string_view text) {
   const std::string lowered = lowercased(text);
   std::string_view normalized = trimmed(std::string_view(lowered));
-  normalized = withoutPrefix(normalized, "captured statement: ");
-  normalized = withoutPrefix(normalized, "the document states that ");
+  normalized = ActivityAttribution::withoutLowercasedPrefixes(normalized);
   if (isRejected(normalized)) return 0;
 
   std::int64_t total = base(normalized);

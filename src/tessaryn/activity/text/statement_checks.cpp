@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tessaryn/activity/text/attribution.hpp"
+#include "tessaryn/foundation/core/one_of.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/foundation/text/regex.hpp"
@@ -16,22 +18,11 @@
 namespace tessaryn::ActivityFactualChecks {
 namespace {
 
-template <std::size_t count>
-bool isOneOf(std::string_view word, const std::array<std::string_view, count>& table) {
-  return std::find(table.begin(), table.end(), word) != table.end();
-}
-
 // --- Shared shaping ---
 
-constexpr auto attributionPrefixes =
-    std::to_array<std::string_view>({"Captured statement: ", "The document states that "});
-
+// A statement is judged without the one attribution the recorder writes in front of it.
 std::string_view withoutAttribution(std::string_view text) {
-  const std::string_view statement = trimmed(text);
-  for (const std::string_view prefix : attributionPrefixes) {
-    if (statement.starts_with(prefix)) return trimmed(statement.substr(prefix.size()));
-  }
-  return statement;
+  return trimmed(ActivityAttribution::withoutFirstOf(trimmed(text), ActivityAttribution::statementPrefixes));
 }
 
 bool hasLineBreak(std::string_view text) {

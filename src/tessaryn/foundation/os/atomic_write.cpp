@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
@@ -70,12 +71,12 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
   if (!path.has_filename()) throwFileError("write", path, EISDIR);
   const auto temporary = temporaryPathFor(path);
   FileDescriptor file = createTemporary(temporary, options);
-  try {
+  {
+    const OnFailure removeTemporary([&] {
+      file.reset();
+      ::unlink(temporary.c_str());
+    });
     fillAndReplace(file, temporary, path, bytes, options.sync);
-  } catch (...) {
-    file.reset();
-    ::unlink(temporary.c_str());
-    throw;
   }
   if (options.sync) syncFolder(folderOf(path));
 }

@@ -28,8 +28,9 @@ std::filesystem::path revisionSource(const AgentArchiveEntry& row, const std::fi
 bool isNotePresent(const AgentArchiveEntry& row, const std::filesystem::path& destination) {
   if (!row.exportedLocation || row.exportedLocation->empty()) return false;
   const std::filesystem::path note(*row.exportedLocation);
+  // A note that cannot be looked at is no missing note: its error is the chat's.
+  if (!std::filesystem::exists(note)) return false;
   std::error_code error;
-  if (!std::filesystem::exists(note, error)) return false;
   const std::filesystem::path folder = std::filesystem::weakly_canonical(note.parent_path(), error);
   return !error && folder == destination;
 }

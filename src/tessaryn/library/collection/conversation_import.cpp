@@ -5,6 +5,7 @@
 
 #include <system_error>
 
+#include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
@@ -28,10 +29,9 @@ struct Revision {
   Date importedAt;
 };
 
-bool fileExists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
-}
+// What cannot be looked at may be an edited note or transcript: its error is the chat's, never a
+// sign that nothing is there.
+bool fileExists(const std::filesystem::path& path) { return std::filesystem::exists(path); }
 
 bool matchesStoredOriginal(const CollectionRun& run, const AgentArchiveEntry& row, std::string_view original) {
   return RawSourceArchive::storedCopyMatches(AgentNoteFiles::revisionSource(row, run.chatFolder(row.transcriptID)),
@@ -43,13 +43,13 @@ bool matchesStoredOriginal(const CollectionRun& run, const AgentArchiveEntry& ro
 // its file.
 ChatIdentity identify(const CollectionRun& run, std::string_view provider, const InputFile& file,
                       const AgentConversation& conversation) {
-  const std::string qualified = conversation.externalID + std::string(sourceFileMarker) + file.path.string();
+  const std::string qualified = conversation.externalID + std::string(sourceFileMarker) + file.text;
   ChatIdentity identity{conversation.externalID, std::nullopt};
   if (run.manifest.find(provider, qualified)) identity.key = qualified;
   identity.row = run.manifest.find(provider, identity.key);
   if (!identity.row) return identity;
   const AgentArchiveEntry& row = run.manifest[*identity.row];
-  if (!row.inputPath || *row.inputPath == file.path.string()) return identity;
+  if (!row.inputPath || *row.inputPath == file.text) return identity;
   if (matchesStoredOriginal(run, row, conversation.original.view())) return identity;
   identity.key = qualified;
   identity.row = run.manifest.find(provider, qualified);
@@ -162,7 +162,7 @@ AgentArchiveEntry rowOf(std::string_view provider, const std::string& key, const
   row.transcriptID = transcript.id;
   row.revisionID = revision.id;
   row.importedAt = revision.importedAt;
-  row.inputPath = file.path.string();
+  row.inputPath = file.text;
   if (file.stampsRows) {
     row.inputBytes = file.size;
     row.inputModifiedMilliseconds = file.modifiedMilliseconds;
@@ -172,6 +172,14 @@ AgentArchiveEntry rowOf(std::string_view provider, const std::string& key, const
     row.hierarchy = retained->hierarchy;
   }
   return row;
+}
+
+// A chat whose transcript or row cannot be stored (a text that is not UTF-8, a transcript larger
+// than the store reads back) fails before anything of it is written: an original or transcript
+// without its row would be stored again, under a new chat, by every later run.
+void requireStorable(const Transcript& transcript, const AgentArchiveEntry& row) {
+  JSONFileStore::storedForm(transcript);
+  TessarynJSON::encode(row);
 }
 
 // The chat's row replaces the one it was found by, or is appended; the manifest is written at once.
@@ -213,6 +221,8 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
   Transcript transcript = transcriptOf(conversation, transcriptID, provider, identity.key, revision,
                                        stored ? std::optional(stored->createdAt) : std::nullopt, retained);
   if (existing && source.exportsNotes) requireUneditedNote(run, source, *existing, transcript);
+  AgentArchiveEntry row = rowOf(provider, identity.key, transcript, revision, file, retained);
+  requireStorable(transcript, row);
 
   createChatFolder(chatFolder);
   if (!sameOriginal) storeOriginal(source, file, conversation, original);
@@ -221,8 +231,7 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
   }
 
-  const std::size_t position =
-      recordRow(run, identity, rowOf(provider, identity.key, transcript, revision, file, retained));
+  const std::size_t position = recordRow(run, identity, std::move(row));
 
   if (source.exportsNotes) return exportNote(run, source, std::move(transcript), position, sameOriginal);
   if (!sameOriginal) ++run.report.imported;

@@ -154,6 +154,8 @@ ExportRecord FolderDestination::exportTranscript(const Transcript& transcript, s
   const Note note = noteFor(transcript);
   if (!reviewed_) requirePlainFileName(note.filename);
   try {
+    // A refused approval must not leave a folder tree where the user pointed.
+    if (reviewed_) requireApproved(*reviewed_, note);
     const auto folder = folderURL();
     std::filesystem::create_directories(folder);
     const FolderLock lock(folder, FolderLock::Mode::exclusive);
@@ -186,6 +188,7 @@ void FolderDestination::removeStaleTemporaryNotes(const std::filesystem::path& f
   removeTemporaryNotesWhileLocked(folder);
 }
 
+// A note that cannot be read names no transcript: it is never taken for ours, so never written over.
 std::optional<std::string> FolderDestination::transcriptID(const std::filesystem::path& file) {
   try {
     const FolderLock lock(folderOf(file), FolderLock::Mode::shared);
@@ -235,16 +238,18 @@ std::filesystem::path FolderDestination::exportInto(const std::filesystem::path&
   return target.file;
 }
 
-// The approved path, once the approval still holds: the name is a plain Markdown file name, the
-// bytes are the approved ones, and whatever is at the path is the regular file the user saw (or
-// already this note).
-FolderDestination::Target FolderDestination::reviewedTarget(const ReviewedExport& approved,
-                                                            const std::filesystem::path& folder, const Note& note,
-                                                            const Transcript& transcript) {
+// The approval holds while the name is a plain Markdown file name and the bytes are the approved ones.
+void FolderDestination::requireApproved(const ReviewedExport& approved, const Note& note) {
   if (!isPlainFileName(approved.filename) || !hasMarkdownExtension(approved.filename) ||
       !accepts(approved.content, note.bytes)) {
     throw TessarynError::configuration(std::string(approvalChanged));
   }
+}
+
+// The approved path, once whatever is at it is the regular file the user saw (or already this note).
+FolderDestination::Target FolderDestination::reviewedTarget(const ReviewedExport& approved,
+                                                            const std::filesystem::path& folder, const Note& note,
+                                                            const Transcript& transcript) {
   const auto file = folder / approved.filename;
   const auto status = linkStatus(file);
   if (!status) return {file};

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tessaryn/foundation/os/http_client.hpp"
+#include "tessaryn/foundation/https/http_client.hpp"
 
 namespace tessaryn {
 

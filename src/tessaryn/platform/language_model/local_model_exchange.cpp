@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "tessaryn/foundation/core/deadline.hpp"
-#include "tessaryn/foundation/os/http_client.hpp"
+#include "tessaryn/foundation/os/loopback_http_client.hpp"
 #include "tessaryn/foundation/text/url.hpp"
 
 namespace tessaryn {
@@ -18,10 +18,9 @@ HttpLimits httpLimitsOf(const LocalModelExchangeLimits& limits) {
 }
 
 LocalModelReply exchange(HttpRequest request, const LocalModelExchangeLimits& limits, const std::stop_token& stop) {
-  // The loopback route is what refuses other hosts, proxies and every scheme but HTTP.
-  request.route = HttpRoute::loopback;
+  // The loopback transport is what refuses other hosts, proxies and every scheme but HTTP.
   request.limits = httpLimitsOf(limits);
-  HttpResponse response = sendHttpRequest(request, Deadline::after(limits.totalSeconds), stop);
+  HttpResponse response = sendLoopbackHttpRequest(request, Deadline::after(limits.totalSeconds), stop);
   return LocalModelReply{response.status, std::move(response.body)};
 }
 

@@ -32,11 +32,7 @@ constexpr std::string_view changedFile = "A reviewed file changed. Review cleanu
 
 [[noreturn]] void refuse(std::string_view message) { throw TessarynError::configuration(std::string(message)); }
 
-bool isPresent(const fs::path& path) {
-  struct stat status{};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
+// A manifest that cannot be read is no longer the reviewed one, so the apply refuses.
 std::optional<std::string> manifestBytes(const fs::path& root) {
   try {
     return readRegularFile(root / "agent-imports/manifest.json", maximumManifestBytes + 1, LinkPolicy::refuse);
@@ -231,7 +227,7 @@ TranscriptCleanupResult removeOlderOriginalsAutomatically(const AppConfig& confi
                                                           const CleanupContext& context) {
   if (config.automaticOlderOriginalCleanup == false) return {};
   const fs::path root = canonicalCleanupRoot(config.storePath);
-  if (!isPresent(root / "agent-imports/manifest.json")) return {};
+  if (!entryIsPresent(root / "agent-imports/manifest.json")) return {};
   const auto plan = reviewCleanup(config, Kind::olderSourceRevisions, automaticOlderRevisionLimit, context);
   if (plan.files < 1) return {};
   return applyCleanup(plan, config, moveToTrash, context);

@@ -15,6 +15,7 @@
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/file_lock.hpp"
@@ -87,16 +88,11 @@ void requirePlainFolder(const fs::path& path) {
   if (!S_ISDIR(status.st_mode)) refuse(redirected);
 }
 
-bool isPresent(const fs::path& path) {
-  struct stat status{};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
 void refuseWhileRecording(const fs::path& root) {
   if (!ProcessingQueuePersistence::inDirectory(root).pendingIDsWithoutFailure().empty())
     refuse("Recording processing is pending. Retry when idle.");
   const fs::path sessions = root / "sessions";
-  if (!isPresent(sessions)) return;
+  if (!entryIsPresent(sessions)) return;
   requirePlainFolder(sessions);
   for (const auto& entry : fs::directory_iterator(sessions)) {
     requirePlainFolder(entry.path());
@@ -105,10 +101,10 @@ void refuseWhileRecording(const fs::path& root) {
 }
 
 CanonicalCompressionCheckpoint loadCheckpoint(const fs::path& file) {
-  struct stat status{};
-  if (::stat(file.c_str(), &status) != 0) return {};
-  if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) refuse(linkedOrMissing);
-  if (status.st_nlink > 1 || static_cast<std::size_t>(status.st_size) > largestCheckpoint)
+  const auto status = lstatIfPresent(file);
+  if (!status) return {};
+  if (!S_ISREG(status->st_mode)) refuse(linkedOrMissing);
+  if (status->st_nlink > 1 || static_cast<std::size_t>(status->st_size) > largestCheckpoint)
     refuse("Unsafe compression checkpoint.");
   // A checkpoint that cannot be read only costs a second attempt at each file.
   try {
@@ -281,7 +277,7 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
                                                         const CanonicalCompressionOptions& options) {
   const fs::path root = fs::weakly_canonical(fs::absolute(store));
   requirePlainFolder(root);
-  if (!isPresent(root / "transcripts")) return {};
+  if (!entryIsPresent(root / "transcripts")) return {};
   requirePlainFolder(root / "transcripts");
 
   const auto claim = claimStorageMaintenance(root, "canonical-compression");
@@ -289,7 +285,7 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
   fs::create_directories(root / "agent-imports");
   requirePlainFolder(root / "agent-imports");
   const auto lease = AgentCollectionLease::acquire(root / "agent-imports");
-  if (isPresent(root / "search/index.lock")) refuse("Indexing is active. Retry when idle.");
+  if (entryIsPresent(root / "search/index.lock")) refuse("Indexing is active. Retry when idle.");
   checkNoActiveReaders(root);
   refuseWhileRecording(root);
   const fs::path folder = root / canonicalCompressionFolderName;
@@ -312,7 +308,8 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
     pass.result().errors = {error.what()};
   }
   checkpoint.version = 1;
-  writeFileAtomically(folder / "state.json", TessarynJSON::encode(checkpoint));
+  // Compact, as it always was outside this library; the pretty form of earlier versions still reads.
+  writeFileAtomically(folder / "state.json", json::encode(checkpoint));
   pass.closeJournal();
   return pass.result();
 }

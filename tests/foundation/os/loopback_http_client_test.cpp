@@ -1,4 +1,4 @@
-#include "tessaryn/foundation/os/http_client.hpp"
+#include "tessaryn/foundation/os/loopback_http_client.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,7 +32,7 @@ Deadline soon() { return Deadline::after(30); }
 
 HttpError::Kind kindOfFailure(const HttpRequest& request, const Deadline& deadline) {
   try {
-    sendHttpRequest(request, deadline);
+    sendLoopbackHttpRequest(request, deadline);
   } catch (const HttpError& error) {
     return error.kind();
   }
@@ -38,17 +40,17 @@ HttpError::Kind kindOfFailure(const HttpRequest& request, const Deadline& deadli
   return HttpError::Kind::transport;
 }
 
-TEST(HttpClient, GetsAndPostsJson) {
+TEST(LoopbackHttpClient, GetsAndPostsJson) {
   LoopbackHttpServer server(
       {ScriptedResponse::json(R"({"models":[]})"), ScriptedResponse::json(R"({"error":"x"})", 500)});
 
-  const auto listed = sendHttpRequest(HttpRequest::get(server.url("/api/tags")), soon());
+  const auto listed = sendLoopbackHttpRequest(HttpRequest::get(server.url("/api/tags")), soon());
   EXPECT_EQ(listed.status, 200);
   EXPECT_EQ(listed.body, R"({"models":[]})");
   EXPECT_EQ(listed.contentType, "application/json");
 
   const std::string body = R"({"model":"m","stream":false})";
-  const auto failed = sendHttpRequest(HttpRequest::postJson(server.url("/api/chat"), body), soon());
+  const auto failed = sendLoopbackHttpRequest(HttpRequest::postJson(server.url("/api/chat"), body), soon());
   EXPECT_EQ(failed.status, 500);
   EXPECT_EQ(failed.body, R"({"error":"x"})");
 
@@ -63,21 +65,21 @@ TEST(HttpClient, GetsAndPostsJson) {
   EXPECT_EQ(requests[1].body, body);
 }
 
-TEST(HttpClient, ReportsARedirectWithoutFollowingIt) {
+TEST(LoopbackHttpClient, ReportsARedirectWithoutFollowingIt) {
   LoopbackHttpServer server({ScriptedResponse::redirect("/elsewhere"), ScriptedResponse::json("{}")});
   EXPECT_EQ(kindOfFailure(HttpRequest::get(server.url("/")), soon()), HttpError::Kind::redirected);
   EXPECT_EQ(server.requests().size(), 1u);
   // A 3xx answer without a new location is an answer like any other.
   LoopbackHttpServer unchanged({ScriptedResponse::json("", 304)});
-  EXPECT_EQ(sendHttpRequest(HttpRequest::get(unchanged.url()), soon()).status, 304);
+  EXPECT_EQ(sendLoopbackHttpRequest(HttpRequest::get(unchanged.url()), soon()).status, 304);
 }
 
-TEST(HttpClient, StopsReadingPastTheResponseLimit) {
+TEST(LoopbackHttpClient, StopsReadingPastTheResponseLimit) {
   LoopbackHttpServer server(
       {ScriptedResponse::json(std::string(1000, 'a')), ScriptedResponse::json(std::string(1001, 'a'))});
   auto request = HttpRequest::get(server.url());
   request.limits.responseLimit = 1000;
-  EXPECT_EQ(sendHttpRequest(request, soon()).body.size(), 1000u);
+  EXPECT_EQ(sendLoopbackHttpRequest(request, soon()).body.size(), 1000u);
   EXPECT_EQ(kindOfFailure(request, soon()), HttpError::Kind::responseTooLarge);
 
   LoopbackHttpServer flood({ScriptedResponse::flood()});
@@ -86,7 +88,7 @@ TEST(HttpClient, StopsReadingPastTheResponseLimit) {
   EXPECT_EQ(kindOfFailure(flooded, soon()), HttpError::Kind::responseTooLarge);
 }
 
-TEST(HttpClient, HandsALargeBodyOnPieceByPiece) {
+TEST(LoopbackHttpClient, HandsALargeBodyOnPieceByPiece) {
   const std::string body(300'000, 'z');
   LoopbackHttpServer server(
       {ScriptedResponse::json(body), ScriptedResponse::json(body + "z"), ScriptedResponse::json(body)});
@@ -94,7 +96,7 @@ TEST(HttpClient, HandsALargeBodyOnPieceByPiece) {
   auto request = HttpRequest::get(server.url());
   request.limits.responseLimit = body.size();
   request.receiveBody = [&received](std::string_view piece) { received += piece; };
-  const HttpResponse response = sendHttpRequest(request, soon());
+  const HttpResponse response = sendLoopbackHttpRequest(request, soon());
   EXPECT_EQ(response.status, 200);
   EXPECT_TRUE(response.body.empty());
   EXPECT_EQ(received, body);
@@ -103,10 +105,10 @@ TEST(HttpClient, HandsALargeBodyOnPieceByPiece) {
   EXPECT_EQ(kindOfFailure(request, soon()), HttpError::Kind::responseTooLarge);
   struct DiskFull {};
   request.receiveBody = [](std::string_view) { throw DiskFull{}; };
-  EXPECT_THROW(sendHttpRequest(request, soon()), DiskFull);
+  EXPECT_THROW(sendLoopbackHttpRequest(request, soon()), DiskFull);
 }
 
-TEST(HttpClient, TellsSilenceFromADrippingServerPastTheDeadline) {
+TEST(LoopbackHttpClient, TellsSilenceFromADrippingServerPastTheDeadline) {
   LoopbackHttpServer silent({ScriptedResponse::silence()});
   auto quiet = HttpRequest::get(silent.url());
   quiet.limits.silenceSeconds = 0.3;
@@ -120,7 +122,7 @@ TEST(HttpClient, TellsSilenceFromADrippingServerPastTheDeadline) {
   EXPECT_LT(monotonicSeconds() - started, kHangBoundSeconds);
 }
 
-TEST(HttpClient, CancellationEndsTheWaitAtOnce) {
+TEST(LoopbackHttpClient, CancellationEndsTheWaitAtOnce) {
   LoopbackHttpServer server({ScriptedResponse::silence()});
   std::stop_source source;
   std::jthread canceller([&source] {
@@ -128,9 +130,10 @@ TEST(HttpClient, CancellationEndsTheWaitAtOnce) {
     source.request_stop();
   });
   const auto started = monotonicSeconds();
-  EXPECT_THROW(sendHttpRequest(HttpRequest::get(server.url()), Deadline::never(), source.get_token()), Cancelled);
+  EXPECT_THROW(sendLoopbackHttpRequest(HttpRequest::get(server.url()), Deadline::never(), source.get_token()),
+               Cancelled);
   EXPECT_LT(monotonicSeconds() - started, kHangBoundSeconds);
-  EXPECT_THROW(sendHttpRequest(HttpRequest::get(server.url()), soon(), source.get_token()), Cancelled);
+  EXPECT_THROW(sendLoopbackHttpRequest(HttpRequest::get(server.url()), soon(), source.get_token()), Cancelled);
 }
 
 // The network sockets of this process that a child started by exec would inherit.
@@ -147,7 +150,7 @@ std::vector<int> inheritableNetworkSockets() {
   return found;
 }
 
-TEST(HttpClient, ItsConnectionIsNotInheritedByAChildProcess) {
+TEST(LoopbackHttpClient, ItsConnectionIsNotInheritedByAChildProcess) {
   LoopbackHttpServer server({ScriptedResponse::silence()});
   std::stop_source source;
   std::vector<int> inheritable;
@@ -158,13 +161,13 @@ TEST(HttpClient, ItsConnectionIsNotInheritedByAChildProcess) {
     inheritable = inheritableNetworkSockets();
     source.request_stop();
   });
-  EXPECT_THROW(sendHttpRequest(HttpRequest::get(server.url()), soon(), source.get_token()), Cancelled);
+  EXPECT_THROW(sendLoopbackHttpRequest(HttpRequest::get(server.url()), soon(), source.get_token()), Cancelled);
   inspector.join();
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(inheritable, std::vector<int>{});
 }
 
-TEST(HttpClient, ReportsAServerThatIsNotThere) {
+TEST(LoopbackHttpClient, ReportsAServerThatIsNotThere) {
   std::string url;
   {
     LoopbackHttpServer closed;
@@ -205,23 +208,23 @@ class FullListener {
   std::uint16_t port_ = 0;
 };
 
-TEST(HttpClient, ReportsAConnectionThatIsNeverAccepted) {
+TEST(LoopbackHttpClient, ReportsAConnectionThatIsNeverAccepted) {
   FullListener listener;
   auto request = HttpRequest::get(listener.url());
   request.limits.connectSeconds = 0.3;
   EXPECT_EQ(kindOfFailure(request, soon()), HttpError::Kind::connectTimedOut);
 }
 
-TEST(HttpClient, LoopbackRequestsGoNowhereElseAndUseNoProxy) {
+TEST(LoopbackHttpClient, LoopbackRequestsGoNowhereElseAndUseNoProxy) {
   // Whatever this test gets wrong must still stay on this computer: 0.0.0.0 is not a loopback name,
   // yet a connection to it arrives here, and the proxy is a server here that must hear nothing.
   LoopbackHttpServer trap({ScriptedResponse::json(R"({"trap":true})", 418)});
   const std::string unspecified = "http://0.0.0.0:" + std::to_string(trap.port()) + "/";
-  for (const std::string& url :
-       {unspecified, std::string("http://example.invalid/"), std::string("http://127.0.0.1.example/")}) {
+  for (const std::string& url : {unspecified, std::string("http://example.invalid/")}) {
     EXPECT_EQ(kindOfFailure(HttpRequest::get(url), soon()), HttpError::Kind::notLoopback) << url;
   }
-  for (const char* url : {"ftp://127.0.0.1/", "not a url", "file:///etc/hostname"}) {
+  // A host that starts as a loopback address and goes on as a name is no address this reader takes.
+  for (const char* url : {"ftp://127.0.0.1/", "not a url", "file:///etc/hostname", "http://127.0.0.1.example/"}) {
     EXPECT_EQ(kindOfFailure(HttpRequest::get(url), soon()), HttpError::Kind::invalidAddress) << url;
   }
   EXPECT_EQ(kindOfFailure(HttpRequest::get("http://127.0.0.1/", HttpRoute::publicHttps), soon()),
@@ -230,12 +233,127 @@ TEST(HttpClient, LoopbackRequestsGoNowhereElseAndUseNoProxy) {
   LoopbackHttpServer server({ScriptedResponse::json("{}")});
   ::setenv("http_proxy", trap.url().c_str(), 1);
   ::setenv("ALL_PROXY", trap.url().c_str(), 1);
-  const auto response = sendHttpRequest(HttpRequest::get(server.url()), soon());
+  const auto response = sendLoopbackHttpRequest(HttpRequest::get(server.url()), soon());
   ::unsetenv("http_proxy");
   ::unsetenv("ALL_PROXY");
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_TRUE(trap.requests().empty());
+}
+
+std::string chunked(const std::vector<std::string>& chunks, std::string_view trailer = "") {
+  std::string text = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (const auto& chunk : chunks) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx", chunk.size());
+    text.append(size).append("\r\n").append(chunk).append("\r\n");
+  }
+  return text.append("0\r\n").append(trailer).append("\r\n");
+}
+
+TEST(LoopbackHttpClient, ReadsEveryWayABodyCanBeFramed) {
+  const struct {
+    const char* name;
+    std::string answer;
+    std::string body;
+  } cases[] = {
+      {"chunked", chunked({"{\"models\"", ":[]", "}"}), R"({"models":[]})"},
+      {"chunked with extensions and a trailer",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "3;name=value\r\nabc\r\n2\r\nde\r\n0\r\nChecksum: x\r\n\r\n",
+       "abcde"},
+      {"ended by the close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end", "until the end"},
+      {"HTTP/1.0", "HTTP/1.0 200 OK\r\n\r\nold", "old"},
+      {"no body", "HTTP/1.1 204 No Content\r\n\r\n", ""},
+  };
+  for (const auto& each : cases) {
+    LoopbackHttpServer server({ScriptedResponse::raw(each.answer)});
+    const auto response = sendLoopbackHttpRequest(HttpRequest::get(server.url()), soon());
+    EXPECT_EQ(response.body, each.body) << each.name;
+
+    std::string received;
+    auto request = HttpRequest::get(server.url());
+    request.receiveBody = [&received](std::string_view piece) { received += piece; };
+    EXPECT_TRUE(sendLoopbackHttpRequest(request, soon()).body.empty()) << each.name;
+    EXPECT_EQ(received, each.body) << each.name;
+  }
+}
+
+TEST(LoopbackHttpClient, HoldsTheLimitOverEveryFraming) {
+  const std::string thousand(1000, 'a');
+  auto request = [](const LoopbackHttpServer& server) {
+    auto limited = HttpRequest::get(server.url());
+    limited.limits.responseLimit = 1000;
+    return limited;
+  };
+  LoopbackHttpServer exact({ScriptedResponse::raw(chunked({thousand.substr(0, 600), thousand.substr(600)}))});
+  EXPECT_EQ(sendLoopbackHttpRequest(request(exact), soon()).body, thousand);
+
+  for (const std::string& answer : {
+           chunked({thousand, "a"}),
+           chunked({std::string(400, 'a'), std::string(601, 'a')}),
+           "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + thousand + "a",
+           // A length past the limit fails at the head, before a byte of the body arrives.
+           std::string("HTTP/1.1 200 OK\r\nContent-Length: 1001\r\n\r\n"),
+       }) {
+    LoopbackHttpServer server({ScriptedResponse::raw(answer)});
+    EXPECT_EQ(kindOfFailure(request(server), soon()), HttpError::Kind::responseTooLarge) << answer.substr(0, 60);
+  }
+}
+
+TEST(LoopbackHttpClient, CallsACutOrBrokenAnswerAFailure) {
+  for (const char* answer : {
+           "",
+           "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc",
+           "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabc",
+           "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
+           "HTTP/1.1 200 OK\r\nContent-",
+           "not an answer at all\r\n\r\n",
+       }) {
+    LoopbackHttpServer server({ScriptedResponse::raw(answer)});
+    EXPECT_EQ(kindOfFailure(HttpRequest::get(server.url()), soon()), HttpError::Kind::transport) << answer;
+  }
+}
+
+TEST(LoopbackHttpClient, EachByteOfADrippingAnswerRestartsTheSilence) {
+  // Nine tenths of a second of dripping, never 0.3 s without a byte, the head included.
+  LoopbackHttpServer server({ScriptedResponse::raw(chunked({"drip", "ping"}), 0.02)});
+  auto request = HttpRequest::get(server.url());
+  request.limits.silenceSeconds = 0.3;
+  EXPECT_EQ(sendLoopbackHttpRequest(request, soon()).body, "dripping");
+}
+
+TEST(LoopbackHttpClient, ReportsEveryRedirectStatusAsSoonAsItsHeadArrives) {
+  for (const int status : {301, 302, 303, 307, 308}) {
+    // The body would take minutes: only a client that stops at the head is done in time.
+    auto redirect = ScriptedResponse::drip(std::string(1000, 'x'), 1);
+    redirect.status = status;
+    redirect.headers = {{"Location", "http://127.0.0.1:1/"}};
+    LoopbackHttpServer server({redirect});
+    const auto request = HttpRequest::get(server.url());
+    EXPECT_EQ(kindOfFailure(request, Deadline::after(3)), HttpError::Kind::redirected) << status;
+    EXPECT_EQ(server.requests().size(), 1u);
+  }
+}
+
+TEST(LoopbackHttpClient, SendsALargeBodyWholeWithNoHeaderOfItsOwn) {
+  const std::string body(3 * 1024 * 1024, 'b');
+  LoopbackHttpServer server({ScriptedResponse::json("{}")});
+  const std::string url = "http://localhost:" + std::to_string(server.port()) + "/api/chat?x=1";
+  EXPECT_EQ(sendLoopbackHttpRequest(HttpRequest::postJson(url, body), soon()).status, 200);
+  EXPECT_EQ(sendLoopbackHttpRequest(HttpRequest::get(url), soon()).status, 200);
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, "/api/chat?x=1");
+  EXPECT_EQ(requests[0].body.size(), body.size());
+  EXPECT_EQ(requests[0].body, body);
+  using Headers = std::map<std::string, std::string>;
+  const std::string host = "localhost:" + std::to_string(server.port());
+  EXPECT_EQ(
+      requests[0].headers,
+      (Headers{{"host", host}, {"content-type", "application/json"}, {"content-length", std::to_string(body.size())}}));
+  EXPECT_EQ(requests[1].headers, (Headers{{"host", host}}));
 }
 
 TEST(LoopbackHost, AcceptsOnlyNamesOfThisComputer) {

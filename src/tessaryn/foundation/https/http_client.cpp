@@ -1,4 +1,4 @@
-#include "tessaryn/foundation/os/http_client.hpp"
+#include "tessaryn/foundation/https/http_client.hpp"
 
 #include <curl/curl.h>
 #include <sys/socket.h>
@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "tessaryn/foundation/core/cancelled.hpp"
-#include "tessaryn/foundation/os/http_loopback.hpp"
+#include "tessaryn/foundation/os/loopback_http_client.hpp"
 
 namespace tessaryn {
 namespace {
@@ -122,12 +122,7 @@ Url checkedUrl(const HttpRequest& request) {
   curl_url_get(url.get(), CURLUPART_HOST, &hostText, 0);
   const CurlText host(hostText);
   const std::string_view schemeView = scheme ? scheme.get() : "";
-  if (request.route == HttpRoute::loopback) {
-    if (schemeView != "http" && schemeView != "https") throw HttpError(HttpError::Kind::invalidAddress);
-    if (!host || !isLoopbackHost(host.get())) throw HttpError(HttpError::Kind::notLoopback);
-  } else if (schemeView != "https" || !host) {
-    throw HttpError(HttpError::Kind::invalidAddress);
-  }
+  if (schemeView != "https" || !host) throw HttpError(HttpError::Kind::invalidAddress);
   return url;
 }
 
@@ -137,16 +132,11 @@ void set(CURL* easy, CURLoption option, Value value) {
     throw HttpError(HttpError::Kind::transport, "unsupported option");
 }
 
-void applyRoute(CURL* easy, HttpRoute route) {
+void applyRoute(CURL* easy) {
   set(easy, CURLOPT_FOLLOWLOCATION, 0L);
-  if (route == HttpRoute::loopback) {
-    set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    set(easy, CURLOPT_NOPROXY, "*");
-  } else {
-    set(easy, CURLOPT_PROTOCOLS_STR, "https");
-    set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  }
+  set(easy, CURLOPT_PROTOCOLS_STR, "https");
+  set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
 void applyCallbacks(CURL* easy, Transfer& transfer, char* errorText) {
@@ -240,25 +230,8 @@ HttpResponse responseOf(CURL* easy, Transfer& transfer) {
   return response;
 }
 
-}  // namespace
-
-HttpRequest HttpRequest::get(std::string url, HttpRoute route) {
-  HttpRequest request;
-  request.url = std::move(url);
-  request.route = route;
-  return request;
-}
-
-HttpRequest HttpRequest::postJson(std::string url, std::string body, HttpRoute route) {
-  HttpRequest request;
-  request.method = HttpMethod::post;
-  request.url = std::move(url);
-  request.body = std::move(body);
-  request.route = route;
-  return request;
-}
-
-HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadline, const std::stop_token& stop) {
+// A request of the public route.
+HttpResponse sendOverHttps(const HttpRequest& request, const Deadline& deadline, const std::stop_token& stop) {
   initialiseLibrary();
   throwIfCancelled(stop);
   const Url url = checkedUrl(request);
@@ -271,7 +244,7 @@ HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadlin
   if (request.receiveBody) transfer.sink = &request.receiveBody;
   char errorText[CURL_ERROR_SIZE] = {};
   set(easy.get(), CURLOPT_CURLU, url.get());
-  applyRoute(easy.get(), request.route);
+  applyRoute(easy.get());
   applyCallbacks(easy.get(), transfer, errorText);
   set(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, milliseconds(request.limits.connectSeconds));
   set(easy.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.limits.responseLimit));
@@ -288,6 +261,13 @@ HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadlin
   if (transfer.sinkFailure) std::rethrow_exception(transfer.sinkFailure);
   if (code != CURLE_OK) throw HttpError(kindOf(code, transfer), errorText[0] ? errorText : curl_easy_strerror(code));
   return responseOf(easy.get(), transfer);
+}
+
+}  // namespace
+
+HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadline, const std::stop_token& stop) {
+  if (request.route == HttpRoute::loopback) return sendLoopbackHttpRequest(request, deadline, stop);
+  return sendOverHttps(request, deadline, stop);
 }
 
 }  // namespace tessaryn

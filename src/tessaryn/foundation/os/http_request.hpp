@@ -3,12 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <stop_token>
 #include <string>
 #include <string_view>
-
-#include "tessaryn/foundation/core/deadline.hpp"
-#include "tessaryn/foundation/os/http_error.hpp"
 
 namespace tessaryn {
 
@@ -16,8 +12,8 @@ enum class HttpMethod : std::uint8_t { get, post };
 
 /// Where a request may go, and how.
 enum class HttpRoute : std::uint8_t {
-  /// A server on this computer: the host must be a loopback address, no proxy is ever used, and
-  /// plain HTTP is allowed.
+  /// A server on this computer over plain HTTP: the host must be a loopback address and no proxy is
+  /// ever used.
   loopback,
   /// A public host over HTTPS only, with the certificate and host name verified; the proxy
   /// settings of the environment apply.
@@ -56,14 +52,5 @@ struct HttpResponse {
   std::string body;
   std::string contentType;  ///< Empty when the server sent none.
 };
-
-/// Sends one request and reads the whole response.
-///
-/// Nothing is kept between requests: no cookies, no credentials, no cache. A redirect (a 3xx
-/// answer that names a new location) is never followed and fails as `redirected`. Only the
-/// request's own headers are sent beyond what HTTP requires: the content type with a POST.
-///
-/// Throws HttpError, or Cancelled once `stop` is requested; a stop ends the wait at once.
-HttpResponse sendHttpRequest(const HttpRequest& request, const Deadline& deadline, const std::stop_token& stop = {});
 
 }  // namespace tessaryn

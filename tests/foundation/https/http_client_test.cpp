@@ -1,0 +1,58 @@
+#include "tessaryn/foundation/https/http_client.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "support/loopback_http_server.hpp"
+
+namespace tessaryn {
+namespace {
+
+using testing::LoopbackHttpServer;
+using testing::ScriptedResponse;
+
+Deadline soon() { return Deadline::after(30); }
+
+HttpError::Kind kindOfFailure(const HttpRequest& request) {
+  try {
+    sendHttpRequest(request, soon());
+  } catch (const HttpError& error) {
+    return error.kind();
+  }
+  ADD_FAILURE() << "the request did not fail";
+  return HttpError::Kind::transport;
+}
+
+TEST(HttpClient, ThePublicRouteTakesOnlyHttps) {
+  for (const char* url : {"http://127.0.0.1/", "ftp://example.invalid/", "not a url", "file:///etc/hostname"}) {
+    EXPECT_EQ(kindOfFailure(HttpRequest::get(url, HttpRoute::publicHttps)), HttpError::Kind::invalidAddress) << url;
+  }
+}
+
+TEST(HttpClient, APublicRequestIsEncryptedAndItsHandshakeHasTheConnectBound) {
+  // The server waits for a plain request that never comes, so the handshake never ends.
+  LoopbackHttpServer plain({ScriptedResponse::json("{}")});
+  auto request = HttpRequest::get("https://127.0.0.1:" + std::to_string(plain.port()) + "/", HttpRoute::publicHttps);
+  request.limits.connectSeconds = 0.5;
+  EXPECT_EQ(kindOfFailure(request), HttpError::Kind::connectTimedOut);
+  EXPECT_TRUE(plain.requests().empty());
+}
+
+TEST(HttpClient, ALoopbackRequestTakesTheLoopbackTransport) {
+  LoopbackHttpServer trap({ScriptedResponse::json(R"({"trap":true})", 418)});
+  LoopbackHttpServer server({ScriptedResponse::json(R"({"models":[]})")});
+  ::setenv("http_proxy", trap.url().c_str(), 1);
+  const auto response = sendHttpRequest(HttpRequest::get(server.url("/api/tags")), soon());
+  ::unsetenv("http_proxy");
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, R"({"models":[]})");
+  EXPECT_TRUE(trap.requests().empty());
+  // HTTPS to this computer is not the loopback route's.
+  const std::string secure = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
+  EXPECT_EQ(kindOfFailure(HttpRequest::get(secure)), HttpError::Kind::invalidAddress);
+}
+
+}  // namespace
+}  // namespace tessaryn
