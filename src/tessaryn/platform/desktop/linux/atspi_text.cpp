@@ -1,11 +1,13 @@
+#include <chrono>
+#include <thread>
+
 #include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
-#include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 // The bus counts text in code points, the reader in UTF-16 units: every offset is converted here,
-// against the text it belongs to.
+// against the text it belongs to (see `BusText`).
 
 namespace tessaryn::desktop {
 
@@ -16,20 +18,6 @@ namespace {
 // Corners of a visible part are probed this far inside it, so that they hit its characters.
 constexpr double cornerInset = 1;
 
-std::optional<int> utf16At(std::string_view text, int codePoints) {
-  if (codePoints < 0) return std::nullopt;
-  const auto units = utf16OffsetFromCodePoints(text, static_cast<std::size_t>(codePoints));
-  if (!units) return std::nullopt;
-  return static_cast<int>(*units);
-}
-
-std::optional<int> codePointsAt(std::string_view text, int units) {
-  if (units < 0) return std::nullopt;
-  const auto codePoints = codePointOffsetFromUtf16(text, static_cast<std::size_t>(units));
-  if (!codePoints) return std::nullopt;
-  return static_cast<int>(*codePoints);
-}
-
 bool isUsable(TextRange range) {
   return range.location >= 0 && range.length >= 0 && range.location <= INT32_MAX - range.length;
 }
@@ -37,7 +25,7 @@ bool isUsable(TextRange range) {
 }  // namespace
 
 // The target's text up to code point `endLimit` of the container (-1: to the target's end).
-std::optional<std::string> AtspiDesktop::textOf(const TextTarget& target, int endLimit, Deadline limit) {
+std::optional<BusText> AtspiDesktop::textOf(const TextTarget& target, int endLimit, Deadline limit) {
   auto* bus = accessibilityBus();
   if (bus == nullptr) return std::nullopt;
   int end = target.end;
@@ -45,19 +33,45 @@ std::optional<std::string> AtspiDesktop::textOf(const TextTarget& target, int en
   bus::CallBatch batch(*bus);
   const auto call = callText(batch, target.container, target.start, end);
   batch.wait(limit);
-  return batch.reply(call).readString();
+  auto text = batch.reply(call).readString();
+  if (!text) return std::nullopt;
+  return BusText(*text, isGecko(target.container.busName, limit));
+}
+
+// Where code points `start` to `end` of a container's text lie; a page element's placeholder is
+// asked for again (see `placeholderSettleSeconds`).
+std::optional<std::array<std::int32_t, 4>> AtspiDesktop::rangeExtents(const Element& container, int start, int end,
+                                                                      Deadline limit) {
+  auto* bus = accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  const auto ask = [&] {
+    bus::CallBatch batch(*bus);
+    const auto call = callRangeExtents(batch, container, start, end);
+    batch.wait(limit);
+    return batch.reply(call).readFourInt32();
+  };
+  auto extents = ask();
+  if (!isPlaceholderRange(extents) || !isPageNode(container, std::nullopt)) return extents;
+  const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
+  for (double pause = firstPlaceholderPause; isPlaceholderRange(extents) && !settled.hasPassed(); pause *= 2) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
+    extents = ask();
+  }
+  return extents;
 }
 
 std::optional<std::string> AtspiDesktop::stringForRange(const Element& element, TextRange range) {
   if (!isUsable(range)) return std::nullopt;
   const auto target = textTargetOf(element);
-  // A code point is at least one unit, so as many code points as the range's end in units suffice.
+  // A code point is at least one unit, and padding stands for one, so as many code points as the
+  // range's end in units suffice.
   const auto text = textOf(target, target.start + range.end(), deadline());
   if (!text) return std::nullopt;
-  const auto begin = byteOffsetFromUtf16(*text, static_cast<std::size_t>(range.location));
-  const auto end = byteOffsetFromUtf16(*text, static_cast<std::size_t>(range.end()));
+  const std::string& kept = text->text();
+  const auto begin = byteOffsetFromUtf16(kept, static_cast<std::size_t>(range.location));
+  const auto end = byteOffsetFromUtf16(kept, static_cast<std::size_t>(range.end()));
   if (!begin || !end) return std::nullopt;
-  return text->substr(*begin, *end - *begin);
+  return kept.substr(*begin, *end - *begin);
 }
 
 std::optional<TextRange> AtspiDesktop::rangeForPosition(const Element& element, Point point) {
@@ -72,10 +86,12 @@ std::optional<TextRange> AtspiDesktop::rangeForPosition(const Element& element, 
   if (!offset || *offset < target.start || (target.end >= 0 && *offset >= target.end)) return std::nullopt;
 
   const auto text = textOf(target, *offset + 1, limit);
-  if (!text || static_cast<int>(codePointCount(*text)) <= *offset - target.start) return std::nullopt;
-  const auto start = utf16At(*text, *offset - target.start);
-  if (!start) return std::nullopt;
-  return TextRange{*start, static_cast<int>(utf16Length(*text)) - *start};
+  if (!text || text->busLength() <= *offset - target.start) return std::nullopt;
+  const auto start = text->utf16At(*offset - target.start);
+  const auto end = static_cast<int>(utf16Length(text->text()));
+  // A point on the padding after a character hits no character of the text kept.
+  if (!start || *start >= end) return std::nullopt;
+  return TextRange{*start, end - *start};
 }
 
 std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRange range) {
@@ -86,13 +102,10 @@ std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRan
   const auto target = textTargetOf(element);
   const auto text = textOf(target, target.start + range.end(), limit);
   if (!text) return std::nullopt;
-  const auto first = codePointsAt(*text, range.location);
-  const auto last = codePointsAt(*text, range.end());
+  const auto first = text->busOffsetAt(range.location);
+  const auto last = text->busOffsetAt(range.end());
   if (!first || !last) return std::nullopt;
-  bus::CallBatch batch(*bus);
-  const auto call = callRangeExtents(batch, target.container, target.start + *first, target.start + *last);
-  batch.wait(limit);
-  return frameOf(batch.reply(call).readFourInt32());
+  return frameOf(rangeExtents(target.container, target.start + *first, target.start + *last, limit));
 }
 
 // The first visible code point and the one after the last, from the characters at the corners of
@@ -137,11 +150,10 @@ std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& elem
   const auto target = textTargetOf(element);
 
   bus::CallBatch place(*bus);
-  const auto frameCall = element.isTextRun() ? callRangeExtents(place, target.container, target.start, target.end)
-                                             : callExtents(place, target.container);
+  const auto frameCall = element.isTextRun() ? bus::CallBatch::noCall : callExtents(place, target.container);
   const auto countCall = callProperty(place, target.container, textInterface, "CharacterCount");
   place.wait(limit);
-  const auto frame = element.isTextRun() ? frameOf(place.reply(frameCall).readFourInt32())
+  const auto frame = element.isTextRun() ? frameOf(rangeExtents(target.container, target.start, target.end, limit))
                                          : frameOf(place.reply(frameCall).readInt32Quad());
   const auto count = place.reply(countCall).readVariantInt32();
   if (!frame || !count || *count <= 0) return std::nullopt;
@@ -164,8 +176,8 @@ std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& elem
 
   const auto text = textOf(target, last, limit);
   if (!text) return std::nullopt;
-  const auto location = utf16At(*text, first - target.start);
-  const auto stop = utf16At(*text, std::min(last - target.start, static_cast<int>(codePointCount(*text))));
+  const auto location = text->utf16At(first - target.start);
+  const auto stop = text->utf16At(std::min(last - target.start, text->busLength()));
   if (!location || !stop || *stop <= *location) return std::nullopt;
   return TextRange{*location, *stop - *location};
 }
