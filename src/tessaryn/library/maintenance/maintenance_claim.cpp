@@ -30,16 +30,21 @@ struct LeftOverItem {
   fs::path stagedAs;
 };
 
+// A record that cannot be read stops the run, so that the item it names is never forgotten. One
+// that reads but names no item was never completed: the record is written whole before the item
+// moves, so its item was not staged yet.
 std::optional<LeftOverItem> leftOverItemIn(const fs::path& record) {
+  const std::string bytes = readRegularFile(record, maximumRecordBytes, LinkPolicy::refuse);
+  json::Value left;
   try {
-    const json::Value left = json::parse(readRegularFile(record, maximumRecordBytes, LinkPolicy::refuse));
-    const auto item = textAt(left, "item");
-    const auto staged = textAt(left, "stagedAs");
-    if (!item || !staged) return std::nullopt;
-    return LeftOverItem{*item, *staged};
-  } catch (const std::exception&) {
-    return std::nullopt;  // a record cut short by the kill: its item was not staged yet
+    left = json::parse(bytes);
+  } catch (const json::DecodingError&) {
+    return std::nullopt;
   }
+  const auto item = textAt(left, "item");
+  const auto staged = textAt(left, "stagedAs");
+  if (!item || !staged) return std::nullopt;
+  return LeftOverItem{*item, *staged};
 }
 
 // When the name was taken meanwhile, the item stays whole where the record and the journal say.
@@ -56,11 +61,8 @@ bool putBack(const LeftOverItem& left) {
 // into it, or after the Trash took it.
 void putBackLeftOverItem(const fs::path& record) {
   const auto left = leftOverItemIn(record);
-  if (left) {
-    struct stat status{};
-    const bool staged = ::lstat(left->stagedAs.c_str(), &status) == 0;
-    if (!staged || putBack(*left)) ::rmdir(left->stagedAs.parent_path().c_str());
-  }
+  // A staged item that cannot be looked at fails the lookup, and its record stays for the next run.
+  if (left && (!entryIsPresent(left->stagedAs) || putBack(*left))) ::rmdir(left->stagedAs.parent_path().c_str());
   ::unlink(record.c_str());
 }
 
@@ -70,8 +72,7 @@ std::optional<MaintenanceClaim> MaintenanceClaim::take(const fs::path& root, std
   auto folder = ClaimFolder::tryTake(root / maintenanceClaimName, kind);
   if (!folder) return std::nullopt;
   const fs::path record = root / maintenanceClaimName / stagedRecordName;
-  struct stat status{};
-  if (::lstat(record.c_str(), &status) == 0) putBackLeftOverItem(record);
+  if (entryIsPresent(record)) putBackLeftOverItem(record);
   return MaintenanceClaim(std::move(*folder), record);
 }
 
