@@ -1,10 +1,14 @@
 #include "tessaryn/backends/subscription_process.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/activity/processing_failure_code.hpp"
 #include "support/stand_in_agent.hpp"
@@ -133,6 +137,58 @@ TEST_F(SubscriptionProcessTest, AMissingExecutableIsTheStartError) {
   Invocation invocation = shell("");
   invocation.executable = home.bin() / "claude";
   EXPECT_THROW(run(invocation, {}, surroundings()), std::system_error);
+}
+
+bool isRunning(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// The stand-in leaves a child and a grandchild in a session of its own behind, both deaf to
+// SIGTERM; whichever way the run ends, neither may outlive it.
+TEST_F(SubscriptionProcessTest, NothingTheAgentStartedOutlivesTheRunOnAnyRoad) {
+  struct Road {
+    std::string name;
+    std::string exitStatus;
+    bool hangs = false;
+    bool cancelled = false;
+  };
+  const std::vector<Road> roads{
+      {.name = "success", .exitStatus = "0"},
+      {.name = "failure", .exitStatus = "3"},
+      {.name = "time-out", .exitStatus = "0", .hangs = true},
+      {.name = "cancellation", .exitStatus = "0", .hangs = true, .cancelled = true},
+  };
+  const Invocation agent{.executable = home.installAgent("claude"),
+                         .arguments = {"-p"},
+                         .workingFolder = std::nullopt,
+                         .input = "prompt",
+                         .timeoutSeconds = 3};
+  home.set("leave-descendants", "");
+  for (const Road& road : roads) {
+    std::filesystem::remove(home.state() / "descendants");
+    std::filesystem::remove(home.state() / "pid");
+    home.set("exit", road.exitStatus);
+    if (road.hangs)
+      home.set("sleep", "30");
+    else
+      std::filesystem::remove(home.state() / "sleep");
+    std::stop_source stop;
+    std::jthread canceller([&] {
+      if (!road.cancelled) return;
+      while (!home.has("pid")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      stop.request_stop();
+    });
+    try {
+      const Result result = run(agent, stop.get_token(), surroundings());
+      EXPECT_EQ(std::to_string(result.status), road.exitStatus) << road.name;
+    } catch (const std::exception&) {
+      EXPECT_TRUE(road.hangs) << road.name;
+    }
+    const std::vector<pid_t> descendants = home.recordedDescendants();
+    ASSERT_EQ(descendants.size(), 2u) << road.name;
+    for (const pid_t descendant : descendants) {
+      EXPECT_FALSE(isRunning(descendant)) << road.name << ": " << descendant;
+      ::kill(descendant, SIGKILL);
+    }
+  }
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(ActivityInputMasks, StopAtTheirBudgets) {
   ActivityInputMaskCallbacks<int> callbacks;
   callbacks.inspect = [](int) {
     ActivityTextNodeInfo info;
-    info.role = "AXGroup";
+    info.role = ActivityRole::group;
     return info;
   };
   callbacks.children = [](int node) { return ActivityTextChildren<int>{{node + 1, node + 2}, false}; };

@@ -50,6 +50,29 @@ TEST(ActivityTextReader, RefusesApplicationsBeforeAskingTheDesktopAnything) {
   }
 }
 
+TEST(ActivityTextReader, RefusesAKeeperOfSecretsByItsDesktopEntryWhateverTheUserAllowed) {
+  const ActivityApplicationEntry entries[] = {
+      {.name = "Vault", .categories = {"Utility", "Security"}},
+      {.name = "Keeper", .comment = "Keep your passwords safe"},
+      {.name = "Authenticator", .comment = "Generate two-factor codes"},
+  };
+  for (const auto& entry : entries) {
+    MemoryApplication app("org.example.Vault");
+    app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+    app.desktop.setApplicationEntry(app.pid, entry);
+    CountingDesktop counting(app.desktop);
+    const auto front = app.front();
+    const auto result = ActivityTextReader::read(counting, front, app.preferences);
+    EXPECT_EQ(result.reason, Reason::passwordManager) << entry.name;
+    EXPECT_FALSE(result.observation);
+    EXPECT_EQ(counting.calls(), 0) << entry.name;
+  }
+  MemoryApplication viewer("org.example.Viewer");
+  viewer.label(viewer.window, testing::firstSentence, {10, 10, 900, 20});
+  viewer.desktop.setApplicationEntry(viewer.pid, {.name = "Viewer", .categories = {"Office", "Viewer"}});
+  EXPECT_TRUE(viewer.read().observation) << "an ordinary application is still read";
+}
+
 TEST(ActivityTextReader, ReadsOnlyWhatShowsOfAWindowAndNothingTyped) {
   MemoryApplication app;
   auto& desktop = app.desktop;

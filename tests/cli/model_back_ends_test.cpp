@@ -136,5 +136,37 @@ TEST(LocalServerRun, AServerThatFloodsRedirectsOrAnswersNonsenseGivesItsFailureC
   }
 }
 
+// 60,000 names make a reply of about 2.5 MB, within what a server may send, and far past the line
+// the parent reads: the answer keeps as many of the sorted names as the line holds.
+TEST(LocalServerRun, AServerListingMoreModelsThanTheAnswerLineHoldsGivesTheFirstSortedNamesThatFit) {
+  constexpr std::size_t answerLineLimit = 65536;
+  std::vector<std::string> names;
+  names.reserve(60001);
+  for (int index = 0; index < 60000; ++index) names.push_back("model-" + std::to_string(100000 + index) + ":8b");
+  std::string listing = R"({"models":[{"name":"gemma3:4b"})";
+  for (auto name = names.rbegin(); name != names.rend(); ++name)
+    listing += R"(,{"name":")" + *name + R"(","size":4000000000})";
+  listing += "]}";
+  ASSERT_GT(listing.size(), 2'000'000u);
+  LoopbackHttpServer server({ScriptedResponse::json(listing)});
+  const TemporaryFolder home("home");
+  const ChildProcessResult result =
+      runRecorder({"narrative-status"}, json::encode(narrative("ollama", "gemma3:4b", server.url(""))) + "\n",
+                  environmentWithoutDesktop(home.path()));
+  ASSERT_EQ(result.termination.exitStatus, 0) << result.output.substr(0, 200);
+  EXPECT_LE(result.output.size(), answerLineLimit);
+  const json::Value answer = json::parse(result.output);
+  EXPECT_EQ(answer.at("available"), json::Value(true));
+  EXPECT_EQ(answer.at("detail"), json::Value("Local model server is ready with gemma3:4b."));
+  // The configured model sorts before the others, which the server listed backwards.
+  names.insert(names.begin(), "gemma3:4b");
+  const auto& kept = answer.at("models").asArray();
+  ASSERT_GT(kept.size(), 1000u);
+  ASSERT_LT(kept.size(), names.size());
+  for (std::size_t index = 0; index < kept.size(); ++index) ASSERT_EQ(kept[index], json::Value(names[index])) << index;
+  // The next name, its quotes and its comma would not have fitted.
+  EXPECT_GT(result.output.size() + names[kept.size()].size() + 3, answerLineLimit);
+}
+
 }  // namespace
 }  // namespace tessaryn::testing

@@ -320,6 +320,28 @@ TEST_F(CancelledGeneration, SigtermEndsTheHelperWithinItsGraceAndLeavesNothing) 
   EXPECT_TRUE(home.leftoverPrivateFolders().empty());
 }
 
+// What the agents started, in the sign-in probe and in the generation, ends with them: a child
+// and a grandchild in a session of its own, both deaf to SIGTERM, are gone once the helper is.
+TEST_F(CancelledGeneration, SigtermEndsEverythingTheAgentsStarted) {
+  home.set("leave-descendants", "");
+  ChildProcessSession helper({.executable = recorderExecutable(),
+                              .arguments = {"summarize-diary"},
+                              .environment = home.variables(),
+                              .workingFolder = std::nullopt},
+                             ChildSessionOptions{});
+  helper.write(requestText, Deadline::after(10));
+  ASSERT_TRUE(waitFor([this] { return home.has("pid"); }, 20));
+  ASSERT_EQ(::kill(helper.pid(), SIGTERM), 0);
+  waitFor([&helper] { return !helper.isRunning(); }, graceSeconds + slackSeconds);
+  EXPECT_EQ(helper.stop().exitStatus, 1);
+  const std::vector<pid_t> descendants = home.recordedDescendants();
+  ASSERT_EQ(descendants.size(), 4u) << "two of the sign-in probe, two of the generation";
+  for (const pid_t descendant : descendants) {
+    EXPECT_NE(::kill(descendant, 0), 0) << descendant << " outlived the helper";
+    ::kill(descendant, SIGKILL);
+  }
+}
+
 TEST_F(CancelledGeneration, TheParentsDeathEndsTheHelperWithinItsGraceAndLeavesNothing) {
   const TemporaryFolder files("parent");
   {

@@ -187,6 +187,40 @@ TEST(DesktopEntries, NameWindowsByWindowClassThenByID) {
   EXPECT_EQ(testing::present(entries.entryFor("zenity", "Zenity")).id, "zenity") << "a new entry is seen";
 }
 
+// Most entries name no window class and have IDs that no window class spells ("org.gnome.Evince"
+// for a window of class "Evince"): the program they start names the window.
+TEST(DesktopEntries, FindAWindowsEntryByTheProgramItStarts) {
+  TemporaryFolder folder("entries");
+  const auto data = folder / "data";
+  writeFixtureFile(data / "applications/org.gnome.Evince.desktop",
+                   "[Desktop Entry]\nName=Document Viewer\nGenericName=Document Viewer\n"
+                   "Comment=View multi-page documents\nExec=evince %U\nKeywords=pdf;ps;document;viewer;\n"
+                   "Categories=GNOME;GTK;Office;Viewer;\n\n[Desktop Action new-window]\nName=New Window\n"
+                   "Exec=evince-window --new-window\n");
+  writeFixtureFile(data / "applications/org.gnome.Evince-previewer.desktop",
+                   "[Desktop Entry]\nName=Print Preview\nExec=evince-previewer\n");
+  writeFixtureFile(data / "applications/org.example.Tool.desktop",
+                   "[Desktop Entry]\nName=Tool\nExec=env GDK_BACKEND=x11 LANG=C /opt/tool/bin/tool --open %F\n");
+  writeFixtureFile(data / "applications/org.example.Spaced.desktop",
+                   "[Desktop Entry]\nName=Spaced\nExec=env \"A=1 2\" \"/opt/My Apps/spaced\" %u\n");
+  desktop::DesktopEntries entries(desktop::applicationFolders((folder / "home").string(), data.string(), ""));
+
+  const auto viewer = present(entries.entryFor("evince", "Evince"));
+  EXPECT_EQ(viewer.id, "org.gnome.Evince");
+  EXPECT_EQ(viewer.executable, "evince");
+  EXPECT_EQ(desktop::applicationEntry(viewer),
+            (ActivityApplicationEntry{.name = "Document Viewer",
+                                      .genericName = "Document Viewer",
+                                      .comment = "View multi-page documents",
+                                      .keywords = {"pdf", "ps", "document", "viewer"},
+                                      .categories = {"GNOME", "GTK", "Office", "Viewer"}}));
+  EXPECT_FALSE(entries.entryFor("evince-window", "Evince-window")) << "an action's program names no window";
+  EXPECT_EQ(present(entries.entryFor("evince-previewer", "Evince-previewer")).id, "org.gnome.Evince-previewer");
+  EXPECT_EQ(present(entries.entryFor("tool", "Tool")).id, "org.example.Tool");
+  EXPECT_EQ(present(entries.entryFor("spaced", "Spaced")).id, "org.example.Spaced");
+  EXPECT_FALSE(entries.entryFor("zenity", "Zenity"));
+}
+
 TEST(DesktopEntries, FoldersFollowTheBaseDirectories) {
   using Paths = std::vector<std::filesystem::path>;
   EXPECT_EQ(desktop::applicationFolders("", "", "/home/u"),

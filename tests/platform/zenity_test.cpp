@@ -24,7 +24,9 @@ constexpr int letterAfterEmojiOffset = 44;
 // One zenity window for the tests of a suite, with the desktop that reads it.
 class ZenityWindow {
  public:
-  explicit ZenityWindow(std::vector<std::string> arguments) {
+  explicit ZenityWindow(std::vector<std::string> arguments,
+                        desktop::AtspiDesktop::Options options = desktop::AtspiDesktop::defaultOptions())
+      : desktop_(std::move(options)) {
     arguments.insert(arguments.begin(), "zenity");
     application_ = std::make_unique<LaunchedApplication>(arguments, folder_ / "zenity.log");
     const pid_t pid = application_->pid();
@@ -84,6 +86,23 @@ TEST_F(ZenityTextWindow, IsTheFrontApplicationWithItsWindow) {
   EXPECT_EQ(desktop.string(window, desktop::StringAttribute::title), "Notes");
   EXPECT_EQ(desktop.parent(window), window_->root());
   EXPECT_EQ(desktop.inspect(window_->root()).role, Role::application);
+}
+
+// The session's data folders hold an entry that starts zenity: the window is named by that entry,
+// and the entry's facts reach the capture policy.
+TEST(ZenityEntry, NamesTheWindowByTheEntryThatStartsItsProgram) {
+  TemporaryFolder data("data");
+  writeFixtureFile(data / "applications/org.example.Dialogs.desktop",
+                   "[Desktop Entry]\nName=Dialogs\nExec=zenity %U\nCategories=Utility;Security;\n");
+  auto options = desktop::AtspiDesktop::defaultOptions();
+  options.environment["XDG_DATA_DIRS"] = data.path().string();
+  options.environment["XDG_DATA_HOME"] = (data / "home").string();
+  ZenityWindow window({"--info", "--text=Entry", "--title=Entry"}, std::move(options));
+  ASSERT_TRUE(window.ready()) << "zenity did not come to the front";
+  const auto front = testing::present(window.desktop().frontApplication());
+  EXPECT_EQ(front.bundleIdentifier, "org.example.Dialogs");
+  EXPECT_EQ(front.name, "Dialogs");
+  EXPECT_EQ(testing::present(front.entry).categories, (std::vector<std::string>{"Utility", "Security"}));
 }
 
 TEST_F(ZenityTextWindow, ReadOnlyTextViewIsAVerifiedTextAreaInUtf16) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <sstream>
 #include <stdexcept>
 
 namespace tessaryn::testing {
@@ -10,6 +11,14 @@ namespace {
 constexpr std::string_view standInScript = R"script(#!/bin/sh
 # A stand-in agent for tests: it records what it was given and answers from files of its home.
 state="$HOME/.agent"
+# Asked to, it leaves a child behind and a grandchild in a session of its own, both deaf to
+# SIGTERM, and goes on once both have written their process IDs.
+if [ -f "$state/leave-descendants" ]; then
+  recorded=$(cat "$state/descendants" 2>/dev/null | wc -l)
+  sh -c 'trap "" TERM; echo $$ >> "$0"; setsid sh -c "echo \$\$ >> \"\$0\"; exec sleep 300" "$0" &
+    exec sleep 300' "$state/descendants" < /dev/null > /dev/null 2>&1 &
+  while [ "$(cat "$state/descendants" | wc -l)" -lt $((recorded + 2)) ]; do sleep 0.02; done
+fi
 if [ "$1 $2" = "auth status" ] || [ "$1 $2" = "login status" ]; then
   [ -f "$state/signin.out" ] && cat "$state/signin.out"
   [ -f "$state/signin.err" ] && cat "$state/signin.err" >&2
@@ -71,6 +80,13 @@ bool StandInAgentHome::has(std::string_view file) const { return std::filesystem
 std::string StandInAgentHome::recorded(std::string_view file) const { return readFixtureFile(state() / file); }
 
 std::vector<std::string> StandInAgentHome::recordedArguments() const { return splitAtNul(recorded("args")); }
+
+std::vector<pid_t> StandInAgentHome::recordedDescendants() const {
+  std::vector<pid_t> pids;
+  std::istringstream lines(recorded("descendants"));
+  for (pid_t pid = 0; lines >> pid;) pids.push_back(pid);
+  return pids;
+}
 
 std::map<std::string, std::string> StandInAgentHome::recordedEnvironment() const {
   std::map<std::string, std::string> environment;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,7 +21,9 @@ namespace tessaryn::testing {
 /// then its process ID (`pid`, once the generation has begun), waits `sleep` seconds when that
 /// file exists, then prints `answer` (or copies it to the path after "--output-last-message") and
 /// exits with `exit`. Each of these files lies in `state()`; a missing one means nothing, or
-/// status 0.
+/// status 0. When `leave-descendants` exists, either kind of run first starts a child that ignores
+/// SIGTERM and that child a grandchild in a session of its own (SIGTERM ignored as well), and
+/// waits until both have added their process IDs to `descendants` (`recordedDescendants`).
 class StandInAgentHome {
  public:
   StandInAgentHome();
@@ -41,6 +45,9 @@ class StandInAgentHome {
   std::vector<std::string> recordedArguments() const;
   /// The environment of the last generation.
   std::map<std::string, std::string> recordedEnvironment() const;
+
+  /// The process IDs that `leave-descendants` made the stand-in record.
+  std::vector<pid_t> recordedDescendants() const;
 
   /// A clean environment: HOME, PATH of the system folders only, and TMPDIR.
   std::map<std::string, std::string, std::less<>> variables() const;

@@ -41,7 +41,7 @@ class WideTree {
     callbacks.identity = [](std::int64_t node) { return node; };
     callbacks.inspect = [this](std::int64_t node) {
       ActivityTextNodeInfo info;
-      info.role = isText(node) ? "AXStaticText" : "AXGroup";
+      info.role = isText(node) ? ActivityRole::staticText : ActivityRole::group;
       info.region = node == 0 ? ActivityContentRegion::main : ActivityContentRegion::unknown;
       return info;
     };

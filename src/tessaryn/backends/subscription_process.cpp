@@ -14,6 +14,7 @@
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/foundation/os/child_process.hpp"
+#include "tessaryn/foundation/os/descendant_reaper.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/process_descriptor.hpp"
 #include "tessaryn/foundation/os/process_wake_event.hpp"
@@ -121,6 +122,8 @@ Result run(const Invocation& invocation, const std::stop_token& stop, const Surr
   std::stop_source runStop;
   const std::stop_callback forwardStop(stop, [&runStop] { runStop.request_stop(); });
   const ParentExitWatch parentWatch(surroundings.parent, runStop);
+  // Whatever the agent started is ended with it, on every road out of this function.
+  const DescendantReaper descendants;
 
   ChildProcessResult outcome =
       runChildProcess(command, optionsOf(invocation), Deadline::after(invocation.timeoutSeconds), runStop.get_token());

@@ -73,7 +73,7 @@ ProcessEnvironment environment(const ProcessEnvironment& helper);
 /// `timedOut` when it is still running at the time-out and `subscriptionFailed` when a stream
 /// passes `streamLimit`; `Cancelled` when `stop` is requested. When the parent exits the agent is
 /// killed and its `Result` returned, with the signal's number as its status. The agent is always
-/// reaped before this returns.
+/// reaped before this returns, and every process it started, in its session or another, is ended.
 Result run(const Invocation& invocation, const std::stop_token& stop, const Surroundings& surroundings = {});
 
 }  // namespace tessaryn::ActivitySubscriptionProcess

@@ -75,7 +75,7 @@ class SyntheticWindow {
 
   ActivityTextNodeInfo inspect(Node node) const {
     ActivityTextNodeInfo info;
-    info.role = isValue(node) ? "AXStaticText" : "AXGroup";
+    info.role = isValue(node) ? ActivityRole::staticText : ActivityRole::group;
     info.region = node == 0 ? ActivityContentRegion::main : ActivityContentRegion::unknown;
     return info;
   }

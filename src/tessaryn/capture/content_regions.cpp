@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
 #include "tessaryn/capture/document_locations.hpp"
@@ -13,9 +12,8 @@ namespace tessaryn::ActivityTextReader {
 namespace {
 
 constexpr auto candidateContainerRoles =
-    std::to_array<std::string_view>({"AXWebArea", "AXScrollArea", "AXGroup", "AXDocument"});
-constexpr auto fullWidthCandidateRoles = std::to_array<std::string_view>({"AXWebArea", "AXDocument"});
-constexpr std::string_view mainLandmark = "AXLandmarkMain";
+    std::to_array({ActivityRole::webArea, ActivityRole::scrollArea, ActivityRole::group, ActivityRole::document});
+constexpr auto fullWidthCandidateRoles = std::to_array({ActivityRole::webArea, ActivityRole::document});
 
 // Shares of the window frame that a candidate must span.
 constexpr double candidateMinimumWidth = 0.42;
@@ -35,7 +33,7 @@ bool isCandidate(const ActivityTextNodeInfo& info, const desktop::Rect& frame, c
   if (frame.width < candidateMinimumWidth * window.width || frame.height < candidateMinimumHeight * window.height) {
     return false;
   }
-  return frame.width <= fullWidth * window.width || info.subrole == mainLandmark ||
+  return frame.width <= fullWidth * window.width || info.subrole == ActivitySubrole::landmarkMain ||
          isOneOf(info.role, fullWidthCandidateRoles);
 }
 

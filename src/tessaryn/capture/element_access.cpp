@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
 #include "tessaryn/activity/policy/capture_policy.hpp"
@@ -73,18 +72,22 @@ constexpr int webContentElements = 24;
 // Roles whose children see only what lies inside them.
 constexpr auto clippingRoles = std::to_array<desktop::Role>({desktop::Role::scrollArea, desktop::Role::webArea});
 // Ancestors that end the search for a page.
-constexpr auto ancestorStopRoles = std::to_array<std::string_view>({"AXToolbar", "AXMenuBar", "AXMenu", "AXWindow"});
+constexpr auto ancestorStopRoles =
+    std::to_array({desktop::Role::toolbar, desktop::Role::menuBar, desktop::Role::menu, desktop::Role::window});
 
-constexpr std::string_view secureTextFieldRole = "AXSecureTextField";
-constexpr std::string_view windowRole = "AXWindow";
-
-bool isClippingRole(std::string_view role) {
-  return std::any_of(clippingRoles.begin(), clippingRoles.end(),
-                     [&](desktop::Role clipping) { return desktop::roleName(clipping) == role; });
+bool isClippingRole(desktop::Role role) {
+  return std::find(clippingRoles.begin(), clippingRoles.end(), role) != clippingRoles.end();
 }
 
-bool isAncestorStop(std::string_view role) {
+bool isAncestorStop(desktop::Role role) {
   return std::find(ancestorStopRoles.begin(), ancestorStopRoles.end(), role) != ancestorStopRoles.end();
+}
+
+// A secret in the focus: protected content or a secure field. An element that could not be read
+// is no sign of one by itself; the walk goes on to its parent.
+bool holdsSecret(const ActivityTextNodeInfo& info) {
+  if (info.protected_) return true;
+  return info.role != desktop::Role::none && ActivityCapturePolicy::isSecureField(info.role, info.subrole);
 }
 
 // The part of `clip` inside `frame`; an empty rectangle, which meets nothing, when they do not meet.
@@ -96,9 +99,9 @@ desktop::Rect narrowed(const desktop::Rect& clip, const desktop::Rect& frame) {
 
 ActivityTextNodeInfo nodeInfo(const desktop::ElementInfo& info) {
   ActivityTextNodeInfo node;
-  node.role = std::string(desktop::roleName(info.role));
+  node.role = info.role;
   if (info.role == desktop::Role::none) return node;
-  node.subrole = std::string(desktop::subroleName(info.subrole));
+  node.subrole = info.subrole;
   node.protected_ = info.protectedContent;
   node.editable = info.editable;
   node.hidden = info.hidden;
@@ -115,8 +118,8 @@ bool hasProtectedFocus(desktop::Desktop& desktop, const std::optional<Element>& 
   std::optional<Element> current = focused;
   for (int looked = 0; current && looked < protectedFocusElements; ++looked) {
     const ActivityTextNodeInfo info = nodeInfo(desktop.inspect(*current));
-    if (info.protected_ || info.role == secureTextFieldRole || info.subrole == secureTextFieldRole) return true;
-    if (info.role == windowRole) return false;
+    if (holdsSecret(info)) return true;
+    if (info.role == desktop::Role::window) return false;
     current = desktop.parent(*current);
   }
   return false;
@@ -124,11 +127,11 @@ bool hasProtectedFocus(desktop::Desktop& desktop, const std::optional<Element>& 
 
 bool isInWebContent(desktop::Desktop& desktop, const Element& element, std::optional<double> deadline,
                     const std::function<double()>& uptime) {
-  std::vector<std::string> roles;
+  std::vector<desktop::Role> roles;
   std::optional<Element> current = element;
   for (int looked = 0; current && looked < webContentElements; ++looked) {
     if (deadline && uptime() >= *deadline) return false;
-    roles.emplace_back(desktop::roleName(desktop.inspect(*current).role));
+    roles.push_back(desktop.inspect(*current).role);
     if (isAncestorStop(roles.back())) return ActivityBrowserContentPolicy::isInsideWebContent(roles);
     current = desktop.parent(*current);
   }

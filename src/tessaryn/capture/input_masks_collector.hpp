@@ -83,7 +83,7 @@ ActivityInputMaskResult<Node> ActivityInputMaskCollector::collect(const Node& ro
     const bool isRoot = visited == 0;
     const ActivityTextNodeInfo info = callbacks.inspect(node);
     ++visited;
-    if (info.role.empty()) return failure<Node>(Failure::unknownRole, visited);
+    if (info.role == ActivityRole::none) return failure<Node>(Failure::unknownRole, visited);
     if (!isRoot && (info.hidden || callbacks.isOutsideClip(node))) continue;
     if (isMaskedInput(info)) {
       if (!callbacks.hasBounds(node)) return failure<Node>(Failure::missingBounds, visited);

@@ -86,6 +86,15 @@ TEST(ActivityDailySummaryText, FactsAreNumberedInTimeOrder) {
   EXPECT_EQ(summary.diaryFacts()[0].id, "b");
 }
 
+TEST(ActivityDailySummaryText, FactsOfOneTimeAreNumberedByTheirNormalizedIDs) {
+  // "e" with a combining acute sorts before "f" by its bytes, but is the same text as "\u00E9".
+  const std::string composed = "\u00E9";
+  const std::string decomposed = "e\u0301";
+  const auto summary = summaryOf({dailyFact(composed, "x", 5), dailyFact("f", "x", 5), dailyFact(decomposed, "x", 5)});
+  EXPECT_EQ(summary.factNumbers(),
+            (std::map<std::string, std::int64_t, std::less<>>{{"f", 0}, {composed, 1}, {decomposed, 2}}));
+}
+
 TEST(ActivityDailySummaryText, WithoutAMemoryTheOverviewQuotesTheFacts) {
   const auto shown = summaryOf({dailyFact("f", std::string(300, 'a'))}).overviewText();
   EXPECT_NE(shown.find(std::string(300, 'a')), std::string::npos);
@@ -109,6 +118,9 @@ TEST(ActivityDailySummaryText, TheDayEndsAtTheNextMidnightOfItsZone) {
   const auto autumn = Date::fromSecondsSince1970(1792879200);  // 2026-10-25T00:00:00+02:00
   EXPECT_EQ(summaryOf({}, "Europe/Berlin", spring).dayEnd() - spring, 23 * 3600);
   EXPECT_EQ(summaryOf({}, "Europe/Berlin", autumn).dayEnd() - autumn, 25 * 3600);
+  // Santiago skips the midnight that would end 2024-09-07: the next date begins at 01:00, 24 hours on.
+  const auto skipped = Date::fromSecondsSince1970(1725681600);  // 2024-09-07T00:00:00-04:00
+  EXPECT_EQ(summaryOf({}, "America/Santiago", skipped).dayEnd() - skipped, 24 * 3600);
   const auto day = Date::fromSecondsSince1970(1767312000);
   EXPECT_EQ(summaryOf({}, "Nowhere/Atlantis", day).dayEnd() - day, 86400);
   EXPECT_EQ(summaryOf({}, "../../etc/passwd", day).dayEnd() - day, 86400);

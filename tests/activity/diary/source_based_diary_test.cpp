@@ -107,6 +107,12 @@ TEST(ActivitySourceBasedDiary, CountsTheFactsItDoesNotKeep) {
   EXPECT_TRUE(diary.narrativePending);
   EXPECT_EQ(diary.workEpisodes, ActivityWorkEpisode::episodes(diary.facts));
   EXPECT_TRUE(diary.isValidTenMinuteDiary());
+
+  // A count handed in from a stored diary cannot wrap the total round.
+  constexpr auto most = std::numeric_limits<std::int64_t>::max();
+  const auto full = ActivityDiary::sourceBased(ActivityDiaryLevel::tenMinutes, morning(), {}, facts, {}, {}, {}, 0,
+                                               most, morning(900));
+  EXPECT_EQ(full.omittedFacts, most);
 }
 
 TEST(ActivitySourceBasedDiary, ATenMinuteDiaryAddsTheObservedOutcomesOfClicks) {

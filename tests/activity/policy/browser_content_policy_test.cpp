@@ -19,24 +19,26 @@ TEST(ActivityBrowserContentPolicy, KnowsBrowsersAndTheirFurtherIdentifiers) {
 }
 
 TEST(ActivityBrowserContentPolicy, PlacesANodeInsideThePageOnlyBelowAWebAreaWithinItsWindow) {
-  using Roles = std::vector<std::string>;
-  EXPECT_TRUE(Policy::isInsideWebContent(Roles{"AXStaticText", "AXGroup", "AXWebArea", "AXWindow"}));
-  EXPECT_FALSE(Policy::isInsideWebContent(Roles{"AXStaticText", "AXToolbar", "AXWebArea", "AXWindow"}));
-  EXPECT_FALSE(Policy::isInsideWebContent(Roles{"AXStaticText", "AXWebArea"}));
-  Roles deep(24, "AXGroup");
-  deep[0] = "AXWebArea";
-  deep.push_back("AXWindow");  // the 25th ancestor is not looked at
+  using Role = ActivityRole;
+  using Roles = std::vector<Role>;
+  EXPECT_TRUE(Policy::isInsideWebContent(Roles{Role::staticText, Role::group, Role::webArea, Role::window}));
+  EXPECT_FALSE(Policy::isInsideWebContent(Roles{Role::staticText, Role::toolbar, Role::webArea, Role::window}));
+  EXPECT_FALSE(Policy::isInsideWebContent(Roles{Role::staticText, Role::webArea}));
+  Roles deep(24, Role::group);
+  deep[0] = Role::webArea;
+  deep.push_back(Role::window);  // the 25th ancestor is not looked at
   EXPECT_FALSE(Policy::isInsideWebContent(deep));
   deep.erase(deep.begin() + 1);
   EXPECT_TRUE(Policy::isInsideWebContent(deep));
 }
 
 TEST(ActivityBrowserContentPolicy, CallsOnlyTheBrowsersOwnControlsChrome) {
-  EXPECT_TRUE(Policy::isBrowserChrome(chrome, "AXTextField", false));
-  EXPECT_FALSE(Policy::isBrowserChrome(chrome, "AXTextField", true));
-  EXPECT_FALSE(Policy::isBrowserChrome(chrome, "AXWebArea", false));
-  EXPECT_FALSE(Policy::isBrowserChrome(chrome, "AXButton", false));
-  EXPECT_FALSE(Policy::isBrowserChrome(editor, "AXTextField", false));
+  using Role = ActivityRole;
+  EXPECT_TRUE(Policy::isBrowserChrome(chrome, Role::textField, false));
+  EXPECT_FALSE(Policy::isBrowserChrome(chrome, Role::textField, true));
+  EXPECT_FALSE(Policy::isBrowserChrome(chrome, Role::webArea, false));
+  EXPECT_FALSE(Policy::isBrowserChrome(chrome, Role::button, false));
+  EXPECT_FALSE(Policy::isBrowserChrome(editor, Role::textField, false));
 }
 
 TEST(ActivityBrowserContentPolicy, RecognisesInterfaceLines) {

@@ -28,6 +28,46 @@ TEST(ActivityCapturePolicy, RefusesPasswordManagersThisProductAndTheSignInWindow
   for (const auto& [bundleID, reason] : cases) EXPECT_EQ(ActivityCapturePolicy::classify(bundleID), reason) << bundleID;
 }
 
+// Entries after the desktop's own: a keyring, a password manager and an authenticator whose
+// identifiers no word of the identifier list catches, and ordinary applications beside them.
+TEST(ActivityCapturePolicy, RefusesApplicationsWhoseDesktopEntryShowsAKeeperOfSecrets) {
+  struct Case {
+    ActivityApplicationEntry entry;
+    bool refused;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{.name = "Vault Keeper", .categories = {"Utility", "Security"}}, true, "in the Security category"},
+      {{.name = "Safe", .categories = {"GTK", "security"}}, true, "the category in any letter case"},
+      {{.name = "Keeper", .comment = "Keep your passwords safe"}, true, "a comment that names passwords"},
+      {{.name = "Password Safe"}, true, "a name that names a password"},
+      {{.name = "Tresor", .genericName = "Passphrase store"}, true, "a generic name"},
+      {{.name = "Locks", .keywords = {"encryption", "Keyring"}}, true, "a keyword"},
+      {{.name = "Authenticator", .comment = "Generate two-factor codes"}, true, "an authenticator"},
+      {{.name = "Codes", .comment = "One-time codes for your accounts"}, true, "one-time codes"},
+      {{.name = "Tokens", .keywords = {"TOTP", "HOTP"}}, true, "one-time password schemes"},
+      {{.name = "Document Viewer",
+        .genericName = "Document Viewer",
+        .comment = "View multi-page documents",
+        .keywords = {"pdf", "ps", "postscript", "document", "presentation", "viewer", "evince"},
+        .categories = {"GNOME", "GTK", "Office", "Viewer", "Graphics"}},
+       false,
+       "an ordinary application is read"},
+      {{.name = "Passage", .comment = "Read passages aloud; a keyboard and a ring tone"}, false, "words are whole"},
+      {{.name = "Erlang", .comment = "The Erlang/OTP shell"}, false, "OTP alone names no one-time code"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ActivityCapturePolicy::keepsSecrets(c.entry), c.refused) << c.why;
+    EXPECT_EQ(ActivityCapturePolicy::classify("org.example.App", c.entry),
+              c.refused ? std::optional(Reason::passwordManager) : std::nullopt)
+        << c.why;
+  }
+  const ActivityApplicationEntry security{.categories = {"Security"}};
+  EXPECT_EQ(ActivityCapturePolicy::classify("", security), Reason::unsupportedApp);
+  EXPECT_EQ(ActivityCapturePolicy::classify("org.example.tessaryn", security), Reason::recorderApp);
+  EXPECT_EQ(ActivityCapturePolicy::classify("org.example.App", std::nullopt), std::nullopt);
+}
+
 TEST(ActivityPreferences, AllowsOnlyListedAppsThatThePolicyAccepts) {
   ActivityPreferences preferences;
   preferences.allowedAppIDs = {"com.apple.Notes", "com.bitwarden.desktop", "", "com.apple.Mail"};

@@ -9,6 +9,8 @@ namespace tessaryn {
 namespace {
 
 using Region = ActivityContentRegion;
+using Role = ActivityRole;
+using Subrole = ActivitySubrole;
 using Bounds = ActivityRegionBounds;
 namespace Policy = ActivityContentRegionPolicy;
 
@@ -24,32 +26,34 @@ Bounds share(double x, double y, double width, double height) {
 
 TEST(ActivityContentRegionPolicy, DecidesByRoleThenByWhereTheFrameLies) {
   struct Case {
-    const char* role;
-    const char* subrole;
+    Role role;
+    Subrole subrole;
     std::optional<Bounds> frame;
     Region expected;
   };
   const Case cases[] = {
-      {"AXGroup", "AXLandmarkBanner", share(0.4, 0.4, 0.5, 0.5), Region::navigation},
-      {"AXButton", "", share(0.4, 0.4, 0.5, 0.5), Region::navigation},
-      {"AXWindow", "AXLandmarkMain", std::nullopt, Region::main},
-      {"AXWindow", "", share(0, 0, 1, 1), Region::unknown},
-      {"AXDocument", "", std::nullopt, Region::main},
-      {"AXGroup", "", std::nullopt, Region::unknown},
-      {"AXGroup", "", share(0.05, 0.1, 0.3, 0.8), Region::navigation},    // a side bar at the left edge
-      {"AXGroup", "", share(0.4, 0.1, 0.3, 0.8), Region::unknown},        // neither side bar nor wide
-      {"AXWebArea", "", share(0, 0, 1, 1), Region::main},                 // the whole page
-      {"AXGroup", "", share(0, 0, 1, 1), Region::unknown},                // too wide for a block
-      {"AXGroup", "", share(0.3, 0.2, 0.6, 0.5), Region::main},           // a wide block
-      {"AXStaticText", "", share(0.24, 0.02, 0.2, 0.2), Region::main},    // centre at exactly 34 % and 12 %
-      {"AXStaticText", "", share(0.1, 0.02, 0.2, 0.2), Region::unknown},  // centre left of the content
-      {"AXStaticText", "", share(1, 0.5, 0.1, 0.1), Region::unknown},     // touches the right edge only
+      {Role::group, Subrole::landmarkBanner, share(0.4, 0.4, 0.5, 0.5), Region::navigation},
+      {Role::button, Subrole::none, share(0.4, 0.4, 0.5, 0.5), Region::navigation},
+      {Role::window, Subrole::landmarkMain, std::nullopt, Region::main},
+      {Role::window, Subrole::none, share(0, 0, 1, 1), Region::unknown},
+      {Role::document, Subrole::none, std::nullopt, Region::main},
+      {Role::group, Subrole::none, std::nullopt, Region::unknown},
+      {Role::group, Subrole::none, share(0.05, 0.1, 0.3, 0.8), Region::navigation},  // a side bar at the left edge
+      {Role::group, Subrole::none, share(0.4, 0.1, 0.3, 0.8), Region::unknown},      // neither side bar nor wide
+      {Role::webArea, Subrole::none, share(0, 0, 1, 1), Region::main},               // the whole page
+      {Role::group, Subrole::none, share(0, 0, 1, 1), Region::unknown},              // too wide for a block
+      {Role::group, Subrole::none, share(0.3, 0.2, 0.6, 0.5), Region::main},         // a wide block
+      {Role::staticText, Subrole::none, share(0.24, 0.02, 0.2, 0.2), Region::main},  // centre at exactly 34 % and 12 %
+      {Role::staticText, Subrole::none, share(0.1, 0.02, 0.2, 0.2), Region::unknown},  // centre left of the content
+      {Role::staticText, Subrole::none, share(1, 0.5, 0.1, 0.1), Region::unknown},     // touches the right edge only
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Policy::region(c.role, c.subrole, c.frame, window), c.expected) << c.role << " " << c.subrole;
+    EXPECT_EQ(Policy::region(c.role, c.subrole, c.frame, window), c.expected)
+        << roleName(c.role) << " " << subroleName(c.subrole);
   }
   const Bounds flat{.x = 0, .y = 0, .width = 0, .height = 100};
-  EXPECT_EQ(Policy::region("AXWebArea", "", Bounds{.x = 0, .y = 0, .width = 10, .height = 10}, flat), Region::unknown);
+  EXPECT_EQ(Policy::region(Role::webArea, Subrole::none, Bounds{.x = 0, .y = 0, .width = 10, .height = 10}, flat),
+            Region::unknown);
 }
 
 TEST(ActivityContentRegionPolicy, NavigationIsNeverLeftAndUnknownInherits) {
@@ -60,10 +64,12 @@ TEST(ActivityContentRegionPolicy, NavigationIsNeverLeftAndUnknownInherits) {
 }
 
 TEST(ActivityContentRegionPolicy, ChoosesTheMainAreaByReferencePriorityAreaAndOrder) {
-  const ActivityContentCropCandidate web{.bounds = share(0.4, 0, 0.6, 1), .role = "AXWebArea", .subrole = ""};
-  const ActivityContentCropCandidate group{.bounds = share(0.1, 0.1, 0.2, 0.2), .role = "AXGroup", .subrole = ""};
+  const ActivityContentCropCandidate web{
+      .bounds = share(0.4, 0, 0.6, 1), .role = Role::webArea, .subrole = Subrole::none};
+  const ActivityContentCropCandidate group{
+      .bounds = share(0.1, 0.1, 0.2, 0.2), .role = Role::group, .subrole = Subrole::none};
   const ActivityContentCropCandidate landmark{
-      .bounds = share(0.5, 0.5, 0.2, 0.2), .role = "AXGroup", .subrole = "AXLandmarkMain"};
+      .bounds = share(0.5, 0.5, 0.2, 0.2), .role = Role::group, .subrole = Subrole::landmarkMain};
   EXPECT_EQ(Policy::mainCandidate({{1, group}, {2, web}}, std::nullopt), web);
   EXPECT_EQ(Policy::mainCandidate({{1, web}, {2, group}}, share(0.15, 0.15, 0.02, 0.02)), group);
   EXPECT_EQ(Policy::mainCandidate({{1, group}, {2, landmark}}, std::nullopt), landmark);
@@ -71,7 +77,7 @@ TEST(ActivityContentRegionPolicy, ChoosesTheMainAreaByReferencePriorityAreaAndOr
   EXPECT_EQ(group.label(), "AXGroup");
 
   ActivityContentCropCandidate twin = group;
-  twin.role = "AXList";
+  twin.role = Role::list;
   EXPECT_EQ(Policy::mainCandidate({{3, group}, {1, twin}}, std::nullopt), twin);
   EXPECT_EQ(Policy::mainCandidate({}, std::nullopt), std::nullopt);
 }

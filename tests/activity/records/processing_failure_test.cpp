@@ -29,6 +29,11 @@ TEST(ActivityProcessingFailure, SummaryCodesShareTheLeadAndTheClose) {
   EXPECT_EQ(message(Code::timedOut),
             "Activity summary: Local Activity processing timed out or was cancelled. Retry later. Capture is "
             "independent; evidence is preserved. No cloud fallback was used.");
+  // What the user is told to check is on this machine: the local model server and its model.
+  for (const Code code : {Code::modelUnavailable, Code::assetsUnavailable}) {
+    EXPECT_EQ(message(code).find("Apple"), std::string_view::npos) << caseName(code);
+    EXPECT_NE(message(code).find("TESSARYN_ON_DEVICE_MODEL"), std::string_view::npos) << caseName(code);
+  }
   EXPECT_EQ(message(Code::subscriptionUnavailable),
             "Activity memory: subscription sign-in is unavailable. Sign in to Claude Code or Codex CLI with your "
             "subscription. Evidence is preserved. No alternate provider was used.");

@@ -35,11 +35,11 @@ TEST(ActivityVisibleTextScan, WalksInDocumentOrderAndLeavesOutWhatMayNotBeRead) 
   const Node heading = tree.text(article, "Heading");
   tree.text(heading, "Inside the heading");
   tree.text(article, "   ");
-  const Node field = tree.add(article, "AXTextField", "typed secret");
+  const Node field = tree.add(article, ActivityRole::textField, "typed secret");
   tree.text(field, "below the field");
-  const Node area = tree.add(article, "AXTextArea", "read-only notes");
+  const Node area = tree.add(article, ActivityRole::textArea, "read-only notes");
   tree.info(area).verifiedReadOnly = true;
-  tree.add(article, "AXTextArea", "a draft");
+  tree.add(article, ActivityRole::textArea, "a draft");
   const Node nav = tree.group(SyntheticTree::root, Region::navigation);
   tree.text(nav, "Menu", Region::main);
   tree.link(SyntheticTree::root, heading);  // met again through another parent
@@ -81,7 +81,7 @@ ActivityScanCallbacks<std::int64_t, std::int64_t> endlessTree(std::int64_t textB
   callbacks.identity = [](std::int64_t node) { return node; };
   callbacks.inspect = [](std::int64_t) {
     ActivityTextNodeInfo info;
-    info.role = "AXStaticText";
+    info.role = ActivityRole::staticText;
     return info;
   };
   // Every page holds a node never seen before, so the walk can only end at a budget.

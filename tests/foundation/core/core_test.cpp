@@ -123,5 +123,27 @@ TEST(TimeZone, RefusesNamesThatArePaths) {
   EXPECT_EQ(TimeZone::utc().dayKey(summer), "2024-07-01");
 }
 
+TEST(TimeZone, CountingForwardStepsPastASkippedReading) {
+  const auto santiago = testing::present(TimeZone::named("America/Santiago"));
+  const auto berlin = testing::present(TimeZone::named("Europe/Berlin"));
+  const struct {
+    const TimeZone& zone;
+    CivilDateTime time;
+    const char* earlier;
+    const char* forward;
+  } cases[] = {
+      // Midnight of 2024-09-08 is skipped: the day begins at 01:00, UTC-3.
+      {santiago, {{2024, 9, 8}, 0, 0, 0}, "2024-09-08T03:00:00.000Z", "2024-09-08T04:00:00.000Z"},
+      {santiago, {{2024, 9, 8}, 0, 30, 0}, "2024-09-08T03:30:00.000Z", "2024-09-08T04:30:00.000Z"},
+      // 02:30 of 2026-10-25 happens twice; both take the first.
+      {berlin, {{2026, 10, 25}, 2, 30, 0}, "2026-10-25T00:30:00.000Z", "2026-10-25T00:30:00.000Z"},
+      {berlin, {{2026, 7, 1}, 12, 0, 0}, "2026-07-01T10:00:00.000Z", "2026-07-01T10:00:00.000Z"},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(iso8601Text(test.zone.date(test.time)), test.earlier) << test.earlier;
+    EXPECT_EQ(iso8601Text(test.zone.dateMovingPastGaps(test.time)), test.forward) << test.forward;
+  }
+}
+
 }  // namespace
 }  // namespace tessaryn

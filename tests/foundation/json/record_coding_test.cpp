@@ -56,6 +56,15 @@ BOOST_DESCRIBE_STRUCT(Named, (), (_0))
 
 using Speaker = std::variant<Me, Them, Anonymous, Named>;
 
+// An enum with payload that names itself in decoding errors.
+using Turn = std::variant<Me, Them>;
+constexpr std::string_view codingTypeName(const Turn*) { return "Turn"; }
+
+struct Round {
+  Turn turn;
+};
+BOOST_DESCRIBE_STRUCT(Round, (), (turn))
+
 struct Segment {
   Uuid id;
   double start = 0;
@@ -240,6 +249,18 @@ TEST(RecordCoding, EnumWithPayloadIsAnObjectWithOneCaseKey) {
   EXPECT_EQ(decodingFailure([] { json::decode<Speaker>(R"({"named":{}})"); }), "named._0: Missing key.");
   EXPECT_EQ(decodingFailure([] { json::decode<Speaker>(R"({"me":true})"); }),
             "me: Expected an object, found a Boolean.");
+
+  try {
+    json::decode<Round>(R"({"turn":{"me":{},"them":{}}})");
+    ADD_FAILURE() << "decoded";
+  } catch (const json::DecodingError& error) {
+    EXPECT_STREQ(error.what(), "turn: Turn: Invalid number of keys found, expected one.");
+    EXPECT_EQ(error.path(), "turn");
+    EXPECT_EQ(error.typeName(), "Turn");
+    EXPECT_EQ(error.message(), "Invalid number of keys found, expected one.");
+  }
+  EXPECT_EQ(decodingFailure([] { json::decode<Round>(R"({"turn":{}})"); }),
+            "turn: Turn: Invalid number of keys found, expected one.");
 }
 
 TEST(RecordCoding, DatesReadWithOrWithoutFractionAndOffset) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "support/file_size_limit.hpp"
 #include "support/temporary_folder.hpp"
@@ -93,6 +94,24 @@ TEST(WriteFileAtomically, HandlesTheLongestFileName) {
   const auto path = temporary / std::string(255, 'n');
   writeFileAtomically(path, "fits");
   EXPECT_EQ(testing::readFixtureFile(path), "fits");
+}
+
+TEST(WriteFileAtomically, AKilledWriteLeavesATemporaryOfItsOwnShape) {
+  const TemporaryFolder temporary;
+  ASSERT_TRUE(
+      testing::killedInMidWrite(16, [&] { writeFileAtomically(temporary / "note.md", std::string(4096, 'x')); }));
+  const auto left = namesIn(temporary.path());
+  ASSERT_EQ(left.size(), 1U);
+  EXPECT_TRUE(isAtomicWriteTemporaryName(*left.begin())) << *left.begin();
+
+  const std::string id = "0f8e4c2a-1b3d-4e5f-8a9b-0c1d2e3f4a5b";
+  for (const std::string& name : std::vector<std::string>{".note.md." + id + ".tmp", ".n." + id + ".tmp"})
+    EXPECT_TRUE(isAtomicWriteTemporaryName(name)) << name;
+  for (const std::string& name :
+       std::vector<std::string>{"note.md." + id + ".tmp", ".." + id + ".tmp", "." + id + ".tmp",
+                                ".note.md.0F8E4C2A-1B3D-4E5F-8A9B-0C1D2E3F4A5B.tmp", ".note.md." + id + ".tmp~",
+                                ".note.md." + id + ".temp", ".note.md-" + id + ".tmp", ".note.md.not-a-uuid.tmp"})
+    EXPECT_FALSE(isAtomicWriteTemporaryName(name)) << name;
 }
 
 }  // namespace

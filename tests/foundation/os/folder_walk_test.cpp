@@ -1,6 +1,7 @@
 #include "tessaryn/foundation/os/folder_walk.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "support/disk/failing_disk.hpp"
+#include "support/nested_folders.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace tessaryn {
@@ -136,6 +138,58 @@ TEST(WalkFolderTree, HandsAnEntryWhosePropertiesCannotBeReadToItsHandler) {
     EXPECT_EQ(unreadable, std::vector<std::filesystem::path>{tree.root / test.unreadable});
     disk.disarm();
   }
+}
+
+// Desktop sessions often allow 20,000 descriptors, enough for a walk to hold one per level of a very
+// deep tree: by default it stops at its limit, and below that its memory grows with the depth alone.
+TEST(WalkFolderTree, NineteenThousandNestedFoldersAreCutAtTheLimitInMemoryOfTheirDepth) {
+  constexpr std::size_t depth = 19'000;
+  const testing::RaisedDescriptorLimit descriptors(depth + 200);
+  if (!descriptors.isRaised()) GTEST_SKIP() << "the descriptor limit is too low";
+  {
+    const TemporaryFolder root("deep");
+    const testing::NestedFolders chain(root.path(), depth);
+    ASSERT_TRUE(chain.isWhole());
+
+    std::size_t visited = 0;
+    const auto count = [&](const WalkEntry&) {
+      ++visited;
+      return WalkAction::proceed;
+    };
+    EXPECT_EQ(walkFolderTree(root.path(), count).foldersTooDeep, 1U);
+    EXPECT_EQ(visited, FolderWalkLimits{}.maximumDepth);
+
+    // Each entry's own path costs its depth, and is freed again; what the walk holds beside it must
+    // not grow faster than the depth. The heap's bytes in use, not the resident memory, which keeps
+    // what was freed (and under AddressSanitizer, whose allocator the count does not see, stays 0).
+    constexpr std::size_t measured = 4'000;
+    visited = 0;
+    const auto heapInUse = [] { return static_cast<std::int64_t>(::mallinfo2().uordblks); };
+    const std::int64_t before = heapInUse();
+    std::int64_t deepest = before;
+    const auto measure = [&](const WalkEntry&) {
+      if (++visited == measured) deepest = heapInUse();
+      return WalkAction::proceed;
+    };
+    EXPECT_EQ(walkFolderTree(root.path(), measure, {}, {}, {.maximumDepth = measured}).foldersTooDeep, 1U);
+    EXPECT_EQ(visited, measured);
+    EXPECT_LT(deepest - before, std::int64_t{32} << 20) << "bytes held at the deepest level";
+  }
+}
+
+TEST(WalkFolderTree, AFolderAtTheLastLevelIsVisitedButNotEntered) {
+  const Tree tree;
+  testing::writeFixtureFile(tree.root / "a/empty/deeper/file", "x");
+  std::vector<std::string> visited;
+  const auto counts = walkFolderTree(tree.root.path(),
+                                     [&](const WalkEntry& entry) {
+                                       visited.push_back(entry.relativePath.string());
+                                       return WalkAction::proceed;
+                                     },
+                                     {}, {}, {.maximumDepth = 2});
+  EXPECT_EQ(visited,
+            (std::vector<std::string>{"a", "a/empty", "a/inner.txt", "b.json", "c-folder-link", "d-file-link"}));
+  EXPECT_EQ(counts.foldersTooDeep, 1U);
 }
 
 }  // namespace

@@ -36,6 +36,20 @@ TEST(Utf8, ValidatesAndRepairsEachMaximalPart) {
   }
 }
 
+TEST(Utf8, EscapesEachByteOfAnIllFormedSequence) {
+  const std::vector<RepairCase> cases = {
+      {"plain \\x41 caf\xC3\xA9", "plain \\x41 caf\xC3\xA9"},
+      {"bad-\xff-name.jsonl", "bad-\\xFF-name.jsonl"},
+      {"a\xC3", "a\\xC3"},
+      {"\xE2\x82z", "\\xE2\\x82z"},
+      {"\xED\xA0\x80\xC3\xA9", "\\xED\\xA0\\x80\xC3\xA9"},
+  };
+  for (const auto& [bytes, escaped] : cases) {
+    EXPECT_EQ(escapingInvalidUtf8(bytes), escaped) << bytes;
+    EXPECT_TRUE(isValidUtf8(escapingInvalidUtf8(bytes)));
+  }
+}
+
 TEST(Utf8, DecodesForwardsAndBackwards) {
   const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a é € 😀
   std::vector<char32_t> forwards;

@@ -208,8 +208,7 @@ TEST(LocalSearchMCP, CallsAToolAndWrapsItsReply) {
   server.handle(toolCall("transcripts_search", R"({"query":"budget","limit":5.0,"scope":"chats"})"), tools.handler());
   ASSERT_EQ(tools.calls.size(), 2U);
   EXPECT_EQ(tools.calls[1].operation, "search");
-  EXPECT_EQ(tools.calls[1].arguments, json::parse(R"({"query":"budget","limit":5,"scope":"chats"})"));
-  EXPECT_TRUE(tools.calls[1].arguments.at("limit").isInteger());
+  EXPECT_EQ(tools.calls[1].arguments, json::parse(R"({"query":"budget","limit":5.0,"scope":"chats"})"));
 }
 
 TEST(LocalSearchMCP, ToolRepliesThatAreNotDocumentsAndToolFailuresAreErrorResults) {
@@ -277,34 +276,34 @@ TEST(LocalSearchMCP, RefusesUnknownToolsAndMalformedCalls) {
   EXPECT_TRUE(tools.calls.empty());
 }
 
-TEST(LocalSearchMCP, ChecksArgumentsBeforeAnyToolSeesThem) {
+// The server checks only that the arguments are an object; the tool judges them and the agent
+// reads the tool's own sentence.
+TEST(LocalSearchMCP, HandsArgumentsToTheToolWhichGivesItsOwnError) {
   LocalSearchMCP server(true);
   FakeTools tools;
   server.handle(initializeRequest, tools.handler());
-  const auto refused = [](std::string_view message) { return errorAnswer("7", -32602, message); };
-  expectExchanges(
-      server, tools,
-      {
-          {toolCall("transcripts_search", R"({"query":"x","limit":"5; DROP TABLE passages"})"),
-           refused("The argument limit must be an integer from 1 to 100.")},
-          {toolCall("transcripts_search", R"({"limit":5})"),
-           refused("The tool transcripts_search needs the argument query.")},
-          {toolCall("transcripts_status", R"({"verbose":true})"),
-           refused("The tool transcripts_status has no argument verbose.")},
-          {toolCall("transcripts_get_passage", R"({"passageID":"x' OR 1=1"})"),
-           refused("The argument passageID must be a passage ID from a search result.")},
-          {toolCall("transcripts_get_context", R"({"transcriptID":"../../etc"})"),
-           refused("The argument transcriptID must be a UUID from a search result.")},
-          {toolCall("activity_get_period", R"({"periodID":"6F9619FF-8B86-D011-B42D-00C04FC964FF","limit":21})"),
-           refused("The argument limit must be an integer from 1 to 20.")},
-          {toolCall("activity_recall", R"({"level":"week"})"),
-           refused("The argument level must be one of: day, 10min.")},
-      });
-  EXPECT_TRUE(tools.calls.empty());
+  tools.failure = [] { throw TessarynError::configuration("The limit must be a whole number from 1 to 100."); };
+  const auto refusedByTheTool = toolAnswer(R"({"content":[{"text":"Configuration error: The limit must be a )"
+                                           R"(whole number from 1 to 100.","type":"text"}],"isError":true})");
+  const std::pair<std::string_view, std::string_view> calls[] = {
+      {"transcripts_search", R"({"limit":"5; DROP TABLE passages","query":"x"})"},
+      {"transcripts_search", R"({"limit":5})"},
+      {"transcripts_status", R"({"verbose":true})"},
+      {"transcripts_get_passage", R"({"passageID":"x' OR 1=1"})"},
+      {"activity_recall", R"({"level":"week"})"},
+  };
+  for (const auto& [name, arguments] : calls) {
+    tools.calls.clear();
+    EXPECT_EQ(server.handle(toolCall(name, arguments), tools.handler()), refusedByTheTool) << arguments;
+    ASSERT_EQ(tools.calls.size(), 1U) << arguments;
+    EXPECT_EQ(tools.calls[0].arguments, json::parse(arguments)) << arguments;
+  }
 
+  tools.calls.clear();
   server.handle(toolCall("activity_status", ""), tools.handler());
   ASSERT_EQ(tools.calls.size(), 1U);
   EXPECT_EQ(tools.calls[0].operation, "activity_status");
+  EXPECT_EQ(tools.calls[0].arguments, json::Value(json::Value::Object{}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/disk/failing_disk.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/wav_fixture.hpp"
 #include "tessaryn/foundation/core/cancelled.hpp"
@@ -174,6 +176,15 @@ TEST(WAVTail, NeverWritesOverItsSource) {
     EXPECT_EQ(invalidAudioMessageOf([&] { WAVInfo::writeTail(recording.file, destination, 1.0); }),
               "Cannot resume this audio range.")
         << destination;
+    EXPECT_EQ(readFixtureFile(recording.file), original) << destination;
+  }
+  // A destination that cannot be looked at may be the source under another name.
+  for (const auto& destination : {recording.folder / "soft.wav"}) {
+    testing::FailingDisk disk(recording.folder.path());
+    disk.makeUnreadable(destination, EIO);
+    EXPECT_THROW(WAVInfo::writeTail(recording.file, destination, 1.0), std::filesystem::filesystem_error)
+        << destination;
+    disk.disarm();
     EXPECT_EQ(readFixtureFile(recording.file), original) << destination;
   }
 }

@@ -141,6 +141,29 @@ TEST_F(MetadataRefreshTest, ABackupThatCannotBeLookedForIsKeptAndFailsItsChat) {
   }
 }
 
+// A note that cannot be looked for is not passed over as if it were gone: its chat reports the error.
+TEST_F(MetadataRefreshTest, ANoteThatCannotBeLookedForFailsItsChat) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  collect();
+  const AgentArchiveEntry row = this->row("S1");
+  const std::string note = readFixtureFile(notePath(row));
+  ArchiveManifest rows = manifest();
+  AgentArchiveEntry stale = rows[0];
+  stale.metadataVersion.reset();
+  rows.replace(0, stale);
+  rows.save(store / "agent-imports" / "manifest.json");
+  AgentMetadataUpdateReport report;
+  {
+    testing::FailingDisk disk(notePath(row).parent_path());
+    disk.makeUnreadable(notePath(row), EIO);
+    report = Updater::refresh(store, std::nullopt, options());
+  }
+  ASSERT_EQ(report.errors.size(), 1U);
+  EXPECT_NE(report.errors.front().find(row.transcriptID.text()), std::string::npos) << report.errors.front();
+  EXPECT_EQ(report.updated, 0);
+  EXPECT_EQ(readFixtureFile(notePath(row)), note);
+}
+
 TEST_F(MetadataRefreshTest, AManifestThatCannotBeLookedForIsAnError) {
   writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
   collect();

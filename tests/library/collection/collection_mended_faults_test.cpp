@@ -147,6 +147,25 @@ TEST_F(MendedFaultsTest, ARowNamingAFileOutsideItsChatFolderFailsOnlyThatChat) {
   EXPECT_FALSE(notePath(row("S3")).empty());
 }
 
+// The status row keeps at most fifty texts, the refresh's lines among them.
+TEST_F(MendedFaultsTest, AStatusRowKeepsFiftyErrorsWithTheRefreshLinesCounted) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  collect();
+  ArchiveManifest rows = manifest();
+  AgentArchiveEntry damaged = rows[0];
+  damaged.exportedSnapshot = "../../outside.lzfse";
+  rows.replace(0, damaged);
+  rows.save(store / "agent-imports" / "manifest.json");
+  for (int index = 0; index < 50; ++index) writeFixtureFile(input / (std::to_string(index) + ".jsonl"), "[]\n");
+
+  const AgentCollectionReport report = collect();
+  ASSERT_EQ(report.errors.size(), 51U);
+  ASSERT_TRUE(report.errors.back().starts_with("claude-code "));
+  const AgentSourceCollectionStatus status = AgentCollectionHistory::load(store).sources.at(0);
+  EXPECT_EQ(status.errorCount, 51);
+  EXPECT_EQ(status.errors, std::vector<std::string>(report.errors.begin(), report.errors.begin() + 50));
+}
+
 // An input file whose properties the disk cannot read is passed over, and the rest is collected.
 TEST_F(MendedFaultsTest, AnInputFileWhosePropertiesCannotBeReadIsPassedOver) {
   writeFixtureFile(input / "p1" / "a.jsonl", sessionFile("A", 2));

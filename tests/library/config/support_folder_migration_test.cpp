@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "support/disk/failing_disk.hpp"
 #include "support/file_size_limit.hpp"
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
@@ -42,6 +44,20 @@ TEST_F(SupportFolderMigrationTest, WithoutAFormerFolderNothingHappens) {
   EXPECT_EQ(migrate(), SupportFolderMigration::Outcome{});
   EXPECT_EQ(readFixtureFile(legacy), "not a folder");
   EXPECT_FALSE(std::filesystem::exists(product));
+}
+
+TEST_F(SupportFolderMigrationTest, AFormerFolderThatCannotBeLookedAtIsReportedAndLeftInPlace) {
+  writeFixtureFile(legacy / "config.json", "{}");
+  SupportFolderMigration::Outcome outcome;
+  {
+    testing::FailingDisk disk(home.path());
+    disk.makeUnreadable(legacy, EIO);
+    outcome = migrate();
+  }
+  EXPECT_FALSE(outcome.moved);
+  const std::string warning = outcome.warning.value_or("");
+  EXPECT_TRUE(warning.starts_with("Could not move the support folder to " + product.string() + ": ")) << warning;
+  EXPECT_EQ(readFixtureFile(legacy / "config.json"), "{}");
 }
 
 TEST_F(SupportFolderMigrationTest, WithBothFoldersNothingIsMovedAndTheUserIsTold) {

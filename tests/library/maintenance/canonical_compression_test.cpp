@@ -19,8 +19,10 @@
 #include "support/disk/failing_disk.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/child_process.hpp"
 #include "tessaryn/foundation/os/file_lock.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 
 namespace tessaryn {
 namespace {
@@ -99,11 +101,19 @@ TEST(CanonicalCompression, ReplacesEligibleFilesByVerifiedCopiesOnce) {
   }
   EXPECT_EQ(std::ranges::count(journal, '\n'), 5);
   EXPECT_NE(journal.find("\"state\":\"verified\""), std::string::npos);
-  EXPECT_TRUE(fs::exists(store.root / "canonical-compression/state.json"));
+  const fs::path state = store.root / "canonical-compression/state.json";
+  const std::string compact = readFixtureFile(state);
+  EXPECT_TRUE(compact.starts_with(R"({"checked":{")")) << compact;
+  EXPECT_EQ(compact.find_first_of(" \n"), std::string::npos) << compact;
 
   const auto again = store.run();
   EXPECT_EQ(again.attempted, 0);
   EXPECT_EQ(again.skipped, 3);
+
+  // A checkpoint that an earlier version wrote pretty-printed is still read.
+  writeFixtureFile(state, TessarynJSON::encode(json::parse(compact)));
+  ASSERT_NE(readFixtureFile(state).find('\n'), std::string::npos);
+  EXPECT_EQ(store.run().attempted, 0);
 }
 
 TEST(CanonicalCompression, AClaimTheDiskCannotCreateIsNotCalledAnotherRun) {
@@ -170,9 +180,11 @@ TEST(CanonicalCompression, RemembersAFileThatWouldNotShrink) {
 
 TEST(CanonicalCompression, RefusesBesideOtherWorkAndStopsForAWriter) {
   Store store;
-  fs::create_directory(store.root / "storage-cleanup.lock");
-  EXPECT_EQ(refusalOf([&] { store.run(); }), "Storage maintenance is active. Retry when idle.");
-  fs::remove(store.root / "storage-cleanup.lock");
+  {
+    const auto other = claimStorageMaintenance(store.root, "other");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(refusalOf([&] { store.run(); }), "Storage maintenance is active. Retry when idle.");
+  }
 
   writeFixtureFile(store.root / "search/index.lock", "");
   EXPECT_EQ(refusalOf([&] { store.run(); }), "Indexing is active. Retry when idle.");
@@ -183,6 +195,26 @@ TEST(CanonicalCompression, RefusesBesideOtherWorkAndStopsForAWriter) {
   fs::remove(store.root / "sessions/.hidden");
   writeFixtureFile(store.root / "sessions/now/capture-owner.json", "{\"pid\":" + std::to_string(::getpid()) + "}");
   EXPECT_EQ(refusalOf([&] { store.run(); }), "A recording is active. Retry when idle.");
+  fs::remove_all(store.root / "sessions");
+
+  // What cannot be looked for may be there: a lock, a recording, the transcripts themselves.
+  const std::string recording = "{\"pid\":" + std::to_string(::getpid()) + "}";
+  const struct {
+    const char* unexamined;
+    const char* blocker;
+  } cases[] = {{"search/index.lock", "search/index.lock"},
+               {"sessions", "sessions/now/capture-owner.json"},
+               {"transcripts", nullptr}};
+  for (const auto& [unexamined, blocker] : cases) {
+    if (blocker) writeFixtureFile(store.root / blocker, recording);
+    testing::FailingDisk disk(store.root);
+    disk.makeUnreadable(store.root / unexamined, EIO);
+    EXPECT_THROW(store.run(), fs::filesystem_error) << unexamined;
+    disk.disarm();
+    EXPECT_FALSE(fs::exists(store.root / "storage-cleanup.lock")) << unexamined;
+    EXPECT_EQ(readFixtureFile(store.root / "transcripts" / chatA), std::string(40000, 'a')) << unexamined;
+    if (blocker) fs::remove(store.root / blocker);
+  }
   fs::remove_all(store.root / "sessions");
 
   const auto result = withFileLock(store.root, "canonical-write.lock", false, [&] { return store.run(); });

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cleanup_fixture.hpp"
 #include "support/disk/failing_disk.hpp"
@@ -17,6 +18,7 @@
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 
 namespace tessaryn {
 namespace {
@@ -97,11 +99,13 @@ TEST(CleanupApply, RefusesAFileChangedOrSwappedForALinkSinceReview) {
 TEST(CleanupApply, NeverRunsBesideAnotherMaintenanceRunOrAnIndexUpdate) {
   UpdatedLibrary library;
   const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
-  fs::create_directory(library.store / "storage-cleanup.lock");
-  EXPECT_EQ(refusalOf([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); }),
-            "Storage maintenance is already running. Wait, then review again.");
-  EXPECT_TRUE(fs::exists(library.store / "storage-cleanup.lock"));
-  fs::remove(library.store / "storage-cleanup.lock");
+  {
+    const auto other = claimStorageMaintenance(library.store, "other");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(refusalOf([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); }),
+              "Storage maintenance is already running. Wait, then review again.");
+    EXPECT_TRUE(fs::exists(library.store / "storage-cleanup.lock/owner.json"));
+  }
 
   testing::writeFixtureFile(library.store / "search/index.lock", "");
   EXPECT_EQ(refusalOf([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); }),
@@ -195,6 +199,41 @@ TEST(CleanupApply, ProvesEachItemAgainJustBeforeItActs) {
   }
 }
 
+// A process of the same user that swaps the item for a link while the "started" line is synced,
+// after the item's last proof: what reaches the Trash is still only the proved file.
+TEST(CleanupApply, TheTrashNeverGetsWhatWasSwappedInAfterTheProof) {
+  UpdatedLibrary library;
+  const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  ASSERT_EQ(plan.files, 2);
+  const fs::path item = plan.selections[0].file.path;
+  const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
+  testing::writeFixtureFile(library.home / "outside", "not the library's");
+  bool swapped = false;
+  TranscriptCleanupResult result;
+  {
+    testing::FailingDisk disk(library.home.path());
+    disk.actBeforeEach(testing::DiskCall::sync, [&] {
+      if (swapped || readFixtureFileIfAny(journal).find("\"started\"") == std::string::npos) return;
+      fs::rename(item, library.home / "moved-away");
+      fs::create_symlink(library.home / "outside", item);
+      swapped = true;
+    });
+    result = applyCleanup(plan, library.config, library.moveToTrash(), library.context);
+  }
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(result.completed, 0);
+  EXPECT_TRUE(result.trashLocations.empty());
+  EXPECT_TRUE(fs::is_empty(library.trash));
+  EXPECT_EQ(result.errors, (std::vector<std::string>{"Cleanup stopped after 0 item(s): Configuration error: Cleanup "
+                                                     "does not follow symlinks."}));
+  EXPECT_EQ(readFixtureFile(journal).find("\"complete\""), std::string::npos);
+  // What was found at the staged name went back to where it was found.
+  EXPECT_TRUE(fs::is_symlink(item));
+  EXPECT_EQ(readFixtureFile(library.home / "outside"), "not the library's");
+  for (const auto& entry : fs::directory_iterator(item.parent_path()))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".staging")) << entry.path();
+}
+
 TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
   UpdatedLibrary library;
   const auto row = library.row();
@@ -202,20 +241,23 @@ TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
   const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
   ASSERT_EQ(plan.files, 2);
   const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
+  const fs::path waiting = library.home / "second-item-waits";
 
   const pid_t child = ::fork();
   if (child == 0) {
     int moved = 0;
     const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
-      // The second item waits in mid-move until it is killed.
-      if (++moved == 2) ::pause();
+      // The second item waits in mid-move, already staged, until it is killed.
+      if (++moved == 2) {
+        testing::writeFixtureFile(waiting, "");
+        ::pause();
+      }
       return inner(item);
     };
     applyCleanup(plan, library.config, trash, library.context);
     ::_exit(0);
   }
-  // The second item is under way once its "started" line is there.
-  for (int wait = 0; wait < 2000 && std::ranges::count(readFixtureFileIfAny(journal), '\n') < 4; ++wait) ::usleep(5000);
+  for (int wait = 0; wait < 2000 && !fs::exists(waiting); ++wait) ::usleep(5000);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -226,15 +268,32 @@ TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
   const std::string first = rootRelativePath(plan.selections[0].file, plan.root);
   const std::string second = rootRelativePath(plan.selections[1].file, plan.root);
   EXPECT_NE(lines.find("\"state\":\"complete\",\"trashLocation\""), std::string::npos);
-  const std::string lastLine = "{\"path\":\"" + escapedSlashes(second) + "\",\"state\":\"started\"}\n";
-  EXPECT_TRUE(lines.ends_with(lastLine)) << lines;
+  // The second item was killed in mid-move, whole at the staged name that its line gives.
+  const std::string lastLineStart = "{\"path\":\"" + escapedSlashes(second) + "\",\"stagedAs\":\"";
+  const std::size_t lastLine = lines.rfind('{');
+  ASSERT_EQ(lines.compare(lastLine, lastLineStart.size(), lastLineStart), 0) << lines;
+  EXPECT_TRUE(lines.ends_with("\",\"state\":\"started\"}\n")) << lines;
   EXPECT_NE(lines.find(escapedSlashes(first)), std::string::npos);
   EXPECT_FALSE(fs::exists(plan.selections[0].file.path));
-  EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
+  const std::size_t stagedStart = lastLine + lastLineStart.size();
+  std::string staged = lines.substr(stagedStart, lines.find('"', stagedStart) - stagedStart);
+  std::erase(staged, '\\');
+  EXPECT_TRUE(fs::is_regular_file(library.store / staged)) << staged;
+  EXPECT_FALSE(fs::exists(plan.selections[1].file.path));
   EXPECT_EQ(RawSourceArchive::storedData(library.chatFolder() / (row.revisionID + ".source")), current);
 
-  // A run that ended abnormally leaves its claim, which blocks the next until it is cleared.
+  // The killed run's claim stays behind. The next review takes it over, which puts the staged item
+  // back at its name, and the apply that follows finishes the work and gives the claim up.
   EXPECT_TRUE(fs::exists(library.store / "storage-cleanup.lock"));
+  const auto again = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  EXPECT_TRUE(fs::exists(plan.selections[1].file.path));
+  ASSERT_EQ(again.files, 1);
+  const auto result = applyCleanup(again, library.config, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.completed, 1);
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_FALSE(fs::exists(plan.selections[1].file.path));
+  EXPECT_EQ(RawSourceArchive::storedData(library.chatFolder() / (row.revisionID + ".source")), current);
+  EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
 }
 
 TEST(CleanupApply, AReviewWithALimitTakesTheFirstItemsInNameOrder) {
@@ -257,6 +316,13 @@ TEST(CleanupApply, AutomaticRunsTrimAtMostTheirLimitAndNothingWhenOff) {
   EXPECT_EQ(removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context),
             TranscriptCleanupResult{});
   library.config.automaticOlderOriginalCleanup.reset();
+  {
+    // A history that cannot be looked for is no sign that there is nothing to trim.
+    testing::FailingDisk disk(library.store);
+    disk.makeUnreadable(library.store / "agent-imports/manifest.json", EIO);
+    EXPECT_THROW(removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context),
+                 fs::filesystem_error);
+  }
   const auto result = removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context);
   EXPECT_EQ(result.completed, 2);
   EXPECT_EQ(removeOlderOriginalsAutomatically(library.config, library.moveToTrash(), library.context).completed, 0);

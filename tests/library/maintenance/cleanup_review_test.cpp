@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "cleanup_fixture.hpp"
+#include "support/disk/failing_disk.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/lzfse/lzfse.hpp"
@@ -107,6 +109,24 @@ TEST(CleanupReview, TheSearchCacheCountsEveryNameAndFreesOnlyFilesWithOneName) {
   fs::create_symlink(library.notes, cache / "elsewhere");
   EXPECT_EQ(refusalOf([&] { reviewCleanup(library.config, Kind::searchCache, std::nullopt, library.context); }),
             "Search cache contains a symlink. Review it manually.");
+}
+
+// A search cache or a chat folder that cannot be looked for is an error of the review, never a
+// review that found nothing there.
+TEST(CleanupReview, AFolderThatCannotBeLookedForFailsTheReview) {
+  ExportedLibrary library;
+  testing::writeFixtureFile(library.store / "search/status.json", "{}");
+  const fs::path chat = library.store / "agent-imports" / library.row().transcriptID.text();
+  const struct {
+    fs::path unexamined;
+    Kind kind;
+  } cases[] = {{library.store / "search", Kind::searchCache}, {chat, Kind::duplicateSnapshots}};
+  for (const auto& [unexamined, kind] : cases) {
+    testing::FailingDisk disk(library.store);
+    disk.makeUnreadable(unexamined, EIO);
+    EXPECT_THROW(reviewCleanup(library.config, kind, std::nullopt, library.context), fs::filesystem_error)
+        << unexamined;
+  }
 }
 
 TEST(CleanupReview, RefusesAMissingOrAmbiguousImportHistory) {

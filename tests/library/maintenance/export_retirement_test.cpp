@@ -4,11 +4,17 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cleanup_fixture.hpp"
+#include "support/disk/failing_disk.hpp"
+#include "support/library/passage.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
+#include "tessaryn/foundation/lzfse/lzfse.hpp"
 #include "tessaryn/library/model/transcript.hpp"
+#include "tessaryn/library/notes/folder_destination.hpp"
+#include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn {
 namespace {
@@ -70,6 +76,83 @@ TEST(ExportRetirement, MovesOnlyProvenCopiesOnceExportsAreOff) {
   EXPECT_THROW(applyExportRetirement(plan, library.config, library.moveToTrash(), library.context),
                fs::filesystem_error);
   EXPECT_EQ(CleanupFixture::filesBelow(library.trash).size(), 3U);
+}
+
+// A process of the same user swaps a note for a link while the "started" line is synced, after
+// the note's last proof: the link is never what goes to the Trash.
+TEST(ExportRetirement, TheTrashNeverGetsWhatWasSwappedInAfterTheProof) {
+  ExportedLibrary library;
+  const auto plan = reviewExportRetirement(library.config, library.context);
+  ASSERT_EQ(plan.files, 3);
+  const fs::path note = plan.selections[0].note.path;
+  const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
+  writeFixtureFile(library.home / "outside.md", "not a copy");
+  bool swapped = false;
+  TranscriptCleanupResult result;
+  {
+    testing::FailingDisk disk(library.home.path());
+    disk.actBeforeEach(testing::DiskCall::sync, [&] {
+      if (swapped || !fs::exists(journal) || readFixtureFile(journal).find("\"started\"") == std::string::npos) return;
+      fs::rename(note, library.home / "moved-away.md");
+      fs::create_symlink(library.home / "outside.md", note);
+      swapped = true;
+    });
+    result = applyExportRetirement(plan, library.config, library.moveToTrash(), library.context);
+  }
+  ASSERT_TRUE(swapped);
+  EXPECT_EQ(result.completed, 0);
+  EXPECT_TRUE(fs::is_empty(library.trash));
+  EXPECT_EQ(result.errors,
+            (std::vector<std::string>{
+                "Stopped after 0 exports: Configuration error: Export removal does not follow symlinks."}));
+  EXPECT_EQ(readFixtureFile(journal).find("\"complete\""), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(note));
+  EXPECT_EQ(readFixtureFile(library.home / "outside.md"), "not a copy");
+  for (const auto& entry : fs::directory_iterator(library.notes))
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".staging")) << entry.path();
+}
+
+// A note of a collected chat and one of a meeting, each with a section the user wrote, stay where
+// they are; their untouched neighbours go.
+TEST(ExportRetirement, OffersOnlyNotesThatAreStillWhatTheLibraryWrote) {
+  ExportedLibrary library;
+  const fs::path meetings = library.home / "meetings";
+  library.config.destinations = {{"meetings", meetings.string(), "{{title}}.md", std::nullopt}};
+  library.context.timeZone = TimeZone::utc();
+  library.config.userName = "Ada";
+  FolderDestination destination(library.config.destinations[0], TimeZone::utc(), library.config.userName);
+  JSONFileStore store(library.store);
+  std::vector<fs::path> meetingNotes;
+  for (const std::string title : {"Standup", "Planning"}) {
+    Transcript meeting;
+    meeting.id = Uuid::random();
+    meeting.title = title;
+    meeting.startedAt = Date::fromSecondsSince1970(1'741'078'800);
+    meeting.createdAt = meeting.startedAt;
+    meeting.updatedAt = meeting.startedAt;
+    meeting.segments = {testing::passage(speaker::Me{}, 0, 2, "we ship on friday")};
+    meeting.exports = {destination.exportTranscript(meeting, {})};
+    store.save(meeting);
+    meetingNotes.push_back(meeting.exports[0].location);
+  }
+  const auto before = reviewExportRetirement(library.config, library.context);
+  ASSERT_EQ(before.files, 5) << ::testing::PrintToString(before.exclusions);
+
+  const fs::path chatNote = before.selections.back().note.path;
+  ASSERT_EQ(chatNote.parent_path(), library.notes);
+  for (const auto& note : {chatNote, meetingNotes[0]})
+    writeFixtureFile(note, readFixtureFile(note) + "\n## My own thoughts\n\nCall the supplier first.\n");
+  const auto plan = reviewExportRetirement(library.config, library.context);
+  EXPECT_EQ(plan.files, 3);
+  for (const auto& note : {chatNote, meetingNotes[0]})
+    EXPECT_EQ(plan.exclusions.at(note.string()),
+              "Configuration error: The note changed since it was exported, so it is kept.");
+
+  const auto result = applyExportRetirement(plan, library.config, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.completed, 3);
+  EXPECT_NE(readFixtureFile(chatNote).find("Call the supplier first."), std::string::npos);
+  EXPECT_NE(readFixtureFile(meetingNotes[0]).find("Call the supplier first."), std::string::npos);
+  EXPECT_FALSE(fs::exists(meetingNotes[1]));
 }
 
 TEST(ExportRetirement, RefusesWhileExportingOrBesideTheLibrary) {
@@ -183,13 +266,16 @@ TEST(ExportRetirement, AnIdAfterAnySpaceSeparatorIsFoundAndALineBreakEndsIt) {
   ExportedLibrary library;
   const auto notes = reviewExportRetirement(library.config, library.context).notePaths();
   ASSERT_EQ(notes.size(), 3U);
-  const auto respaced = [](const std::string& note, const std::string& before, const std::string& after) {
+  // Each respaced note is also kept as a snapshot of its chat, as if the collector had written it so.
+  const auto respaced = [&](const std::string& note, const std::string& before, const std::string& after) {
     std::string text = readFixtureFile(note);
     const std::size_t key = text.find("transcript_id: ");
     const std::size_t end = text.find('\n', key);
     const std::string id = text.substr(key + 15, end - key - 15);
     text.replace(key, end - key, "transcript_id:" + before + id + after);
     writeFixtureFile(note, text);
+    const fs::path chatFolder = library.store / "agent-imports" / Uuid::parse(id)->text();
+    writeFixtureFile(chatFolder / "respaced.export.md.lzfse", lzfseEncode(text));
   };
   respaced(notes[0], "\u00A0\t", "\u3000");
   respaced(notes[1], " ", "\f");

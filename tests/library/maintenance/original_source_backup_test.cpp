@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "cleanup_fixture.hpp"
+#include "support/disk/failing_disk.hpp"
 #include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
@@ -298,6 +300,23 @@ TEST(OriginalSourceBackup, AFrameFolderThatGainedAFileSinceReviewStaysInPlace) {
             std::vector<std::string>{"Configuration error: A shared original contains unexpected files."});
   EXPECT_TRUE(fs::exists(frames->original / "0000.frame"));
   EXPECT_TRUE(fs::exists(frames->original / "notes.txt"));
+}
+
+// Imports that cannot be looked for are no proof that there is nothing to share or to archive.
+TEST(OriginalSourceBackup, ImportsThatCannotBeLookedForAreAnErrorAndNotAnEmptyResult) {
+  LargeLibrary library;
+  const fs::path chosen = library.backups();
+  {
+    testing::FailingDisk disk(library.store);
+    disk.makeUnreadable(library.store / "agent-imports", EIO);
+    EXPECT_THROW(shareOriginalFrames(library.store, library.context), fs::filesystem_error);
+  }
+  {
+    testing::FailingDisk disk(library.store);
+    disk.makeUnreadable(library.store / "agent-imports/manifest.json", EIO);
+    EXPECT_THROW(archiveOriginalSources(library.store, chosen, library.context), fs::filesystem_error);
+  }
+  EXPECT_EQ(archiveOriginalSources(library.store, chosen, library.context).copied, 3);
 }
 
 TEST(OriginalSourceBackup, AStoreWithoutImportsArchivesNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -143,6 +144,18 @@ TEST(StorageScan, WarnsOfAChangedManifestAndAnUpdateUnderWay) {
                 "An index or collection update is active. These totals are a snapshot; refresh after it finishes."}));
   EXPECT_EQ(measuredOf(report).at("olderSourceRevisions"), 0);
   EXPECT_TRUE(report.candidates.empty());
+}
+
+// A lock that cannot be looked for may be held, so the totals are no more than a snapshot.
+TEST(StorageScan, WarnsOfAnUpdateWhoseLockCannotBeLookedFor) {
+  Library library;
+  writeFixtureFile(library.store / "search/index.lock", "");
+  testing::FailingDisk disk(library.store);
+  disk.makeUnreadable(library.store / "search/index.lock", EIO);
+  const auto report = scanTranscriptStorage(library.config, {}, {}, library.context);
+  const std::string updateActive =
+      "An index or collection update is active. These totals are a snapshot; refresh after it finishes.";
+  EXPECT_EQ(std::ranges::count(report.warnings, updateActive), 1) << ::testing::PrintToString(report.warnings);
 }
 
 TEST(StorageScan, WalksEachFolderOnceAndRefusesAnExportFolderHoldingTheStore) {

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 #include "note_fixtures.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
@@ -62,6 +65,32 @@ TEST(FolderDestination, ExportsTheSameTranscriptOverItsOwnNote) {
   EXPECT_EQ(second, first);
   EXPECT_EQ(readFixtureFile(temporary / "Notes/meeting.md"), "transcript_id: " + std::string(firstID) + "\nStandup\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temporary / "Notes"), {}), 1);
+}
+
+TEST(FolderDestination, TheNextExportRemovesTheTemporaryNotesThatKilledExportsLeft) {
+  const TemporaryFolder temporary;
+  const auto folder = temporary / "Notes";
+  auto destination = destinationFor(folder, "{{title}}.md");
+  ASSERT_TRUE(testing::killedInMidWrite(16, [&] { destination.exportTranscript(meeting(firstID, "Private"), {}); }));
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.insert(entry.path().filename().string());
+  ASSERT_EQ(left.size(), 1U);
+  ASSERT_TRUE(left.begin()->starts_with(".Private.md.")) << *left.begin();
+
+  // What only looks like one of ours is the user's, and stays.
+  const std::string id = "0f8e4c2a-1b3d-4e5f-8a9b-0c1d2e3f4a5b";
+  const std::vector<std::string> kept{".draft.txt." + id + ".tmp", "Plan.md." + id + ".tmp", ".Plan.md.tmp",
+                                      ".Plan.md." + id + ".tmp.bak"};
+  for (const auto& name : kept) writeFixtureFile(folder / name, "mine");
+  std::filesystem::create_directory(folder / (".Folder.md." + id + ".tmp"));
+  std::filesystem::create_symlink(temporary / "target", folder / (".Link.md." + id + ".tmp"));
+
+  destination.exportTranscript(meeting(otherID, "Standup"), {});
+  std::set<std::string> expected(kept.begin(), kept.end());
+  expected.insert({"Standup.md", ".Folder.md." + id + ".tmp", ".Link.md." + id + ".tmp"});
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, expected);
 }
 
 TEST(FolderDestination, ANoteThatNamesNoTranscriptIsNeverTakenOver) {
@@ -235,6 +264,19 @@ TEST(FolderDestination, AReviewedExportWritesOnlyTheApprovedNote) {
   auto again = destinationFor(temporary / "Notes", "x.md", std::string(idBody), approval("A.MD", note));
   EXPECT_EQ(again.exportTranscript(transcript, {}).location, (temporary / "Notes/A.MD").string());
   EXPECT_EQ(inodeOf(temporary / "Notes/A.MD"), inode);
+}
+
+TEST(FolderDestination, ARefusedReviewedExportCreatesNoFolder) {
+  const TemporaryFolder temporary;
+  const auto transcript = meeting(firstID, "T");
+  const std::string note = "transcript_id: " + std::string(firstID) + "\nT\n";
+  const FolderDestination::ReviewedExport refused[] = {approval("notes/a.md", note), approval("a.txt", note),
+                                                       approval("a.md", "something else\n")};
+  for (const auto& approved : refused) {
+    auto destination = destinationFor(temporary / "Missing/Notes", "{{title}}.md", std::string(idBody), approved);
+    EXPECT_NE(exportErrorOf(destination, transcript), "(no error)") << approved.filename;
+    EXPECT_FALSE(std::filesystem::exists(temporary / "Missing")) << approved.filename;
+  }
 }
 
 TEST(FolderDestination, AReviewedExportRefusesWhenTheFileChanged) {

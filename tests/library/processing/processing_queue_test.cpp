@@ -308,6 +308,17 @@ TEST_F(ProcessingQueueTest, RestoresPendingJobsAndSavedFailures) {
   EXPECT_TRUE(persistence.loadFailures().empty());
 }
 
+// A transcript that is there but cannot be read is not taken for gone: its recording stays pending.
+TEST_F(ProcessingQueueTest, KeepsPendingATranscriptThatCannotBeReadNow) {
+  const Uuid unreadable = Uuid::random();
+  std::filesystem::create_directories(store->transcriptFile(unreadable));
+  persistence.savePendingIDs({unreadable});
+  ProcessingQueue queue(setup());
+  queue.restore();
+  EXPECT_EQ(pendingOnDisk(), std::vector{unreadable});
+  EXPECT_TRUE(queue.jobs().empty());
+}
+
 TEST_F(ProcessingQueueTest, GoesStraightToExportAfterAStopDuringExport) {
   // What a process killed during export leaves: the id pending, the processing stage marked done.
   Transcript processed = recording("Processed");

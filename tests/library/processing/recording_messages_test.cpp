@@ -104,11 +104,10 @@ TEST(RecordingRequestTest, ReadsExactlyOneCase) {
   EXPECT_EQ(listing.id, std::nullopt);
   EXPECT_EQ(listing.limit, 5);
   for (const std::string_view text : {R"({})", R"({"recordingStatus":{},"listJobs":{"limit":1}})"}) {
-    EXPECT_NE(decodingError(text).find("Invalid number of keys found, expected one."), std::string::npos);
+    EXPECT_EQ(decodingError(text), "MacRecordingRequest: Invalid number of keys found, expected one.");
   }
-  EXPECT_NE(
-      decodingError(R"({"beginAction":{"id":"6F1C2B9E-4A7D-4C1B-9E2A-3D5F7A9B1C2D","action":{}}})").find("action"),
-      std::string::npos);
+  EXPECT_EQ(decodingError(R"({"beginAction":{"id":"6F1C2B9E-4A7D-4C1B-9E2A-3D5F7A9B1C2D","action":{}}})"),
+            "beginAction.action: MacRecordingAction: Invalid number of keys found, expected one.");
   EXPECT_TRUE(failsToDecode<MacRecordingRequest>(R"({"recordingStatus":true})"));
   EXPECT_TRUE(failsToDecode<MacRecordingRequest>(R"({"listJobs":{}})"));
 

@@ -109,6 +109,26 @@ TEST_F(InterruptedRecordingRecoveryTest, RefusesRedirectedAudio) {
   EXPECT_EQ(store->load(transcript.id), transcript);
 }
 
+TEST_F(InterruptedRecordingRecoveryTest, ATrackThatIsNoAudioLeavesOnlyItsOwnRecordingInterrupted) {
+  const Transcript one = interrupted();
+  const Transcript other = interrupted();
+  // Whichever comes first in the library gets the damaged header, so that the other comes after it.
+  const Uuid damaged = store->list().front().id;
+  const Uuid sound = damaged == one.id ? other.id : one.id;
+  writeFixtureFile(sessionFile(damaged, "mic.wav"), "RIFX" + speechAudio(2).substr(4));
+  writeFixtureFile(sessionFile(sound, "mic.wav"), speechAudio(2, false));
+
+  try {
+    InterruptedRecordingRecovery::recover(*store, queue, CaptureDevice::mac);
+    FAIL() << "no error";
+  } catch (const TessarynError& error) {
+    EXPECT_EQ(error.message(), "Not a RIFF/WAVE file: mic.wav");
+  }
+  EXPECT_FALSE(store->load(damaged).endedAt.has_value());
+  EXPECT_TRUE(store->load(sound).endedAt.has_value());
+  EXPECT_EQ(pending(), std::vector{sound});
+}
+
 // A track that cannot be looked for stops the recovery: the recording is not ended without it.
 TEST_F(InterruptedRecordingRecoveryTest, ATrackThatCannotBeLookedForLeavesTheRecordingInterrupted) {
   const Transcript transcript = interrupted();

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include "support/present.hpp"
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
+#include "support/disk/failing_disk.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/library/model/transcription_progress.hpp"
@@ -117,6 +119,14 @@ TEST_F(ProcessingProgressTest, RemovesEverythingOnce) {
   store.removeAll();
   EXPECT_FALSE(fs::exists(store.directory()));
   EXPECT_TRUE(fs::exists(folder.path()));
+
+  // Checkpoints that cannot be looked for are not reported gone.
+  store.save(finished(), "speakers");
+  testing::FailingDisk disk(folder.path());
+  disk.makeUnreadable(store.directory(), EIO);
+  EXPECT_THROW(store.removeAll(), fs::filesystem_error);
+  disk.disarm();
+  EXPECT_TRUE(fs::exists(store.fileOf("speakers")));
 }
 
 TEST(AudioIdentityTest, ChangesWithTheFileNotWithItsName) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "recording_fixture.hpp"
+#include "support/library/memory_transcript_store.hpp"
 #include "tessaryn/library/recording/speaker_edits.hpp"
 
 namespace tessaryn {
@@ -92,6 +93,22 @@ TEST_F(TranscriptEditsTest, RefusesToUndoAnotherWriter) {
   EXPECT_EQ(refusalOf([&] { fixEcho(racing, transcript.id, std::nullopt, false); }),
             "The transcript changed while it was being edited. Its latest content was kept. Try the edit again.");
   EXPECT_EQ(store->load(transcript.id).title, "Changed elsewhere");
+}
+
+// A store other than the file store cannot compare and write under one lock: the edit is saved as it
+// is, over what another writer saved meanwhile.
+TEST_F(TranscriptEditsTest, SavesWithoutACheckInAnotherStore) {
+  const Transcript transcript = meeting();
+  auto memory = std::make_shared<testing::MemoryTranscriptStore>(folder / "memory");
+  memory->save(transcript);
+  RecordingPipeline racing(memory, engine, {}, {}, false, TimeZone::utc(), [&] {
+    Transcript other = memory->load(transcript.id);
+    other.title = "Changed elsewhere";
+    memory->save(other);
+    return clock.now();
+  });
+  EXPECT_EQ(refusalOf([&] { fixEcho(racing, transcript.id, std::nullopt, false); }), "(no error)");
+  EXPECT_EQ(memory->load(transcript.id).title, transcript.title);
 }
 
 TEST_F(TranscriptEditsTest, RenamesTheMeetingAndRemovesOnlyItsOwnOldNotes) {

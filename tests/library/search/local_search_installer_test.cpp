@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/disk/failing_disk.hpp"
 #include "support/error_message.hpp"
 #include "support/library/npm_test_packages.hpp"
 #include "support/loopback_http_server.hpp"
@@ -222,6 +224,19 @@ TEST(LocalSearchInstaller, RemovesTheAddOnAndTheIndexOnlyWhileNothingRuns) {
   EXPECT_EQ(failureOf([&] { LocalSearchInstaller::removeAddOn(store, fixture.options.environment); }),
             "Wait for the search operation to finish.");
   fs::remove(fixture.addons() / "local-search-install.lock");
+
+  {
+    // A lock that cannot be looked for may be held: nothing is removed as if it were not.
+    writeFixtureFile(store / "search/index.lock", "{}");
+    testing::FailingDisk disk(fixture.home.path());
+    disk.makeUnreadable(store / "search/index.lock", EIO);
+    EXPECT_THROW(LocalSearchInstaller::removeAddOn(store, fixture.options.environment), fs::filesystem_error);
+    EXPECT_THROW(LocalSearchInstaller::removeSearchIndex(store), fs::filesystem_error);
+    disk.disarm();
+    EXPECT_TRUE(fs::exists(fixture.addon()));
+    EXPECT_TRUE(fs::exists(store / "search/index.lock"));
+    fs::remove(store / "search/index.lock");
+  }
 
   LocalSearchInstaller::removeAddOn(store, fixture.options.environment);
   LocalSearchInstaller::removeSearchIndex(store);

@@ -207,6 +207,34 @@ TEST_F(JSONFileStoreTest, OneBadDocumentFailsTheListing) {
   EXPECT_ANY_THROW(store.list());
 }
 
+// Each NUL of a text is stored as six characters, so a transcript can outgrow what the store reads
+// back: it is never written, and one already on disk no longer hides the rest of the library.
+TEST_F(JSONFileStoreTest, ADocumentTooLargeToReadBackIsNeverWrittenAndOneOnDiskIsPassedOver) {
+  const Transcript good = recordingAt("Good", nine);
+  store.save(good);
+  Transcript huge = recordingAt("Huge", nine);
+  huge.segments.push_back(testing::passage(speaker::Me{}, 0, 1, std::string(std::size_t{43} << 20, '\0')));
+  try {
+    store.save(huge);
+    ADD_FAILURE() << "the save was not refused";
+  } catch (const TessarynError& error) {
+    EXPECT_EQ(
+        error.message(),
+        "This transcript is too large for the library: its stored form would exceed 256 MiB, so it was not saved.");
+  }
+  EXPECT_FALSE(fs::exists(store.transcriptFile(huge.id)));
+
+  // A document of that size, as an earlier version wrote it; sparse, so only its size is large.
+  writeFixtureFile(store.transcriptFile(huge.id), "{");
+  fs::resize_file(store.transcriptFile(huge.id), JSONFileStore::largestDocumentBytes + 1);
+  const JSONFileStore::Listing listing = store.listing();
+  EXPECT_EQ(listing.rows, std::vector{TranscriptSummary::of(good)});
+  const std::vector<JSONFileStore::PassedOverDocument> passedOver{
+      {store.transcriptFile(huge.id), "The transcript is larger than the 256 MiB that the library reads."}};
+  EXPECT_EQ(listing.passedOver, passedOver);
+  EXPECT_EQ(store.list(), listing.rows);
+}
+
 TEST_F(JSONFileStoreTest, ListsOnlyDocumentsThatAreThere) {
   const Transcript transcript = recordingAt("Kept", nine);
   store.save(transcript);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "store_fixture.hpp"
+#include "support/disk/failing_disk.hpp"
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "support/wire_round_trip.hpp"
@@ -87,6 +89,18 @@ TEST_F(ProcessingQueuePersistenceTest, AnUnusablePendingListReadsAsEmpty) {
   }
   queue.enqueueWithLock(second);
   EXPECT_EQ(pending(), std::vector{second});
+}
+
+// A pending list that cannot be looked for may name every recording waiting; nothing is written
+// over it.
+TEST_F(ProcessingQueuePersistenceTest, APendingListThatCannotBeLookedForIsNeverWrittenOver) {
+  queue.savePendingIDs({first});
+  {
+    testing::FailingDisk disk(root);
+    disk.makeUnreadable(queue.url(), EIO);
+    EXPECT_THROW(queue.enqueueWithLock(second), fs::filesystem_error);
+  }
+  EXPECT_EQ(pending(), std::vector{first});
 }
 
 TEST_F(ProcessingQueuePersistenceTest, LoadsReadableFailureRecordsOldestFirst) {

@@ -21,14 +21,14 @@ class SyntheticTree {
  public:
   using Node = std::int64_t;
 
-  SyntheticTree() { nodes_.push_back(entry("AXGroup")); }
+  SyntheticTree() { nodes_.push_back(entry(ActivityRole::group)); }
 
   static constexpr Node root = 0;
 
   /// A node of any role under `parent`; its info can be changed with `info`.
-  Node add(Node parent, std::string role, std::optional<std::string> text = std::nullopt,
+  Node add(Node parent, ActivityRole role, std::optional<std::string> text = std::nullopt,
            ActivityContentRegion region = ActivityContentRegion::unknown) {
-    Entry node = entry(std::move(role));
+    Entry node = entry(role);
     node.info.region = region;
     node.text = std::move(text);
     nodes_.push_back(std::move(node));
@@ -38,11 +38,11 @@ class SyntheticTree {
   }
 
   Node text(Node parent, std::string text, ActivityContentRegion region = ActivityContentRegion::unknown) {
-    return add(parent, "AXStaticText", std::move(text), region);
+    return add(parent, ActivityRole::staticText, std::move(text), region);
   }
 
   Node group(Node parent, ActivityContentRegion region = ActivityContentRegion::unknown) {
-    return add(parent, "AXGroup", std::nullopt, region);
+    return add(parent, ActivityRole::group, std::nullopt, region);
   }
 
   /// Makes `child` a further child of `parent`: a shared node, or a cycle when it is an ancestor.
@@ -123,9 +123,9 @@ class SyntheticTree {
     bool childrenStall = false;
   };
 
-  static Entry entry(std::string role) {
+  static Entry entry(ActivityRole role) {
     Entry node;
-    node.info.role = std::move(role);
+    node.info.role = role;
     return node;
   }
 

@@ -29,6 +29,7 @@ struct MemoryDesktop::Application {
   std::string name;
   std::optional<Element> focusedWindow;
   std::optional<Element> focusedElement;
+  std::optional<ActivityApplicationEntry> entry;
 };
 
 // The notifications posted for one observer, handed across threads.
@@ -87,8 +88,12 @@ Element MemoryDesktop::addApplication(int pid, std::optional<std::string> bundle
   node->self = root;
   node->pid = pid;
   nodes_[root.path] = std::move(node);
-  applications_[pid] = Application{root, std::move(bundleIdentifier), std::move(name), {}, {}};
+  applications_[pid] = Application{root, std::move(bundleIdentifier), std::move(name), {}, {}, {}};
   return root;
+}
+
+void MemoryDesktop::setApplicationEntry(int pid, ActivityApplicationEntry entry) {
+  applications_.at(pid).entry = std::move(entry);
 }
 
 Element MemoryDesktop::add(const Element& parent, MemoryElement element) {
@@ -177,7 +182,7 @@ std::optional<desktop::FrontApplication> MemoryDesktop::frontApplication() {
   if (!frontPid_) return std::nullopt;
   const auto found = applications_.find(*frontPid_);
   if (found == applications_.end()) return std::nullopt;
-  return desktop::FrontApplication{found->second.bundleIdentifier, found->second.name, *frontPid_};
+  return desktop::FrontApplication{found->second.bundleIdentifier, found->second.name, *frontPid_, found->second.entry};
 }
 
 bool MemoryDesktop::requestTrust() {

@@ -50,6 +50,8 @@ class MemoryDesktop final : public desktop::Desktop {
 
   /// Adds an application with its process identifier; answers its root element.
   desktop::Element addApplication(int pid, std::optional<std::string> bundleIdentifier, std::string name);
+  /// Gives an application what its desktop entry says of it.
+  void setApplicationEntry(int pid, ActivityApplicationEntry entry);
   /// Adds an element as the last child of `parent`; answers it.
   desktop::Element add(const desktop::Element& parent, MemoryElement element);
   /// The element as built, for a test to change it.

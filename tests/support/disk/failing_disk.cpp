@@ -36,6 +36,10 @@ struct DiskWatch {
   std::atomic<int> armedError{0};
   std::atomic<bool> fired{false};
 
+  // What runs just before each call of one kind, as another process acting at that moment would.
+  std::atomic<const std::function<void()>*> action{nullptr};
+  std::atomic<DiskCall> actionCall{DiskCall::write};
+
   // The one entry whose properties cannot be read, by its parent's resolved path and its name.
   std::atomic<bool> hasUnreadable{false};
   char unreadableEntry[PATH_MAX]{};
@@ -43,6 +47,19 @@ struct DiskWatch {
 };
 
 constinit DiskWatch watch;
+
+// Set while an action runs on this thread: its own calls pass untouched and uncounted.
+thread_local bool acting = false;
+
+void actBefore(DiskCall call) {
+  const std::function<void()>* action = watch.action.load(std::memory_order_acquire);
+  if (action == nullptr || watch.actionCall.load() != call) return;
+  const int savedError = errno;
+  acting = true;
+  (*action)();
+  acting = false;
+  errno = savedError;
+}
 
 // Whether `path` is `folder` or below it.
 bool isWithin(const char* path, const char* folder) {
@@ -89,12 +106,13 @@ bool touchesName(int folder, const char* name) {
 // it is, errno holds the fault's error. Any other errno is left as the caller had it.
 template <class Touches>
 bool failsNow(DiskCall call, Touches touches) {
-  if (!watch.active.load(std::memory_order_acquire)) return false;
+  if (!watch.active.load(std::memory_order_acquire) || acting) return false;
   const int savedError = errno;
   const bool touched = touches();
   errno = savedError;
   if (!touched) return false;
   const int ordinal = watch.counts[static_cast<std::size_t>(call)].fetch_add(1) + 1;
+  actBefore(call);
   if (!watch.armed.load(std::memory_order_acquire)) return false;
   if (watch.armedCall.load() != call || watch.armedOrdinal.load() != ordinal) return false;
   if (watch.fired.exchange(true)) return false;
@@ -183,6 +201,7 @@ FailingDisk::FailingDisk(const std::filesystem::path& folder) {
 
 FailingDisk::~FailingDisk() {
   watch.armed.store(false);
+  watch.action.store(nullptr);
   watch.hasUnreadable.store(false);
   watch.active.store(false, std::memory_order_release);
 }
@@ -208,8 +227,16 @@ void FailingDisk::arm(const DiskFault& fault) {
 
 bool FailingDisk::hasFailed() const { return watch.fired.load(); }
 
+void FailingDisk::actBeforeEach(DiskCall call, std::function<void()> action) {
+  watch.action.store(nullptr, std::memory_order_release);
+  action_ = std::move(action);
+  watch.actionCall.store(call);
+  watch.action.store(&action_, std::memory_order_release);
+}
+
 void FailingDisk::disarm() {
   watch.armed.store(false, std::memory_order_release);
+  watch.action.store(nullptr, std::memory_order_release);
   watch.hasUnreadable.store(false, std::memory_order_release);
 }
 

@@ -85,6 +85,14 @@ class FailingDisk {
   /// fails with `error` without reaching the disk. The entry's name is not resolved: a link stays
   /// the link, and a stat through it fails as its lstat does.
   void makeUnreadable(const std::filesystem::path& entry, int error);
+
+  /// Until `disarm`, runs `action` just before each call of kind `call` that touches the folder
+  /// passes on, as another process acting at exactly that moment would; whatever the action itself
+  /// calls passes untouched and uncounted. The action decides for itself when to act.
+  void actBeforeEach(DiskCall call, std::function<void()> action);
+
+ private:
+  std::function<void()> action_;
 };
 
 }  // namespace tessaryn::testing

@@ -7,6 +7,7 @@
 #include "tessaryn/activity/evidence/retained_overview.hpp"
 #include "tessaryn/foundation/core/time_zone.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
+#include "tessaryn/foundation/text/normalization.hpp"
 
 namespace tessaryn {
 namespace {
@@ -31,11 +32,15 @@ std::vector<ActivityDiaryFact> ActivityDailySummary::diaryFacts() const {
 }
 
 std::map<std::string, std::int64_t, std::less<>> ActivityDailySummary::factNumbers() const {
+  // In UTF-8, byte order is code point order; only the normal form has to be settled first.
+  std::vector<std::string> normalizedIDs;
+  normalizedIDs.reserve(facts.size());
+  for (const auto& fact : facts) normalizedIDs.push_back(nfc(fact.id));
   std::vector<std::size_t> order(facts.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (facts[a].observedAt != facts[b].observedAt) return facts[a].observedAt < facts[b].observedAt;
-    return facts[a].id < facts[b].id;
+    return normalizedIDs[a] < normalizedIDs[b];
   });
   std::map<std::string, std::int64_t, std::less<>> numbers;
   for (std::size_t number = 0; number < order.size(); ++number) {
@@ -64,7 +69,8 @@ Date ActivityDailySummary::dayEnd() const {
   CivilDateTime time = zone.civilTime(day);
   const double withinSecond = day - zone.date(time);
   time.day = civilDayFromDaysSince1970(daysSince1970(time.day) + 1);
-  return zone.date(time) + withinSecond;
+  // A next midnight that daylight saving skips ends the day at the first instant of the next date.
+  return zone.dateMovingPastGaps(time) + withinSecond;
 }
 
 bool ActivityDailySummary::isMemoryCurrent() const { return memory && inputRevision == memoryRevision; }

@@ -5,6 +5,7 @@
 #include "tessaryn/activity/diary/diary.hpp"
 #include "tessaryn/activity/diary/outcome_pairing.hpp"
 #include "tessaryn/activity/sources/document_context.hpp"
+#include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 
 namespace tessaryn {
@@ -104,7 +105,7 @@ ActivityDiary ActivityDiary::sourceBased(ActivityDiaryLevel level, Date containi
 
   diary.facts = keptFacts(level, facts, sourceReferences);
   const auto dropped = static_cast<std::int64_t>(distinctIDs(facts)) - static_cast<std::int64_t>(diary.facts.size());
-  diary.omittedFacts = omittedFacts + std::max<std::int64_t>(dropped, 0);
+  diary.omittedFacts = saturatingAdd(omittedFacts, std::max<std::int64_t>(dropped, 0));
   diary.workEpisodes = ActivityWorkEpisode::episodes(diary.facts);
 
   diary.title = titleOf(diary.appNames);

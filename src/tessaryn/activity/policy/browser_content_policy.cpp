@@ -15,13 +15,14 @@ constexpr auto knownBrowsers = std::to_array<std::string_view>(
     {"com.google.chrome", "com.apple.safari", "org.mozilla.firefox", "com.microsoft.edgemac", "com.brave.browser",
      "org.chromium.chromium", "company.thebrowser.browser", "com.operasoftware.opera"});
 
-constexpr auto webContentRoles = std::to_array<std::string_view>({"AXWebArea", "AXDocument"});
+using Role = ActivityRole;
+
+constexpr auto webContentRoles = std::to_array({Role::webArea, Role::document});
 /// An ancestor that ends the search for a page: the node is in the browser's own bars or menus.
-constexpr auto chromeStops = std::to_array<std::string_view>({"AXToolbar", "AXMenuBar", "AXMenu"});
-constexpr std::string_view windowRole = "AXWindow";
+constexpr auto chromeStops = std::to_array({Role::toolbar, Role::menuBar, Role::menu});
 constexpr auto browserChromeRoles =
-    std::to_array<std::string_view>({"AXToolbar", "AXMenuBar", "AXMenu", "AXTab", "AXComboBox", "AXTextField",
-                                     "AXSearchField", "AXStaticText", "AXTextArea"});
+    std::to_array({Role::toolbar, Role::menuBar, Role::menu, Role::tab, Role::comboBox, Role::textField,
+                   Role::searchField, Role::staticText, Role::textArea});
 constexpr std::size_t maximumAncestors = 24;
 
 constexpr auto addressBarPlaceholders = std::to_array<std::string_view>(
@@ -65,21 +66,21 @@ bool isBrowser(std::string_view bundleID) {
   });
 }
 
-bool isWebContentRole(std::string_view role) { return isOneOf(role, webContentRoles); }
+bool isWebContentRole(Role role) { return isOneOf(role, webContentRoles); }
 
-bool isInsideWebContent(const std::vector<std::string>& ancestorRoles) {
+bool isInsideWebContent(const std::vector<Role>& ancestorRoles) {
   bool seen = false;
   const std::size_t count = std::min(ancestorRoles.size(), maximumAncestors);
   for (std::size_t index = 0; index < count; ++index) {
-    const std::string_view role = ancestorRoles[index];
+    const Role role = ancestorRoles[index];
     if (isOneOf(role, chromeStops)) return false;
-    if (role == windowRole) return seen;
+    if (role == Role::window) return seen;
     if (isWebContentRole(role)) seen = true;
   }
   return false;
 }
 
-bool isBrowserChrome(std::string_view bundleID, std::string_view role, bool insidePage) {
+bool isBrowserChrome(std::string_view bundleID, Role role, bool insidePage) {
   if (insidePage || !isBrowser(bundleID)) return false;
   if (isWebContentRole(role)) return false;
   return isOneOf(role, browserChromeRoles);

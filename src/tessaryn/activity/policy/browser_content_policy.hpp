@@ -4,10 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaryn/activity/text/interface_role.hpp"
+
 namespace tessaryn {
 
 /// Keeps a web browser's own interface (tab strip, toolbar, address bar, menus, suggestion lists,
-/// cookie banners) out of captured text. Pure rules over fixed tables; roles are compared exactly.
+/// cookie banners) out of captured text. Pure rules over fixed tables.
 namespace ActivityBrowserContentPolicy {
 
 /// A known browser, or an identifier that extends one by a further dot-separated word. Letter case
@@ -15,15 +17,15 @@ namespace ActivityBrowserContentPolicy {
 bool isBrowser(std::string_view bundleID);
 
 /// A web area or a document.
-bool isWebContentRole(std::string_view role);
+bool isWebContentRole(ActivityRole role);
 
 /// Whether a web area or document lies between a node and its window with no toolbar or menu in
 /// between, given the roles of the node's ancestors, nearest first. Only the first 24 are looked
 /// at; a window further up is not reached.
-bool isInsideWebContent(const std::vector<std::string>& ancestorRoles);
+bool isInsideWebContent(const std::vector<ActivityRole>& ancestorRoles);
 
 /// Whether a node of a browser is part of the browser's own interface rather than the page.
-bool isBrowserChrome(std::string_view bundleID, std::string_view role, bool insidePage);
+bool isBrowserChrome(std::string_view bundleID, ActivityRole role, bool insidePage);
 
 /// Whether a line of captured text is browser interface: an address-bar placeholder, a history
 /// suggestion that carries an address, or the cookie banner's sentence. Never in other apps.

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "tessaryn/foundation/text/case_mapping.hpp"
+#include "tessaryn/foundation/text/unicode_properties.hpp"
+#include "tessaryn/foundation/text/words.hpp"
 
 namespace tessaryn::ActivityCapturePolicy {
 namespace {
@@ -16,9 +18,42 @@ constexpr auto passwordManagerWords =
 constexpr std::string_view productWord = "tessaryn";
 constexpr std::string_view signInWindowWord = "loginwindow";
 
-constexpr std::string_view staticTextRole = "AXStaticText";
-constexpr std::string_view textAreaRole = "AXTextArea";
-constexpr std::string_view secureTextFieldRole = "AXSecureTextField";
+// The desktop's category of password managers, keyrings, encryption and authentication tools.
+constexpr std::string_view securityCategory = "Security";
+// Words and phrases of an entry that show a keeper of secrets, compared word by word: "one-time
+// code" and "One time code" both hold the phrase "one time code".
+constexpr auto secretKeeperPhrases = std::to_array<std::string_view>({
+    "password",
+    "passwords",
+    "passphrase",
+    "passphrases",
+    "passcode",
+    "passcodes",
+    "keyring",
+    "keyrings",
+    "keychain",
+    "keychains",
+    "authenticator",
+    "2fa",
+    "totp",
+    "hotp",
+    "one time code",
+    "one time codes",
+    "two factor",
+});
+
+using Words = std::vector<std::string_view>;
+
+bool holdsPhrase(const Words& words, const Words& phrase) {
+  return std::search(words.begin(), words.end(), phrase.begin(), phrase.end()) != words.end();
+}
+
+bool speaksOfSecrets(std::string_view text) {
+  const std::string lower = lowercased(text);
+  const Words words = wordsOf(lower, isAlphanumeric);
+  return std::any_of(secretKeeperPhrases.begin(), secretKeeperPhrases.end(),
+                     [&](std::string_view phrase) { return holdsPhrase(words, wordsOf(phrase, isAlphanumeric)); });
+}
 
 }  // namespace
 
@@ -35,6 +70,22 @@ std::optional<ActivityCaptureReason> classify(std::string_view bundleID) {
   return std::nullopt;
 }
 
+std::optional<ActivityCaptureReason> classify(std::string_view bundleID,
+                                              const std::optional<ActivityApplicationEntry>& entry) {
+  if (const auto reason = classify(bundleID)) return reason;
+  if (entry && keepsSecrets(*entry)) return ActivityCaptureReason::passwordManager;
+  return std::nullopt;
+}
+
+bool keepsSecrets(const ActivityApplicationEntry& entry) {
+  const auto isSecurity = [](std::string_view category) { return equalsIgnoringCase(category, securityCategory); };
+  if (std::any_of(entry.categories.begin(), entry.categories.end(), isSecurity)) return true;
+  if (speaksOfSecrets(entry.name) || speaksOfSecrets(entry.genericName) || speaksOfSecrets(entry.comment)) {
+    return true;
+  }
+  return std::any_of(entry.keywords.begin(), entry.keywords.end(), speaksOfSecrets);
+}
+
 std::string_view statusWord(bool trusted, bool sessionActive, double heartbeatAgeSeconds,
                             double secondsSinceLastInput) {
   if (heartbeatAgeSeconds >= heartbeatExpirySeconds) return "heartbeatExpired";
@@ -44,17 +95,18 @@ std::string_view statusWord(bool trusted, bool sessionActive, double heartbeatAg
   return "eligible";
 }
 
-bool isReadableTextRole(std::string_view role, bool verifiedReadOnly) {
-  if (role == staticTextRole) return true;
-  return role == textAreaRole && verifiedReadOnly;
+bool isReadableTextRole(ActivityRole role, bool verifiedReadOnly) {
+  if (role == ActivityRole::staticText) return true;
+  return role == ActivityRole::textArea && verifiedReadOnly;
 }
 
-bool isSecureField(std::string_view role, std::string_view subrole) {
-  return role.empty() || role == secureTextFieldRole || subrole == secureTextFieldRole;
+bool isSecureField(ActivityRole role, ActivitySubrole subrole) {
+  return role == ActivityRole::none || role == ActivityRole::secureTextField ||
+         subrole == ActivitySubrole::secureTextField;
 }
 
-bool isVerifiedReadOnly(std::string_view role, std::optional<bool> editable, std::optional<bool> valueSettable) {
-  return role == textAreaRole && editable == false && valueSettable == false;
+bool isVerifiedReadOnly(ActivityRole role, std::optional<bool> editable, std::optional<bool> valueSettable) {
+  return role == ActivityRole::textArea && editable == false && valueSettable == false;
 }
 
 }  // namespace tessaryn::ActivityCapturePolicy

@@ -8,20 +8,20 @@
 namespace tessaryn {
 namespace {
 
-constexpr auto navigationLandmarkSubroles = std::to_array<std::string_view>(
-    {"AXLandmarkNavigation", "AXLandmarkComplementary", "AXLandmarkBanner", "AXLandmarkContentInfo"});
+using Role = ActivityRole;
+using Subrole = ActivitySubrole;
+
+constexpr auto navigationLandmarkSubroles = std::to_array({Subrole::landmarkNavigation, Subrole::landmarkComplementary,
+                                                           Subrole::landmarkBanner, Subrole::landmarkContentInfo});
+// A toggle button is a button to the desktop, and a menu button a pop-up button.
 constexpr auto navigationControlRoles =
-    std::to_array<std::string_view>({"AXToolbar", "AXMenuBar", "AXMenu", "AXOutline", "AXButton", "AXMenuButton",
-                                     "AXPopUpButton", "AXRadioButton", "AXTab", "AXCheckBox", "AXDisclosureTriangle"});
+    std::to_array({Role::toolbar, Role::menuBar, Role::menu, Role::outline, Role::button, Role::popUpButton,
+                   Role::radioButton, Role::tab, Role::checkBox});
 constexpr auto sideBarContainerRoles =
-    std::to_array<std::string_view>({"AXGroup", "AXScrollArea", "AXList", "AXSplitGroup", "AXWebArea"});
-constexpr auto textRoles = std::to_array<std::string_view>({"AXStaticText", "AXTextArea"});
+    std::to_array({Role::group, Role::scrollArea, Role::list, Role::splitGroup, Role::webArea});
+constexpr auto textRoles = std::to_array({Role::staticText, Role::textArea});
 // The roles that are the main area before any landmark.
-constexpr auto documentRoles = std::to_array<std::string_view>({"AXWebArea", "AXDocument", "AXScrollArea"});
-constexpr std::string_view mainLandmark = "AXLandmarkMain";
-constexpr std::string_view documentRole = "AXDocument";
-constexpr std::string_view webAreaRole = "AXWebArea";
-constexpr std::string_view windowRole = "AXWindow";
+constexpr auto documentRoles = std::to_array({Role::webArea, Role::document, Role::scrollArea});
 
 // Shares of the window that shape the geometric rules.
 constexpr double sideBarMaximumWidth = 0.34;
@@ -56,13 +56,13 @@ Shares sharesOf(const ActivityRegionBounds& frame, const ActivityRegionBounds& w
           .right = (frame.x + frame.width - window.x) / window.width};
 }
 
-bool isSideBar(std::string_view role, const Shares& s) {
+bool isSideBar(Role role, const Shares& s) {
   return isOneOf(role, sideBarContainerRoles) && s.width <= sideBarMaximumWidth && s.height >= sideBarMinimumHeight &&
          (s.left <= sideBarLeftEdge || s.right >= sideBarRightEdge);
 }
 
-bool isWebPage(std::string_view role, const Shares& s) {
-  return role == webAreaRole && s.width >= wideMinimumWidth && s.width <= webPageMaximumWidth &&
+bool isWebPage(Role role, const Shares& s) {
+  return role == Role::webArea && s.width >= wideMinimumWidth && s.width <= webPageMaximumWidth &&
          s.height >= wideMinimumHeight && s.right >= wideMinimumRightEdge;
 }
 
@@ -71,12 +71,12 @@ bool isWideBlock(const Shares& s) {
          s.right >= wideMinimumRightEdge;
 }
 
-bool isTextInContentArea(std::string_view role, const ActivityRegionBounds& frame, const ActivityRegionBounds& window) {
+bool isTextInContentArea(Role role, const ActivityRegionBounds& frame, const ActivityRegionBounds& window) {
   return isOneOf(role, textRoles) && frame.x + frame.width / 2 >= window.x + contentAreaLeft * window.width &&
          frame.y + frame.height / 2 >= window.y + contentAreaTop * window.height;
 }
 
-ActivityContentRegion regionByGeometry(std::string_view role, const ActivityRegionBounds& frame,
+ActivityContentRegion regionByGeometry(Role role, const ActivityRegionBounds& frame,
                                        const ActivityRegionBounds& window) {
   if (!overlaps(frame, window)) return ActivityContentRegion::unknown;
   const Shares shares = sharesOf(frame, window);
@@ -89,7 +89,7 @@ ActivityContentRegion regionByGeometry(std::string_view role, const ActivityRegi
 // Document roles first, then the main landmark, then anything else.
 int priority(const ActivityContentCropCandidate& candidate) {
   if (isOneOf(candidate.role, documentRoles)) return 3;
-  if (candidate.subrole == mainLandmark) return 2;
+  if (candidate.subrole == Subrole::landmarkMain) return 2;
   return 1;
 }
 
@@ -99,16 +99,18 @@ bool contains(const ActivityRegionBounds& bounds, double x, double y) {
 
 }  // namespace
 
-std::string ActivityContentCropCandidate::label() const { return subrole == mainLandmark ? subrole : role; }
+std::string ActivityContentCropCandidate::label() const {
+  return std::string(subrole == Subrole::landmarkMain ? subroleName(subrole) : roleName(role));
+}
 
 namespace ActivityContentRegionPolicy {
 
-ActivityContentRegion region(std::string_view role, std::string_view subrole,
-                             const std::optional<ActivityRegionBounds>& frame, const ActivityRegionBounds& window) {
+ActivityContentRegion region(Role role, Subrole subrole, const std::optional<ActivityRegionBounds>& frame,
+                             const ActivityRegionBounds& window) {
   if (isOneOf(subrole, navigationLandmarkSubroles)) return ActivityContentRegion::navigation;
   if (isOneOf(role, navigationControlRoles)) return ActivityContentRegion::navigation;
-  if (subrole == mainLandmark || role == documentRole) return ActivityContentRegion::main;
-  if (role == windowRole) return ActivityContentRegion::unknown;
+  if (subrole == Subrole::landmarkMain || role == Role::document) return ActivityContentRegion::main;
+  if (role == Role::window) return ActivityContentRegion::unknown;
   if (!frame || !(window.width > 0) || !(window.height > 0)) return ActivityContentRegion::unknown;
   return regionByGeometry(role, *frame, window);
 }

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tessaryn/activity/text/content_region.hpp"
+#include "tessaryn/activity/text/interface_role.hpp"
 
 namespace tessaryn {
 
@@ -22,15 +22,15 @@ struct ActivityRegionBounds {
   bool operator==(const ActivityRegionBounds&) const = default;
 };
 
-/// A rectangle that may be the window's main content area, with the role and subrole (empty when
-/// there is none) of the element that spans it.
+/// A rectangle that may be the window's main content area, with the role and subrole of the element
+/// that spans it.
 struct ActivityContentCropCandidate {
   ActivityRegionBounds bounds;
-  std::string role;
-  std::string subrole;
+  ActivityRole role = ActivityRole::none;
+  ActivitySubrole subrole = ActivitySubrole::none;
 
-  /// The subrole when it is the main landmark, otherwise the role: the name the window context
-  /// keeps beside the chosen area.
+  /// The name of the subrole when it is the main landmark, otherwise that of the role: the name the
+  /// window context keeps beside the chosen area.
   std::string label() const;
 
   bool operator==(const ActivityContentCropCandidate&) const = default;
@@ -40,9 +40,8 @@ struct ActivityContentCropCandidate {
 /// region passes down the tree, and which candidate rectangle is the main area. Pure.
 namespace ActivityContentRegionPolicy {
 
-/// The region of one node from its role, subrole and where its frame lies in the window. Roles are
-/// compared exactly, case and all.
-ActivityContentRegion region(std::string_view role, std::string_view subrole,
+/// The region of one node from its role, subrole and where its frame lies in the window.
+ActivityContentRegion region(ActivityRole role, ActivitySubrole subrole,
                              const std::optional<ActivityRegionBounds>& frame, const ActivityRegionBounds& window);
 
 /// The region that applies to a node below a parent of region `inherited`: navigation is never

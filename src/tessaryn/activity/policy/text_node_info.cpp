@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
 
 #include "tessaryn/activity/policy/capture_policy.hpp"
 
 namespace tessaryn {
 namespace {
 
-constexpr auto inputRoles = std::to_array<std::string_view>({"AXTextField", "AXComboBox", "AXSearchField"});
-constexpr std::string_view textAreaRole = "AXTextArea";
+constexpr auto inputRoles = std::to_array({ActivityRole::textField, ActivityRole::comboBox, ActivityRole::searchField});
 
-bool isInputRole(std::string_view role) {
+bool isInputRole(ActivityRole role) {
   return std::find(inputRoles.begin(), inputRoles.end(), role) != inputRoles.end();
 }
 
@@ -22,7 +20,11 @@ bool ActivityTextNodeInfo::isExcluded() const {
   if (hidden || protected_ || editable) return true;
   if (ActivityCapturePolicy::isSecureField(role, subrole)) return true;
   if (isInputRole(role)) return true;
-  return role == textAreaRole && !verifiedReadOnly;
+  return role == ActivityRole::textArea && !verifiedReadOnly;
+}
+
+bool ActivityTextNodeInfo::isReadableText() const {
+  return ActivityCapturePolicy::isReadableTextRole(role, verifiedReadOnly);
 }
 
 }  // namespace tessaryn

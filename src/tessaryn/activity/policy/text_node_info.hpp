@@ -6,6 +6,7 @@
 #include "tessaryn/activity/blocks/text_bounds.hpp"
 #include "tessaryn/activity/sources/document_context.hpp"
 #include "tessaryn/activity/text/content_region.hpp"
+#include "tessaryn/activity/text/interface_role.hpp"
 
 namespace tessaryn {
 
@@ -14,8 +15,8 @@ namespace tessaryn {
 /// value; not stored.
 struct ActivityTextNodeInfo {
   std::optional<ActivityDocumentContext> documentContext;
-  std::string role;     ///< Empty when the role could not be read.
-  std::string subrole;  ///< Empty when there is none.
+  ActivityRole role = ActivityRole::none;  ///< `none` when the role could not be read.
+  ActivitySubrole subrole = ActivitySubrole::none;
   bool protected_ = false;
   bool editable = false;  ///< False when the node does not say.
   /// Declared hidden, outside its visible clip, or browser chrome.
@@ -32,6 +33,10 @@ struct ActivityTextNodeInfo {
   /// editable, a node without a role, a secure field, a text-entry control, and a text area not
   /// known to be read-only. This keeps secrets and the user's own typing out of captured text.
   bool isExcluded() const;
+
+  /// Whether the node is itself a piece of readable text: static text, or a text area verified
+  /// read-only. Every walk asks this one question before it reads a node's text.
+  bool isReadableText() const;
 
   bool operator==(const ActivityTextNodeInfo&) const = default;
 };

@@ -13,11 +13,13 @@ namespace {
 using Code = ActivityProcessingFailure::Code;
 
 // The summary messages are the sentence of the code between a fixed lead and a fixed close; they
-// are spelled out whole, one to a line, so that each reads, and is found, as one text.
+// are spelled out whole, one to a line, so that each reads, and is found, as one text. The
+// on-device model here is the one a local model server serves, so the user is sent to that server
+// and to the variable that names its model.
 // clang-format off
 constexpr auto messages = std::to_array<std::pair<Code, std::string_view>>({
-    {Code::modelUnavailable, "Activity summary: The on-device model is unavailable. Check Apple Intelligence and model readiness. Capture is independent; evidence is preserved. No cloud fallback was used."},
-    {Code::assetsUnavailable, "Activity summary: Apple's on-device model assets are not ready. Wait for Apple Intelligence to finish setup, then retry. Capture is independent; evidence is preserved. No cloud fallback was used."},
+    {Code::modelUnavailable, "Activity summary: The on-device model is unavailable. Check that TESSARYN_ON_DEVICE_MODEL names a model and that the local model server is running. Capture is independent; evidence is preserved. No cloud fallback was used."},
+    {Code::assetsUnavailable, "Activity summary: The local model server does not serve the on-device model. Check that it serves the model named by TESSARYN_ON_DEVICE_MODEL, then retry. Capture is independent; evidence is preserved. No cloud fallback was used."},
     {Code::contextLimit, "Activity summary: The on-device model could not fit this evidence in its context, even after a smaller retry. Capture is independent; evidence is preserved. No cloud fallback was used."},
     {Code::guardrail, "Activity summary: Apple's on-device safety checks blocked this summary. Capture is independent; evidence is preserved. No cloud fallback was used."},
     {Code::refusal, "Activity summary: The on-device model declined to summarize this evidence. Capture is independent; evidence is preserved. No cloud fallback was used."},

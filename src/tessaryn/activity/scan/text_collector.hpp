@@ -67,10 +67,6 @@ struct LaterInWork {
   }
 };
 
-inline bool isTextCandidate(const ActivityTextNodeInfo& info) {
-  return info.role == "AXStaticText" || (info.role == "AXTextArea" && info.verifiedReadOnly);
-}
-
 template <class Node>
 class Collector {
  public:
@@ -118,7 +114,7 @@ class Collector {
 
   // A text node's children are never asked for.
   void expand(const WorkItem<Node>& item) {
-    if (isTextCandidate(item.info)) {
+    if (item.info.isReadableText()) {
       candidates_.push_back(item.node);
       collection_.addCandidate({.region = item.region,
                                 .visitOrder = item.visitOrder,

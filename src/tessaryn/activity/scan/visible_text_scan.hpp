@@ -64,8 +64,6 @@ struct Work {
   std::optional<std::int64_t> pageOffset;  ///< Present for a page.
 };
 
-inline bool isTextRole(const std::string& role) { return role == "AXStaticText" || role == "AXTextArea"; }
-
 template <class Node, class Identity>
 class Walk {
  public:
@@ -127,7 +125,7 @@ class Walk {
     }
     tally_.countVisited();
     const ActivityContentRegion region = ActivityContentRegionPolicy::effectiveRegion(work.region, info.region);
-    if (isTextRole(info.role) && !readText(work.node, info, region)) return false;
+    if (info.isReadableText() && !readText(work.node, info, region)) return false;
     stack_.push_back({work.node, region, 0});
     return true;
   }

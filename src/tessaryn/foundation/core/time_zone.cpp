@@ -79,6 +79,14 @@ Date TimeZone::date(const CivilDateTime& time) const {
   return Date::fromSecondsSince1970(static_cast<double>(point.time_since_epoch().count()));
 }
 
+// The offset from before the change places a skipped reading after the gap and a repeated one at
+// its first occurrence.
+Date TimeZone::dateMovingPastGaps(const CivilDateTime& time) const {
+  const cctz::civil_second civil(time.day.year, time.day.month, time.day.day, time.hour, time.minute, time.second);
+  const auto point = zone_->zone.lookup(civil).pre;
+  return Date::fromSecondsSince1970(static_cast<double>(point.time_since_epoch().count()));
+}
+
 Date TimeZone::startOfDay(Date date) const {
   const CivilDateTime time = civilTime(date);
   return this->date({time.day, 0, 0, 0});

@@ -37,6 +37,10 @@ class TimeZone {
   /// The date of a wall-clock reading; a reading that a change of offset skips or repeats maps to
   /// the earlier of its possible dates.
   Date date(const CivilDateTime& time) const;
+  /// The date that a calendar reaches when it counts forward to a wall-clock reading: a reading that a
+  /// change of offset skips lies as far past the gap as it lay inside it (a skipped midnight gives the
+  /// first instant of its day), and one that is repeated maps to the earlier of its dates.
+  Date dateMovingPastGaps(const CivilDateTime& time) const;
   /// Midnight at the start of the day that holds `date`.
   Date startOfDay(Date date) const;
   /// "yyyy-MM-dd" of the day that holds `date`, in ASCII digits.

@@ -124,6 +124,7 @@ struct VariantCase {
 
 struct VariantTable {
   std::vector<VariantCase> cases;
+  std::string_view typeName;  ///< For messages; empty unless the type gives `codingTypeName`.
   std::size_t (*index)(const void* variant) = nullptr;
   const void* (*alternative)(const void* variant) = nullptr;
 };

@@ -77,6 +77,12 @@ concept EnumCodedAsNumber = std::is_enum_v<E> && requires(E value) {
 };
 template <class E>
 concept EnumWithNameTable = std::is_enum_v<E> && requires(E value) { codingNames(value); };
+/// An enum with payload that names itself in decoding errors, through an ADL-found
+/// `constexpr std::string_view codingTypeName(const V*)` beside its cases.
+template <class V>
+concept VariantWithTypeName = requires(const V* variant) {
+  { codingTypeName(variant) } -> std::convertible_to<std::string_view>;
+};
 template <class E>
 concept DescribedEnum = std::is_enum_v<E> && boost::describe::has_describe_enumerators<E>::value;
 template <class T>
@@ -193,6 +199,7 @@ void fillVariant(Coder& coder) {
   coder.expected = "an object with one case key";
   static VariantTable table;
   addVariantCases<V>(table, std::make_index_sequence<std::variant_size_v<V>>());
+  if constexpr (VariantWithTypeName<V>) table.typeName = codingTypeName(static_cast<const V*>(nullptr));
   table.index = [](const void* variant) { return static_cast<const V*>(variant)->index(); };
   table.alternative = [](const void* variant) -> const void* {
     return std::visit([](const auto& alternative) -> const void* { return &alternative; },

@@ -18,8 +18,11 @@ std::string joinedPath(std::string_view outer, std::string_view inner) {
   return path;
 }
 
-DecodingError::DecodingError(std::string path, std::string message)
-    : path_(std::move(path)), message_(std::move(message)), description_(describedFailure(path_, message_)) {}
+DecodingError::DecodingError(std::string path, std::string message, std::string typeName)
+    : path_(std::move(path)),
+      message_(std::move(message)),
+      typeName_(std::move(typeName)),
+      description_(describedFailure(path_, typeName_.empty() ? message_ : typeName_ + ": " + message_)) {}
 
 EncodingError::EncodingError(std::string path, std::string message)
     : path_(std::move(path)), message_(std::move(message)), description_(describedFailure(path_, message_)) {}

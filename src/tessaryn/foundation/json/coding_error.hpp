@@ -13,18 +13,22 @@ namespace tessaryn::json {
 class DecodingError : public std::exception {
  public:
   explicit DecodingError(std::string message) : DecodingError({}, std::move(message)) {}
-  DecodingError(std::string path, std::string message);
+  /// `typeName`, where a type's coding gives one, names what the member failed to be, before the reason.
+  DecodingError(std::string path, std::string message, std::string typeName = {});
 
   /// Members and indices from the top of the document: "segments[2].speaker". Empty at the top.
   const std::string& path() const { return path_; }
   /// The reason alone, without the path.
   const std::string& message() const { return message_; }
+  /// The type that the member could not be read as, or empty.
+  const std::string& typeName() const { return typeName_; }
 
   const char* what() const noexcept override { return description_.c_str(); }
 
  private:
   std::string path_;
   std::string message_;
+  std::string typeName_;
   std::string description_;
 };
 

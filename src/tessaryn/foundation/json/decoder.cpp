@@ -57,6 +57,10 @@ std::size_t caseIndex(const VariantTable& table, std::string_view key) {
 
 constexpr std::string_view invalidCaseCount = "Invalid number of keys found, expected one.";
 
+DecodingError invalidCaseCountIn(const VariantTable& table) {
+  return DecodingError({}, std::string(invalidCaseCount), std::string(table.typeName));
+}
+
 }  // namespace
 
 TypedDecoder::TypedDecoder(const Coder& coder, void* target, DateForm dates) : dates_(dates) {
@@ -328,7 +332,7 @@ void TypedDecoder::variantKey(Frame& object, std::string_view name) {
     skipNext_ = true;
     return;
   }
-  if (object.hasCase) throw DecodingError(std::string(invalidCaseCount));
+  if (object.hasCase) throw invalidCaseCountIn(table);
   object.hasCase = true;
   object.chosenCase = index;
   const VariantCase& entry = table.cases[index];
@@ -370,7 +374,7 @@ void TypedDecoder::endObject() {
   }
   Frame& frame = frames_[depth_ - 1];
   if (frame.coder->kind == CoderKind::record) finishRecord(frame);
-  if (frame.coder->kind == CoderKind::variant && !frame.hasCase) throw DecodingError(std::string(invalidCaseCount));
+  if (frame.coder->kind == CoderKind::variant && !frame.hasCase) throw invalidCaseCountIn(*frame.coder->variant);
   complete();
 }
 
@@ -452,7 +456,7 @@ std::string TypedDecoder::path() const {
 }
 
 DecodingError TypedDecoder::located(const DecodingError& error) const {
-  return DecodingError(joinedPath(path(), error.path()), error.message());
+  return DecodingError(joinedPath(path(), error.path()), error.message(), error.typeName());
 }
 
 }  // namespace tessaryn::json::detail

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
@@ -55,16 +56,27 @@ void fillAndReplace(FileDescriptor& file, const std::filesystem::path& temporary
 
 }  // namespace
 
+bool isAtomicWriteTemporaryName(std::string_view fileName) {
+  constexpr std::size_t uuidLength = 36;
+  constexpr std::size_t unique = 1 + uuidLength + temporarySuffix.size();
+  if (fileName.size() < 2 + unique || !fileName.starts_with('.') || !fileName.ends_with(temporarySuffix)) return false;
+  const std::size_t dot = fileName.size() - unique;
+  if (fileName[dot] != '.') return false;
+  const std::string_view id = fileName.substr(dot + 1, uuidLength);
+  const auto parsed = Uuid::parse(id);
+  return parsed && parsed->lowercaseText() == id;
+}
+
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, const AtomicWriteOptions& options) {
   if (!path.has_filename()) throwFileError("write", path, EISDIR);
   const auto temporary = temporaryPathFor(path);
   FileDescriptor file = createTemporary(temporary, options);
-  try {
+  {
+    const OnFailure removeTemporary([&] {
+      file.reset();
+      ::unlink(temporary.c_str());
+    });
     fillAndReplace(file, temporary, path, bytes, options.sync);
-  } catch (...) {
-    file.reset();
-    ::unlink(temporary.c_str());
-    throw;
   }
   if (options.sync) syncFolder(folderOf(path));
 }

@@ -29,4 +29,10 @@ struct AtomicWriteOptions {
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          const AtomicWriteOptions& options = {});
 
+/// Whether `fileName` is exactly the shape of the temporary names above: a dot, a name of at least
+/// one byte, a dot, a UUID in lower case and ".tmp". A write killed before its rename leaves such a
+/// file; only a caller that knows no write of its own is under way (it holds the folder's lock) may
+/// take one for stale.
+bool isAtomicWriteTemporaryName(std::string_view fileName);
+
 }  // namespace tessaryn

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/process_pipe.hpp"
 
@@ -174,16 +175,14 @@ void ChildProcessEngine::start(const ChildCommand& command, const Plan& plan) {
   actions.closeAllFrom(STDERR_FILENO + 1);
   pid_ = spawn(command, actions);
   // The child holds its own ends now; ours are the far ends, and they must never block the loop.
-  try {
-    pidDescriptor_ = openPidDescriptor(pid_);
-    if (inputPipe) input_ = nonBlocking(std::move(inputPipe->writeEnd));
-    if (outputPipe) output_.pipe = nonBlocking(std::move(outputPipe->readEnd));
-    if (errorPipe) error_.pipe = nonBlocking(std::move(errorPipe->readEnd));
-  } catch (...) {
+  const OnFailure endChild([this] {
     signalGroup(SIGKILL);
     reap();
-    throw;
-  }
+  });
+  pidDescriptor_ = openPidDescriptor(pid_);
+  if (inputPipe) input_ = nonBlocking(std::move(inputPipe->writeEnd));
+  if (outputPipe) output_.pipe = nonBlocking(std::move(outputPipe->readEnd));
+  if (errorPipe) error_.pipe = nonBlocking(std::move(errorPipe->readEnd));
 }
 
 ChildProcessEngine::Pause ChildProcessEngine::pump(const Deadline& deadline, const std::stop_token& stop,

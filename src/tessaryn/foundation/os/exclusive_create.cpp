@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 
@@ -25,14 +26,14 @@ FileDescriptor createFileExclusively(const std::filesystem::path& path, mode_t m
 
 void writeNewFile(const std::filesystem::path& path, std::string_view bytes, const NewFileOptions& options) {
   FileDescriptor file = createFileExclusively(path, options.mode);
-  try {
+  {
+    const OnFailure removeFile([&] {
+      file.reset();
+      ::unlink(path.c_str());
+    });
     writeAll(file, bytes, path);
     if (options.sync) syncFile(file, path);
     file.close(path);
-  } catch (...) {
-    file.reset();
-    ::unlink(path.c_str());
-    throw;
   }
   if (options.sync) syncFolder(folderOf(path));
 }

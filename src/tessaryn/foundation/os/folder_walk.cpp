@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,19 +25,24 @@ Date modificationDateOf(const struct stat& status) {
                                     static_cast<double>(status.st_mtim.tv_nsec) / 1e9);
 }
 
+// Why a folder below the root could not be entered: the call that failed and its errno.
+struct FolderFailure {
+  const char* operation = nullptr;
+  int error = 0;
+};
+
 // The names in an open folder, sorted; the folder's own descriptor stays open for the walk.
-std::vector<std::string> namesIn(const FileDescriptor& folder, const std::filesystem::path& path) {
+std::optional<FolderFailure> readNames(const FileDescriptor& folder, std::vector<std::string>& names) {
   const int copy = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) throwFileError("dup", path);
+  if (copy < 0) return FolderFailure{"dup", errno};
   DIR* stream = ::fdopendir(copy);
   if (!stream) {
     const int error = errno;
     ::close(copy);
-    throwFileError("opendir", path, error);
+    return FolderFailure{"opendir", error};
   }
   // The copy shares the read position with the original, which may have been read before.
   ::rewinddir(stream);
-  std::vector<std::string> names;
   errno = 0;
   while (const dirent* entry = ::readdir(stream)) {
     if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
@@ -45,58 +51,102 @@ std::vector<std::string> namesIn(const FileDescriptor& folder, const std::filesy
   }
   const int error = errno;
   ::closedir(stream);
-  if (error != 0) throwFileError("readdir", path, error);
+  if (error != 0) return FolderFailure{"readdir", error};
   std::sort(names.begin(), names.end());
-  return names;
+  return std::nullopt;
 }
+
+// One folder the walk is inside: its descriptor, its names and how far the walk has come in them.
+struct Level {
+  FileDescriptor folder;
+  std::vector<std::string> names;
+  std::size_t next = 0;
+  std::size_t relativeLength = 0;  ///< Of the folder's own path from the root.
+};
 
 class Walk {
  public:
   Walk(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit,
-       const UnreadableFolderHandler& unreadableFolder, const UnreadableEntryHandler& unreadableEntry)
-      : root_(root), visit_(visit), unreadableFolder_(unreadableFolder), unreadableEntry_(unreadableEntry) {}
+       const UnreadableFolderHandler& unreadableFolder, const UnreadableEntryHandler& unreadableEntry,
+       const FolderWalkLimits& limits)
+      : root_(root),
+        visit_(visit),
+        unreadableFolder_(unreadableFolder),
+        unreadableEntry_(unreadableEntry),
+        limits_(limits) {}
 
-  // Returns false once the visitor has asked to stop.
-  bool walkFolder(const FileDescriptor& folder, const std::filesystem::path& relative) {
-    for (const auto& name : namesIn(folder, root_ / relative)) {
-      if (!visitEntry(folder, relative / name, name)) return false;
+  FolderWalkCounts run(FileDescriptor folder) {
+    Level top{.folder = std::move(folder), .names = {}, .next = 0, .relativeLength = 0};
+    if (const auto failure = readNames(top.folder, top.names))
+      throwFileError(failure->operation, root_, failure->error);
+    levels_.push_back(std::move(top));
+    while (!levels_.empty()) {
+      Level& level = levels_.back();
+      if (level.next == level.names.size()) {
+        levels_.pop_back();
+        continue;
+      }
+      const std::string name = level.names[level.next++];
+      relative_.resize(level.relativeLength);
+      if (!relative_.empty()) relative_ += '/';
+      relative_ += name;
+      if (!visitEntry(name)) break;
     }
-    return true;
+    return counts_;
   }
 
  private:
-  bool visitEntry(const FileDescriptor& folder, const std::filesystem::path& relative, const std::string& name) {
+  // Visits the entry `name` of the innermost level, at `relative_`, and enters it when it is a
+  // folder to enter. Returns false once the visitor has asked to stop.
+  bool visitEntry(const std::string& name) {
+    const int folder = levels_.back().folder.get();
     struct stat status{};
-    if (::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
       const int error = errno;
       if (error == ENOENT) return true;
-      if (!unreadableEntry_) throwFileError("lstat", root_ / relative, error);
-      unreadableEntry_(root_ / relative, std::error_code(error, std::generic_category()));
+      if (!unreadableEntry_) throwFileError("lstat", root_ / relative_, error);
+      unreadableEntry_(root_ / relative_, std::error_code(error, std::generic_category()));
       return true;
     }
-    const WalkEntry entry = entryOf(relative, status);
+    const WalkEntry entry = entryOf(status);
     const WalkAction action = visit_(entry);
     if (action == WalkAction::stop) return false;
     if (action == WalkAction::skipChildren || entry.type != FileType::directory) return true;
-    if (!unreadableFolder_) {
-      const FileDescriptor child = openSameFolder(folder, name, relative, status);
-      return !child.isValid() || walkFolder(child, relative);
-    }
-    try {
-      const FileDescriptor child = openSameFolder(folder, name, relative, status);
-      return !child.isValid() || walkFolder(child, relative);
-    } catch (const std::filesystem::filesystem_error& error) {
-      // Only this folder's own failure is its handler's; a failure deeper down was reported there.
-      if (error.path1() != root_ / relative) throw;
-      unreadableFolder_(root_ / relative, error.code());
+    if (levels_.size() >= limits_.maximumDepth) {
+      ++counts_.foldersTooDeep;
       return true;
     }
+    enter(name, status);
+    return true;
   }
 
-  WalkEntry entryOf(const std::filesystem::path& relative, const struct stat& status) const {
+  // Opens and lists the folder that was examined, and makes it the innermost level; leaves it out
+  // when it was replaced since (by a link, a file or another folder) or removed: the walk never
+  // enters anything it did not report.
+  void enter(const std::string& name, const struct stat& seen) {
+    Level level{.folder = {}, .names = {}, .next = 0, .relativeLength = relative_.size()};
+    level.folder = FileDescriptor::tryOpenAt(levels_.back().folder, name.c_str(), folderFlags);
+    if (!level.folder.isValid()) {
+      if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return;
+      return failed({"open", errno});
+    }
+    struct stat opened{};
+    if (::fstat(level.folder.get(), &opened) != 0) return failed({"fstat", errno});
+    if (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) return;
+    if (const auto failure = readNames(level.folder, level.names)) return failed(*failure);
+    levels_.push_back(std::move(level));
+  }
+
+  void failed(const FolderFailure& failure) {
+    const std::filesystem::path folder = root_ / relative_;
+    if (!unreadableFolder_) throwFileError(failure.operation, folder, failure.error);
+    unreadableFolder_(folder, std::error_code(failure.error, std::generic_category()));
+  }
+
+  WalkEntry entryOf(const struct stat& status) const {
     WalkEntry entry;
-    entry.path = root_ / relative;
-    entry.relativePath = relative;
+    entry.relativePath = relative_;
+    entry.path = root_ / entry.relativePath;
     entry.type = fileTypeOf(status.st_mode);
     entry.size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
     entry.linkCount = status.st_nlink;
@@ -109,24 +159,14 @@ class Walk {
     return entry;
   }
 
-  // Opens the folder that was examined, or nothing when it was replaced since (by a link, a file or
-  // another folder) or removed: the walk never enters anything it did not report.
-  FileDescriptor openSameFolder(const FileDescriptor& folder, const std::string& name,
-                                const std::filesystem::path& relative, const struct stat& seen) const {
-    FileDescriptor child = FileDescriptor::tryOpenAt(folder, name.c_str(), folderFlags);
-    if (!child.isValid()) {
-      if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR) return {};
-      throwFileError("open", root_ / relative);
-    }
-    const struct stat opened = statusOf(child, root_ / relative);
-    if (opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) return {};
-    return child;
-  }
-
   const std::filesystem::path& root_;
   const std::function<WalkAction(const WalkEntry&)>& visit_;
   const UnreadableFolderHandler& unreadableFolder_;
   const UnreadableEntryHandler& unreadableEntry_;
+  const FolderWalkLimits& limits_;
+  std::vector<Level> levels_;
+  std::string relative_;  ///< From the root to the entry in hand.
+  FolderWalkCounts counts_;
 };
 
 }  // namespace
@@ -138,10 +178,12 @@ FileType fileTypeOf(mode_t mode) {
   return FileType::other;
 }
 
-void walkFolderTree(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit,
-                    const UnreadableFolderHandler& unreadableFolder, const UnreadableEntryHandler& unreadableEntry) {
-  const FileDescriptor folder = FileDescriptor::open(root, folderFlags);
-  Walk(root, visit, unreadableFolder, unreadableEntry).walkFolder(folder, {});
+FolderWalkCounts walkFolderTree(const std::filesystem::path& root,
+                                const std::function<WalkAction(const WalkEntry&)>& visit,
+                                const UnreadableFolderHandler& unreadableFolder,
+                                const UnreadableEntryHandler& unreadableEntry, const FolderWalkLimits& limits) {
+  FileDescriptor folder = FileDescriptor::open(root, folderFlags);
+  return Walk(root, visit, unreadableFolder, unreadableEntry, limits).run(std::move(folder));
 }
 
 }  // namespace tessaryn

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,19 +46,40 @@ enum class WalkAction : std::uint8_t {
   stop,          ///< End the walk now.
 };
 
+/// How deep a walk goes. Each level below the root holds one open descriptor while the walk is
+/// inside it, so the depth also bounds the descriptors a walk needs.
+struct FolderWalkLimits {
+  /// Entries down to this many levels below the root are visited; a folder at the last level is
+  /// visited but not entered.
+  std::size_t maximumDepth = 256;
+};
+
+/// What a walk passed over without telling its handlers.
+struct FolderWalkCounts {
+  std::uint64_t foldersTooDeep = 0;  ///< Folders at the last level, visited but not entered.
+
+  bool operator==(const FolderWalkCounts&) const = default;
+};
+
 /// Visits everything below the folder `root`, depth first, each folder's entries in byte order of
 /// their names, a folder before its contents. Nothing is ever followed: a symbolic link is reported
 /// as a link and not entered, and the walk descends through open folder descriptors, so a folder
 /// swapped for a link while the walk runs is left out rather than followed. Entries that vanish
 /// while the walk runs are left out. `root` itself must be a folder, not a link to one.
 ///
+/// The walk keeps one level of state (a descriptor and the folder's names) for each folder it is
+/// inside, never a call frame, so its memory grows with the depth and the width of the folders it
+/// is in, and a tree deeper than `limits.maximumDepth` is cut there and counted in the result.
+///
 /// Throws the file system's error when `root` or a folder below it cannot be read, and whatever
 /// `visit` throws. With `unreadableFolder` given, a folder below the root that cannot be opened or
 /// listed is handed to it instead and left out, and the walk goes on; `root` itself still throws.
 /// With `unreadableEntry` given, an entry whose properties cannot be read (for a reason other than
 /// its having vanished) is handed to it instead, never visited, and the walk goes on.
-void walkFolderTree(const std::filesystem::path& root, const std::function<WalkAction(const WalkEntry&)>& visit,
-                    const UnreadableFolderHandler& unreadableFolder = {},
-                    const UnreadableEntryHandler& unreadableEntry = {});
+FolderWalkCounts walkFolderTree(const std::filesystem::path& root,
+                                const std::function<WalkAction(const WalkEntry&)>& visit,
+                                const UnreadableFolderHandler& unreadableFolder = {},
+                                const UnreadableEntryHandler& unreadableEntry = {},
+                                const FolderWalkLimits& limits = {});
 
 }  // namespace tessaryn

@@ -59,6 +59,7 @@ void release(const std::filesystem::path& path) {
 }
 
 void removeStale(const std::filesystem::path& path) {
+  // A marker that cannot be looked for is left in place: only one that is certainly stale goes.
   std::error_code ignored;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ignored)) || isLive(path)) return;
   std::filesystem::remove(path, ignored);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/os/process_pipe.hpp"
 
 namespace tessaryn {
@@ -34,13 +35,10 @@ extern "C" void noteTerminationSignal(int) {
 
 ProcessEndingWatch::ProcessEndingWatch(MainLoop& loop, const ProcessEndingSources& sources, Handler onEnding)
     : loop_(loop), onEnding_(std::move(onEnding)) {
-  try {
-    if (sources.terminationSignal) watchTerminationSignal();
-    if (sources.parentExit) watchParent(sources.parent);
-  } catch (...) {
-    release();
-    throw;
-  }
+  // A constructor that throws runs no destructor: what it set up is released here.
+  const OnFailure releaseWatches([this] { release(); });
+  if (sources.terminationSignal) watchTerminationSignal();
+  if (sources.parentExit) watchParent(sources.parent);
 }
 
 ProcessEndingWatch::~ProcessEndingWatch() { release(); }

@@ -7,6 +7,7 @@ namespace tessaryn {
 namespace {
 
 bool isExecutableFile(const std::filesystem::path& path) {
+  // A program that cannot be looked at cannot be started either, so it is no candidate.
   struct stat status{};
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   return ::access(path.c_str(), X_OK) == 0;

@@ -91,6 +91,29 @@ std::string repairUtf8(std::string_view bytes) {
   return repaired;
 }
 
+std::string escapingInvalidUtf8(std::string_view bytes) {
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  static constexpr std::string_view hexDigits = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(bytes.size() + 16);
+  std::size_t offset = 0;
+  while (offset < bytes.size()) {
+    const DecodedCodePoint decoded = decodeCodePoint(bytes, offset);
+    if (decoded.wellFormed) {
+      escaped.append(bytes.substr(offset, decoded.length));
+    } else {
+      for (const char byte : bytes.substr(offset, decoded.length)) {
+        const auto value = static_cast<unsigned char>(byte);
+        escaped += "\\x";
+        escaped += hexDigits[value >> 4];
+        escaped += hexDigits[value & 0x0F];
+      }
+    }
+    offset += decoded.length;
+  }
+  return escaped;
+}
+
 void appendUtf8(std::string& text, char32_t codePoint) {
   const bool isSurrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
   if (isSurrogate || codePoint > 0x10FFFF) codePoint = replacementCharacter;

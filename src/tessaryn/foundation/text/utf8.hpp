@@ -34,6 +34,11 @@ bool isValidUtf8(std::string_view bytes);
 /// The bytes with every ill-formed sequence replaced by U+FFFD; valid text comes back unchanged.
 std::string repairUtf8(std::string_view bytes);
 
+/// The bytes with every byte of an ill-formed sequence written as "\x" and two upper-case hex
+/// digits ("bad-\xFF-name"): text for people and for keys that must stay the same from run to run,
+/// made from bytes that may not be UTF-8, such as file names. Valid text comes back unchanged.
+std::string escapingInvalidUtf8(std::string_view bytes);
+
 /// The code point that starts at byte `offset`, which must be below the size of the text.
 DecodedCodePoint decodeCodePoint(std::string_view text, std::size_t offset);
 

@@ -9,7 +9,6 @@
 #include "tessaryn/foundation/core/describe.hpp"
 #include "tessaryn/foundation/json/coding.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
-#include "tessaryn/library/agents/mcp_tool_arguments.hpp"
 #include "tessaryn/library/agents/mcp_tool_catalogue.hpp"
 
 namespace tessaryn {
@@ -207,14 +206,9 @@ LocalSearchMCP::Answer LocalSearchMCP::callTool(const json::Value* params, const
 
   const json::Value* arguments = params->find("arguments");
   if (arguments && !arguments->isObject()) return Refusal{invalidParams, "Tool arguments must be an object."};
-  json::Value::Object checked;
-  try {
-    checked = checkedToolArguments(*tool, arguments ? arguments->asObject() : json::Value::Object{});
-  } catch (const InvalidToolArguments& refusal) {
-    return Refusal{invalidParams, refusal.what()};
-  }
-  // A tool that fails gives a result marked as an error, never a JSON-RPC error.
-  return runTool(*tool, checked, toolHandler, stop);
+  // The tool checks its own arguments, so that the agent reads the tool's sentence; a tool that
+  // fails gives a result marked as an error, never a JSON-RPC error.
+  return runTool(*tool, arguments ? arguments->asObject() : json::Value::Object{}, toolHandler, stop);
 }
 
 }  // namespace tessaryn

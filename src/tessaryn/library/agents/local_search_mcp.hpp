@@ -15,8 +15,9 @@
 namespace tessaryn {
 
 /// Carries out one tool operation for the MCP server: an operation name of the tool catalogue
-/// ("search", "get_passage", "status", "activity_recall", ...) and the call's arguments, already
-/// checked against the tool's catalogue entry. Returns the operation's reply as JSON text (an object,
+/// ("search", "get_passage", "status", "activity_recall", ...) and the call's arguments as the agent
+/// sent them, an object but otherwise unchecked (`checkedToolArguments` checks them against the
+/// tool's catalogue entry). Returns the operation's reply as JSON text (an object,
 /// so that it reaches the agent as structured content), or throws an error whose `describe` text the
 /// agent may read. It blocks until done and should give up once `stop` is requested.
 using McpToolHandler = std::function<std::string(std::string_view operation, const json::Value::Object& arguments,

@@ -128,6 +128,7 @@ CommandRunner builtInRunner(TranscriptMCPClient client, const Environment& envir
 }
 
 bool isExecutableFile(const fs::path& path) {
+  // A program that cannot be looked at cannot be started either, so it is no candidate.
   std::error_code error;
   return path.is_absolute() && fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }

@@ -14,8 +14,8 @@ class InvalidToolArguments : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// The arguments of a call of `tool`, checked against the tool's catalogue entry before any tool
-/// sees them: only arguments that the tool lists, every required one present, each of its type,
+/// The arguments of a call of `tool`, checked against the tool's catalogue entry, for a tool handler
+/// to call before it acts: only arguments that the tool lists, every required one present, each of its type,
 /// integers within their bounds, choices among their values, lists and day queries within their
 /// lengths, and UUIDs and passage IDs well formed. Agents are outside input and the search add-on
 /// builds its queries from these values, so nothing unchecked may pass. A whole number written with

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/library/archive/archive_file.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
@@ -23,11 +24,6 @@ struct stat linkStatus(const std::filesystem::path& path) {
 
 bool matchesType(const struct stat& status, ItemType type) {
   return type == ItemType::regularFile ? S_ISREG(status.st_mode) : S_ISDIR(status.st_mode);
-}
-
-bool itemExists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
 }
 
 // The suffixes of archived sources, longest first: a name is read by the first it ends with.
@@ -59,7 +55,7 @@ void requireUnredirectedItem(const std::filesystem::path& item, ItemType type) {
 
 std::filesystem::path storedCopyLocation(const std::filesystem::path& source) {
   for (const auto& candidate : {source, archiveLocation(source)}) {
-    if (!itemExists(candidate)) continue;
+    if (!entryIsPresent(candidate)) continue;
     requireUnredirectedItem(candidate, ItemType::regularFile);
     return candidate;
   }

@@ -5,6 +5,7 @@
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/little_endian.hpp"
 #include "tessaryn/foundation/lzfse/lzfse.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/move_without_replacing.hpp"
@@ -149,8 +150,7 @@ bool compress(const std::filesystem::path& source, const std::stop_token& stop) 
   requireUnredirectedItem(source, ItemType::regularFile);
   const Stamp original = stamp(source);
   const std::filesystem::path archive = archiveLocation(source);
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(archive, error))) {
+  if (entryIsPresent(archive)) {
     // Left by an earlier call that failed after the move: the archive only has to prove itself again.
     verifyArchive(archive, source, stop);
     removeVerifiedOriginal(source, archive, original);

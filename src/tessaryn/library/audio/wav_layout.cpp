@@ -22,7 +22,6 @@ constexpr std::uint16_t integerPCMTag = 1;
 struct PCMFormat {
   std::uint32_t sampleRate = 0;
   std::uint16_t channels = 0;
-  std::uint16_t blockAlign = 0;
   std::uint16_t bitsPerSample = 0;
 };
 
@@ -58,13 +57,13 @@ PCMFormat readFormat(const PositionedFile& file, std::int64_t chunkOffset, std::
   if (std::ssize(content) < pcmFormatSize || declaredSize < pcmFormatSize) {
     throw TessarynError::invalidAudio("Truncated fmt chunk in " + nameOf(file));
   }
-  // Floating point and the extensible form are refused alike: only plain integer PCM is read.
+  // Floating point and the extensible form are refused alike: only plain integer PCM is read. The
+  // bytes per second and per frame are left unread: frames are counted from the sample format.
   if (loadLittleEndian16(content, 0) != integerPCMTag) {
     throw TessarynError::invalidAudio("Expected PCM WAV audio in " + nameOf(file));
   }
   return {.sampleRate = loadLittleEndian32(content, 4),
           .channels = loadLittleEndian16(content, 2),
-          .blockAlign = loadLittleEndian16(content, 12),
           .bitsPerSample = loadLittleEndian16(content, 14)};
 }
 
@@ -94,21 +93,18 @@ ChunkWalk walkChunks(const PositionedFile& file, std::int64_t fileLength) {
   return walk;
 }
 
+// At least one byte, since fewer than eight bits per sample are refused.
 std::int64_t bytesPerFrame(const PCMFormat& format) {
-  // Samples whose width is not a whole number of bytes are stored in the next whole byte.
-  const int bytesPerSample = (format.bitsPerSample + 7) / 8;
+  const int bytesPerSample = format.bitsPerSample / 8;
   return static_cast<std::int64_t>(bytesPerSample) * format.channels;
 }
 
 // Checked whichever way the walk ended and whatever the data size turns out to be: a frame of zero
-// bytes or a block alignment that disagrees with the format would make every count below wrong.
+// bytes would make every count below wrong.
 DataChunk requireUsableAudio(const PositionedFile& file, const ChunkWalk& walk) {
   const PCMFormat& format = walk.format;
   if (!walk.data || format.sampleRate == 0 || format.channels == 0 || format.bitsPerSample < 8) {
     throw TessarynError::invalidAudio("Missing fmt or data chunk in " + nameOf(file));
-  }
-  if (format.blockAlign != bytesPerFrame(format)) {
-    throw TessarynError::invalidAudio("Expected PCM WAV audio in " + nameOf(file));
   }
   return *walk.data;
 }
@@ -133,9 +129,9 @@ AudioExtent audioExtent(const PositionedFile& file, std::int64_t fileLength, con
   if (data.declaredSize >= available) return {.byteCount = available, .unfinished = false};
   if (formatFollowsData) return {.byteCount = data.declaredSize, .unfinished = false};
 
+  // Fewer bytes than a chunk header behind the data, a lone pad byte among them, are audio that a
+  // stopped writer never counted.
   const std::int64_t followingOffset = data.audioOffset + data.declaredSize + data.declaredSize % 2;
-  // An odd data chunk that ends the file is followed by nothing but its pad byte.
-  if (followingOffset == fileLength) return {.byteCount = data.declaredSize, .unfinished = false};
   const std::string following = file.readAt(followingOffset, chunkHeaderSize);
   if (looksLikeChunkHeader(following)) {
     const std::int64_t followingEnd = followingOffset + chunkHeaderSize + loadLittleEndian32(following, 4);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -9,7 +10,9 @@
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
+#include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/library/audio/positioned_file.hpp"
 #include "tessaryn/library/audio/speech_wav_format.hpp"
 #include "tessaryn/library/audio/wav_info.hpp"
@@ -31,8 +34,13 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
 // folder, a hard link or a link at the destination, which only the file's identity gives away.
 bool namesTheSource(const std::filesystem::path& destination, const PositionedFile& source) {
   if (standardized(source.path()) == standardized(destination)) return true;
+  // A destination that cannot be looked at may well be the source; only one that is not there is not.
+  if (!entryIsPresent(destination)) return false;
   struct stat existing{};
-  if (::stat(destination.c_str(), &existing) != 0) return false;
+  if (::stat(destination.c_str(), &existing) != 0) {
+    if (errno == ENOENT) return false;  // a link that leads nowhere leads to no recording
+    throwFileError("stat", destination);
+  }
   return isSameFile(source.status(), existing);
 }
 

@@ -1,7 +1,6 @@
 #include "tessaryn/library/collection/agent_archive_metadata_updater.hpp"
 
 #include <exception>
-#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -12,6 +11,8 @@
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/entry_lookup.hpp"
+#include "tessaryn/foundation/os/folder_lock.hpp"
+#include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
@@ -90,8 +91,7 @@ json::Value codexMetadata(const AgentArchiveEntry& row, const std::filesystem::p
   if (isFinishedTranscript(inputPath)) return json::Value(json::Value::Object());
   const std::filesystem::path input(inputPath);
   const std::filesystem::path signature = input.parent_path() / ".metadata" / input.filename();
-  std::error_code error;
-  if (input.parent_path().filename() == "codex-history" && std::filesystem::exists(signature, error)) {
+  if (input.parent_path().filename() == "codex-history" && std::filesystem::exists(signature)) {
     return metadataDocument(readRegularFile(signature, largestCodexMetadata));
   }
   return metadataDocument(RawSourceArchive::storedData(original));
@@ -256,8 +256,8 @@ void applyRefreshes(Transcript& transcript, std::vector<PassageRefresh>& refresh
 // before anything is written, so a note or snapshot that takes no block leaves everything as it was.
 void refreshNote(Refresh& refresh, AgentArchiveEntry& row, const AgentChatHierarchy& hierarchy) {
   const bool mayRewrite = !refresh.noteProviders || refresh.noteProviders->contains(row.provider);
-  std::error_code error;
-  if (!mayRewrite || !row.exportedLocation || !std::filesystem::exists(*row.exportedLocation, error)) return;
+  // A note that cannot be looked at is not passed over as if it were gone: its error is the chat's.
+  if (!mayRewrite || !row.exportedLocation || !std::filesystem::exists(*row.exportedLocation)) return;
   const std::filesystem::path chatFolder = refresh.chatFolder(row.transcriptID);
   std::string note = AgentNoteFiles::readNote(*row.exportedLocation);
   std::optional<std::string> reference = AgentNoteFiles::noteReference(row, chatFolder);
@@ -268,7 +268,10 @@ void refreshNote(Refresh& refresh, AgentArchiveEntry& row, const AgentChatHierar
   if (!hasBackup(chatFolder / noteBackupName)) writeBackup(chatFolder / noteBackupName, note);
   if (edited) ++refresh.report.editedNotesPreserved;
   if (applyMetadataBlockInPlace(note, hierarchy, row.provider)) {
-    writeFileAtomically(*row.exportedLocation, note, {.mode = std::nullopt});
+    // Under the folder's lock, as every export writes there, so that an export's sweep of temporary
+    // notes never takes this one for a killed write's.
+    withFolderLock(folderOf(*row.exportedLocation), FolderLock::Mode::exclusive,
+                   [&] { writeFileAtomically(*row.exportedLocation, note, {.mode = std::nullopt}); });
     ++refresh.report.notesUpdated;
   }
   release(note);

@@ -24,6 +24,7 @@ std::filesystem::path historyFile(const std::filesystem::path& storeRoot) {
 
 AgentCollectionHistory AgentCollectionHistory::load(const std::filesystem::path& storeRoot) {
   const std::filesystem::path file = historyFile(storeRoot);
+  // The status is a report that every run writes whole, so one that cannot be looked at is begun again.
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) return {};
   return TessarynJSON::decode<AgentCollectionHistory>(readRegularFile(file, largestHistory));

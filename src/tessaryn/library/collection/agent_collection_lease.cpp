@@ -10,6 +10,7 @@
 #include <csignal>
 #include <string_view>
 
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
@@ -123,12 +124,10 @@ void clearLeftOverRecord(const std::filesystem::path& folder) {
 std::filesystem::path placeRecord(const std::filesystem::path& folder) {
   const std::filesystem::path temporary = folder / (std::string(temporaryMarkerPrefix) + Uuid::random().text());
   const std::filesystem::path marker = folder / markerName;
-  try {
-    writeNewFile(temporary, AgentCollectionLease::ownerRecord());
-  } catch (...) {
+  {
     // A whole record whose folder could not be synced stays otherwise; it is no one's.
-    ::unlink(temporary.c_str());
-    throw;
+    const OnFailure removeRecord([&] { ::unlink(temporary.c_str()); });
+    writeNewFile(temporary, AgentCollectionLease::ownerRecord());
   }
   const int linked = ::link(temporary.c_str(), marker.c_str());
   const int linkError = errno;

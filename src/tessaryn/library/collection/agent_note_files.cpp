@@ -6,6 +6,7 @@
 #include "tessaryn/foundation/lzfse/lzfse.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
+#include "tessaryn/library/collection/agent_archive_metadata_updater.hpp"
 
 namespace tessaryn::AgentNoteFiles {
 
@@ -27,8 +28,9 @@ std::filesystem::path revisionSource(const AgentArchiveEntry& row, const std::fi
 bool isNotePresent(const AgentArchiveEntry& row, const std::filesystem::path& destination) {
   if (!row.exportedLocation || row.exportedLocation->empty()) return false;
   const std::filesystem::path note(*row.exportedLocation);
+  // A note that cannot be looked at is no missing note: its error is the chat's.
+  if (!std::filesystem::exists(note)) return false;
   std::error_code error;
-  if (!std::filesystem::exists(note, error)) return false;
   const std::filesystem::path folder = std::filesystem::weakly_canonical(note.parent_path(), error);
   return !error && folder == destination;
 }
@@ -47,6 +49,24 @@ std::optional<std::string> noteReference(const AgentArchiveEntry& row, const std
 
 std::string readNote(const std::filesystem::path& note) {
   return readRegularFile(note, maximumNoteBytes, LinkPolicy::refuse);
+}
+
+// The metadata block is the refresh's own, and a run stopped between the refresh's writes of a note
+// and of its snapshot leaves them differing in the block alone.
+bool isSameNote(std::string_view note, std::string_view reference) {
+  if (note == reference) return true;
+  const auto ownNote = AgentArchiveMetadataUpdater::withoutMetadataBlock(note);
+  return ownNote && ownNote == AgentArchiveMetadataUpdater::withoutMetadataBlock(reference);
+}
+
+bool equalsSomeSnapshot(const std::filesystem::path& chatFolder, std::string_view note) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(chatFolder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".export.md.lzfse") || !entry.is_regular_file(error)) continue;
+    if (isSameNote(note, readSnapshot(entry.path()))) return true;
+  }
+  return false;
 }
 
 }  // namespace tessaryn::AgentNoteFiles

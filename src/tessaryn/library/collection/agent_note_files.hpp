@@ -39,4 +39,12 @@ std::string readSnapshot(const std::filesystem::path& snapshot);
 /// A note file's bytes, refusing a link at its path.
 std::string readNote(const std::filesystem::path& note);
 
+/// Whether a note's bytes are the collector's `reference` note: equal, or equal but for the metadata
+/// block, which the metadata refresh rewrites in the note and its snapshot one after the other.
+bool isSameNote(std::string_view note, std::string_view reference);
+
+/// Whether a note's bytes are one the collector wrote for the chat in `chatFolder`: the same note
+/// (`isSameNote`) as one of the snapshots kept there. Throws a failure to read a snapshot.
+bool equalsSomeSnapshot(const std::filesystem::path& chatFolder, std::string_view note);
+
 }  // namespace tessaryn::AgentNoteFiles

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tessaryn/foundation/core/describe.hpp"
+#include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/library/collection/agent_archive_metadata_updater.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 #include "tessaryn/library/collection/collection_sources.hpp"
@@ -21,11 +22,15 @@ std::vector<std::string> refreshMessages(CollectionRun& run, const AgentTranscri
   for (const auto& source : AgentTranscriptCollector::exportingSources(config.sources)) {
     providers.emplace(rawValue(source.provider));
   }
+  std::vector<std::string> messages;
   try {
-    return AgentArchiveMetadataUpdater::refreshWithLeaseHeld(run.storeRoot, providers, run.options).errors;
+    messages = AgentArchiveMetadataUpdater::refreshWithLeaseHeld(run.storeRoot, providers, run.options).errors;
   } catch (const std::exception& error) {
-    return {"Chat metadata: " + describe(error)};
+    messages = {"Chat metadata: " + describe(error)};
   }
+  // The file system's descriptions carry paths, whose bytes need not be UTF-8.
+  for (std::string& message : messages) message = escapingInvalidUtf8(message);
+  return messages;
 }
 
 // Run messages that name a provider belong to that provider's sources of this run.
@@ -36,8 +41,8 @@ void recordStatuses(CollectionRun& run, const std::vector<std::string>& runMessa
       const AgentSourceCollectionStatus* stored = run.history.status(status.provider, status.inputPath);
       status.lastSuccessAt = stored ? stored->lastSuccessAt : std::nullopt;
       status.errorCount += static_cast<std::int64_t>(own.size());
-      status.errors = firstErrors(status.errors);
       status.errors.insert(status.errors.end(), own.begin(), own.end());
+      status.errors = firstErrors(status.errors);
     }
   }
   AgentCollectionHistory updated = run.history;

@@ -49,6 +49,9 @@ struct CollectedSource {
 /// One input file while its conversations are stored.
 struct InputFile {
   std::filesystem::path path;
+  /// The path as text, with the bytes of a name that is not UTF-8 escaped: what rows, chat keys and
+  /// messages hold, the same in every run.
+  std::string text;
   std::string bytes;                                 ///< Released once parsed, but for an exported Codex thread.
   std::optional<std::int64_t> size;                  ///< Taken before the read.
   std::optional<std::int64_t> modifiedMilliseconds;  ///< Taken before the read.

@@ -14,6 +14,7 @@
 #include "tessaryn/foundation/os/folder_walk.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/foundation/os/tilde_expansion.hpp"
+#include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/chats/readers/copilot_history_discovery.hpp"
 #include "tessaryn/library/collection/agent_note_files.hpp"
@@ -35,11 +36,11 @@ struct SourceStop {
 
 bool isCopilot(AgentTranscriptProvider provider) { return provider == copilot || provider == copilotCLI; }
 
-// The extensions a provider's files may have, lower-cased.
+// The extensions a provider's files may have, lower-cased. A Claude Code folder also holds the
+// project's own Markdown and text files (CLAUDE.md, notes), which are no chats.
 bool acceptsExtension(AgentTranscriptProvider provider, std::string_view extension) {
-  if (extension == "md" || extension == "txt") return true;
   if (provider == claudeCode) return extension == "jsonl";
-  if (extension == "json") return true;
+  if (extension == "json" || extension == "md" || extension == "txt") return true;
   return isCopilot(provider) && extension == "jsonl";
 }
 
@@ -56,6 +57,7 @@ std::filesystem::path resolvedSetting(const std::string& path, const AgentCollec
 }
 
 bool isExecutableFile(const std::filesystem::path& path) {
+  // A program that cannot be looked at cannot be started either, so it is no candidate.
   struct stat status{};
   return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
@@ -104,13 +106,19 @@ CollectedSource prepareSource(CollectionRun& run, const AgentTranscriptSource& s
   } catch (const std::exception& error) {
     throw SourceStop{sourceMessage(source, ": " + describe(error))};
   }
+  // A note's row names its file, and a row holds only text.
+  if (collected.exportsNotes && !isValidUtf8(collected.destination.string())) {
+    throw SourceStop{sourceMessage(source, ": choose a destination folder whose path is UTF-8 text.")};
+  }
   if (overlaps(collected, run.storeRoot)) {
     throw SourceStop{sourceMessage(source, ": input, destination, and transcript store must not overlap.")};
   }
   return collected;
 }
 
-// An entry whose properties cannot be read is passed over, like one that is not a regular file.
+// An entry whose properties cannot be read, and a folder below the input that cannot be opened or
+// listed, are passed over like an entry that is not a regular file; only an input folder that
+// cannot be read at all stops the source.
 std::vector<std::filesystem::path> walkedFiles(const CollectedSource& collected) {
   std::vector<std::filesystem::path> files;
   bool exceeded = false;
@@ -122,7 +130,7 @@ std::vector<std::filesystem::path> walkedFiles(const CollectedSource& collected)
     exceeded = files.size() > folderFileLimit;
     return exceeded ? WalkAction::stop : WalkAction::proceed;
   };
-  walkFolderTree(collected.input, take, {}, passOver);
+  walkFolderTree(collected.input, take, passOver, passOver);
   if (exceeded)
     throw SourceStop{sourceMessage(*collected.source, ": input exceeds 10,000 files; choose a narrower folder.")};
   return files;
@@ -203,7 +211,7 @@ bool yieldsNothingWithoutError(const CollectedSource& collected) {
 void stampRowsOfInput(CollectionRun& run, const CollectedSource& collected, const InputFile& input) {
   const std::string provider(rawValue(collected.provider));
   bool changed = false;
-  for (const std::size_t position : std::vector(run.manifest.rowsOfInput(provider, input.path.string()))) {
+  for (const std::size_t position : std::vector(run.manifest.rowsOfInput(provider, input.text))) {
     AgentArchiveEntry row = run.manifest[position];
     if (row.inputBytes == input.size && row.inputModifiedMilliseconds == input.modifiedMilliseconds) continue;
     row.inputBytes = input.size;
@@ -222,7 +230,8 @@ void collectFile(CollectionRun& run, const CollectedSource& collected, const std
   if (status.isLink || static_cast<std::uint64_t>(status.size) > limit) throw inputRefused();
 
   const InputStamp stamp{status.size, status.modifiedMilliseconds};
-  const std::vector<std::size_t>& rows = run.manifest.rowsOfInput(rawValue(collected.provider), path.string());
+  const std::string text = escapingInvalidUtf8(path.string());
+  const std::vector<std::size_t>& rows = run.manifest.rowsOfInput(rawValue(collected.provider), text);
   const bool allUnchanged = !rows.empty() && std::ranges::all_of(rows, [&](std::size_t position) {
     return isUnchanged(run.manifest[position], stamp, collected, run);
   });
@@ -232,13 +241,14 @@ void collectFile(CollectionRun& run, const CollectedSource& collected, const std
   }
 
   InputFile input{.path = path,
+                  .text = text,
                   .bytes = readRegularFile(path, limit, LinkPolicy::refuse),
                   .size = status.size,
                   .modifiedMilliseconds = status.modifiedMilliseconds,
                   .stampsRows = true};
   if (isCopilot(collected.provider)) requireUnchangedWhileRead(input, status);
   std::vector<AgentConversation> conversations =
-      AgentTranscriptParser::readInput(input.bytes, collected.provider, path, status.modified);
+      AgentTranscriptParser::readInput(input.bytes, collected.provider, input.text, status.modified);
   // Only an exported Codex thread is compared with its file again; the others need the room.
   if (!collected.codexExported) std::string().swap(input.bytes);
   if (conversations.empty()) {
@@ -271,7 +281,7 @@ struct SourceStart {
 void appendStatus(CollectionRun& run, const AgentTranscriptSource& source, const SourceStart& start) {
   AgentSourceCollectionStatus status;
   status.provider = source.provider;
-  status.inputPath = source.inputPath;
+  status.inputPath = escapingInvalidUtf8(source.inputPath);
   status.startedAt = start.startedAt;
   status.completedAt = run.now();
   status.imported = run.report.imported - start.counts.imported;
@@ -283,6 +293,12 @@ void appendStatus(CollectionRun& run, const AgentTranscriptSource& source, const
                                                           std::min(added.size(), AgentCollectionHistory::errorLimit)));
   status.lastSuccessAt = added.empty() ? std::optional(status.completedAt) : start.previousSuccess;
   run.statuses.push_back(std::move(status));
+}
+
+// Messages carry paths and the file system's own descriptions of them, whose bytes need not be
+// UTF-8; the report and the status file hold only text.
+void escapeMessagesSince(CollectionRun& run, std::size_t start) {
+  for (std::string& message : std::span(run.report.errors).subspan(start)) message = escapingInvalidUtf8(message);
 }
 
 SourceOutcome collectFiles(CollectionRun& run, const AgentTranscriptSource& source) {
@@ -306,15 +322,14 @@ SourceOutcome collectFiles(CollectionRun& run, const AgentTranscriptSource& sour
 }  // namespace
 
 bool isRow(const AgentArchiveEntry& row, AgentTranscriptProvider provider, const std::filesystem::path& file) {
-  return row.provider == rawValue(provider) && row.inputPath && *row.inputPath == file.string();
+  return row.provider == rawValue(provider) && row.inputPath && *row.inputPath == escapingInvalidUtf8(file.string());
 }
 
 bool isUnchanged(const AgentArchiveEntry& row, const InputStamp& stamp, const CollectedSource& source,
                  const CollectionRun& run) {
   if (row.inputBytes != stamp.size || row.inputModifiedMilliseconds != stamp.modifiedMilliseconds) return false;
   if (source.exportsNotes) return row.exportedLocation && AgentNoteFiles::isNotePresent(row, source.destination);
-  std::error_code error;
-  if (!std::filesystem::exists(run.store.transcriptFile(row.transcriptID), error)) return false;
+  if (!std::filesystem::exists(run.store.transcriptFile(row.transcriptID))) return false;
   try {
     const std::filesystem::path original = AgentNoteFiles::revisionSource(row, run.chatFolder(row.transcriptID));
     return RawSourceArchive::hasStoredCopy(original) || RawSourceArchive::isRetired(original);
@@ -324,7 +339,8 @@ bool isUnchanged(const AgentArchiveEntry& row, const InputStamp& stamp, const Co
 }
 
 SourceOutcome collectSource(CollectionRun& run, const AgentTranscriptSource& source) {
-  const AgentSourceCollectionStatus* previous = run.history.status(source.provider, source.inputPath);
+  const AgentSourceCollectionStatus* previous =
+      run.history.status(source.provider, escapingInvalidUtf8(source.inputPath));
   const SourceStart start{.startedAt = run.now(),
                           .counts = run.report,
                           .messages = run.report.errors.size(),
@@ -335,6 +351,7 @@ SourceOutcome collectSource(CollectionRun& run, const AgentTranscriptSource& sou
   } catch (const SourceStop& stop) {
     run.report.errors.push_back(stop.message);
   }
+  escapeMessagesSince(run, start.messages);
   appendStatus(run, source, start);
   return outcome;
 }

@@ -5,10 +5,10 @@
 
 #include <system_error>
 
+#include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
-#include "tessaryn/library/collection/agent_archive_metadata_updater.hpp"
 #include "tessaryn/library/collection/agent_note_files.hpp"
 #include "tessaryn/library/collection/agent_note_template.hpp"
 
@@ -29,10 +29,9 @@ struct Revision {
   Date importedAt;
 };
 
-bool fileExists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(path, error);
-}
+// What cannot be looked at may be an edited note or transcript: its error is the chat's, never a
+// sign that nothing is there.
+bool fileExists(const std::filesystem::path& path) { return std::filesystem::exists(path); }
 
 bool matchesStoredOriginal(const CollectionRun& run, const AgentArchiveEntry& row, std::string_view original) {
   return RawSourceArchive::storedCopyMatches(AgentNoteFiles::revisionSource(row, run.chatFolder(row.transcriptID)),
@@ -44,13 +43,13 @@ bool matchesStoredOriginal(const CollectionRun& run, const AgentArchiveEntry& ro
 // its file.
 ChatIdentity identify(const CollectionRun& run, std::string_view provider, const InputFile& file,
                       const AgentConversation& conversation) {
-  const std::string qualified = conversation.externalID + std::string(sourceFileMarker) + file.path.string();
+  const std::string qualified = conversation.externalID + std::string(sourceFileMarker) + file.text;
   ChatIdentity identity{conversation.externalID, std::nullopt};
   if (run.manifest.find(provider, qualified)) identity.key = qualified;
   identity.row = run.manifest.find(provider, identity.key);
   if (!identity.row) return identity;
   const AgentArchiveEntry& row = run.manifest[*identity.row];
-  if (!row.inputPath || *row.inputPath == file.path.string()) return identity;
+  if (!row.inputPath || *row.inputPath == file.text) return identity;
   if (matchesStoredOriginal(run, row, conversation.original.view())) return identity;
   identity.key = qualified;
   identity.row = run.manifest.find(provider, qualified);
@@ -72,31 +71,12 @@ Transcript loadUnedited(CollectionRun& run, const AgentArchiveEntry& row) {
   return stored;
 }
 
-// The metadata block is the refresh's own, and a run stopped between the refresh's writes of a note
-// and of its snapshot leaves them differing in the block alone.
-bool isSameNote(std::string_view note, std::string_view reference) {
-  if (note == reference) return true;
-  const auto ownNote = AgentArchiveMetadataUpdater::withoutMetadataBlock(note);
-  return ownNote && ownNote == AgentArchiveMetadataUpdater::withoutMetadataBlock(reference);
-}
-
-// Whether a note is one the collector wrote for this chat: a snapshot kept in the chat's folder.
-bool equalsSomeSnapshot(const std::filesystem::path& chatFolder, std::string_view note) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(chatFolder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.ends_with(".export.md.lzfse") || !entry.is_regular_file(error)) continue;
-    if (isSameNote(note, AgentNoteFiles::readSnapshot(entry.path()))) return true;
-  }
-  return false;
-}
-
 void requireUneditedNote(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry& row,
                          const Transcript& rebuilt) {
   const std::filesystem::path chatFolder = run.chatFolder(row.transcriptID);
   if (row.exportedLocation && fileExists(*row.exportedLocation)) {
     const std::optional<std::string> reference = AgentNoteFiles::noteReference(row, chatFolder);
-    if (!reference || !isSameNote(AgentNoteFiles::readNote(*row.exportedLocation), *reference)) {
+    if (!reference || !AgentNoteFiles::isSameNote(AgentNoteFiles::readNote(*row.exportedLocation), *reference)) {
       throw TessarynError::configuration(std::string(editedNoteMessage));
     }
   }
@@ -108,7 +88,8 @@ void requireUneditedNote(const CollectionRun& run, const CollectedSource& source
   if (!fileExists(planned.file) || (row.exportedLocation && planned.file == *row.exportedLocation)) return;
   if (FolderDestination::transcriptID(planned.file) != rebuilt.id.text()) return;
   const std::string existing = AgentNoteFiles::readNote(planned.file);
-  if (isSameNote(existing, planned.bytes) || equalsSomeSnapshot(chatFolder, existing)) return;
+  if (AgentNoteFiles::isSameNote(existing, planned.bytes) || AgentNoteFiles::equalsSomeSnapshot(chatFolder, existing))
+    return;
   throw TessarynError::configuration(std::string(editedNoteMessage));
 }
 
@@ -181,7 +162,7 @@ AgentArchiveEntry rowOf(std::string_view provider, const std::string& key, const
   row.transcriptID = transcript.id;
   row.revisionID = revision.id;
   row.importedAt = revision.importedAt;
-  row.inputPath = file.path.string();
+  row.inputPath = file.text;
   if (file.stampsRows) {
     row.inputBytes = file.size;
     row.inputModifiedMilliseconds = file.modifiedMilliseconds;
@@ -191,6 +172,14 @@ AgentArchiveEntry rowOf(std::string_view provider, const std::string& key, const
     row.hierarchy = retained->hierarchy;
   }
   return row;
+}
+
+// A chat whose transcript or row cannot be stored (a text that is not UTF-8, a transcript larger
+// than the store reads back) fails before anything of it is written: an original or transcript
+// without its row would be stored again, under a new chat, by every later run.
+void requireStorable(const Transcript& transcript, const AgentArchiveEntry& row) {
+  JSONFileStore::storedForm(transcript);
+  TessarynJSON::encode(row);
 }
 
 // The chat's row replaces the one it was found by, or is appended; the manifest is written at once.
@@ -232,6 +221,8 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
   Transcript transcript = transcriptOf(conversation, transcriptID, provider, identity.key, revision,
                                        stored ? std::optional(stored->createdAt) : std::nullopt, retained);
   if (existing && source.exportsNotes) requireUneditedNote(run, source, *existing, transcript);
+  AgentArchiveEntry row = rowOf(provider, identity.key, transcript, revision, file, retained);
+  requireStorable(transcript, row);
 
   createChatFolder(chatFolder);
   if (!sameOriginal) storeOriginal(source, file, conversation, original);
@@ -240,8 +231,7 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
   }
 
-  const std::size_t position =
-      recordRow(run, identity, rowOf(provider, identity.key, transcript, revision, file, retained));
+  const std::size_t position = recordRow(run, identity, std::move(row));
 
   if (source.exportsNotes) return exportNote(run, source, std::move(transcript), position, sameOriginal);
   if (!sameOriginal) ++run.report.imported;

@@ -1,7 +1,6 @@
 #include "tessaryn/library/config/support_folder_migration.hpp"
 
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -31,10 +30,9 @@ struct Rewrite {
   std::optional<std::string> failure;
 };
 
-bool isFolder(const std::filesystem::path& path) {
-  std::error_code ignored;
-  return std::filesystem::is_directory(path, ignored);
-}
+// A folder that cannot be looked at may hold everything: its error is the migration's, never a
+// sign that there is nothing to move.
+bool isFolder(const std::filesystem::path& path) { return std::filesystem::is_directory(path); }
 
 std::string withoutTrailingSlashes(std::string text) {
   while (text.size() > 1 && text.ends_with('/')) text.pop_back();

@@ -138,9 +138,4 @@ std::string rootRelativePath(const CleanupStamp& stamp, const fs::path& root) {
   return stamp.path.size() > skip ? stamp.path.substr(skip) : std::string();
 }
 
-void removeCleanupItem(const fs::path& path) noexcept {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
-
 }  // namespace tessaryn

@@ -66,7 +66,4 @@ std::map<std::string, std::vector<CleanupStamp>> groupedBySizeKey(const std::vec
 /// The path of `stamp` relative to `root`, without a leading slash.
 std::string rootRelativePath(const CleanupStamp& stamp, const std::filesystem::path& root);
 
-/// Removes a file or folder with everything in it and ignores any failure: for releasing a claim.
-void removeCleanupItem(const std::filesystem::path& path) noexcept;
-
 }  // namespace tessaryn

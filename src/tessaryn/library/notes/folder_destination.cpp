@@ -110,6 +110,28 @@ std::filesystem::path withoutTrailingSeparator(std::filesystem::path path) {
 
 bool accepts(const std::function<bool(std::string_view)>& test, std::string_view bytes) { return test && test(bytes); }
 
+// A note's temporary name: ".<note>.md.<uuid>.tmp", where the note keeps its Markdown extension.
+bool isTemporaryNoteName(std::string_view name) {
+  if (!isAtomicWriteTemporaryName(name)) return false;
+  constexpr std::size_t unique = std::string_view(".00000000-0000-0000-0000-000000000000.tmp").size();
+  return hasMarkdownExtension(name.substr(0, name.size() - unique));
+}
+
+// Runs with the folder locked exclusively, so no write of ours is under way there: every temporary
+// note is what a killed export left, a whole private note among the user's files. Removing them only
+// tidies, so a folder that cannot be listed, or a file that cannot be removed, leaves the export to
+// go on and meet any real fault itself.
+void removeStaleTemporaryNotes(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+       entries.increment(error)) {
+    const std::filesystem::path path = entries->path();
+    if (!isTemporaryNoteName(path.filename().string())) continue;
+    const auto status = linkStatus(path);
+    if (status && S_ISREG(status->st_mode)) ::unlink(path.c_str());
+  }
+}
+
 }  // namespace
 
 FolderDestination::FolderDestination(FolderDestinationConfig config, TimeZone timeZone,
@@ -132,6 +154,8 @@ ExportRecord FolderDestination::exportTranscript(const Transcript& transcript, s
   const Note note = noteFor(transcript);
   if (!reviewed_) requirePlainFileName(note.filename);
   try {
+    // A refused approval must not leave a folder tree where the user pointed.
+    if (reviewed_) requireApproved(*reviewed_, note);
     const auto folder = folderURL();
     std::filesystem::create_directories(folder);
     const FolderLock lock(folder, FolderLock::Mode::exclusive);
@@ -158,6 +182,7 @@ FolderDestination::PlannedNote FolderDestination::plannedNote(const Transcript& 
   }
 }
 
+// A note that cannot be read names no transcript: it is never taken for ours, so never written over.
 std::optional<std::string> FolderDestination::transcriptID(const std::filesystem::path& file) {
   try {
     const FolderLock lock(folderOf(file), FolderLock::Mode::shared);
@@ -199,6 +224,7 @@ void FolderDestination::requirePlainFileName(const std::string& filename) const 
 // Runs with the folder locked: chooses the file, then writes it whole.
 std::filesystem::path FolderDestination::exportInto(const std::filesystem::path& folder, const Note& note,
                                                     const Transcript& transcript, const std::stop_token& stop) const {
+  removeStaleTemporaryNotes(folder);
   const Target target = reviewed_ ? reviewedTarget(*reviewed_, folder, note, transcript)
                                   : Target{chooseNotePath(folder, note.filename, transcript.id.text(), {})};
   throwIfCancelled(stop);
@@ -206,16 +232,18 @@ std::filesystem::path FolderDestination::exportInto(const std::filesystem::path&
   return target.file;
 }
 
-// The approved path, once the approval still holds: the name is a plain Markdown file name, the
-// bytes are the approved ones, and whatever is at the path is the regular file the user saw (or
-// already this note).
-FolderDestination::Target FolderDestination::reviewedTarget(const ReviewedExport& approved,
-                                                            const std::filesystem::path& folder, const Note& note,
-                                                            const Transcript& transcript) {
+// The approval holds while the name is a plain Markdown file name and the bytes are the approved ones.
+void FolderDestination::requireApproved(const ReviewedExport& approved, const Note& note) {
   if (!isPlainFileName(approved.filename) || !hasMarkdownExtension(approved.filename) ||
       !accepts(approved.content, note.bytes)) {
     throw TessarynError::configuration(std::string(approvalChanged));
   }
+}
+
+// The approved path, once whatever is at it is the regular file the user saw (or already this note).
+FolderDestination::Target FolderDestination::reviewedTarget(const ReviewedExport& approved,
+                                                            const std::filesystem::path& folder, const Note& note,
+                                                            const Transcript& transcript) {
   const auto file = folder / approved.filename;
   const auto status = linkStatus(file);
   if (!status) return {file};

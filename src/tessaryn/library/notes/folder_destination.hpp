@@ -104,6 +104,7 @@ class FolderDestination final : public FolderBackedDestination {
   Note noteFor(const Transcript& transcript) const;
   std::filesystem::path exportInto(const std::filesystem::path& folder, const Note& note, const Transcript& transcript,
                                    const std::stop_token& stop) const;
+  static void requireApproved(const ReviewedExport& approved, const Note& note);
   static Target reviewedTarget(const ReviewedExport& approved, const std::filesystem::path& folder, const Note& note,
                                const Transcript& transcript);
   void requirePlainFileName(const std::string& filename) const;

@@ -6,6 +6,7 @@
 #include "tessaryn/foundation/core/describe.hpp"
 #include "tessaryn/foundation/core/merge_sort.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/library/processing/processing_queue_core.hpp"
 
 namespace tessaryn {
@@ -287,8 +288,8 @@ void ProcessingQueue::Core::saveCheckpoint(const Uuid& id) const {
 
 bool ProcessingQueue::Core::hasCheckpoint(const Uuid& id) const {
   if (!setup.persistence) return false;
-  std::error_code error;
-  return fs::exists(setup.persistence->checkpointURL(id), error);
+  // A checkpoint that cannot be looked for fails the job's stage rather than running it again.
+  return entryIsPresent(setup.persistence->checkpointURL(id));
 }
 
 void ProcessingQueue::Core::removeCheckpoint(const Uuid& id) const {

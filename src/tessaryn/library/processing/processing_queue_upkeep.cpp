@@ -9,11 +9,20 @@
 namespace tessaryn {
 namespace {
 
-std::optional<Transcript> loadQuietly(TranscriptStore& store, const Uuid& id) {
+/// What restoring a pending id learns of its transcript: gone for good (not merely unreadable), or
+/// the transcript when it loads.
+struct StoredTranscript {
+  bool gone = false;
+  std::optional<Transcript> transcript;
+};
+
+StoredTranscript storedTranscript(TranscriptStore& store, const Uuid& id) {
   try {
-    return store.load(id);
+    return {false, store.load(id)};
+  } catch (const TessarynError& error) {
+    return {error.kind() == TessarynError::Kind::notFound, std::nullopt};
   } catch (const std::exception&) {
-    return std::nullopt;
+    return {false, std::nullopt};
   }
 }
 
@@ -115,13 +124,15 @@ void ProcessingQueue::Core::restore() {
   if (!setup.persistence) return;
   if (setup.persistsFailures) restoreFailures();
   for (const Uuid& id : setup.persistence->pendingIDsWithoutFailure()) {
-    const std::optional<Transcript> transcript = loadQuietly(*setup.store, id);
-    if (!transcript) {  // A transcript that no longer loads has nothing to process.
+    const StoredTranscript stored = storedTranscript(*setup.store, id);
+    if (stored.gone) {  // A transcript that is gone has nothing to process.
       removeFromPendingFile(id);
       continue;
     }
+    // One that cannot be read now stays on the list for the next restore.
+    if (!stored.transcript) continue;
     // Still being recorded, or waiting for recovery: it stays on the list without a job.
-    if (transcript->device != CaptureDevice::imported && !transcript->endedAt) continue;
+    if (stored.transcript->device != CaptureDevice::imported && !stored.transcript->endedAt) continue;
     enqueue(id, true);
   }
 }

@@ -47,6 +47,11 @@ BOOST_DESCRIBE_STRUCT(CheckAudio, (), (tracks))
 /// An action that the recording side is asked to start.
 using MacRecordingAction = std::variant<recording_action::Start, recording_action::Stop, recording_action::CheckAudio>;
 
+namespace recording_action {
+/// Decoding errors name the enumeration, as the desktop application's own decoder does.
+constexpr std::string_view codingTypeName(const MacRecordingAction*) { return "MacRecordingAction"; }
+}  // namespace recording_action
+
 namespace recording_request {
 
 struct RecordingStatus {
@@ -87,6 +92,10 @@ BOOST_DESCRIBE_STRUCT(ActionStatus, (), (id))
 using MacRecordingRequest =
     std::variant<recording_request::RecordingStatus, recording_request::ListJobs, recording_request::RetryJob,
                  recording_request::BeginAction, recording_request::ActionStatus>;
+
+namespace recording_request {
+constexpr std::string_view codingTypeName(const MacRecordingRequest*) { return "MacRecordingRequest"; }
+}  // namespace recording_request
 
 /// The state of an action started with `beginAction`, with the results of an audio check.
 struct MacRecordingActionStatus {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 
@@ -93,9 +94,18 @@ bool recoverTranscript(const Uuid& id, TranscriptStore& store, const ProcessingQ
 std::vector<Uuid> recover(TranscriptStore& store, const ProcessingQueuePersistence& persistence, CaptureDevice device,
                           const std::optional<std::set<Uuid>>& only) {
   std::vector<Uuid> recovered;
+  // One damaged track file must not keep the other recordings from being finished.
+  std::exception_ptr firstRefusedAudio;
   for (const TranscriptSummary& row : store.list()) {
-    if (isCandidate(row, only) && recoverTranscript(row.id, store, persistence, device)) recovered.push_back(row.id);
+    if (!isCandidate(row, only)) continue;
+    try {
+      if (recoverTranscript(row.id, store, persistence, device)) recovered.push_back(row.id);
+    } catch (const TessarynError& error) {
+      if (error.kind() != TessarynError::Kind::invalidAudio) throw;
+      if (!firstRefusedAudio) firstRefusedAudio = std::current_exception();
+    }
   }
+  if (firstRefusedAudio) std::rethrow_exception(firstRefusedAudio);
   return recovered;
 }
 

@@ -20,10 +20,11 @@ inline constexpr std::string_view recoveryNote =
 
 /// Recovers the unfinished recordings made on `device` (all of them, or those in `only`) whose
 /// session folder no live capture owns, and returns their ids, newest first. Chats, finished and
-/// imported recordings are left alone, as are recordings without any audio. Every failure stops the
-/// whole recovery and is thrown; those recovered before it stay recovered. A track file that is a
-/// link is refused with `TessarynError::invalidAudio` ("Recovery does not follow redirected audio
-/// files.").
+/// imported recordings are left alone, as are recordings without any audio. A recording whose track
+/// file is refused as audio (`TessarynError::invalidAudio`: a header that cannot be read, or a link,
+/// "Recovery does not follow redirected audio files.") stays as it is while the others are recovered,
+/// and the first such refusal is thrown at the end. Every other failure stops the whole recovery and
+/// is thrown; those recovered before it stay recovered.
 std::vector<Uuid> recover(TranscriptStore& store, const ProcessingQueuePersistence& persistence, CaptureDevice device,
                           const std::optional<std::set<Uuid>>& only = std::nullopt);
 

@@ -1,4 +1,5 @@
 #include "tessaryn/library/recording/processing_progress.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 
 #include <sys/stat.h>
 
@@ -89,8 +90,7 @@ void ProcessingProgress::saveValueText(const std::string& valueText, std::string
 }
 
 void ProcessingProgress::removeAll() const {
-  std::error_code error;
-  if (!fs::exists(fs::symlink_status(directory_, error))) return;
+  if (!entryIsPresent(directory_)) return;
   fs::remove_all(directory_);
 }
 

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 /// A track file that header repair may rewrite: the plain name of a regular file, not a link.
 std::optional<fs::path> repairableTrackFile(const fs::path& sessionFolder, const TrackInfo& track) {
   std::optional<fs::path> file = trackAudioFile(sessionFolder, track);
+  // A track that cannot be looked at is not repaired; reading it then fails with its own error.
   std::error_code error;
   if (!file || !fs::is_regular_file(fs::symlink_status(*file, error))) return std::nullopt;
   return file;

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
 #include "tessaryn/library/audio/wav_info.hpp"
@@ -45,16 +46,14 @@ void stopQuietly(const std::vector<std::shared_ptr<AudioTrackSource>>& sources, 
 /// as WAV and only then puts it in place, so a failed import never destroys the track there.
 WAVInfo copyTrackInto(const fs::path& source, const fs::path& destination) {
   const fs::path staged = destination.parent_path() / ("." + destination.filename().string() + ".importing");
-  try {
-    fs::copy_file(source, staged, fs::copy_options::overwrite_existing);
-    const WAVInfo info = WAVInfo::read(staged);
-    fs::rename(staged, destination);
-    return info;
-  } catch (...) {
+  const OnFailure removeStaged([&] {
     std::error_code ignored;
     fs::remove(staged, ignored);
-    throw;
-  }
+  });
+  fs::copy_file(source, staged, fs::copy_options::overwrite_existing);
+  const WAVInfo info = WAVInfo::read(staged);
+  fs::rename(staged, destination);
+  return info;
 }
 
 }  // namespace
@@ -71,13 +70,13 @@ Uuid RecordingPipeline::start(std::string title, CaptureDevice device,
 
   std::vector<std::shared_ptr<AudioTrackSource>> started;
   for (const auto& source : sources) {
-    try {
+    {
+      const OnFailure abandonCapture([&] {
+        stopQuietly(started, stop);
+        releaseCaptureOwner(captureOwner_);
+        captureOwner_.reset();
+      });
       source->start(folder / trackFileName(source->kind()), stop);
-    } catch (...) {
-      stopQuietly(started, stop);
-      releaseCaptureOwner(captureOwner_);
-      captureOwner_.reset();
-      throw;
     }
     started.push_back(source);
   }

@@ -2,6 +2,7 @@
 
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/library/recording/processing_note.hpp"
+#include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn {
 
@@ -28,6 +29,12 @@ void RecordingPipeline::report(const std::string& line) const {
 
 void RecordingPipeline::saveIfUnchanged(const Transcript& transcript, const Transcript& expected,
                                         std::string_view refusal) const {
+  // Only the file store can compare and write under the canonical write lock; any other store keeps
+  // what was saved last.
+  if (dynamic_cast<const JSONFileStore*>(store_.get()) == nullptr) {
+    store_->save(transcript);
+    return;
+  }
   // The store takes the canonical write lock itself and compares under it.
   if (!store_->saveIfUnchanged(transcript, expected)) throw TessarynError::configuration(std::string(refusal));
 }

@@ -6,6 +6,7 @@
 
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/describe.hpp"
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/library/recording/processing_run.hpp"
 #include "tessaryn/library/speakers/fingerprints/passage_fingerprint_collector.hpp"
@@ -81,16 +82,14 @@ void noteProcessingTime(ProcessingRun& run) {
 /// made while the engine worked is never undone. Clips made for a transcript that was not written
 /// are removed again.
 void saveRun(ProcessingRun& run) {
-  try {
-    run.pipeline.saveIfUnchanged(run.working, run.loaded,
-                                 "The recording changed during transcription. Its latest content and audio were "
-                                 "kept. Try processing it again.");
-  } catch (...) {
+  const OnFailure removeNewClips([&] {
     if (JSONFileStore* store = fileStoreOf(run); store && !run.newSnippets.empty()) {
       VoiceSnippetReview(*store).deleteClipFiles(run.newSnippets, run.working.id);
     }
-    throw;
-  }
+  });
+  run.pipeline.saveIfUnchanged(run.working, run.loaded,
+                               "The recording changed during transcription. Its latest content and audio were "
+                               "kept. Try processing it again.");
 }
 
 bool removeQuietly(const ProcessingProgress& checkpoints) {

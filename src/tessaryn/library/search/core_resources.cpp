@@ -39,6 +39,7 @@ std::optional<std::filesystem::path> CoreResources::file(std::string_view name, 
   fileName += extension;
   for (const auto& folder : folders_) {
     std::filesystem::path candidate = folder / subfolder / fileName;
+    // A resource that cannot be looked at cannot be read either: the next folder is searched.
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate, error)) return candidate;
   }

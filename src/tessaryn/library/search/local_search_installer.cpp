@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/https/http_client.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/http_loopback.hpp"
@@ -54,12 +56,6 @@ constexpr std::array<Manifest, 2> manifests = {{
 constexpr std::string_view importCheck =
     "const { pathToFileURL } = await import('node:url'); await import(pathToFileURL(process.argv[1] + "
     "'/node_modules/@tobilu/qmd/dist/index.js'));";
-
-// Whether anything, a dangling link included, stands at `path`.
-bool isPresent(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(fs::symlink_status(path, ignored));
-}
 
 void removeQuietly(const fs::path& path) {
   std::error_code ignored;
@@ -195,14 +191,14 @@ void checkImport(const StagingFolder& staging, const Options& options) {
 // cannot take its place.
 void swapIntoPlace(const StagingFolder& staging, const fs::path& addon) {
   const fs::path previous = addon.parent_path() / ("local-search-previous-" + Uuid::random().text());
-  const bool replacing = isPresent(addon);
+  const bool replacing = entryIsPresent(addon);
   if (replacing) fs::rename(addon, previous);
-  try {
+  {
+    const OnFailure putBack([&] {
+      std::error_code ignored;
+      if (replacing) fs::rename(previous, addon, ignored);
+    });
     fs::rename(staging.path(), addon);
-  } catch (...) {
-    std::error_code ignored;
-    if (replacing) fs::rename(previous, addon, ignored);
-    throw;
   }
   if (replacing) removeQuietly(previous);
 }
@@ -245,18 +241,19 @@ void install(const Options& options) {
   swapIntoPlace(staging, addon);
 }
 
+// A lock that could not be looked for may well be held: its lookup error stops the removal.
 void removeAddOn(const fs::path& storeRoot, const Environment& environment) {
   const fs::path addon = LocalSearchRuntime::addonDirectory(environment);
-  if (isPresent(storeRoot / "search" / "index.lock") || isPresent(addon.parent_path() / lockFolderName)) {
+  if (entryIsPresent(storeRoot / "search" / "index.lock") || entryIsPresent(addon.parent_path() / lockFolderName)) {
     throw TessarynError::configuration("Wait for the search operation to finish.");
   }
-  if (isPresent(addon)) fs::remove_all(addon);
+  if (entryIsPresent(addon)) fs::remove_all(addon);
 }
 
 void removeSearchIndex(const fs::path& storeRoot) {
   const fs::path search = storeRoot / "search";
-  if (isPresent(search / "index.lock")) throw TessarynError::configuration("Wait for the index update to finish.");
-  if (isPresent(search)) fs::remove_all(search);
+  if (entryIsPresent(search / "index.lock")) throw TessarynError::configuration("Wait for the index update to finish.");
+  if (entryIsPresent(search)) fs::remove_all(search);
 }
 
 }  // namespace tessaryn::LocalSearchInstaller

@@ -27,6 +27,7 @@ double timeLimitOf(std::string_view operation) {
 }
 
 bool isExecutableFile(const std::filesystem::path& path) {
+  // A program that cannot be looked at cannot be started either, so it is no candidate.
   std::error_code error;
   return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }

@@ -27,6 +27,7 @@ Outcome outcomeOf(const SetupChoices& choices, const AppConfig& config, const De
 }
 
 bool existsFollowingLinks(const std::filesystem::path& path) {
+  // Only the path shown depends on it: a folder that cannot be looked at is shown as written.
   std::error_code error;
   return std::filesystem::exists(path, error);
 }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "tessaryn/foundation/core/checked_number.hpp"
+#include "tessaryn/foundation/core/describe.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/options.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
@@ -32,10 +33,27 @@ constexpr std::string_view summariesFolderName = "summaries";
 constexpr std::string_view sessionsFolderName = "sessions";
 constexpr std::string_view voiceSnippetsFolderName = "voice-snippets";
 constexpr std::string_view documentExtension = ".json";
-// The most text that JSON decoding accepts at all.
-constexpr std::size_t maximumDocumentBytes = json::Limits{}.maximumBytes;
+constexpr std::size_t maximumDocumentBytes = JSONFileStore::largestDocumentBytes;
+static_assert(maximumDocumentBytes <= json::Limits{}.maximumBytes, "a stored document must decode");
 
 bool isNotFound(const std::error_code& error) { return error == std::errc::no_such_file_or_directory; }
+
+// A document whose bytes a listing cannot have: it is passed over, with the reason.
+struct DocumentUnreadable {
+  std::string reason;
+};
+
+constexpr std::string_view tooLargeToList = "The transcript is larger than the 256 MiB that the library reads.";
+
+// The row a read gives, or why the document could not be read; a decoding failure is passed on.
+template <class Read>
+auto readForListing(Read&& read) {
+  try {
+    return read();
+  } catch (const std::filesystem::filesystem_error& error) {
+    throw DocumentUnreadable{describe(error)};
+  }
+}
 
 // Every entry of the folder whose extension is exactly "json", hidden ones included, in listing
 // order. Temporary files of atomic writes end in ".tmp" and so are never among them.
@@ -121,9 +139,18 @@ void JSONFileStore::save(const Transcript& transcript) {
   withFileLock(root_, canonicalWriteLockName, true, [&] { writeTranscript(transcript); });
 }
 
+std::string JSONFileStore::storedForm(const Transcript& transcript) {
+  std::string bytes = TessarynJSON::encode(transcript);
+  if (bytes.size() > maximumDocumentBytes) {
+    throw TessarynError::configuration(
+        "This transcript is too large for the library: its stored form would exceed 256 MiB, so it was not saved.");
+  }
+  return bytes;
+}
+
 void JSONFileStore::writeTranscript(const Transcript& transcript) {
+  const std::string bytes = storedForm(transcript);
   fs::create_directories(transcriptsDirectory());
-  const std::string bytes = TessarynJSON::encode(transcript);
   const fs::path document = transcriptFile(transcript.id);
   // Documents keep the system's default mode, as every other program that reads the library expects.
   writeFileAtomically(document, bytes, {.mode = std::nullopt, .sync = true});
@@ -155,15 +182,21 @@ std::optional<Transcript> JSONFileStore::loadIfStored(const Uuid& id) {
   }
 }
 
-std::vector<TranscriptSummary> JSONFileStore::list() {
+std::vector<TranscriptSummary> JSONFileStore::list() { return listing().rows; }
+
+JSONFileStore::Listing JSONFileStore::listing() {
   const fs::path folder = transcriptsDirectory();
   if (!fs::exists(folder)) return {};
-  std::vector<TranscriptSummary> rows;
+  Listing listing;
   for (const fs::path& document : documentsIn(folder)) {
-    if (auto row = rowOf(document)) rows.push_back(std::move(*row));
+    try {
+      if (auto row = rowOf(document)) listing.rows.push_back(std::move(*row));
+    } catch (const DocumentUnreadable& unreadable) {
+      listing.passedOver.push_back({document, unreadable.reason});
+    }
   }
-  std::ranges::stable_sort(rows, startedLater);
-  return rows;
+  std::ranges::stable_sort(listing.rows, startedLater);
+  return listing;
 }
 
 // The row of one document: from its cache entry when that is trusted, else read from the document
@@ -173,16 +206,18 @@ std::optional<TranscriptSummary> JSONFileStore::rowOf(const fs::path& document) 
   const FileDescriptor file = FileDescriptor::tryOpen(document, O_RDONLY | O_NONBLOCK);
   if (!file) {
     if (errno == ENOENT) return std::nullopt;
-    throwFileError("open", document);
+    readForListing([&] { throwFileError("open", document); });
   }
-  const struct stat status = statusOf(file, document);
+  const struct stat status = readForListing([&] { return statusOf(file, document); });
   if (!S_ISREG(status.st_mode)) throw FileReadRefused(FileReadRefused::Reason::notRegularFile, document, 0);
+  if (static_cast<std::uintmax_t>(status.st_size) > maximumDocumentBytes)
+    throw DocumentUnreadable{std::string(tooLargeToList)};
 
   const DocumentStamp stamp = DocumentStamp::of(status);
   const fs::path entry = cacheEntryFor(document);
   if (auto cached = readTrustedRow(entry, stamp)) return cached;
 
-  TranscriptSummary row = readSummaryRecord(file, document);
+  TranscriptSummary row = readForListing([&] { return readSummaryRecord(file, document); });
   // A writer that replaced the document meanwhile removed the entry before this one was written;
   // this entry then describes a document that is gone and must not outlive it.
   if (writeCachedRow(entry, stamp, row) && !stillNames(document, status)) removeCachedRow(entry);

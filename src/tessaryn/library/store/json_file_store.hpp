@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +37,30 @@ class JSONFileStore final : public TranscriptStore {
   static constexpr std::string_view canonicalWriteLockName = "canonical-write.lock";
   static constexpr std::string_view batchImportLockName = "batch-import.lock";
 
+  /// The largest document the store reads, and so the largest it writes.
+  static constexpr std::size_t largestDocumentBytes = std::size_t{256} << 20;
+
+  /// A document that a listing passed over, and why.
+  struct PassedOverDocument {
+    std::filesystem::path document;
+    std::string reason;  ///< A sentence for people.
+
+    bool operator==(const PassedOverDocument&) const = default;
+  };
+
+  /// The rows of a listing, and the documents it could not read.
+  struct Listing {
+    std::vector<TranscriptSummary> rows;
+    std::vector<PassedOverDocument> passedOver;
+  };
+
   /// Nothing is created on disk until an operation needs it.
   explicit JSONFileStore(std::filesystem::path root);
+
+  /// The stored form of `transcript`, as every write of this store makes it. Throws
+  /// `TessarynError` (configuration) when it would be larger than the store reads back, so a
+  /// caller that must not write anything else of a transcript that cannot be stored asks first.
+  static std::string storedForm(const Transcript& transcript);
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path transcriptsDirectory() const;
@@ -51,12 +74,16 @@ class JSONFileStore final : public TranscriptStore {
   void save(const Transcript& transcript) override;
   /// Throws `TessarynError::notFound` when no document is stored under the id.
   Transcript load(const Uuid& id) override;
+  /// The rows of `listing()`.
+  std::vector<TranscriptSummary> list() override;
   /// Every stored transcript's row, newest `startedAt` first; rows with equal starts keep the
   /// folder's listing order. A row comes from its cache entry when that was made from the document
   /// as it is now, and otherwise from the document itself without decoding its passages. A document
-  /// removed while the listing runs is left out; any other document that cannot be read or decoded
-  /// fails the whole listing.
-  std::vector<TranscriptSummary> list() override;
+  /// removed while the listing runs is left out. A document that cannot be read (larger than the
+  /// store reads, or refused by the file system) is passed over and named in `passedOver`, so that
+  /// one document never hides the library; a document that reads but does not decode, or an entry
+  /// that is no regular file, fails the whole listing.
+  Listing listing();
   /// Under the canonical write lock: removes the document, the transcript's saved processing
   /// failure (ignoring a failure of that), its cached row, its session folder and its voice clips, in
   /// that order. An unknown id is no error. A failure stops the steps that follow it.

@@ -7,6 +7,7 @@
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/foundation/os/private_folders.hpp"
 
@@ -135,6 +136,9 @@ void ProcessingQueuePersistence::savePendingIDs(const std::vector<Uuid>& ids) co
 }
 
 std::vector<Uuid> ProcessingQueuePersistence::pendingIDs() const {
+  // A list that cannot be looked for may name every recording waiting: the next enqueue must not
+  // write a list of one over it.
+  if (!entryIsPresent(url_)) return {};
   std::vector<std::string> texts;
   try {
     texts = TessarynJSON::decode<std::vector<std::string>>(readRegularFile(url_, maximumPendingListBytes));
@@ -176,10 +180,7 @@ bool ProcessingQueuePersistence::removeQuietly(const Uuid& id) const {
   }
 }
 
-bool ProcessingQueuePersistence::hasFailureRecord(const Uuid& id) const {
-  std::error_code error;
-  return fs::exists(failureURL(id), error);
-}
+bool ProcessingQueuePersistence::hasFailureRecord(const Uuid& id) const { return entryIsPresent(failureURL(id)); }
 
 void ProcessingQueuePersistence::deleteFailureRecord(const Uuid& id) const { fs::remove(failureURL(id)); }
 

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "tessaryn/activity/policy/application_entry.hpp"
+
 namespace tessaryn::desktop {
 
 /// The application that owns the window in front.
@@ -12,6 +14,8 @@ struct FrontApplication {
   std::optional<std::string> bundleIdentifier;
   std::string name;  ///< The name people know it by; never empty.
   int pid = 0;
+  /// What its desktop entry says it is, when one was found.
+  std::optional<ActivityApplicationEntry> entry = std::nullopt;
 
   bool operator==(const FrontApplication&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 
@@ -89,12 +90,10 @@ CodexHistoryClient::~CodexHistoryClient() { close(); }
 CodexHistoryClient CodexHistoryClient::launch(const std::filesystem::path& codex, const CodexClientOptions& options) {
   CodexHistoryClient client(ChildProcessSession(serverCommand(codex, options), sessionOptions(options)),
                             Deadline::after(options.lifetimeSeconds), options.stop);
-  try {
+  {
+    const OnFailure closeClient([&] { client.close(); });
     client.request("initialize", initializeParameters());
     client.send(initializedNotification);
-  } catch (...) {
-    client.close();
-    throw;
   }
   return client;
 }

@@ -14,6 +14,7 @@
 #include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/private_folders.hpp"
@@ -182,11 +183,6 @@ bool hasSignature(const fs::path& file, const std::string& signature) {
   }
 }
 
-bool isPresent(const fs::path& path) {
-  std::error_code error;
-  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
-}
-
 /// Writes one thread's file unless its signature says it is current.
 class ThreadWriter {
  public:
@@ -204,7 +200,7 @@ class ThreadWriter {
     const fs::path threadFile = destination_ / name;
     const fs::path signatureFile = metadata_ / name;
     const std::string signature = signatureOf(thread);
-    if (isPresent(threadFile) && hasSignature(signatureFile, signature)) {
+    if (entryIsPresent(threadFile) && hasSignature(signatureFile, signature)) {
       ++report_.unchanged;
       return;
     }

@@ -92,6 +92,7 @@ std::vector<Segment> mergeSegments(const std::vector<Segment>& segments, double 
 
 std::optional<Date> fileModificationDate(const std::filesystem::path& file) {
   struct stat status{};
+  // A file whose time cannot be read is dated by the import instead; nothing else depends on it.
   if (::stat(file.c_str(), &status) != 0) return std::nullopt;
   const double seconds = static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
   return dateFromOutsideSeconds(seconds);

@@ -11,6 +11,7 @@
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
@@ -34,11 +35,6 @@ constexpr std::array<std::string_view, 3> storedSuffixes{".source.tparts", ".sou
 
 [[noreturn]] void refuse(std::string_view message) { throw TessarynError::configuration(std::string(message)); }
 
-bool isPresent(const fs::path& path) {
-  struct stat status{};
-  return ::stat(path.c_str(), &status) == 0;
-}
-
 void guardFolder(const fs::path& path) {
   RawSourceArchive::requireUnredirectedItem(path, RawSourceArchive::ItemType::directory);
 }
@@ -49,7 +45,7 @@ void guardFile(const fs::path& path) {
 // A folder made here is synced into its parent: a package is durable only when every folder on
 // the way to it is, and the originals it stands for may be trashed once it is placed.
 void ensureFolder(const fs::path& path) {
-  if (!isPresent(path)) {
+  if (!entryIsPresent(path)) {
     if (::mkdir(path.c_str(), 0700) != 0) throwFileError("mkdir", path);
     syncFolder(path.parent_path());
   }
@@ -111,7 +107,7 @@ class PackageUnderConstruction {
 // Builds the package, or checks the one that is there; true when it was built.
 bool storePackage(const fs::path& storedOriginal, const OriginalSourceRecord& record, const fs::path& package,
                   const std::stop_token& stop) {
-  if (isPresent(package)) {
+  if (entryIsPresent(package)) {
     checkOriginalPackage(package, record, storedOriginal, stop);
     return false;
   }
@@ -150,7 +146,7 @@ fs::path originalImportsFolder(const fs::path& chosen, const fs::path& store, co
 fs::path archivedOriginal(const fs::path& package) {
   guardFolder(package);
   fs::path copy = package / "original.source";
-  if (!isPresent(copy)) copy = package / "original.source.traw";
+  if (!entryIsPresent(copy)) copy = package / "original.source.traw";
   guardFile(copy);
   return copy;
 }
@@ -182,7 +178,7 @@ OriginalSourceBackupResult archiveOriginalSources(const fs::path& store, const f
   const fs::path folder = originalImportsFolder(chosen, root, context.environment);
   const fs::path imports = root / "agent-imports";
   const fs::path manifest = imports / "manifest.json";
-  if (!isPresent(manifest)) return {};
+  if (!entryIsPresent(manifest)) return {};
   guardFolder(imports);
   const auto lease = AgentCollectionLease::acquire(imports);
   const auto rows = manifestRows(manifest);

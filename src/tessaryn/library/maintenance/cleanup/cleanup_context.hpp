@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tessaryn/foundation/core/clock.hpp"
+#include "tessaryn/foundation/core/time_zone.hpp"
 #include "tessaryn/foundation/os/environment.hpp"
 
 namespace tessaryn {
@@ -14,6 +15,8 @@ struct CleanupContext {
   const Clock* clock = &systemClock();
   /// For "~" in the export folders of the settings.
   Environment environment = Environment::ofProcess();
+  /// The zone meeting notes were rendered in, to tell an exported note that nobody changed.
+  TimeZone timeZone = TimeZone::local();
   /// Receives progress lines on the calling thread; must not block for long.
   std::function<void(const std::string& line)> progress;
   std::stop_token stop;

@@ -46,11 +46,6 @@ void linkOrThrow(const fs::path& from, const fs::path& to) {
   if (::link(from.c_str(), to.c_str()) != 0) throwFileError("link", to);
 }
 
-bool isPresent(const fs::path& path) {
-  struct stat status{};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
 }  // namespace
 
 void verifyCleanupStamp(const CleanupStamp& stamp, const fs::path& root) {
@@ -127,13 +122,11 @@ void shareDuplicate(const CleanupStamp& duplicate, const CleanupStamp& primary, 
     if (::rename(temporary.c_str(), path.c_str()) != 0) throwFileError("rename", path);
     if (::unlink(recovery.c_str()) != 0) throwFileError("unlink", recovery);
   } catch (...) {
-    // The recovery link is the duplicate's only name while its own is gone; else it is redundant.
-    if (!isPresent(path)) {
-      ::rename(recovery.c_str(), path.c_str());
-    } else {
+    // The recovery link is the duplicate's only name while its own is gone, and redundant only
+    // when the rename back finds that name taken: no lookup decides, so none can be wrong.
+    if (::renameat2(AT_FDCWD, recovery.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0 && errno == EEXIST)
       ::unlink(recovery.c_str());
-    }
-    if (isPresent(temporary)) ::unlink(temporary.c_str());
+    ::unlink(temporary.c_str());  // nothing to undo when the temporary link was never made
     throw;
   }
 }

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <map>
 #include <optional>
 
@@ -10,7 +9,6 @@
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/entry_lookup.hpp"
-#include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
@@ -18,6 +16,7 @@
 #include "tessaryn/library/maintenance/cleanup/export_snapshot_retirement.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
 #include "tessaryn/library/maintenance/cleanup_journal.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 #include "tessaryn/library/maintenance/search_readers_guard.hpp"
 
 namespace tessaryn {
@@ -29,34 +28,11 @@ namespace {
 using Kind = TranscriptCleanupKind;
 
 constexpr std::size_t maximumManifestBytes = 67'108'864;
-constexpr std::string_view maintenanceClaimName = "storage-cleanup.lock";
 constexpr std::string_view changedFile = "A reviewed file changed. Review cleanup again.";
 
 [[noreturn]] void refuse(std::string_view message) { throw TessarynError::configuration(std::string(message)); }
 
-bool isPresent(const fs::path& path) {
-  struct stat status{};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-// The folder that shows a maintenance run holds the library. It is created empty, never waited
-// for, and removed last, after the lease has gone.
-class MaintenanceClaim {
- public:
-  explicit MaintenanceClaim(const fs::path& root) : path_(root / maintenanceClaimName) {
-    if (::mkdir(path_.c_str(), 0700) == 0) return;
-    // Only a claim already in place means another run; a full disk or an I/O error is itself.
-    if (errno != EEXIST) throwFileError("mkdir", path_);
-    refuse("Storage maintenance is already running. Wait, then review again.");
-  }
-  ~MaintenanceClaim() { removeCleanupItem(path_); }
-  MaintenanceClaim(const MaintenanceClaim&) = delete;
-  MaintenanceClaim& operator=(const MaintenanceClaim&) = delete;
-
- private:
-  fs::path path_;
-};
-
+// A manifest that cannot be read is no longer the reviewed one, so the apply refuses.
 std::optional<std::string> manifestBytes(const fs::path& root) {
   try {
     return readRegularFile(root / "agent-imports/manifest.json", maximumManifestBytes + 1, LinkPolicy::refuse);
@@ -68,6 +44,13 @@ std::optional<std::string> manifestBytes(const fs::path& root) {
 void requireSameFile(const CleanupStamp& recorded, const fs::path& root) {
   const auto fresh = CleanupStamp::take(recorded.path, root,
                                         recorded.directory ? CleanupItemType::directory : CleanupItemType::regularFile);
+  if (!fresh.isSameFile(recorded)) refuse(changedFile);
+}
+
+void requireStagedSameFile(const StagedEntry& staged, const CleanupStamp& recorded, const fs::path& root) {
+  CleanupStamp fresh = CleanupStamp::take(
+      staged.path(), root, recorded.directory ? CleanupItemType::directory : CleanupItemType::regularFile);
+  fresh.path = recorded.path;
   if (!fresh.isSameFile(recorded)) refuse(changedFile);
 }
 
@@ -99,8 +82,8 @@ bool isCurrentSourceName(const std::string& name) { return RawSourceArchive::rev
 class CleanupRun {
  public:
   CleanupRun(const TranscriptCleanupPlan& plan, const AppConfig& config, const MoveToTrash& moveToTrash,
-             const CleanupContext& context, CleanupJournal& journal)
-      : plan_(plan), config_(config), moveToTrash_(moveToTrash), context_(context), journal_(journal) {
+             const CleanupContext& context, const MaintenanceClaim& claim, CleanupJournal& journal)
+      : plan_(plan), config_(config), moveToTrash_(moveToTrash), context_(context), claim_(claim), journal_(journal) {
     for (const auto& dependency : plan.dependencies) {
       dependencies_.emplace(dependency.path, dependency);
       const fs::path path(dependency.path);
@@ -150,7 +133,15 @@ class CleanupRun {
       refuse("A reviewed file changed. Review the remaining files again.");
 
     const std::string path = rootRelativePath(selection.file, plan_.root);
-    journal_.append({{"path", path}, {"state", "started"}});
+    const bool toTrash = plan_.kind != Kind::compressSources && !selection.primary;
+    CleanupJournal::Record started{{"path", path}, {"state", "started"}};
+    // Chosen before the journal line, so that the line tells where a killed run left the item.
+    std::optional<MaintenanceClaim::StagedItem> staged;
+    if (toTrash) {
+      staged.emplace(claim_, selection.file.path);
+      started["stagedAs"] = staged->entry().path().lexically_relative(plan_.root).generic_string();
+    }
+    journal_.append(started);
     CleanupJournal::Record complete{{"path", path}, {"state", "complete"}};
     if (plan_.kind == Kind::compressSources) {
       complete["compressed"] = RawSourceArchive::compress(selection.file.path, context_.stop);
@@ -159,7 +150,11 @@ class CleanupRun {
       complete["sharedWith"] = rootRelativePath(*selection.primary, plan_.root);
     } else {
       requireCurrentStateIntact(selection.file);
-      const fs::path location = moveToTrash_(selection.file.path);
+      // What is proved and then handed to the Trash is the entry at its private staged name, which no
+      // other process swaps for a link between the proof and the move.
+      staged->entry().stage();
+      requireStagedSameFile(staged->entry(), selection.file, plan_.root);
+      const fs::path location = moveToTrash_(staged->entry().path());
       complete["trashLocation"] = location.string();
       result_.trashLocations.push_back(location.string());
     }
@@ -190,6 +185,7 @@ class CleanupRun {
   const AppConfig& config_;
   const MoveToTrash& moveToTrash_;
   const CleanupContext& context_;
+  const MaintenanceClaim& claim_;
   CleanupJournal& journal_;
   std::map<std::string, CleanupStamp> dependencies_;    ///< The first stamp of each path.
   std::map<std::string, CleanupStamp> currentSources_;  ///< By chat folder, the first of each.
@@ -209,7 +205,8 @@ TranscriptCleanupResult applyCleanup(const TranscriptCleanupPlan& plan, const Ap
                                      const MoveToTrash& moveToTrash, const CleanupContext& context) {
   if (canonicalCleanupRoot(config.storePath) != plan.root)
     refuse("The configured store changed. Review cleanup again.");
-  const MaintenanceClaim claim(plan.root);
+  const auto claim = claimStorageMaintenance(plan.root, rawValue(plan.kind));
+  if (!claim) refuse("Storage maintenance is already running. Wait, then review again.");
   const auto lease = AgentCollectionLease::acquire(plan.root / "agent-imports");
   // A lock that could not be looked for may well be held: its lookup error stops the run.
   if (entryIsPresent(plan.root / "search/index.lock")) refuse("Wait for the search index update to finish.");
@@ -221,7 +218,7 @@ TranscriptCleanupResult applyCleanup(const TranscriptCleanupPlan& plan, const Ap
   if (plan.selections.empty()) return {};
 
   CleanupJournal journal = openJournal(plan, context);
-  CleanupRun run(plan, config, moveToTrash, context, journal);
+  CleanupRun run(plan, config, moveToTrash, context, *claim, journal);
   if (plan.kind == Kind::retireExportSnapshots) run.retireReferences();
   return run.applyItems();
 }
@@ -230,7 +227,7 @@ TranscriptCleanupResult removeOlderOriginalsAutomatically(const AppConfig& confi
                                                           const CleanupContext& context) {
   if (config.automaticOlderOriginalCleanup == false) return {};
   const fs::path root = canonicalCleanupRoot(config.storePath);
-  if (!isPresent(root / "agent-imports/manifest.json")) return {};
+  if (!entryIsPresent(root / "agent-imports/manifest.json")) return {};
   const auto plan = reviewCleanup(config, Kind::olderSourceRevisions, automaticOlderRevisionLimit, context);
   if (plan.files < 1) return {};
   return applyCleanup(plan, config, moveToTrash, context);

@@ -26,8 +26,8 @@ struct TranscriptCleanupResult {
 };
 
 /// Carries out a reviewed plan, trusting nothing in it. It claims storage maintenance (the folder
-/// "storage-cleanup.lock"), takes the collection lease, refuses while the search index is updated or
-/// a reader is live, and proves the library still is what was reviewed (a fresh review for most
+/// "storage-cleanup.lock", taken over when a killed run left it), takes the collection lease, refuses while the search
+/// index is updated or a reader is live, and proves the library still is what was reviewed (a fresh review for most
 /// kinds, fresh stamps and manifest bytes for the others) before it touches the first item. Then,
 /// item by item, it proves the item again, journals the start, acts (to the Trash, shared with its
 /// primary, or compressed) and journals the end in "cleanup-history/<plan id>.jsonl".

@@ -12,11 +12,13 @@
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/folder_walk.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/maintenance/cleanup/cleanup_digests.hpp"
 #include "tessaryn/library/maintenance/cleanup/current_revision_checks.hpp"
 #include "tessaryn/library/maintenance/cleanup/export_snapshot_retirement.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 #include "tessaryn/library/maintenance/report/storage_progress_text.hpp"
 
 namespace tessaryn {
@@ -35,11 +37,6 @@ constexpr std::array<std::string_view, 2> migrationBackupNames{"before-metadata-
 [[noreturn]] void refuse(std::string_view message) { throw TessarynError::configuration(std::string(message)); }
 
 bool byPath(const CleanupStamp& left, const CleanupStamp& right) { return left.path < right.path; }
-
-bool isPresent(const fs::path& path) {
-  struct stat status{};
-  return ::lstat(path.c_str(), &status) == 0;
-}
 
 // The manifest's bytes, or nothing when it cannot be read: a missing manifest is not an error of
 // the search cache review, and a read that fails twice is no change.
@@ -81,7 +78,7 @@ struct Review {
   // Returns false once the limit is reached.
   bool reviewEntry(const AgentArchiveEntry& entry) {
     const fs::path folder = root / "agent-imports" / entry.transcriptID.text();
-    if (!isPresent(folder)) {
+    if (!entryIsPresent(folder)) {
       ++excluded;
       return true;
     }
@@ -222,7 +219,7 @@ struct Review {
 
   void reviewSearchCache() {
     const fs::path cache = root / "search";
-    if (!isPresent(cache)) return;
+    if (!entryIsPresent(cache)) return;
     const auto folder = CleanupStamp::take(cache, root, CleanupItemType::directory);
     std::set<std::string> seen;
     bool unreadable = false;
@@ -245,7 +242,7 @@ struct Review {
     if (unreadable) refuse("The full search cache could not be reviewed. No cleanup was selected.");
     selections.push_back({folder, std::nullopt, std::nullopt});
     for (const char* name : {"status.json", "index.sqlite"}) {
-      if (isPresent(cache / name))
+      if (entryIsPresent(cache / name))
         dependencies.push_back(CleanupStamp::take(cache / name, root, CleanupItemType::regularFile));
     }
   }
@@ -294,10 +291,11 @@ bool isCleanupCandidate(std::string_view name, TranscriptCleanupKind kind, const
 TranscriptCleanupPlan reviewCleanup(const AppConfig& config, TranscriptCleanupKind kind,
                                     std::optional<std::int64_t> olderRevisionLimit, const CleanupContext& context) {
   const fs::path root = canonicalCleanupRoot(config.storePath);
-  if (!isPresent(root))
+  if (!entryIsPresent(root))
     refuse(
         "The library folder is unavailable. For a new library, save a meeting or import a chat first. For an "
         "existing library, check its location and try again.");
+  recoverAbandonedClaim(root);
   const auto manifest = manifestBytes(root);
 
   Review review{config, kind, olderRevisionLimit, context, root, {}, {}, {}, 0, 0, 0};

@@ -15,13 +15,14 @@
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
-#include "tessaryn/foundation/os/exclusive_create.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/file_lock.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 #include "tessaryn/library/maintenance/cleanup_journal.hpp"
 #include "tessaryn/library/maintenance/cleanup_stamp.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 #include "tessaryn/library/maintenance/search_readers_guard.hpp"
 #include "tessaryn/library/store/capture_owner.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
@@ -87,41 +88,11 @@ void requirePlainFolder(const fs::path& path) {
   if (!S_ISDIR(status.st_mode)) refuse(redirected);
 }
 
-bool isPresent(const fs::path& path) {
-  struct stat status{};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
-// The maintenance claim with its owner record, released last.
-class CompressionClaim {
- public:
-  explicit CompressionClaim(const fs::path& root) : path_(root / "storage-cleanup.lock") {
-    if (::mkdir(path_.c_str(), 0700) != 0) {
-      // Only a claim already in place means another run; a full disk or an I/O error is itself.
-      if (errno != EEXIST) throwFileError("mkdir", path_);
-      refuse("Storage maintenance is active. Retry when idle.");
-    }
-    try {
-      writeNewFile(path_ / "owner.json",
-                   "{\"kind\":\"canonical-compression\",\"pid\":" + std::to_string(::getpid()) + "}");
-    } catch (...) {
-      removeCleanupItem(path_);
-      throw;
-    }
-  }
-  ~CompressionClaim() { removeCleanupItem(path_); }
-  CompressionClaim(const CompressionClaim&) = delete;
-  CompressionClaim& operator=(const CompressionClaim&) = delete;
-
- private:
-  fs::path path_;
-};
-
 void refuseWhileRecording(const fs::path& root) {
   if (!ProcessingQueuePersistence::inDirectory(root).pendingIDsWithoutFailure().empty())
     refuse("Recording processing is pending. Retry when idle.");
   const fs::path sessions = root / "sessions";
-  if (!isPresent(sessions)) return;
+  if (!entryIsPresent(sessions)) return;
   requirePlainFolder(sessions);
   for (const auto& entry : fs::directory_iterator(sessions)) {
     requirePlainFolder(entry.path());
@@ -130,10 +101,10 @@ void refuseWhileRecording(const fs::path& root) {
 }
 
 CanonicalCompressionCheckpoint loadCheckpoint(const fs::path& file) {
-  struct stat status{};
-  if (::stat(file.c_str(), &status) != 0) return {};
-  if (::lstat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) refuse(linkedOrMissing);
-  if (status.st_nlink > 1 || static_cast<std::size_t>(status.st_size) > largestCheckpoint)
+  const auto status = lstatIfPresent(file);
+  if (!status) return {};
+  if (!S_ISREG(status->st_mode)) refuse(linkedOrMissing);
+  if (status->st_nlink > 1 || static_cast<std::size_t>(status->st_size) > largestCheckpoint)
     refuse("Unsafe compression checkpoint.");
   // A checkpoint that cannot be read only costs a second attempt at each file.
   try {
@@ -306,14 +277,15 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
                                                         const CanonicalCompressionOptions& options) {
   const fs::path root = fs::weakly_canonical(fs::absolute(store));
   requirePlainFolder(root);
-  if (!isPresent(root / "transcripts")) return {};
+  if (!entryIsPresent(root / "transcripts")) return {};
   requirePlainFolder(root / "transcripts");
 
-  const CompressionClaim claim(root);
+  const auto claim = claimStorageMaintenance(root, "canonical-compression");
+  if (!claim) refuse("Storage maintenance is active. Retry when idle.");
   fs::create_directories(root / "agent-imports");
   requirePlainFolder(root / "agent-imports");
   const auto lease = AgentCollectionLease::acquire(root / "agent-imports");
-  if (isPresent(root / "search/index.lock")) refuse("Indexing is active. Retry when idle.");
+  if (entryIsPresent(root / "search/index.lock")) refuse("Indexing is active. Retry when idle.");
   checkNoActiveReaders(root);
   refuseWhileRecording(root);
   const fs::path folder = root / canonicalCompressionFolderName;
@@ -336,7 +308,8 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
     pass.result().errors = {error.what()};
   }
   checkpoint.version = 1;
-  writeFileAtomically(folder / "state.json", TessarynJSON::encode(checkpoint));
+  // Compact, as it always was outside this library; the pretty form of earlier versions still reads.
+  writeFileAtomically(folder / "state.json", json::encode(checkpoint));
   pass.closeJournal();
   return pass.result();
 }

@@ -16,6 +16,7 @@
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
@@ -144,8 +145,8 @@ class TemporaryFrames {
 // found under the lease was left by a process that ended during a conversion.
 bool isLeftoverFrames(const fs::path& chat, std::string_view name) {
   if (!name.starts_with(buildingPrefix) || !Uuid::parse(name.substr(buildingPrefix.size()))) return false;
-  struct stat status{};
-  return ::lstat((chat / name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  const auto status = lstatIfPresent(chat / name);
+  return status && S_ISDIR(status->st_mode);
 }
 
 void removeLeftoverFrames(const fs::path& chat) {
@@ -204,7 +205,7 @@ class ChatSharing {
       return readRegularFile(chat_ / markerName, std::size_t{16} << 20, LinkPolicy::refuse) ==
              inventory(archives, folders);
     } catch (const std::exception&) {
-      return false;
+      return false;  // a marker that cannot be read only costs the chat another examination
     }
   }
 
@@ -248,8 +249,7 @@ class ChatSharing {
   void convert(const fs::path& archive) {
     const fs::path target = RawSourceArchive::framesLocation(fs::path(archive).replace_extension(""));
     const ArchiveStamp before = stampOf(archive);
-    struct stat status{};
-    if (::lstat(target.c_str(), &status) == 0) {
+    if (entryIsPresent(target)) {
       verifyAgainstArchive(target, archive, context_.stop);
     } else {
       writeFrames(archive, target);
@@ -342,8 +342,7 @@ OriginalSourceDeduplicationResult shareOriginalFrames(const fs::path& store, con
                                                       const VolumeSpace& space) {
   OriginalSourceDeduplicationResult result;
   const fs::path imports = fs::weakly_canonical(fs::absolute(store)) / "agent-imports";
-  struct stat status{};
-  if (::lstat(imports.c_str(), &status) != 0) return result;
+  if (!entryIsPresent(imports)) return result;
   RawSourceArchive::requireUnredirectedItem(imports, RawSourceArchive::ItemType::directory);
   std::vector<std::string> chats = sortedNames(imports);
   std::erase_if(chats, [](const std::string& name) { return !Uuid::parse(name); });

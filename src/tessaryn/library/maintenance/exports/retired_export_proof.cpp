@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/describe.hpp>
 #include <cerrno>
 #include <string>
@@ -13,11 +14,15 @@
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
+#include "tessaryn/library/collection/agent_note_files.hpp"
 #include "tessaryn/library/model/export_record.hpp"
 #include "tessaryn/library/model/segment.hpp"
+#include "tessaryn/library/model/transcript.hpp"
+#include "tessaryn/library/notes/folder_destination.hpp"
 
 namespace tessaryn {
 
@@ -79,11 +84,44 @@ std::string normalisedPath(const std::string& path) {
   return normal.string();
 }
 
+const ExportRecord* exportOf(const std::vector<ExportRecord>& exports, const fs::path& note) {
+  const std::string wanted = normalisedPath(note.string());
+  const auto found = std::ranges::find_if(
+      exports, [&](const ExportRecord& record) { return normalisedPath(record.location) == wanted; });
+  return found == exports.end() ? nullptr : &*found;
+}
+
 bool confirmsNote(const RetiredExportHeader& header, const Uuid& id, const fs::path& note) {
   if (header.id != id || header.segments.empty() || header.exports.empty()) return false;
-  const std::string wanted = normalisedPath(note.string());
-  return std::ranges::any_of(header.exports,
-                             [&](const ExportRecord& record) { return normalisedPath(record.location) == wanted; });
+  return exportOf(header.exports, note) != nullptr;
+}
+
+// Whether the note is, byte for byte, what the destination that exported the meeting renders.
+bool isMeetingRendering(std::string_view note, const fs::path& path, const std::string& canonicalBytes,
+                        const MeetingNoteRendering& rendering) {
+  const auto transcript = TessarynJSON::decode<Transcript>(canonicalBytes);
+  const ExportRecord* record = exportOf(transcript.exports, path);
+  if (!record) return false;
+  const auto destination = std::ranges::find_if(
+      rendering.destinations, [&](const FolderDestinationConfig& config) { return config.id == record->destination; });
+  if (destination == rendering.destinations.end()) return false;
+  const FolderDestination renderer(*destination, rendering.timeZone, rendering.userName, std::nullopt,
+                                   rendering.environment);
+  try {
+    return renderer.plannedNote(transcript, {}).bytes == note;
+  } catch (const TessarynError&) {
+    return false;  // a template that renders no plain file name never exported this note
+  }
+}
+
+// A collected chat keeps its snapshots in its folder; a meeting has none.
+void requireUnchangedSinceExport(const fs::path& note, const Uuid& id, const fs::path& root,
+                                 const std::string& canonicalBytes, const MeetingNoteRendering& rendering) {
+  const std::string bytes = AgentNoteFiles::readNote(note);
+  const fs::path chatFolder = root / "agent-imports" / id.text();
+  const bool unchanged = entryIsPresent(chatFolder) ? AgentNoteFiles::equalsSomeSnapshot(chatFolder, bytes)
+                                                    : isMeetingRendering(bytes, note, canonicalBytes, rendering);
+  if (!unchanged) refuse("The note changed since it was exported, so it is kept.");
 }
 
 }  // namespace
@@ -124,14 +162,16 @@ std::uint64_t retiredExportHash(const fs::path& path) {
   return hash.finish();
 }
 
-RetiredExportSelection proveRetiredExport(const fs::path& note, const fs::path& root) {
+RetiredExportSelection proveRetiredExport(const fs::path& note, const fs::path& root,
+                                          const MeetingNoteRendering& rendering) {
   const auto noteStamp = retiredExportStamp(note);
   const Uuid id = noteTranscriptID(note);
   const fs::path canonical = root / "transcripts" / (id.text() + ".json");
   const auto canonicalStamp = retiredExportStamp(canonical);
-  const auto header =
-      TessarynJSON::decode<RetiredExportHeader>(readRegularFile(canonical, maximumTranscriptBytes, LinkPolicy::refuse));
-  if (!confirmsNote(header, id, note)) refuse("Canonical transcript does not confirm this export.");
+  const std::string canonicalBytes = readRegularFile(canonical, maximumTranscriptBytes, LinkPolicy::refuse);
+  if (!confirmsNote(TessarynJSON::decode<RetiredExportHeader>(canonicalBytes), id, note))
+    refuse("Canonical transcript does not confirm this export.");
+  requireUnchangedSinceExport(note, id, root, canonicalBytes, rendering);
   if (retiredExportStamp(note) != noteStamp || retiredExportStamp(canonical) != canonicalStamp)
     refuse("Files changed during review.");
   return {noteStamp, canonicalStamp, retiredExportHash(note)};

@@ -14,6 +14,7 @@
 #include "tessaryn/library/maintenance/cleanup_journal.hpp"
 #include "tessaryn/library/maintenance/cleanup_stamp.hpp"
 #include "tessaryn/library/maintenance/exports/retired_export_proof.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 
 namespace tessaryn {
 
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t progressInterval = 100;
+constexpr std::string_view retirementJournalKind = "retiredMarkdownExports";
 
 [[noreturn]] void refuse(std::string_view message) { throw TessarynError::configuration(std::string(message)); }
 
@@ -63,20 +65,11 @@ std::vector<fs::path> notesIn(const fs::path& folder) {
   return notes;
 }
 
-// The maintenance claim as export retirement takes it: the folder's own error when it cannot be made.
-class RetirementClaim {
- public:
-  explicit RetirementClaim(const fs::path& root) : path_(root / "storage-cleanup.lock") {
-    if (!fs::create_directory(path_))
-      throw fs::filesystem_error("mkdir", path_, std::make_error_code(std::errc::file_exists));
-  }
-  ~RetirementClaim() { removeCleanupItem(path_); }
-  RetirementClaim(const RetirementClaim&) = delete;
-  RetirementClaim& operator=(const RetirementClaim&) = delete;
-
- private:
-  fs::path path_;
-};
+void requireStagedNote(const StagedEntry& staged, const RetiredExportStamp& reviewed) {
+  RetiredExportStamp fresh = retiredExportStamp(staged.path());
+  fresh.path = reviewed.path;
+  if (fresh != reviewed) refuse("A reviewed export or canonical transcript changed. Review again.");
+}
 
 }  // namespace
 
@@ -112,6 +105,8 @@ TranscriptExportRetirementPlan reviewExportRetirement(const AppConfig& config, c
   TranscriptExportRetirementPlan plan;
   plan.folders = retirementFolders(config, context.environment);
   plan.root = libraryRoot(config);
+  recoverAbandonedClaim(plan.root);
+  const MeetingNoteRendering rendering{config.destinations, context.timeZone, config.userName, context.environment};
   std::set<fs::path> examined;
   for (const auto& folder : plan.folders) {
     struct stat status{};
@@ -120,7 +115,7 @@ TranscriptExportRetirementPlan reviewExportRetirement(const AppConfig& config, c
       throwIfCancelled(context.stop);
       if (!examined.insert(note).second) continue;
       try {
-        plan.selections.push_back(proveRetiredExport(note, plan.root));
+        plan.selections.push_back(proveRetiredExport(note, plan.root, rendering));
         plan.allocatedBytes += allocatedBytesOf(note.string());
       } catch (const Cancelled&) {
         throw;
@@ -144,22 +139,31 @@ TranscriptCleanupResult applyExportRetirement(const TranscriptExportRetirementPl
                                               const MoveToTrash& moveToTrash, const CleanupContext& context) {
   if (retirementFolders(config, context.environment) != plan.folders || libraryRoot(config) != plan.root)
     refuse("Storage configuration changed. Review exported copies again.");
-  const RetirementClaim claim(plan.root);
+  const auto claim = claimStorageMaintenance(plan.root, retirementJournalKind);
+  // Export retirement reports a claim in use as the folder's own error.
+  if (!claim)
+    throw fs::filesystem_error("mkdir", plan.root / maintenanceClaimName, std::make_error_code(std::errc::file_exists));
   const auto lease = AgentCollectionLease::acquire(plan.root / "agent-imports");
   for (const auto& selection : plan.selections) reproveRetiredExport(selection);
 
   const fs::path history = plan.root / cleanupHistoryFolderName;
   fs::create_directories(history);
   fs::permissions(history, fs::perms::owner_all);
-  CleanupJournal journal(history / (plan.id.text() + ".jsonl"), "retiredMarkdownExports", *context.clock);
+  CleanupJournal journal(history / (plan.id.text() + ".jsonl"), retirementJournalKind, *context.clock);
 
   TranscriptCleanupResult result;
   for (const auto& selection : plan.selections) {
     try {
       throwIfCancelled(context.stop);
       reproveRetiredExport(selection);
-      journal.append({{"path", selection.note.path}, {"state", "started"}});
-      const fs::path location = moveToTrash(selection.note.path);
+      MaintenanceClaim::StagedItem staged(*claim, selection.note.path);
+      StagedEntry& entry = staged.entry();
+      journal.append({{"path", selection.note.path}, {"stagedAs", entry.path().string()}, {"state", "started"}});
+      // The Trash gets the note at its private staged name, proved there, so that a note swapped for
+      // a link after the proof is never what goes.
+      entry.stage();
+      requireStagedNote(entry, selection.note);
+      const fs::path location = moveToTrash(entry.path());
       journal.append({{"path", selection.note.path}, {"state", "complete"}, {"trashLocation", location.string()}});
       result.trashLocations.push_back(location.string());
     } catch (const std::exception& error) {

@@ -13,6 +13,7 @@
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/bounded_read.hpp"
+#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/folder_walk.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/foundation/os/tilde_expansion.hpp"
@@ -354,10 +355,17 @@ std::int64_t singleLinkOlderBytes(const std::vector<StorageFile>& older) {
   return total;
 }
 
+// A lock that cannot be looked for may be held: the report then warns as it does for one in place.
+bool mayBeHeld(const fs::path& lock) {
+  try {
+    return entryIsPresent(lock);
+  } catch (const fs::filesystem_error&) {
+    return true;
+  }
+}
+
 bool isUpdateActive(const fs::path& store) {
-  std::error_code ignored;
-  return fs::exists(fs::symlink_status(store / "search/index.lock", ignored)) ||
-         fs::exists(fs::symlink_status(store / "agent-imports/collect.lock", ignored));
+  return mayBeHeld(store / "search/index.lock") || mayBeHeld(store / "agent-imports/collect.lock");
 }
 
 }  // namespace

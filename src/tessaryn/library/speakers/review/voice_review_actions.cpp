@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "tessaryn/foundation/core/cancelled.hpp"
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
@@ -81,11 +82,9 @@ std::int64_t VoiceSnippetReview::findVoices(const Uuid& transcriptID, SpeakerSam
   const auto made = extractSnippets(read, extractor, std::nullopt, false, std::nullopt, stop);
   Transcript changed = read;
   changed.voiceSnippets = made;
-  try {
+  {
+    const OnFailure removeClips([&] { deleteClipFiles(made, transcriptID); });
     if (!store_.saveIfUnchanged(changed, read)) throw refusal("The recording changed while finding voices. Try again.");
-  } catch (...) {
-    deleteClipFiles(made, transcriptID);
-    throw;
   }
   return std::ssize(made);
 }
@@ -109,13 +108,11 @@ std::int64_t VoiceSnippetReview::findMoreSamples(const Uuid& transcriptID, Speak
   Transcript changed = read;
   changed.voiceSnippets = read.voiceSnippets.value_or(std::vector<VoiceSnippet>{});
   changed.voiceSnippets->insert(changed.voiceSnippets->end(), made.begin(), made.end());
-  try {
+  {
+    const OnFailure removeClips([&] { deleteClipFiles(made, transcriptID); });
     throwIfCancelled(stop);
     if (!store_.saveIfUnchanged(changed, read))
       throw refusal("The recording changed while finding samples. Try again.");
-  } catch (...) {
-    deleteClipFiles(made, transcriptID);
-    throw;
   }
   return std::ssize(made);
 }

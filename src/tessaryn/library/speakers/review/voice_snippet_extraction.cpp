@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tessaryn/foundation/core/cancelled.hpp"
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/os/private_folders.hpp"
 #include "tessaryn/library/audio/wav_info.hpp"
 #include "tessaryn/library/speakers/naming/speaker_order.hpp"
@@ -263,15 +264,13 @@ std::vector<VoiceSnippet> VoiceSnippetReview::extractSnippets(
                                                      unchangedClipPassages(existing, transcript), speaker);
 
   std::vector<VoiceSnippet> made;
-  try {
+  {
+    const OnFailure removeClips([&] { deleteClipFiles(made, transcript.id); });
     // Finding more of one chosen speaker wants more of that voice, however alike.
     const bool keepsSimilarClips = keepExisting && speaker.has_value();
     Extraction extraction(extractor, limit, keepsSimilarClips, store_.voiceSnippetsDirectory(transcript.id), made,
                           stop);
     extraction.run(std::move(candidates), existing);
-  } catch (...) {
-    deleteClipFiles(made, transcript.id);
-    throw;
   }
   return made;
 }

@@ -141,6 +141,7 @@ std::optional<FrontApplication> AtspiDesktop::frontApplication() {
   if (!front.bundleIdentifier && entry) front.bundleIdentifier = bundleIdentifierFor(window->windowClass);
   front.name = firstNonEmpty(
       {entry ? entry->name : std::string(), window->windowClass, window->instance, std::to_string(front.pid)});
+  if (entry) front.entry = applicationEntry(*entry);
   return front;
 }
 

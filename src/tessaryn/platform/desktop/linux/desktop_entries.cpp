@@ -4,6 +4,8 @@
 #include <fstream>
 #include <set>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
@@ -28,7 +30,47 @@ std::string readBounded(const std::filesystem::path& path) {
   return repairUtf8(bytes);
 }
 
-// Reads the keys of the "[Desktop Entry]" group that naming needs.
+// The first word of a command line, as "Exec" quotes it (the whole quoted string when it starts
+// with a double quote), and the rest of the line after it.
+std::pair<std::string_view, std::string_view> splitFirstArgument(std::string_view command) {
+  command = trimmed(command);
+  if (command.starts_with('"')) {
+    const auto close = command.find('"', 1);
+    if (close == std::string_view::npos) return {command.substr(1), {}};
+    return {command.substr(1, close - 1), command.substr(close + 1)};
+  }
+  const auto space = command.find(' ');
+  if (space == std::string_view::npos) return {command, {}};
+  return {command.substr(0, space), command.substr(space + 1)};
+}
+
+// The program that an "Exec" line starts, without its folder. A leading `env` with its variable
+// assignments is passed over, so that the program it runs is found.
+std::string executableOf(std::string_view command) {
+  auto [program, rest] = splitFirstArgument(command);
+  if (program == "env" || program.ends_with("/env")) {
+    do {
+      std::tie(program, rest) = splitFirstArgument(rest);
+    } while (program.find('=') != std::string_view::npos);
+  }
+  const auto slash = program.rfind('/');
+  return std::string(slash == std::string_view::npos ? program : program.substr(slash + 1));
+}
+
+// The items of a list value, separated by ";", without the empty ones.
+std::vector<std::string> listItems(std::string_view value) {
+  std::vector<std::string> items;
+  while (!value.empty()) {
+    const auto semicolon = value.find(';');
+    const std::string_view item = trimmed(value.substr(0, semicolon));
+    if (!item.empty()) items.emplace_back(item);
+    value.remove_prefix(semicolon == std::string_view::npos ? value.size() : semicolon + 1);
+  }
+  return items;
+}
+
+// Reads the keys of the "[Desktop Entry]" group that naming and the capture policy need. The
+// translations ("Name[de]") are left aside: the rules compare the entry's own words.
 std::optional<DesktopEntry> parseEntry(const std::string& id, std::string_view text) {
   DesktopEntry entry{id, {}, {}};
   bool inMainGroup = false;
@@ -47,6 +89,11 @@ std::optional<DesktopEntry> parseEntry(const std::string& id, std::string_view t
     const std::string_view value = trimmed(line.substr(equals + 1));
     if (key == "Name") entry.name = value;
     if (key == "StartupWMClass") entry.startupWMClass = value;
+    if (key == "Exec") entry.executable = executableOf(value);
+    if (key == "GenericName") entry.genericName = value;
+    if (key == "Comment") entry.comment = value;
+    if (key == "Keywords") entry.keywords = listItems(value);
+    if (key == "Categories") entry.categories = listItems(value);
     if (key == "Hidden" && value == "true") hidden = true;
   }
   if (hidden) return std::nullopt;
@@ -109,7 +156,21 @@ std::optional<DesktopEntry> DesktopEntries::entryFor(std::string_view instance, 
       if (entry.id == name) return entry;
     }
   }
+  for (const auto& name : names) {
+    if (name.empty()) continue;
+    for (const auto& entry : entries_) {
+      if (entry.executable == name) return entry;
+    }
+  }
   return std::nullopt;
+}
+
+ActivityApplicationEntry applicationEntry(const DesktopEntry& entry) {
+  return {.name = entry.name,
+          .genericName = entry.genericName,
+          .comment = entry.comment,
+          .keywords = entry.keywords,
+          .categories = entry.categories};
 }
 
 std::vector<std::filesystem::path> applicationFolders(const std::string& dataHome, const std::string& dataDirs,

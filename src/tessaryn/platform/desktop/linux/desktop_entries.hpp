@@ -6,13 +6,20 @@
 #include <string_view>
 #include <vector>
 
+#include "tessaryn/activity/policy/application_entry.hpp"
+
 namespace tessaryn::desktop {
 
 /// What a desktop entry says of one application.
 struct DesktopEntry {
-  std::string id;              ///< "firefox-esr" for ".../applications/firefox-esr.desktop".
-  std::string name;            ///< Its "Name".
-  std::string startupWMClass;  ///< The window class its windows carry, when it names one.
+  std::string id;                         ///< "firefox-esr" for ".../applications/firefox-esr.desktop".
+  std::string name;                       ///< Its "Name".
+  std::string startupWMClass;             ///< The window class its windows carry, when it names one.
+  std::string executable{};               ///< The program its "Exec" starts, without its folder: "evince".
+  std::string genericName{};              ///< Its "GenericName": "Document Viewer".
+  std::string comment{};                  ///< Its "Comment".
+  std::vector<std::string> keywords{};    ///< Its "Keywords", the list in the desktop's own language.
+  std::vector<std::string> categories{};  ///< Its "Categories": "GNOME", "Office", "Viewer".
 
   bool operator==(const DesktopEntry&) const = default;
 };
@@ -25,7 +32,9 @@ class DesktopEntries {
   explicit DesktopEntries(std::vector<std::filesystem::path> folders) : folders_(std::move(folders)) {}
 
   /// The entry of a window with this WM_CLASS: one that names the class or the instance as its
-  /// window class, else one whose ID is the class or the instance (also in lower case).
+  /// window class, else one whose ID is the class or the instance (also in lower case), else one
+  /// whose executable is. Most entries name no window class, and their IDs are reverse domain names
+  /// ("org.gnome.Evince") that no window class spells, so the program is what ties them together.
   std::optional<DesktopEntry> entryFor(std::string_view instance, std::string_view windowClass);
 
  private:
@@ -36,6 +45,9 @@ class DesktopEntries {
   std::vector<DesktopEntry> entries_;
   bool loaded_ = false;
 };
+
+/// What the entry tells the capture policy of the application.
+ActivityApplicationEntry applicationEntry(const DesktopEntry& entry);
 
 /// The application folders of the XDG base directories: "applications" below `XDG_DATA_HOME`
 /// (else ~/.local/share) and below each of `XDG_DATA_DIRS` (else /usr/local/share and /usr/share).
