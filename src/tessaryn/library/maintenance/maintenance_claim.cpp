@@ -38,6 +38,9 @@ void putBackLeftOverItem(const fs::path& record) {
       ::rmdir(fs::path(*staged).parent_path().c_str());
     }
   } catch (const std::exception&) {
+    // Nothing is put back: the item stays whole where the record and the journal say it is.
+    ::unlink(record.c_str());
+    return;
   }
   ::unlink(record.c_str());
 }
