@@ -1,9 +1,13 @@
 // The reader against the two browsers, each showing a page that the test serves on the loopback
-// address.
+// address. Every test starts a browser of its own, waits until the window's title says the page is
+// ready (which asks nothing of the page), and reads it as the recorder does: once, and once more at
+// the next tick only when the first read found no text at all. What the tests check is that read.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "support/desktop/browser_suite.hpp"
 #include "support/desktop/browsers.hpp"
@@ -12,6 +16,7 @@
 #include "support/desktop/loopback_page_server.hpp"
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
+#include "tessaryn/capture/recorder_cadence.hpp"
 #include "tessaryn/capture/text_reader.hpp"
 #include "tessaryn/foundation/core/case_name.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
@@ -23,16 +28,28 @@ namespace {
 using Reason = ActivityCaptureReason;
 using Region = ActivityContentRegion;
 
-constexpr const char* page = R"(<!doctype html>
-<html><head><meta charset="utf-8"><title>Reader page</title></head>
-<body>
+// An emoji, a letter with a combining accent, Chinese, and a U+FEFF of the page's own.
+constexpr const char* mixedText =
+    "an emoji \xF0\x9F\x98\x80 then e\xCC\x81t\xC3\xA9 and \xE4\xB8\xAD\xE6\x96\x87 "
+    "with a mark\xEF\xBB\xBF inside";
+constexpr const char* mixedHtml =
+    "an emoji &#x1F600; then e&#x301;t&#xE9; and &#x4E2D;&#x6587; "
+    "with a mark&#xFEFF; inside";
+
+constexpr double recorderMinuteSeconds = 60;
+constexpr int mainColumnParagraphs = 40;
+constexpr int tableRows = 50;
+constexpr int scrolledLines = 80;
+
+std::string mainColumnPage() {
+  std::string body = R"(<header><p>Banner of the site</p></header>
 <nav><a href="#one">First link</a> <a href="#two">Second link</a></nav>
 <main>
 <h1>Main heading of the page</h1>
-<p>The first paragraph has <a href="#x">a linked phrase</a> inside and an emoji &#x1F600; after it.</p>
+<p>The first paragraph has <a href="#x">a linked phrase</a> inside and )" +
+                     std::string(mixedHtml) + R"(.</p>
 <ul><li>List item one</li><li>List item two</li></ul>
 <table><tr><td>Cell alpha</td><td>Cell <b>beta</b></td></tr></table>
-<p>The second paragraph is long enough to count as body text for the capture of the page.</p>
 <input type="text" value="typed value">
 <input type="password" value="hunter2">
 <textarea>area draft</textarea>
@@ -41,25 +58,49 @@ constexpr const char* page = R"(<!doctype html>
 <p style="display:none">display none words</p>
 <div style="visibility:hidden">invisible words</div>
 <p style="position:absolute; left:-10000px">offscreen words</p>
-<p>The last paragraph closes the page with a sentence of its own, after the form.</p>
-</main>
-</body></html>
 )";
+  for (int index = 1; index <= mainColumnParagraphs; ++index) {
+    body += "<p>Column paragraph " + std::to_string(index) +
+            " is long enough to count as body text for the capture of the page.</p>\n";
+  }
+  return pageTitledWhenReady("Reader page", body + "</main>");
+}
 
-// The pieces of the page's text, in the order the page shows them.
-const std::vector<std::string> pagePieces = {
+std::string tablePage() {
+  std::string body = "<main><h1>Fifty rows</h1><table>";
+  for (int row = 1; row <= tableRows; ++row) {
+    const auto number = std::to_string(row);
+    body += "<tr style=\"height: 40px\"><td>Row ";
+    body += number;
+    body += " name</td><td>Row ";
+    body += number;
+    body += " value</td></tr>";
+  }
+  return pageTitledWhenReady("Table page", body + "</table></main>");
+}
+
+std::string scrolledPage() {
+  std::string body = "<main>";
+  for (int line = 1; line <= scrolledLines; ++line) {
+    body += "<p style=\"margin: 0; height: 40px\">Line " + std::to_string(line) + " of the scrolled page.</p>";
+  }
+  return pageTitledWhenReady("Scrolled page", body + "</main>", 0.5);
+}
+
+// The pieces of the main column's text in the first screen, in the order the page shows them.
+const std::vector<std::string> mainColumnPieces = {
+    "Banner of the site",
     "First link",
     "Second link",
     "Main heading of the page",
     "The first paragraph has",
     "a linked phrase",
-    "inside and an emoji \xF0\x9F\x98\x80",
+    std::string("inside and ") + mixedText + ".",
     "List item one",
     "List item two",
     "Cell alpha",
     "beta",
-    "The second paragraph is long enough",
-    "The last paragraph closes the page",
+    "Column paragraph 1 is long enough",
 };
 
 // What must appear nowhere: what the user typed, secrets, and what the page does not show.
@@ -88,27 +129,74 @@ const ActivityTextBlock* blockWith(const ActivityObservation& observation, const
   return nullptr;
 }
 
-// One browser showing the page, shared by the tests of its suite: browsers start slowly.
-class BrowserSession {
+// The numbers `first` to `last` of the pieces "<prefix>N<suffix>" that the text holds: present only
+// when the text holds one unbroken run of them, each once and in order.
+std::optional<std::pair<int, int>> numberedRun(const std::string& text, const std::string& prefix,
+                                               const std::string& suffix, int count) {
+  std::optional<std::pair<int, int>> run;
+  bool ended = false;
+  std::size_t after = 0;
+  for (int number = 1; number <= count; ++number) {
+    std::string piece = prefix;
+    piece += std::to_string(number);
+    piece += suffix;
+    const auto found = occurrences(text, piece);
+    if (found == 0) {
+      ended = run.has_value();
+      continue;
+    }
+    const auto at = text.find(piece);
+    if (ended || found > 1 || at < after) return std::nullopt;
+    after = at;
+    if (!run) run = std::pair{number, number};
+    run->second = number;
+  }
+  return run;
+}
+
+// A browser of its own showing one page.
+class FreshBrowser {
  public:
-  explicit BrowserSession(const Browser& browser) : server_(page) {
+  FreshBrowser(const Browser& browser, std::string page, const std::string& title)
+      : label_(browser.label), server_(std::move(page)) {
     application_ =
         std::make_unique<LaunchedApplication>(browser.command(folder_, server_.url()), folder_ / "browser.log");
-    ready_ = waitUntil([&] {
-      front_ = desktop_.frontApplication();
-      if (!front_ || front_->pid != application_->pid() || !front_->bundleIdentifier) return false;
-      preferences_.allowedAppIDs = {*front_->bundleIdentifier};
-      const auto result = read();
-      return result.observation && result.observation->text.find("The last paragraph") != std::string::npos;
-    });
+    ready_ = waitForFrontWindow(desktop_, application_->pid(), title);
+    front_ = desktop_.frontApplication();
+    if (front_ && front_->bundleIdentifier) preferences_.allowedAppIDs = {*front_->bundleIdentifier};
   }
+
+  bool ready() const { return ready_ && front_ && front_->bundleIdentifier; }
+  std::string url() const { return server_.url(); }
+  desktop::Desktop& desktop() { return desktop_; }
 
   ActivityReadResult read() { return ActivityTextReader::read(desktop_, present(front_), preferences_); }
 
-  bool ready() const { return ready_; }
-  std::string url() const { return server_.url(); }
+  // The read the recorder keeps: its ticks come every two seconds and it samples on those its
+  // cadence says are due, reading a window found without text again at the next tick. Chromium
+  // builds its page for assistive technology only once asked, so its first read often finds no
+  // text, or no focus inside the page;
+  // the read kept is the first with text, within the recorder's first minute. Firefox must give
+  // the page on its first read.
+  ActivityReadResult readAsTheRecorder() {
+    ActivitySamplingCadence cadence;
+    ActivityReadResult result;
+    for (double now = 0; now < recorderMinuteSeconds; now += recorderTickSeconds) {
+      if (now > 0) std::this_thread::sleep_for(std::chrono::duration<double>(recorderTickSeconds));
+      if (!cadence.isDue(now)) continue;
+      result = read();
+      ++reads_;
+      if (result.reason != Reason::titleOnly && result.reason != Reason::browserInterface) break;
+      cadence.sampled(now, reads_ > 1, true);
+    }
+    return result;
+  }
+
+  int reads() const { return reads_; }
+  std::string_view label() const { return label_; }
 
  private:
+  std::string_view label_;
   TemporaryFolder folder_{"browser"};
   desktop::AtspiDesktop desktop_;
   LoopbackPageServer server_;
@@ -116,63 +204,115 @@ class BrowserSession {
   std::optional<desktop::FrontApplication> front_;
   ActivityPreferences preferences_;
   bool ready_ = false;
+  int reads_ = 0;
 };
 
+// What every first read must show: all its text read with its place on the screen.
+void expectWholeGeometry(const ActivityReadResult& result, const FreshBrowser& browser) {
+  const auto& metrics = present(result.metrics);
+  EXPECT_EQ(metrics.missingGeometry, 0);
+  EXPECT_EQ(present(result.observation).captureMethod, ActivityCaptureMethod::accessibility);
+  if (browser.label() == "Firefox") {
+    EXPECT_EQ(browser.reads(), 1) << "Firefox's first read finds the page";
+  }
+}
+
 template <typename Kind>
-class BrowserReader : public SharedBrowserSession<BrowserSession, Kind> {};
+class BrowserReader : public ::testing::Test {};
 
 TYPED_TEST_SUITE(BrowserReader, BrowserKinds, BrowserName);
 
-TYPED_TEST(BrowserReader, ReadsEachPieceOfThePageOnceInOrder) {
-  const auto result = this->session_->read();
+TYPED_TEST(BrowserReader, AFirstReadGivesTheVisiblePageOnceInOrderAndInItsRegions) {
+  FreshBrowser browser(TypeParam::get(), mainColumnPage(), "Reader page");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const auto& observation = present(result.observation);
   const std::string text = joinedBlocks(observation);
   std::size_t after = 0;
-  for (const auto& piece : pagePieces) {
+  for (const auto& piece : mainColumnPieces) {
     EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
     const auto at = text.find(piece);
     EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
     if (at != std::string::npos) after = at;
   }
-  EXPECT_EQ(observation.captureMethod, ActivityCaptureMethod::accessibility);
+  EXPECT_EQ(occurrences(text, "Column paragraph " + std::to_string(mainColumnParagraphs) + " "), 0U)
+      << "the end of the column lies below the window";
+  expectWholeGeometry(result, browser);
+  // A paragraph that the window's lower edge cuts may have to be found by position.
+  EXPECT_TRUE(result.reason == Reason::capturing || result.reason == Reason::visibleTextUnavailable)
+      << caseName(result.reason);
   EXPECT_EQ(observation.windowTitle.find("Reader page"), 0U) << observation.windowTitle;
-}
 
-TYPED_TEST(BrowserReader, KnowsTheRegionsAndThePageAddress) {
-  const auto result = this->session_->read();
-  const auto& observation = present(result.observation);
+  const auto* banner = blockWith(observation, "Banner of the site");
   const auto* link = blockWith(observation, "First link");
   const auto* heading = blockWith(observation, "Main heading");
-  ASSERT_TRUE(link && heading);
+  const auto* paragraph = blockWith(observation, "Column paragraph 1 ");
+  ASSERT_TRUE(banner && link && heading && paragraph);
+  EXPECT_EQ(banner->region, Region::navigation);
   EXPECT_EQ(link->region, Region::navigation);
   EXPECT_EQ(heading->region, Region::main);
-  EXPECT_EQ(present(heading->documentContext).locator, this->session_->url());
+  EXPECT_EQ(paragraph->region, Region::main);
+  EXPECT_EQ(present(heading->documentContext).locator, browser.url());
   EXPECT_EQ(present(heading->documentContext).title, "Reader page");
   const auto& references = present(observation.sourceReferences);
   ASSERT_EQ(references.size(), 1U);
-  EXPECT_EQ(references[0].locator, this->session_->url());
+  EXPECT_EQ(references[0].locator, browser.url());
   EXPECT_EQ(references[0].kind, ActivitySourceReference::Kind::web);
   const auto& window = present(result.window);
   EXPECT_EQ(window.contentRegion, "AXWebArea");
   ASSERT_FALSE(window.sourceLocations.empty());
-  EXPECT_EQ(window.sourceLocations[0].locator, this->session_->url());
-}
+  EXPECT_EQ(window.sourceLocations[0].locator, browser.url());
 
-TYPED_TEST(BrowserReader, ReadsNothingTypedOrHidden) {
-  const auto result = this->session_->read();
-  const std::string output =
-      ActivityWire::encode(present(result.observation)) + present(result.window).title.value_or("");
+  const std::string output = ActivityWire::encode(observation) + window.title.value_or("");
   for (const auto& secret : neverRead) EXPECT_EQ(output.find(secret), std::string::npos) << secret;
+
+  // The focus in the address bar is the browser's own interface: once the desktop says the focus
+  // has left the page, one read says so.
+  auto& desktop = browser.desktop();
+  const auto application = present(desktop.application(present(desktop.frontApplication()).pid));
+  const auto focusInPage = desktop.focusedElement(application);
+  ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+l"}), 0);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto focused = desktop.focusedElement(application);
+    return focused && focused != focusInPage;
+  }));
+  const auto inInterface = browser.read();
+  EXPECT_EQ(inInterface.reason, Reason::browserInterface) << caseName(inInterface.reason);
+  EXPECT_EQ(present(inInterface.observation).text, "");
+  EXPECT_FALSE(inInterface.window);
 }
 
-// Last of the suite: it moves the focus out of the page.
-TYPED_TEST(BrowserReader, FocusInTheAddressBarIsTheBrowsersInterface) {
-  ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+l"}), 0);
-  ActivityReadResult result;
-  EXPECT_TRUE(waitUntil([&] { return (result = this->session_->read()).reason == Reason::browserInterface; }))
-      << caseName(result.reason);
-  EXPECT_EQ(present(result.observation).text, "");
-  EXPECT_FALSE(result.window);
+TYPED_TEST(BrowserReader, AFirstReadGivesTheVisibleRowsOfATable) {
+  FreshBrowser browser(TypeParam::get(), tablePage(), "Table page");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const std::string text = joinedBlocks(present(result.observation));
+  const auto names = numberedRun(text, "Row ", " name", tableRows);
+  const auto values = numberedRun(text, "Row ", " value", tableRows);
+  ASSERT_TRUE(names && values) << text;
+  EXPECT_EQ(present(names), present(values)) << text;
+  EXPECT_EQ(present(names).first, 1) << text;
+  EXPECT_GE(present(names).second, 5) << text;
+  EXPECT_LT(present(names).second, tableRows) << "the last rows lie below the window:\n" << text;
+  EXPECT_LT(text.find("Row 1 name"), text.find("Row 1 value"));
+  EXPECT_LT(text.find("Row 1 value"), text.find("Row 2 name"));
+  expectWholeGeometry(result, browser);
+}
+
+TYPED_TEST(BrowserReader, AFirstReadOfAPageScrolledHalfwayGivesWhatShows) {
+  FreshBrowser browser(TypeParam::get(), scrolledPage(), "Scrolled page");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const std::string text = joinedBlocks(present(result.observation));
+  const auto lines = numberedRun(text, "Line ", " of the scrolled page.", scrolledLines);
+  ASSERT_TRUE(lines) << text;
+  EXPECT_GT(present(lines).first, 5) << "the top of the page is scrolled away:\n" << text;
+  EXPECT_LT(present(lines).second, scrolledLines - 5) << "the bottom lies below the window:\n" << text;
+  EXPECT_GE(present(lines).second - present(lines).first, 5) << text;
+  expectWholeGeometry(result, browser);
 }
 
 }  // namespace

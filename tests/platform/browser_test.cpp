@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "support/desktop/browser_suite.hpp"
 #include "support/desktop/browsers.hpp"
@@ -23,44 +25,39 @@ namespace {
 using desktop::Role;
 using desktop::Subrole;
 
-constexpr const char* page = R"(<!doctype html>
-<html><head><meta charset="utf-8"><title>Tessaryn page</title></head>
-<body>
-<header><p>Banner words</p></header>
+// The page's own U+FEFF stays; Gecko's padding after the emoji does not come through.
+constexpr const char* body = R"(<header><p>Banner words</p></header>
 <nav><a href="#one">First link</a> <a href="#two">Second link</a></nav>
 <main>
 <h1>Main heading</h1>
-<p>Hello <a href="#x">linked words</a> and more &#x1F600; after.</p>
+<p>Hello <a href="#x">linked words</a> and more &#x1F600; after e&#x301; &#x4E2D;&#x6587; &#xFEFF;x.</p>
 <table><tr><td>Cell A</td><td>Cell <i>B</i></td></tr></table>
 <input id="field" type="text" value="typed value">
 <input type="search" value="query">
 <input type="password" value="hunter2">
 <div contenteditable="true">editable words</div>
 </main>
-<footer>Footer words</footer>
-</body></html>
-)";
+<footer>Footer words</footer>)";
+constexpr const char* pageTitle = "Tessaryn page";
 
 // The text after the link, with the emoji at UTF-16 offset 10.
-constexpr const char* afterLink = " and more \xF0\x9F\x98\x80";
+constexpr const char* afterLink = " and more \xF0\x9F\x98\x80 after e\xCC\x81 \xE4\xB8\xAD\xE6\x96\x87 \xEF\xBB\xBFx.";
 constexpr int emojiOffset = 10;
 
-// Whether a text that starts with `start` is in the walk with a place on the screen. A browser that
-// starts for the first time fills in its page piece by piece, so every marker is waited for.
-bool isLaidOut(const std::vector<WalkedElement>& walk, std::string_view start) {
+// The walked element whose text starts with `start`.
+std::optional<WalkedElement> textStarting(const std::vector<WalkedElement>& walk, std::string_view start) {
   for (const auto& walked : walk) {
-    if (walked.value && walked.value->starts_with(start) && walked.info.frame) return true;
+    if (walked.value && walked.value->starts_with(start)) return walked;
   }
-  return false;
+  return std::nullopt;
 }
 
-// Whether the walk holds the page, loaded and laid out.
-std::optional<WalkedElement> loadedPage(const std::vector<WalkedElement>& walk, const std::string& url,
-                                        desktop::Desktop& desktop) {
+// The page in a walk, when the walk holds it.
+std::optional<WalkedElement> pageIn(const std::vector<WalkedElement>& walk, const std::string& url,
+                                    desktop::Desktop& desktop) {
   for (const auto& walked : walk) {
-    if (walked.info.role != Role::webArea || walked.info.hidden || walked.title != "Tessaryn page") continue;
-    if (desktop.string(walked.element, desktop::StringAttribute::url) != url) continue;
-    if (isLaidOut(walk, "Banner words") && isLaidOut(walk, "Footer words") && isLaidOut(walk, afterLink)) return walked;
+    if (walked.info.role != Role::webArea || walked.info.hidden || walked.title != pageTitle) continue;
+    if (desktop.string(walked.element, desktop::StringAttribute::url) == url) return walked;
   }
   return std::nullopt;
 }
@@ -85,14 +82,6 @@ std::vector<std::pair<WalkedElement, bool>> below(const std::vector<WalkedElemen
   return found;
 }
 
-std::string withoutZeroWidthSpace(std::string text) {
-  // Firefox writes U+FEFF after an emoji; it does not show.
-  for (auto at = text.find("\xEF\xBB\xBF"); at != std::string::npos; at = text.find("\xEF\xBB\xBF")) {
-    text.erase(at, 3);
-  }
-  return text;
-}
-
 std::string collapsed(const std::string& text) {
   std::string out;
   for (const char c : text) {
@@ -110,26 +99,32 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// One browser showing the page, shared by the tests of its suite: browsers start slowly.
+// One browser showing the page, shared by the tests of its suite: browsers start slowly. Once the
+// window's title says the page is ready, which asks nothing of the page, the window is walked as
+// the recorder reads it: once, and again at the recorder's next samples only while the walk finds
+// no page text (Chromium builds its page for assistive technology only once asked). Firefox must
+// give its page on the first walk. The tests check the walk that found the page.
 class BrowserSession {
  public:
-  explicit BrowserSession(const Browser& browser) : server_(page) {
+  explicit BrowserSession(const Browser& browser) : server_(pageTitledWhenReady(pageTitle, body)) {
     application_ =
         std::make_unique<LaunchedApplication>(browser.command(folder_, server_.url()), folder_ / "browser.log");
-    ready_ = waitUntil([&] {
-      const auto front = desktop_.frontApplication();
-      if (!front || front->pid != application_->pid()) return false;
-      root_ = desktop_.application(application_->pid());
-      if (!root_) return false;
-      window_ = desktop_.focusedWindow(*root_);
-      if (!window_) return false;
+    if (!waitForFrontWindow(desktop_, application_->pid(), pageTitle)) return;
+    root_ = desktop_.application(application_->pid());
+    if (root_) window_ = desktop_.focusedWindow(*root_);
+    if (!window_) return;
+    const auto start = std::chrono::steady_clock::now();
+    for (const double at : recorderSamplesOfAnEmptyWindow) {
+      std::this_thread::sleep_until(
+          start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(at)));
       walk_ = walkTree(desktop_, *window_);
-      page_ = loadedPage(walk_, server_.url(), desktop_);
-      return page_.has_value();
-    });
+      ++walks_;
+      if (textStarting(walk_, "Banner words")) break;
+    }
+    page_ = pageIn(walk_, server_.url(), desktop_);
   }
 
-  bool ready() const { return ready_; }
+  bool ready() const { return page_.has_value(); }
 
   TemporaryFolder folder_{"browser"};
   desktop::AtspiDesktop desktop_;
@@ -139,9 +134,7 @@ class BrowserSession {
   std::optional<desktop::Element> window_;
   std::vector<WalkedElement> walk_;
   std::optional<WalkedElement> page_;
-
- private:
-  bool ready_ = false;
+  int walks_ = 0;
 };
 
 template <typename Kind>
@@ -157,6 +150,13 @@ TYPED_TEST(BrowserPage, IsTheFrontApplicationUnderTheBrowserIdentifier) {
   ASSERT_TRUE(present(this->session_->page_).info.frame)
       << "a page always has a place, even where the browser leaves it unset";
   EXPECT_GT(present(present(this->session_->page_).info.frame).width, 400);
+  if (std::string_view(TypeParam::get().label) == "Firefox") {
+    EXPECT_EQ(this->session_->walks_, 1) << "Firefox gives its page on the first walk";
+  }
+  for (const auto* start : {"Banner words", "Footer words", afterLink}) {
+    const auto walked = textStarting(this->session_->walk_, start);
+    EXPECT_TRUE(walked && present(walked).info.frame && !present(walked).info.hidden) << start;
+  }
 }
 
 TYPED_TEST(BrowserPage, GivesEachPieceOfTextOnceInOrder) {
@@ -164,9 +164,9 @@ TYPED_TEST(BrowserPage, GivesEachPieceOfTextOnceInOrder) {
   for (const auto& [walked, insideEditable] : below(this->session_->walk_, present(this->session_->page_).element)) {
     if (walked.info.role == Role::staticText && !insideEditable && walked.value) text += *walked.value + " ";
   }
-  text = collapsed(withoutZeroWidthSpace(text));
+  text = collapsed(text);
   EXPECT_NE(text.find("Banner words First link Second link Main heading Hello linked words and more "
-                      "\xF0\x9F\x98\x80 after. Cell A Cell B"),
+                      "\xF0\x9F\x98\x80 after e\xCC\x81 \xE4\xB8\xAD\xE6\x96\x87 \xEF\xBB\xBFx. Cell A Cell B"),
             std::string::npos)
       << text;
   EXPECT_EQ(occurrences(text, "linked words"), 1U) << text;
@@ -211,12 +211,9 @@ TYPED_TEST(BrowserPage, ReadsTextInUtf16AndFindsItByPosition) {
   EXPECT_EQ(this->session_->desktop_.stringForRange(present(mixed).element, present(whole)), present(mixed).value);
 
   // Chromium lays out the characters of a text for assistive technology only once asked, and
-  // answers with an empty rectangle until then.
-  std::optional<desktop::Rect> emoji;
-  ASSERT_TRUE(waitUntil([&] {
-    emoji = this->session_->desktop_.boundsForRange(present(mixed).element, {emojiOffset, 2});
-    return emoji.has_value();
-  }));
+  // answers with an empty rectangle until then; the desktop asks again.
+  const auto emoji = this->session_->desktop_.boundsForRange(present(mixed).element, {emojiOffset, 2});
+  ASSERT_TRUE(emoji);
   const desktop::Point middle{present(emoji).x + present(emoji).width / 2,
                               present(emoji).y + present(emoji).height / 2};
   EXPECT_EQ(this->session_->desktop_.rangeForPosition(present(mixed).element, middle),
@@ -237,13 +234,10 @@ TYPED_TEST(BrowserPage, FocusInAFieldIsFoundAndLeadsUpToThePage) {
   ASSERT_EQ(runCommand({"xdotool", "mousemove", std::to_string(static_cast<int>(frame.x + frame.width / 2)),
                         std::to_string(static_cast<int>(frame.y + frame.height / 2)), "click", "1"}),
             0);
-  std::optional<desktop::Element> focused;
-  ASSERT_TRUE(waitUntil([&] {
-    focused = this->session_->desktop_.focusedElement(present(this->session_->root_));
-    return focused == present(field).element;
-  })) << "focus is on "
-      << (focused ? present(focused).path : "nothing");
-  EXPECT_TRUE(this->session_->desktop_.inspect(present(focused)).focused);
+  // The field's own state says when the click has arrived; the focus is looked for once.
+  ASSERT_TRUE(waitUntil([&] { return this->session_->desktop_.inspect(present(field).element).focused; }));
+  const auto focused = this->session_->desktop_.focusedElement(present(this->session_->root_));
+  ASSERT_EQ(focused, present(field).element) << "focus is on " << (focused ? present(focused).path : "nothing");
 
   // The reader looks at 24 ancestors at most: the page and then the window lie well within them.
   std::vector<Role> roles;
@@ -280,6 +274,8 @@ TYPED_TEST(BrowserPage, FocusIsLookedForInTheActiveWindowOnly) {
   auto& desktop = this->session_->desktop_;
   const auto& root = present(this->session_->root_);
   const auto first = present(this->session_->window_);
+  const desktop::NotificationKind kinds[] = {desktop::NotificationKind::focusChanged};
+  const auto observer = desktop.observe(root, kinds);
   ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+n"}), 0);
   std::optional<desktop::Element> second;
   ASSERT_TRUE(waitUntil([&] {
@@ -287,18 +283,20 @@ TYPED_TEST(BrowserPage, FocusIsLookedForInTheActiveWindowOnly) {
     return second && present(second) != first;
   }));
   // The page in the first window may still say it is focused; the focus is in the second window.
-  std::optional<desktop::Element> focused;
-  std::optional<desktop::Element> windowOfFocus;
-  EXPECT_TRUE(waitUntil([&] {
-    focused = desktop.focusedElement(root);
-    windowOfFocus = focused;
-    for (int steps = 0; windowOfFocus && steps < 24; ++steps) {
-      if (desktop.inspect(*windowOfFocus).role == Role::window) break;
-      windowOfFocus = desktop.parent(*windowOfFocus);
+  // The second window's own focus event says when there is a focus to look for.
+  const auto inSecond = [&](std::optional<desktop::Element> element) {
+    for (int steps = 0; element && steps < 24; ++steps) {
+      if (*element == second) return true;
+      element = desktop.parent(*element);
     }
-    return windowOfFocus == second;
-  })) << "focus is on "
-      << (focused ? present(focused).path : "nothing");
+    return false;
+  };
+  EXPECT_TRUE(waitUntil([&] {
+    const auto heard = observer->next(Deadline::after(1), {});
+    return heard && inSecond(heard->element);
+  }));
+  const auto focused = desktop.focusedElement(root);
+  EXPECT_TRUE(inSecond(focused)) << "focus is on " << (focused ? present(focused).path : "nothing");
 
   ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+shift+w"}), 0);
   EXPECT_TRUE(waitUntil([&] { return desktop.focusedWindow(root) == first; }));

@@ -17,19 +17,26 @@ void ActivitySamplingCadence::setStableCap(double seconds) {
 void ActivitySamplingCadence::sampleAtOnce() {
   urgent_ = true;
   wait_ = minimum_;
+  emptyRetaken_ = false;
 }
 
 void ActivitySamplingCadence::restartWait() { wait_ = minimum_; }
+
+void ActivitySamplingCadence::windowChanged() {
+  restartWait();
+  emptyRetaken_ = false;
+}
 
 bool ActivitySamplingCadence::isDue(double now) const {
   if (urgent_ || !lastSample_) return true;
   return now - *lastSample_ + dueTolerance >= wait_;
 }
 
-void ActivitySamplingCadence::sampled(double now, bool unchanged) {
-  urgent_ = false;
+void ActivitySamplingCadence::sampled(double now, bool unchanged, bool empty) {
   lastSample_ = now;
   wait_ = unchanged ? std::min(wait_ * 2, cap()) : minimum_;
+  urgent_ = empty && !emptyRetaken_;
+  emptyRetaken_ = empty;
 }
 
 double ActivitySamplingCadence::cap() const { return std::max(minimum_, stableCap_); }

@@ -8,7 +8,9 @@ namespace tessaryn {
 /// sooner than the minimum interval after the previous sample. Each sample that finds the window
 /// unchanged doubles the wait, up to the quiet-time cap, so a window that nobody touches costs
 /// almost nothing; input, another window or title, and a sample that found a change bring the wait
-/// back to the minimum.
+/// back to the minimum. A sample that found no text at all, as the first read of an application that
+/// has only just built its window often does, is taken again at the next tick, once; another empty
+/// sample after it is believed and waits as usual.
 ///
 /// Times are seconds of the monotonic clock. Used by the main thread only.
 class ActivitySamplingCadence {
@@ -25,12 +27,16 @@ class ActivitySamplingCadence {
 
   /// The next tick samples whatever the wait.
   void sampleAtOnce();
-  /// Input or another window: the wait goes back to the minimum interval.
+  /// Input: the wait goes back to the minimum interval.
   void restartWait();
+  /// Another window or application: the wait goes back to the minimum interval, and its first
+  /// empty sample is taken again.
+  void windowChanged();
 
   bool isDue(double now) const;
-  /// A sample was taken at `now`; `unchanged` when it matched the one before.
-  void sampled(double now, bool unchanged);
+  /// A sample was taken at `now`; `unchanged` when it matched the one before, `empty` when it found
+  /// no text to take in the window.
+  void sampled(double now, bool unchanged, bool empty = false);
 
   double minimumInterval() const { return minimum_; }
   double wait() const { return wait_; }
@@ -43,6 +49,8 @@ class ActivitySamplingCadence {
   double wait_ = defaultMinimumInterval;
   std::optional<double> lastSample_;
   bool urgent_ = false;
+  /// An empty sample was already taken again; cleared by a sample with text or a new wait.
+  bool emptyRetaken_ = false;
 };
 
 }  // namespace tessaryn

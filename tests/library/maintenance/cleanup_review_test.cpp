@@ -13,9 +13,11 @@
 
 #include "cleanup_fixture.hpp"
 #include "support/disk/failing_disk.hpp"
+#include "support/nested_folders.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/lzfse/lzfse.hpp"
+#include "tessaryn/foundation/os/folder_walk.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/maintenance/cleanup/export_snapshot_retirement.hpp"
 
@@ -109,6 +111,19 @@ TEST(CleanupReview, TheSearchCacheCountsEveryNameAndFreesOnlyFilesWithOneName) {
   fs::create_symlink(library.notes, cache / "elsewhere");
   EXPECT_EQ(refusalOf([&] { reviewCleanup(library.config, Kind::searchCache, std::nullopt, library.context); }),
             "Search cache contains a symlink. Review it manually.");
+}
+
+// The cache goes to the Trash whole, so a folder in it that the review could not measure, because
+// it lies deeper than the walk goes, leaves the review unable to say what would be freed.
+TEST(CleanupReview, ASearchCacheNestedTooDeepToMeasureIsRefused) {
+  CleanupFixture library;
+  const fs::path cache = library.store / "search";
+  testing::writeFixtureFile(cache / "status.json", "{}");
+  fs::create_directory(cache / "deep");
+  const testing::NestedFolders chain(cache / "deep", FolderWalkLimits{}.maximumDepth + 10);
+  ASSERT_TRUE(chain.isWhole());
+  EXPECT_EQ(refusalOf([&] { reviewCleanup(library.config, Kind::searchCache, std::nullopt, library.context); }),
+            "The full search cache could not be reviewed. No cleanup was selected.");
 }
 
 // A search cache or a chat folder that cannot be looked for is an error of the review, never a

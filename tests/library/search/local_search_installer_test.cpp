@@ -187,6 +187,58 @@ TEST(LocalSearchInstaller, AWrongDigestOrAFailedStepKeepsTheInstalledAddOn) {
   }
 }
 
+// A download follows at most five redirects, by the road it began on, and the digest still decides.
+TEST(LocalSearchInstaller, FollowsUpToFiveRedirectsAndStillProvesTheDigest) {
+  const auto redirects = [](InstallFixture& fixture, int count) {
+    for (int index = 0; index < count; ++index) {
+      fixture.server.enqueue(ScriptedResponse::redirect(fixture.server.url("/mirror/" + std::to_string(index))));
+    }
+  };
+  {
+    InstallFixture fixture;
+    fixture.installOldAddOn();
+    redirects(fixture, 5);
+    fixture.serveArchive();
+    LocalSearchInstaller::install(fixture.options);
+    EXPECT_FALSE(fs::exists(fixture.addon() / "old-version"));
+    EXPECT_TRUE(fs::exists(fixture.addon() / "node_modules/@tobilu/qmd/dist/index.js"));
+    ASSERT_EQ(fixture.server.requests().size(), 6U);
+    EXPECT_EQ(fixture.server.requests().back().target, "/mirror/4");
+  }
+  const struct {
+    const char* name;
+    std::function<void(InstallFixture&)> arrange;
+    std::string failure;
+  } refusals[] = {
+      {"six redirects",
+       [&](InstallFixture& fixture) {
+         redirects(fixture, 6);
+         fixture.serveArchive();
+       },
+       "Native runtime download failed."},
+      {"a redirect off the road it began on",
+       [](InstallFixture& fixture) {
+         fixture.server.enqueue(ScriptedResponse::redirect("http://example.invalid/dist/node.tar.gz"));
+       },
+       "Native runtime download failed."},
+      {"a redirect to a wrong archive",
+       [&](InstallFixture& fixture) {
+         redirects(fixture, 1);
+         fixture.serveArchive();
+         fixture.options.source.expectedDigest = std::string(64, '0');
+       },
+       "Runtime checksum failed. The add-on was not installed."},
+  };
+  for (const auto& [name, arrange, failure] : refusals) {
+    InstallFixture fixture;
+    fixture.installOldAddOn();
+    arrange(fixture);
+    EXPECT_EQ(failureOf([&] { LocalSearchInstaller::install(fixture.options); }), failure) << name;
+    EXPECT_EQ(fixture.addonsEntries(), std::set<std::string>{"local-search"}) << name;
+    EXPECT_EQ(readFixtureFile(fixture.addon() / "old-version"), "2.8.2") << name;
+  }
+}
+
 TEST(LocalSearchInstaller, OneByteMoreThanTwoGibibytesIsEnough) {
   InstallFixture fixture;
   fixture.space.set((std::uint64_t{2} << 30) + 1);

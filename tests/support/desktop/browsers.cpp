@@ -9,6 +9,19 @@ constexpr const char* deadProxy = "127.0.0.1:9";
 
 }  // namespace
 
+std::string pageTitledWhenReady(const std::string& title, const std::string& body, double scrollFraction) {
+  return "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Loading</title>\n<script>\n"
+         "addEventListener('load', () => {\n"
+         "  scrollTo(0, (document.documentElement.scrollHeight - innerHeight) * " +
+         std::to_string(scrollFraction) +
+         ");\n"
+         "  requestAnimationFrame(() => requestAnimationFrame(() => { document.title = '" +
+         title +
+         "'; }));\n"
+         "});\n</script></head>\n<body>\n" +
+         body + "\n</body></html>\n";
+}
+
 std::vector<std::string> chromiumCommand(const TemporaryFolder& folder, const std::string& url) {
   // Root may run Chromium only without its sandbox.
   return {"chromium",

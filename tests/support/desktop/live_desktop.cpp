@@ -1,7 +1,9 @@
 #include "support/desktop/live_desktop.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -56,6 +58,47 @@ int runCommand(const std::vector<std::string>& arguments) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+std::optional<std::string> commandOutput(const std::vector<std::string>& arguments) {
+  int pipeEnds[2] = {-1, -1};
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) return std::nullopt;
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeEnds[1]);
+  std::string output;
+  if (failed == 0) {
+    char buffer[4096];
+    for (ssize_t got = 0; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, got);
+  }
+  close(pipeEnds[0]);
+  if (failed != 0) return std::nullopt;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return output;
+}
+
+std::optional<std::string> frontWindowTitle() {
+  auto title = commandOutput({"xdotool", "getactivewindow", "getwindowname"});
+  if (title && !title->empty() && title->back() == '\n') title->pop_back();
+  return title;
+}
+
+bool waitForFrontWindow(desktop::Desktop& desktop, int pid, const std::string& title, double seconds) {
+  return waitUntil(
+      [&] {
+        const auto front = desktop.frontApplication();
+        return front && front->pid == pid && frontWindowTitle().value_or("").starts_with(title);
+      },
+      seconds);
 }
 
 std::vector<WalkedElement> walkTree(desktop::Desktop& desktop, const desktop::Element& root,

@@ -18,6 +18,23 @@ bool waitUntil(const std::function<bool()>& condition, double seconds = patientS
 
 /// Runs a command to its end; answers its exit status, or -1 when it could not run or was killed.
 int runCommand(const std::vector<std::string>& arguments);
+/// Runs a command to its end; answers what it wrote on its standard output, or nothing when it
+/// could not run or did not exit with status 0.
+std::optional<std::string> commandOutput(const std::vector<std::string>& arguments);
+
+/// The title of the window in front, as the window manager shows it; nothing without one.
+std::optional<std::string> frontWindowTitle();
+/// Waits until the window in front belongs to `pid` and its title begins with `title`. Neither is a
+/// question to the application's accessibility tree, so a test can wait on them before it reads
+/// the window for the first time.
+bool waitForFrontWindow(desktop::Desktop& desktop, int pid, const std::string& title, double seconds = patientSeconds);
+
+/// The recorder samples on a tick of this many seconds, and reads again at the next tick a window
+/// that it found without text.
+inline constexpr double recorderTickSeconds = 2;
+/// The seconds after its first sample at which the recorder samples a window that stays without
+/// text: at the next tick, then after its wait of 5 s doubled for each unchanged sample.
+inline constexpr double recorderSamplesOfAnEmptyWindow[] = {0, 2, 12, 32, 72};
 
 /// One element met in a walk, with what the walk read of it.
 struct WalkedElement {

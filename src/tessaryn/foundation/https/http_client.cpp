@@ -222,7 +222,7 @@ HttpResponse responseOf(CURL* easy, Transfer& transfer) {
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.status);
   char* location = nullptr;
   curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
-  if (location && response.status >= 300 && response.status < 400) throw HttpError(HttpError::Kind::redirected);
+  if (location && response.status >= 300 && response.status < 400) throw HttpError::redirect(location);
   char* contentType = nullptr;
   curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
   if (contentType) response.contentType = contentType;

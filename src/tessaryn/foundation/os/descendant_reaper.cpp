@@ -5,6 +5,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "tessaryn/foundation/core/on_failure.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -94,12 +95,11 @@ std::set<pid_t> childrenOfThisProcess() { return ProcessTable().childrenOf(::get
 
 DescendantReaper::DescendantReaper() : wasSubreaper_(isSubreaper()) {
   setSubreaper(true);
-  try {
-    earlierChildren_ = childrenOfThisProcess();
-  } catch (...) {
+  // A constructor that throws runs no destructor: the setting is put back here.
+  const OnFailure putBack([this] {
     if (!wasSubreaper_) setSubreaper(false);
-    throw;
-  }
+  });
+  earlierChildren_ = childrenOfThisProcess();
 }
 
 DescendantReaper::~DescendantReaper() {

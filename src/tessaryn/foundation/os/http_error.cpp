@@ -32,4 +32,10 @@ std::string sentenceOf(HttpError::Kind kind, const std::string& detail) {
 HttpError::HttpError(Kind kind, const std::string& detail)
     : std::runtime_error(sentenceOf(kind, detail)), kind_(kind) {}
 
+HttpError HttpError::redirect(std::string location) {
+  HttpError error(Kind::redirected);
+  error.location_ = std::move(location);
+  return error;
+}
+
 }  // namespace tessaryn

@@ -24,10 +24,16 @@ class HttpError : public std::runtime_error {
 
   /// `detail` is added to the sentence of a `transport` failure and ignored otherwise.
   explicit HttpError(Kind kind, const std::string& detail = {});
+  /// A `redirected` failure that keeps the address the server named (made absolute by the HTTPS
+  /// client, as sent by a loopback server), for a caller that follows redirects on rules of its own.
+  static HttpError redirect(std::string location);
   Kind kind() const { return kind_; }
+  /// The address a redirect named; empty for every other failure.
+  const std::string& location() const { return location_; }
 
  private:
   Kind kind_;
+  std::string location_;
 };
 
 }  // namespace tessaryn

@@ -180,8 +180,9 @@ class ResponseReader {
   void refuseRedirect() const {
     const auto& message = parser_.get();
     const unsigned status = message.result_int();
-    if (status >= 300 && status < 400 && message.find(http::field::location) != message.end()) {
-      throw HttpError(HttpError::Kind::redirected);
+    const auto location = message.find(http::field::location);
+    if (status >= 300 && status < 400 && location != message.end()) {
+      throw HttpError::redirect(std::string(location->value()));
     }
   }
 

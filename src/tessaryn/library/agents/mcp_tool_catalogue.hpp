@@ -10,7 +10,7 @@ namespace tessaryn {
 
 /// One argument that a tool of the MCP server accepts. `form` is what agents are shown as its JSON
 /// Schema; `identifier` is what a text must name on top of that, which the schema does not show but
-/// the server checks before any tool is called.
+/// `checkedToolArguments` checks.
 struct McpArgument {
   enum class Form : std::uint8_t {
     text,      ///< {"type": "string"}

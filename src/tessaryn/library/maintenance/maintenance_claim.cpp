@@ -25,22 +25,41 @@ std::optional<std::string> textAt(const json::Value& record, std::string_view ke
   return value->asString();
 }
 
-// What a killed run left staged goes back to its name; when that fails (the name was taken, the
-// record does not read) the item stays whole where the record and the journal say it is.
-void putBackLeftOverItem(const fs::path& record) {
+struct LeftOverItem {
+  fs::path item;
+  fs::path stagedAs;
+};
+
+std::optional<LeftOverItem> leftOverItemIn(const fs::path& record) {
   try {
     const json::Value left = json::parse(readRegularFile(record, maximumRecordBytes, LinkPolicy::refuse));
     const auto item = textAt(left, "item");
     const auto staged = textAt(left, "stagedAs");
-    if (item && staged) {
-      struct stat status{};
-      if (::lstat(staged->c_str(), &status) == 0) moveWithoutReplacing(*staged, *item);
-      ::rmdir(fs::path(*staged).parent_path().c_str());
-    }
+    if (!item || !staged) return std::nullopt;
+    return LeftOverItem{*item, *staged};
   } catch (const std::exception&) {
-    // Nothing is put back: the item stays whole where the record and the journal say it is.
-    ::unlink(record.c_str());
-    return;
+    return std::nullopt;  // a record cut short by the kill: its item was not staged yet
+  }
+}
+
+// When the name was taken meanwhile, the item stays whole where the record and the journal say.
+bool putBack(const LeftOverItem& left) {
+  try {
+    moveWithoutReplacing(left.stagedAs, left.item);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The staging folder goes too once it is empty: the run may have been killed before the item moved
+// into it, or after the Trash took it.
+void putBackLeftOverItem(const fs::path& record) {
+  const auto left = leftOverItemIn(record);
+  if (left) {
+    struct stat status{};
+    const bool staged = ::lstat(left->stagedAs.c_str(), &status) == 0;
+    if (!staged || putBack(*left)) ::rmdir(left->stagedAs.parent_path().c_str());
   }
   ::unlink(record.c_str());
 }

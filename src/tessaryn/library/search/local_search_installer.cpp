@@ -120,20 +120,61 @@ HttpRequest downloadRequest(const std::string& location) {
   return request;
 }
 
-// Downloads the archive into `file` as it arrives, hashing it on the way, and proves it by its digest
-// before a byte of it is unpacked.
-void downloadArchive(const std::string& location, const std::string& expectedDigest, const fs::path& file) {
-  HttpRequest request = downloadRequest(location);
+struct FetchedArchive {
+  long status = 0;
+  std::string digest;  ///< Of the bytes written, in lower-case hexadecimal.
+};
+
+// One request, its answer written into `file` afresh and hashed on the way: a redirect's own body
+// from an earlier request is no part of the archive.
+FetchedArchive fetchInto(HttpRequest request, const fs::path& file, const Deadline& deadline) {
+  std::error_code ignored;
+  fs::remove(file, ignored);
   FileDescriptor archive = createFileExclusively(file, 0600);
   Sha256 digest;
   request.receiveBody = [&archive, &digest, &file](std::string_view piece) {
     digest.update(piece);
     writeAll(archive, piece, file);
   };
-  const HttpResponse response = sendHttpRequest(request, Deadline::after(downloadSeconds));
+  const HttpResponse response = sendHttpRequest(request, deadline);
   archive.close(file);
-  if (response.status != 200) throw TessarynError::configuration("Native runtime download failed.");
-  if (hexText(digest.finish()) != expectedDigest) {
+  return {response.status, hexText(digest.finish())};
+}
+
+// A redirect is followed only by the road the download began on: a public download goes on over
+// HTTPS to a public host, never to plain HTTP or to this computer.
+HttpRequest redirectedRequest(HttpRoute route, const std::string& location) {
+  const auto url = Url::parse(location);
+  const bool secure = url && url->scheme() == "https";
+  const auto host = url ? url->host() : std::nullopt;
+  if (!host || host->empty()) throw TessarynError::configuration("Native runtime download failed.");
+  HttpRequest request = downloadRequest(location);
+  if (request.route != route || (route == HttpRoute::publicHttps && !secure)) {
+    throw TessarynError::configuration("Native runtime download failed.");
+  }
+  return request;
+}
+
+// Downloads the archive into `file` as it arrives, following at most five redirects within one
+// deadline, and proves it by its digest before a byte of it is unpacked.
+void downloadArchive(const std::string& location, const std::string& expectedDigest, const fs::path& file) {
+  constexpr int mostRedirects = 5;
+  const Deadline deadline = Deadline::after(downloadSeconds);
+  HttpRequest request = downloadRequest(location);
+  const HttpRoute route = request.route;
+  FetchedArchive fetched;
+  for (int redirects = 0;; ++redirects) {
+    try {
+      fetched = fetchInto(request, file, deadline);
+      break;
+    } catch (const HttpError& error) {
+      if (error.kind() != HttpError::Kind::redirected) throw;
+      if (redirects == mostRedirects) throw TessarynError::configuration("Native runtime download failed.");
+      request = redirectedRequest(route, error.location());
+    }
+  }
+  if (fetched.status != 200) throw TessarynError::configuration("Native runtime download failed.");
+  if (fetched.digest != expectedDigest) {
     throw TessarynError::configuration("Runtime checksum failed. The add-on was not installed.");
   }
 }

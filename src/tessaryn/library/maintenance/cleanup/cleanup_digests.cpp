@@ -12,6 +12,7 @@
 
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/keyed_hash.hpp"
+#include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/chunked_file_reader.hpp"
@@ -117,18 +118,16 @@ void shareDuplicate(const CleanupStamp& duplicate, const CleanupStamp& primary, 
   const fs::path recovery = folder / (".share-recovery-" + Uuid::random().text());
 
   linkOrThrow(path, recovery);
-  try {
-    linkOrThrow(primary.path, temporary);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) throwFileError("rename", path);
-    if (::unlink(recovery.c_str()) != 0) throwFileError("unlink", recovery);
-  } catch (...) {
+  const OnFailure restore([&] {
     // The recovery link is the duplicate's only name while its own is gone, and redundant only
     // when the rename back finds that name taken: no lookup decides, so none can be wrong.
     if (::renameat2(AT_FDCWD, recovery.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0 && errno == EEXIST)
       ::unlink(recovery.c_str());
     ::unlink(temporary.c_str());  // nothing to undo when the temporary link was never made
-    throw;
-  }
+  });
+  linkOrThrow(primary.path, temporary);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) throwFileError("rename", path);
+  if (::unlink(recovery.c_str()) != 0) throwFileError("unlink", recovery);
 }
 
 }  // namespace tessaryn

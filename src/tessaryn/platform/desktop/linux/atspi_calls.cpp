@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "tessaryn/platform/desktop/linux/bus_text.hpp"
+
 namespace tessaryn::desktop::atspi {
 
 namespace {
@@ -91,6 +93,22 @@ std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& ex
   return Rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(width), static_cast<double>(height)};
 }
 
+bool isOffScreen(const std::optional<std::array<std::int32_t, 4>>& extents) {
+  return extents && ((*extents)[0] == INT_MIN || (*extents)[1] == INT_MIN);
+}
+
+bool hasNoArea(const std::optional<std::array<std::int32_t, 4>>& extents) {
+  return extents && ((*extents)[2] == 0 || (*extents)[3] == 0);
+}
+
+bool isPlaceholderExtents(const std::optional<std::array<std::int32_t, 4>>& extents) {
+  return extents == std::array<std::int32_t, 4>{-1, -1, -1, -1};
+}
+
+bool isPlaceholderRange(const std::optional<std::array<std::int32_t, 4>>& extents) {
+  return extents && (*extents)[2] == 0 && (*extents)[3] == 0;
+}
+
 NodeFacts factsOf(const bus::BusMessage& role, const bus::BusMessage& states, const bus::BusMessage& attributes) {
   const auto roleNumber = role.readUint32();
   if (!roleNumber) return NodeFacts{};
@@ -107,9 +125,10 @@ NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::
   return facts;
 }
 
-std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply) {
-  auto text = reply.readString();
-  if (!text) return std::nullopt;
+std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply, bool padded) {
+  const auto answer = reply.readString();
+  if (!answer) return std::nullopt;
+  auto text = std::optional(BusText(*answer, padded).text());
   constexpr std::string_view object = "\xEF\xBF\xBC";  // U+FFFC
   for (auto at = text->find(object); at != std::string::npos; at = text->find(object, at)) {
     text->erase(at, object.size());

@@ -19,6 +19,7 @@ inline constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 inline constexpr const char* componentInterface = "org.a11y.atspi.Component";
 inline constexpr const char* textInterface = "org.a11y.atspi.Text";
 inline constexpr const char* documentInterface = "org.a11y.atspi.Document";
+inline constexpr const char* applicationInterface = "org.a11y.atspi.Application";
 inline constexpr const char* collectionInterface = "org.a11y.atspi.Collection";
 inline constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 inline constexpr const char* registryName = "org.a11y.atspi.Registry";
@@ -46,13 +47,31 @@ std::vector<Element> elementsOf(const std::vector<bus::ObjectReference>& referen
 /// The rectangle of an extents answer; nothing for the values toolkits use for "no place", such as
 /// (-1, -1, -1, -1) or a corner at the smallest integer, or for an empty rectangle.
 std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// Whether an extents answer says the node is off screen: GTK puts the corner of a node it does
+/// not draw, such as a row of a list scrolled out of view, at the smallest integer.
+bool isOffScreen(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// Whether an extents answer gives the node no width or no height, as a hidden column's cells have.
+bool hasNoArea(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// Browsers answer the first questions about a page element from a cache that they fill a moment
+/// later, and until then with placeholders: Gecko with extents of (-1, -1, -1, -1), a text range of
+/// no size, states without SHOWING and an empty map of attributes; Chromium with a text range of no
+/// size. Asked again a little later, they answer for real, so such answers are asked again after a
+/// pause that doubles from the first, and a placeholder still answered after the settling time
+/// means what it says.
+inline constexpr double placeholderSettleSeconds = 0.5;
+inline constexpr double firstPlaceholderPause = 0.002;
+bool isPlaceholderExtents(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// A range of text has no size only as a placeholder: a line break is as high as its line.
+bool isPlaceholderRange(const std::optional<std::array<std::int32_t, 4>>& extents);
+
 /// The facts of a node from its role, states and attributes answers. A node whose role or states
 /// cannot be read gets the invalid role, which becomes the empty role.
 NodeFacts factsOf(const bus::BusMessage& role, const bus::BusMessage& states, const bus::BusMessage& attributes);
 /// The same with a role already known.
 NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::BusMessage& attributes);
-/// The text of an answer, without the U+FFFC that stands for each embedded object.
-std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply);
+/// The text of an answer, without the U+FFFC that stands for each embedded object and without the
+/// padding of an application that pads (see `BusText`).
+std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply, bool padded);
 
 /// Where the text of an element lives: the whole text of a node, or a run of its container's text.
 struct TextTarget {

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tessaryn/platform/desktop/desktop.hpp"
 #include "tessaryn/platform/desktop/linux/bus_connection.hpp"
+#include "tessaryn/platform/desktop/linux/bus_text.hpp"
 #include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
 #include "tessaryn/platform/desktop/linux/logind_session.hpp"
 #include "tessaryn/platform/desktop/linux/x11_display.hpp"
@@ -19,6 +22,7 @@ namespace tessaryn::desktop {
 namespace atspi {
 struct TextTarget;
 struct ResolvedChildren;
+struct InspectAnswers;
 }  // namespace atspi
 
 /// The desktop of a Linux X11 session: accessibility trees through AT-SPI on its D-Bus bus, the
@@ -65,6 +69,8 @@ class AtspiDesktop final : public Desktop {
                                                             int limit) override;
 
   std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) override;
+  std::vector<std::optional<TextRange>> visibleCharacterRanges(std::span<const Element> elements,
+                                                               std::span<const Rect> visibleAreas) override;
   std::optional<std::string> stringForRange(const Element& element, TextRange range) override;
   std::optional<TextRange> rangeForPosition(const Element& element, Point point) override;
   std::optional<Rect> boundsForRange(const Element& element, TextRange range) override;
@@ -94,12 +100,31 @@ class AtspiDesktop final : public Desktop {
   std::vector<std::optional<atspi::ResolvedChildren>> resolveChildren(std::span<const Element> elements,
                                                                       Deadline deadline);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
-  std::optional<std::string> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
-  std::optional<std::pair<int, int>> visibleCorners(const atspi::TextTarget& target, const Rect& frame,
-                                                    const Rect& visible, Deadline limit);
+  std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
+  /// Whether the application is built on Gecko, which pads the characters outside the Basic
+  /// Multilingual Plane (see `BusText`) and answers from a cache that it fills late (see
+  /// `settleTexts`).
+  bool isGecko(const std::string& busName, Deadline deadline);
+  std::optional<std::array<std::int32_t, 4>> rangeExtents(const Element& container, int start, int end,
+                                                          Deadline deadline);
+  struct VisibleRangeProbe;
+  /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
+  /// page's static text, as opposed to a text area that scrolls inside its frame.
+  bool cannotScroll(const Element& element) const;
+  void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
+                  std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  void searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  void trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
   void rememberRole(const Element& element, std::uint32_t role);
+  std::optional<std::uint32_t> rememberedRole(const Element& element) const;
+  bool isPageNode(const Element& element, std::optional<std::uint32_t> role) const;
+  void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
+  void settlePlaceholders(std::span<const Element> elements, std::vector<atspi::InspectAnswers>& answers,
+                          Deadline limit);
+  void settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts, Deadline limit);
 
   /// Roles never change for a node, and knowing them saves a round trip when children are read.
   static constexpr std::size_t maximumRememberedRoles = 100000;
@@ -111,6 +136,14 @@ class AtspiDesktop final : public Desktop {
   DesktopEntries entries_;
   LogindSession logind_;
   std::unordered_map<Element, std::uint32_t> roles_;
+  /// The nodes met below a document, whose first answers may be placeholders; as many at most as
+  /// the roles remembered.
+  std::unordered_set<Element> pageNodes_;
+  /// The applications that have given the text of a page element with characters of its own (see
+  /// `settleTexts`).
+  std::unordered_set<std::string> textsFilled_;
+  /// By bus name: whether the application is built on Gecko.
+  std::unordered_map<std::string, bool> gecko_;
 };
 
 }  // namespace tessaryn::desktop

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessaryn::desktop::atspi {
+
+/// The text of an element as an application gave it on the bus, and how the bus's offsets meet the
+/// UTF-16 offsets of the text that the desktop hands on.
+///
+/// The bus counts code points. Gecko writes a U+FEFF after every character outside the Basic
+/// Multilingual Plane, so that its code points count the same as UTF-16 units; that padding is no
+/// part of the text. Of a padded text exactly one U+FEFF after each such character is dropped, so a
+/// U+FEFF that the page itself holds stays. Offsets of the bus count the padding; offsets of the
+/// text kept do not.
+class BusText {
+ public:
+  /// `padded` when the application pads the characters outside the Basic Multilingual Plane.
+  BusText(std::string_view text, bool padded);
+
+  /// The text without its padding.
+  const std::string& text() const { return kept_; }
+  /// The number of code points on the bus, padding included.
+  int busLength() const { return busLength_; }
+  /// The UTF-16 offset in `text()` of a bus offset; nothing past the end.
+  std::optional<int> utf16At(int busOffset) const;
+  /// The bus offset of a UTF-16 offset of `text()`, past the padding of a character that ends
+  /// there; nothing past the end or inside a surrogate pair.
+  std::optional<int> busOffsetAt(int utf16Offset) const;
+
+ private:
+  std::string bus_;
+  std::string kept_;
+  bool padded_;
+  int busLength_ = 0;
+};
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,168 @@
+// A page application that answers its first questions with placeholders, as a browser does until
+// its cache is filled: the desktop asks again and hands on the real answers, and still takes a
+// placeholder that stays one for what it says. Its text pads the characters outside the Basic
+// Multilingual Plane, and the desktop drops that padding.
+
+#include <atspi/atspi-constants.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "support/desktop/bus_page_application.hpp"
+#include "support/present.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+using desktop::Rect;
+using desktop::Subrole;
+
+constexpr const char* object = "\xEF\xBF\xBC";
+constexpr const char* emoji = "\xF0\x9F\x98\x80";
+constexpr const char* padding = "\xEF\xBB\xBF";
+
+// How long the page answers with placeholders after its first question: longer than the few
+// questions before the one under test take, shorter than the desktop waits for real answers.
+constexpr double fillSeconds = 0.2;
+
+enum Node { document, navigation, main, unplaced, link, paragraph, linkInParagraph, label };
+
+// "Hello <link> and more 😀 after \uFEFFx e\u0301 中文": Gecko pads the emoji; the U+FEFF before
+// "x" is the page's own.
+std::string paragraphText() {
+  return std::string("Hello ") + object + " and more " + emoji + padding + " after " + padding +
+         "x e\xCC\x81 \xE4\xB8\xAD\xE6\x96\x87";
+}
+
+std::vector<BusPageNode> page() {
+  std::vector<BusPageNode> nodes(8);
+  nodes[document] = {.role = ATSPI_ROLE_DOCUMENT_WEB,
+                     .text = std::string(object) + object + object,
+                     .attributes = {{"tag", "body"}},
+                     .extents = {0, 0, 800, 600},
+                     .children = {navigation, main, unplaced}};
+  nodes[navigation] = {.role = ATSPI_ROLE_SECTION,
+                       .text = object,
+                       .attributes = {{"tag", "nav"}, {"xml-roles", "navigation"}},
+                       .extents = {0, 0, 800, 40},
+                       .children = {link}};
+  nodes[main] = {.role = ATSPI_ROLE_SECTION,
+                 .text = object,
+                 .attributes = {{"tag", "main"}, {"xml-roles", "main"}},
+                 .extents = {0, 40, 800, 560},
+                 .children = {paragraph}};
+  nodes[unplaced] = {.role = ATSPI_ROLE_SECTION, .attributes = {{"tag", "div"}}, .neverPlaced = true};
+  nodes[link] = {.role = ATSPI_ROLE_LINK, .text = "Home", .attributes = {{"tag", "a"}}, .extents = {0, 0, 40, 20}};
+  nodes[paragraph] = {.role = ATSPI_ROLE_PARAGRAPH,
+                      .text = paragraphText(),
+                      .attributes = {{"tag", "p"}},
+                      .extents = {0, 40, 400, 20},
+                      .children = {linkInParagraph}};
+  nodes[linkInParagraph] = {
+      .role = ATSPI_ROLE_LINK, .text = "words", .attributes = {{"tag", "a"}}, .extents = {60, 40, 50, 20}};
+  // Outside any document: an application's own label, which is never asked twice.
+  nodes[label] = {.role = ATSPI_ROLE_LABEL, .text = "Label", .neverPlaced = true};
+  return nodes;
+}
+
+double secondsTaken(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(PagePlaceholders, TheFirstLookAtAPageLevelWaitsForRealAnswers) {
+  BusPageApplication application(page(), "Gecko", fillSeconds);
+  desktop::AtspiDesktop desktop;
+  const auto level = present(desktop.children(application.element(document), 0, 64));
+  ASSERT_EQ(level.size(), 3U);
+  std::vector<desktop::ElementInfo> infos;
+  const double seconds = secondsTaken([&] { infos = desktop.inspect(level); });
+
+  EXPECT_EQ(infos[0].subrole, Subrole::landmarkNavigation) << "the landmark's attributes were not ready";
+  EXPECT_EQ(infos[0].frame, (Rect{0, 0, 800, 40}));
+  EXPECT_FALSE(infos[0].hidden);
+  EXPECT_EQ(infos[1].subrole, Subrole::landmarkMain);
+  EXPECT_EQ(infos[1].frame, (Rect{0, 40, 800, 560}));
+  EXPECT_FALSE(infos[1].hidden);
+  // A place that stays the placeholder is no place, and costs no more than the settling time.
+  EXPECT_FALSE(infos[2].frame);
+  EXPECT_GT(application.placeQuestions(unplaced), 1);
+  EXPECT_LT(seconds, 0.9);
+
+  // Once the page has answered, a second look asks once.
+  const int asked = application.placeQuestions(navigation);
+  EXPECT_EQ(desktop.inspect(level[0]).frame, (Rect{0, 0, 800, 40}));
+  EXPECT_EQ(application.placeQuestions(navigation), asked + 1);
+}
+
+TEST(PagePlaceholders, TextRunsGetTheirPlaceOnTheFirstLook) {
+  BusPageApplication application(page(), "Gecko", fillSeconds);
+  desktop::AtspiDesktop desktop;
+  desktop.children(application.element(document), 0, 64);
+  desktop.children(application.element(main), 0, 64);
+  const auto pieces = present(desktop.children(application.element(paragraph), 0, 64));
+  ASSERT_EQ(pieces.size(), 3U) << "a run, the link, a run";
+  const auto infos = desktop.inspect(pieces);
+  EXPECT_EQ(infos[0].frame, (Rect{0, 40, 60, 20}));
+  EXPECT_FALSE(infos[0].hidden);
+  EXPECT_TRUE(infos[1].frame);
+  EXPECT_TRUE(infos[2].frame);
+}
+
+TEST(PagePlaceholders, WhereARangeOfPageTextLiesIsAnsweredOnTheFirstQuestion) {
+  BusPageApplication application(page(), "Gecko", fillSeconds);
+  desktop::AtspiDesktop desktop;
+  desktop.children(application.element(document), 0, 64);
+  desktop.children(application.element(main), 0, 64);
+  const auto pieces = present(desktop.children(application.element(paragraph), 0, 64));
+  ASSERT_EQ(pieces.size(), 3U);
+  EXPECT_EQ(desktop.boundsForRange(pieces[0], {1, 3}), (Rect{10, 40, 30, 20}));
+}
+
+TEST(PagePlaceholders, AnElementOutsideAPageIsAskedOnce) {
+  BusPageApplication application(page(), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  EXPECT_FALSE(desktop.inspect(application.element(label)).frame);
+  EXPECT_EQ(application.placeQuestions(label), 1);
+}
+
+TEST(PaddedText, GeckoPaddingIsDroppedAndOffsetsCountTheTextKept) {
+  BusPageApplication application(page(), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  const auto whole = desktop.string(application.element(paragraph), desktop::StringAttribute::value);
+  EXPECT_EQ(whole,
+            std::string("Hello  and more ") + emoji + " after " + padding + "x e\xCC\x81 \xE4\xB8\xAD\xE6\x96\x87")
+      << "the padding goes, the page's own U+FEFF stays";
+
+  desktop.children(application.element(document), 0, 64);
+  desktop.children(application.element(main), 0, 64);
+  const auto pieces = present(desktop.children(application.element(paragraph), 0, 64));
+  ASSERT_EQ(pieces.size(), 3U);
+  const auto& after = pieces[2];
+  const std::string afterText =
+      std::string(" and more ") + emoji + " after " + padding + "x e\xCC\x81 \xE4\xB8\xAD\xE6\x96\x87";
+  EXPECT_EQ(desktop.string(after, desktop::StringAttribute::value), afterText);
+  // The emoji is two units at offset 10 of the run; what follows it starts at 12.
+  EXPECT_EQ(desktop.stringForRange(after, {10, 2}), emoji);
+  EXPECT_EQ(desktop.stringForRange(after, {12, 6}), " after");
+  EXPECT_EQ(desktop.stringForRange(after, {0, 25}), afterText.substr(0, afterText.size() - 6));
+  // The run starts at code point 7 of the paragraph, the emoji at 17 and its padding at 18.
+  EXPECT_EQ(desktop.boundsForRange(after, {10, 2}), (Rect{170, 40, 20, 20}));
+  EXPECT_EQ(desktop.boundsForRange(after, {12, 1}), (Rect{190, 40, 10, 20}));
+  EXPECT_EQ(desktop.rangeForPosition(after, {175, 45}), (desktop::TextRange{10, 2}));
+  EXPECT_EQ(desktop.rangeForPosition(after, {195, 45}), (desktop::TextRange{12, 1}));
+  EXPECT_EQ(desktop.visibleCharacterRange(after, {0, 0, 800, 600}), (desktop::TextRange{0, 27}));
+}
+
+TEST(PaddedText, AnApplicationThatDoesNotPadKeepsEveryCharacter) {
+  BusPageApplication application(page(), "Chromium", 0);
+  desktop::AtspiDesktop desktop;
+  const auto whole = desktop.string(application.element(paragraph), desktop::StringAttribute::value);
+  EXPECT_EQ(whole, std::string("Hello  and more ") + emoji + padding + " after " + padding +
+                       "x e\xCC\x81 \xE4\xB8\xAD\xE6\x96\x87");
+}
+
+}  // namespace
+}  // namespace tessaryn::testing

@@ -1,0 +1,273 @@
+#include "support/desktop/bus_page_application.hpp"
+
+#include <atspi/atspi-constants.h>
+#include <systemd/sd-bus.h>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+#include "tessaryn/foundation/text/utf8.hpp"
+
+namespace tessaryn::testing {
+
+struct BusPageState {
+  std::vector<BusPageNode> nodes;
+  std::string toolkit;
+  double fillSeconds = 0;
+  std::string busName;
+  std::mutex mutex;
+  std::optional<std::chrono::steady_clock::time_point> firstQuestion;
+  std::optional<std::chrono::steady_clock::time_point> firstTextQuestion;
+  std::vector<int> placeQuestions;
+};
+
+namespace {
+
+constexpr const char* nodePrefix = "/page";
+constexpr std::int32_t characterWidth = 10;
+
+std::string pathOf(int index) { return std::string(nodePrefix) + "/" + std::to_string(index); }
+
+BusPageState& stateOf(void* userdata) { return *static_cast<BusPageState*>(userdata); }
+
+// Marks the first question of its kind; answers whether that part of the cache is still being
+// filled. The text is a part of its own, as in Gecko.
+bool isUnfilled(BusPageState& state, bool text = false) {
+  std::lock_guard lock(state.mutex);
+  const auto now = std::chrono::steady_clock::now();
+  auto& first = text ? state.firstTextQuestion : state.firstQuestion;
+  if (!first) first = now;
+  return std::chrono::duration<double>(now - *first).count() < state.fillSeconds;
+}
+
+// What Gecko answers for a text before its cache is filled: the U+FFFC of its children alone.
+std::string objectsOf(const std::string& text) {
+  std::string objects;
+  for (const char32_t codePoint : CodePoints(text)) {
+    if (codePoint == 0xFFFC) appendUtf8(objects, codePoint);
+  }
+  return objects;
+}
+
+// The index of the node a message is sent to; -1 for none.
+int indexOf(const BusPageState& state, const std::string& path) {
+  const std::string prefix = std::string(nodePrefix) + "/";
+  if (!path.starts_with(prefix)) return -1;
+  const auto index = std::stoi(path.substr(prefix.size()));
+  return index >= 0 && index < static_cast<int>(state.nodes.size()) ? index : -1;
+}
+
+int noSuchNode(sd_bus_error* error) {
+  return sd_bus_error_set(error, "org.freedesktop.DBus.Error.UnknownObject", "No such node.");
+}
+
+// The code points `start` to `end` (-1: to the end) of a text.
+std::string codePointsOf(const std::string& text, std::int32_t start, std::int32_t end) {
+  std::string part;
+  std::int32_t index = 0;
+  for (auto at = CodePoints(text).begin(); at != std::default_sentinel; ++at, ++index) {
+    if (index >= start && (end < 0 || index < end)) appendUtf8(part, *at);
+  }
+  return part;
+}
+
+std::uint32_t bit(AtspiStateType state) { return 1U << static_cast<unsigned>(state); }
+
+int getRole(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  return sd_bus_reply_method_return(message, "u", state.nodes[static_cast<std::size_t>(index)].role);
+}
+
+int getState(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  std::uint32_t word = bit(ATSPI_STATE_VISIBLE);
+  if (!isUnfilled(state)) word |= bit(ATSPI_STATE_SHOWING) | bit(ATSPI_STATE_ENABLED) | bit(ATSPI_STATE_SENSITIVE);
+  return sd_bus_reply_method_return(message, "au", 2, word, 0U);
+}
+
+int getAttributes(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  sd_bus_message* reply = nullptr;
+  if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
+  sd_bus_message_open_container(reply, 'a', "{ss}");
+  if (!isUnfilled(state)) {
+    for (const auto& [key, value] : state.nodes[static_cast<std::size_t>(index)].attributes) {
+      sd_bus_message_append(reply, "{ss}", key.c_str(), value.c_str());
+    }
+  }
+  sd_bus_message_close_container(reply);
+  const int sent = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return sent;
+}
+
+int getChildren(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  sd_bus_message* reply = nullptr;
+  if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
+  sd_bus_message_open_container(reply, 'a', "(so)");
+  for (const int child : state.nodes[static_cast<std::size_t>(index)].children) {
+    sd_bus_message_append(reply, "(so)", state.busName.c_str(), pathOf(child).c_str());
+  }
+  sd_bus_message_close_container(reply);
+  const int sent = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return sent;
+}
+
+int getExtents(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  const auto& node = state.nodes[static_cast<std::size_t>(index)];
+  {
+    std::lock_guard lock(state.mutex);
+    ++state.placeQuestions[static_cast<std::size_t>(index)];
+  }
+  if (isUnfilled(state) || node.neverPlaced) return sd_bus_reply_method_return(message, "(iiii)", -1, -1, -1, -1);
+  const auto& [x, y, width, height] = node.extents;
+  return sd_bus_reply_method_return(message, "(iiii)", x, y, width, height);
+}
+
+int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  if (sd_bus_message_read(message, "ii", &start, &end) < 0) return -1;
+  auto text = codePointsOf(state.nodes[static_cast<std::size_t>(index)].text, start, end);
+  if (state.toolkit == "Gecko" && isUnfilled(state, true)) text = objectsOf(text);
+  return sd_bus_reply_method_return(message, "s", text.c_str());
+}
+
+int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  if (sd_bus_message_read(message, "ii", &start, &end) < 0) return -1;
+  if (isUnfilled(state)) return sd_bus_reply_method_return(message, "iiii", 0, 0, 0, 0);
+  const auto& [x, y, width, height] = state.nodes[static_cast<std::size_t>(index)].extents;
+  return sd_bus_reply_method_return(message, "iiii", x + start * characterWidth, y, (end - start) * characterWidth,
+                                    height);
+}
+
+int getOffsetAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  if (sd_bus_message_read(message, "ii", &x, &y) < 0) return -1;
+  const auto& node = state.nodes[static_cast<std::size_t>(index)];
+  const auto length = static_cast<std::int32_t>(codePointCount(node.text));
+  const std::int32_t offset = (x - node.extents[0]) / characterWidth;
+  return sd_bus_reply_method_return(message, "i", offset >= 0 && offset < length ? offset : -1);
+}
+
+int characterCount(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
+                   sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, path);
+  if (index < 0) return noSuchNode(error);
+  const auto count = static_cast<std::int32_t>(codePointCount(state.nodes[static_cast<std::size_t>(index)].text));
+  return sd_bus_message_append(reply, "i", count);
+}
+
+int toolkitName(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  return sd_bus_message_append(reply, "s", stateOf(userdata).toolkit.c_str());
+}
+
+const sd_bus_vtable accessibleTable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("GetRole", "", "u", getRole, 0),
+    SD_BUS_METHOD("GetState", "", "au", getState, 0),
+    SD_BUS_METHOD("GetAttributes", "", "a{ss}", getAttributes, 0),
+    SD_BUS_METHOD("GetChildren", "", "a(so)", getChildren, 0),
+    SD_BUS_VTABLE_END,
+};
+const sd_bus_vtable componentTable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("GetExtents", "u", "(iiii)", getExtents, 0),
+    SD_BUS_VTABLE_END,
+};
+const sd_bus_vtable textTable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("GetText", "ii", "s", getText, 0),
+    SD_BUS_METHOD("GetRangeExtents", "iiu", "iiii", getRangeExtents, 0),
+    SD_BUS_METHOD("GetOffsetAtPoint", "iiu", "i", getOffsetAtPoint, 0),
+    SD_BUS_PROPERTY("CharacterCount", "i", characterCount, 0, 0),
+    SD_BUS_VTABLE_END,
+};
+const sd_bus_vtable applicationTable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("ToolkitName", "s", toolkitName, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_VTABLE_END,
+};
+
+}  // namespace
+
+BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds)
+    : state_(std::make_unique<BusPageState>()) {
+  state_->nodes = std::move(nodes);
+  state_->toolkit = std::move(toolkit);
+  state_->fillSeconds = fillSeconds;
+  state_->placeQuestions.assign(state_->nodes.size(), 0);
+  sd_bus* session = nullptr;
+  sd_bus_message* reply = nullptr;
+  const char* address = nullptr;
+  const char* name = nullptr;
+  void* data = state_.get();
+  const bool served =
+      sd_bus_open_user(&session) >= 0 &&
+      sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, &reply, "") >=
+          0 &&
+      sd_bus_message_read(reply, "s", &address) >= 0 && sd_bus_new(&bus_) >= 0 &&
+      sd_bus_set_address(bus_, address) >= 0 && sd_bus_set_bus_client(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
+      sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Accessible", accessibleTable, nullptr,
+                                 data) >= 0 &&
+      sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Component", componentTable, nullptr,
+                                 data) >= 0 &&
+      sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Text", textTable, nullptr, data) >= 0 &&
+      sd_bus_add_object_vtable(bus_, nullptr, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+                               applicationTable, data) >= 0 &&
+      sd_bus_get_unique_name(bus_, &name) >= 0;
+  if (reply != nullptr) sd_bus_message_unref(reply);
+  if (session != nullptr) sd_bus_unref(session);
+  if (!served) throw std::runtime_error("Could not serve a page on the accessibility bus.");
+  name_ = name;
+  state_->busName = name_;
+  thread_ = std::thread([this] {
+    while (!stop_) {
+      if (sd_bus_process(bus_, nullptr) > 0) continue;
+      sd_bus_wait(bus_, 20000);
+    }
+  });
+}
+
+BusPageApplication::~BusPageApplication() {
+  stop_ = true;
+  thread_.join();
+  sd_bus_flush_close_unref(bus_);
+}
+
+desktop::Element BusPageApplication::element(int index) const { return {name_, pathOf(index)}; }
+
+int BusPageApplication::placeQuestions(int index) {
+  std::lock_guard lock(state_->mutex);
+  return state_->placeQuestions.at(static_cast<std::size_t>(index));
+}
+
+}  // namespace tessaryn::testing

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tessaryn/platform/desktop/element.hpp"
+
+struct sd_bus;
+
+namespace tessaryn::testing {
+
+struct BusPageState;
+
+/// One node of a `BusPageApplication`.
+struct BusPageNode {
+  std::uint32_t role = 0;  ///< An AT-SPI role number.
+  /// Its text, with U+FFFC for each child that stands in it, as the application would give it.
+  std::string text{};
+  std::map<std::string, std::string> attributes{};
+  std::array<std::int32_t, 4> extents{};
+  std::vector<int> children{};  ///< Indices of its children among the application's nodes.
+  /// Its place stays the placeholder (-1, -1, -1, -1) however late it is asked.
+  bool neverPlaced = false;
+};
+
+/// An application on the private desktop's accessibility bus that serves a tree held in memory, the
+/// way a browser serves a page: until a moment after the first question it answers every element
+/// with the placeholders of a cache not yet filled (extents (-1, -1, -1, -1), a text range at
+/// (0, 0, 0, 0), states without SHOWING, no attributes), then for real; as "Gecko" it also answers
+/// a text with the U+FFFC of its children alone until a moment after the first question about a
+/// text. Node 0 is the root.
+///
+/// Each character of a text is 10 points wide, on one line, from the node's left edge; offsets are
+/// code points, as the bus counts them.
+class BusPageApplication {
+ public:
+  /// `toolkit` is the name the application gives itself ("Gecko"); `fillSeconds` is how long after
+  /// the first question the placeholders last.
+  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds);
+  BusPageApplication(const BusPageApplication&) = delete;
+  BusPageApplication& operator=(const BusPageApplication&) = delete;
+  ~BusPageApplication();
+
+  desktop::Element element(int index) const;
+  /// How often the place of a node was asked for.
+  int placeQuestions(int index);
+
+ private:
+  std::unique_ptr<BusPageState> state_;
+  sd_bus* bus_ = nullptr;
+  std::string name_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace tessaryn::testing
