@@ -184,8 +184,10 @@ TEST_F(SubscriptionProcessTest, NothingTheAgentStartedOutlivesTheRunOnAnyRoad) {
     }
     const std::vector<pid_t> descendants = home.recordedDescendants();
     ASSERT_EQ(descendants.size(), 2u) << road.name;
+    // A descendant that was ended has been reaped, and its number may already be another's.
     for (const pid_t descendant : descendants) {
-      EXPECT_FALSE(isRunning(descendant)) << road.name << ": " << descendant;
+      if (!isRunning(descendant)) continue;
+      ADD_FAILURE() << road.name << ": " << descendant << " outlived the run";
       ::kill(descendant, SIGKILL);
     }
   }

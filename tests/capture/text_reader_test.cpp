@@ -152,6 +152,8 @@ TEST(ActivityTextReader, AsksForEachElementOnceAndReadsLongListsInPages) {
   EXPECT_EQ(present(present(result.observation).captureDiagnostics).childPages, 1 + 3 + 130);
   for (const auto& item : items) EXPECT_EQ(app.desktop.inspections(item), 1);
   EXPECT_EQ(app.desktop.inspections(list), 1);
+  // The desktop finds any page only by reading the whole list, so the list is read once.
+  EXPECT_EQ(app.desktop.childReads(list), 1);
 }
 
 TEST(ActivityTextReader, GivesMetadataOnlyForWindowsItCannotRead) {
@@ -323,6 +325,65 @@ TEST(ActivityTextReader, NamesAWindowsFileAndLeavesAChatsOwnFramesUntitled) {
   EXPECT_EQ(context.title, "");
   EXPECT_FALSE(context.locator);
   EXPECT_EQ(context.id, std::to_string(app.pid) + ":" + std::to_string(std::hash<Element>{}(frame)));
+}
+
+TEST(ActivityTextReader, ReadsAFormTopToBottomWhateverOrderItsToolkitListsIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, Rect>> listed;  // In the order the toolkit lists them.
+    std::vector<std::string> read;
+  };
+  const Case cases[] = {
+      {"listed last one first",
+       {{"Third", {10, 200, 100, 20}}, {"Second", {10, 100, 100, 20}}, {"First", {10, 0, 100, 20}}},
+       {"First", "Second", "Third"}},
+      {"one row listed right to left",
+       {{"Right", {300, 10, 100, 20}}, {"Middle", {150, 10, 100, 20}}, {"Left", {10, 10, 100, 20}}},
+       {"Left", "Middle", "Right"}},
+      {"listed in order", {{"Top", {10, 0, 100, 20}}, {"Bottom", {10, 100, 100, 20}}}, {"Top", "Bottom"}},
+      {"neither way",
+       {{"Middle", {10, 100, 100, 20}}, {"Top", {10, 0, 100, 20}}, {"Bottom", {10, 200, 100, 20}}},
+       {"Middle", "Top", "Bottom"}},
+  };
+  for (const auto& test : cases) {
+    MemoryApplication app;
+    const Element form = app.desktop.add(app.window, {.role = Role::group, .frame = Rect{0, 0, 1000, 800}});
+    for (const auto& [text, frame] : test.listed) app.label(form, text, frame);
+    EXPECT_EQ(blockTexts(app.read()), test.read) << test.name;
+  }
+}
+
+TEST(ActivityTextReader, SaysTheVisibilityIsUnverifiedWhenNothingBelowTheWindowShows) {
+  // As GTK 4 answers: the window is showing, and none of what it holds says so.
+  MemoryApplication app;
+  const Element content =
+      app.desktop.add(app.window, {.role = Role::group, .hidden = true, .frame = Rect{0, 0, 1000, 800}});
+  app.label(content, testing::firstSentence, {10, 10, 900, 20});
+  const auto result = app.read();
+  EXPECT_EQ(result.reason, Reason::titleOnly);
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.captureLimited, true);
+  EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+
+  // One part that shows is enough to read the window as it says.
+  MemoryApplication shown;
+  shown.desktop.add(shown.window, {.role = Role::group, .hidden = true, .frame = Rect{0, 0, 1000, 800}});
+  shown.label(shown.window, testing::firstSentence, {10, 10, 900, 20});
+  const auto read = shown.read();
+  EXPECT_EQ(present(read.observation).captureLimited, false);
+}
+
+TEST(ActivityTextReader, TakesTheRangeALabelReportsBeforeItsWholeValue) {
+  MemoryApplication app;
+  // Ellipsised: the label lies wholly inside the window but shows only the start of its text.
+  MemoryElement label{.role = Role::staticText,
+                      .value = "The start shows and the end is cut off",
+                      .frame = Rect{10, 10, 200, 20},
+                      .visibleRange = desktop::TextRange{0, 15}};
+  app.desktop.add(app.window, label);
+  const auto result = app.read();
+  EXPECT_EQ(blockTexts(result), (std::vector<std::string>{"The start shows"}));
+  EXPECT_EQ(present(result.metrics).unmappedTextNodes, 0);
 }
 
 TEST(ActivityTextReader, CountsTextWhosePlaceOrVisiblePartItHadToGuess) {

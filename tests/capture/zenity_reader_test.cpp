@@ -1,8 +1,10 @@
-// The reader against a real GTK application: zenity's text window, its password dialog, and a
-// zenity that stops answering or quits while its window is read.
+// The reader against real GTK applications: zenity's text window, its password dialog, a form and a
+// long list, a zenity that stops answering or quits while its window is read, a label cut off by
+// an ellipsis, and a GTK 4 application.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -22,6 +24,8 @@ namespace {
 using Reason = ActivityCaptureReason;
 
 constexpr int noteLines = 300;
+// The scan's 12 s, the checks after it, a second per unanswered batch, and room for a busy machine.
+constexpr double readBudgetSeconds = 45;
 
 std::string noteLine(int number) {
   char line[80];
@@ -148,6 +152,132 @@ TEST(ZenityPassword, FocusInThePasswordFieldIsSecureInput) {
   EXPECT_FALSE(result.window);
 }
 
+// Waits, without reading, until the window in front, the one the reader reads, has this title and
+// has kept its place for a few looks: a window that the window manager still places or sizes would
+// make the read end as changed.
+bool waitForTitle(desktop::Desktop& desktop, pid_t pid, const std::string& title) {
+  constexpr int steadyLooks = 3;
+  std::optional<desktop::Rect> frame;
+  int steady = 0;
+  return waitUntil([&] {
+    const auto front = desktop.frontApplication();
+    if (!front || front->pid != pid) return false;
+    const auto root = desktop.application(pid);
+    auto window = root ? desktop.focusedWindow(*root) : std::nullopt;
+    if (root && !window) window = desktop.mainWindow(*root);
+    if (!window || desktop.string(*window, desktop::StringAttribute::title) != title) return false;
+    const auto now = desktop.inspect(*window).frame;
+    steady = now && now == frame ? steady + 1 : 0;
+    frame = now;
+    return steady >= steadyLooks;
+  });
+}
+
+// One zenity window that is read once, as the recorder reads it, once its title shows.
+ActivityReadResult readOnce(std::vector<std::string> arguments, const std::string& title) {
+  TemporaryFolder folder("zenity");
+  arguments.insert(arguments.begin(), "zenity");
+  arguments.push_back("--title=" + title);
+  LaunchedApplication application(arguments, folder / "zenity.log");
+  desktop::AtspiDesktop desktop;
+  if (!waitForTitle(desktop, application.pid(), title)) return {};
+  const auto front = present(desktop.frontApplication());
+  ActivityPreferences preferences;
+  preferences.allowedAppIDs = {present(front.bundleIdentifier)};
+  return ActivityTextReader::read(desktop, front, preferences);
+}
+
+std::vector<std::string> blockTexts(const ActivityReadResult& result) {
+  std::vector<std::string> texts;
+  if (!result.observation || !result.observation->textEvidence) return texts;
+  for (const auto& block : result.observation->textEvidence->blocks) texts.push_back(block.text);
+  return texts;
+}
+
+TEST(ZenityForm, ReadsTheLabelsTopToBottom) {
+  const auto result = readOnce(
+      {"--forms", "--text=Tell us", "--add-entry=First field", "--add-entry=Second field", "--add-entry=Third field"},
+      "Form");
+  const auto texts = blockTexts(result);
+  const auto at = [&](const std::string& text) { return std::find(texts.begin(), texts.end(), text) - texts.begin(); };
+  ASSERT_LT(at("Third field"), static_cast<long>(texts.size())) << caseName(result.reason);
+  EXPECT_LT(at("Tell us"), at("First field"));
+  EXPECT_LT(at("First field"), at("Second field"));
+  EXPECT_LT(at("Second field"), at("Third field"));
+}
+
+constexpr int listRows = 5000;
+
+std::string rowName(int number) {
+  char name[40];
+  std::snprintf(name, sizeof(name), "Row %04d of the list", number);
+  return name;
+}
+
+TEST(ZenityList, ReadsTheRowsInViewOfALongListWithinItsBudget) {
+  std::vector<std::string> arguments{"--list", "--column=Name", "--width=500", "--height=400"};
+  for (int number = 1; number <= listRows; ++number) arguments.push_back(rowName(number));
+  const double start = monotonicSeconds();
+  const auto result = readOnce(arguments, "Long list");
+  ASSERT_TRUE(result.observation) << caseName(result.reason);
+  const auto& observation = present(result.observation);
+  const auto& text = observation.text;
+  EXPECT_NE(text.find(rowName(1)), std::string::npos) << text;
+  EXPECT_EQ(text.find(rowName(200)), std::string::npos);
+  EXPECT_EQ(text.find(rowName(listRows)), std::string::npos);
+  const auto& diagnostics = present(observation.captureDiagnostics);
+  EXPECT_EQ(diagnostics.reasons, std::vector<ActivityCaptureGap>{}) << "a gap: the list was not read whole";
+  EXPECT_LT(diagnostics.elapsedMilliseconds, 12000);
+  EXPECT_LT(monotonicSeconds() - start, readBudgetSeconds);
+}
+
+// A GTK window, 300 points wide, with one label too long for it that ends in an ellipsis.
+constexpr const char* ellipsisWindow = R"(import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Pango
+window = Gtk.Window(title="Cut off")
+window.set_default_size(300, 120)
+label = Gtk.Label(label="The start of this message shows while the end of it lies beyond the window and is cut off")
+label.set_ellipsize(Pango.EllipsizeMode.END)
+window.add(label)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+)";
+
+TEST(GtkEllipsis, LeavesOutThePartOfALabelThatIsCutOff) {
+  TemporaryFolder folder("ellipsis");
+  writeFixtureFile(folder / "window.py", ellipsisWindow);
+  LaunchedApplication application({"python3", (folder / "window.py").string()}, folder / "window.log");
+  desktop::AtspiDesktop desktop;
+  ASSERT_TRUE(waitForTitle(desktop, application.pid(), "Cut off")) << "the window did not come to the front";
+  const auto front = present(desktop.frontApplication());
+  ActivityPreferences preferences;
+  preferences.allowedAppIDs = {present(front.bundleIdentifier)};
+  const auto result = ActivityTextReader::read(desktop, front, preferences);
+  ASSERT_TRUE(result.observation) << caseName(result.reason);
+  const auto& observation = present(result.observation);
+  EXPECT_NE(observation.text.find("The start of"), std::string::npos) << observation.text;
+  EXPECT_EQ(observation.text.find("cut off"), std::string::npos) << observation.text;
+  EXPECT_EQ(observation.visibleRangeUnavailable, false);
+}
+
+TEST(Gtk4, SaysThatWhatShowsCouldNotBeVerified) {
+  TemporaryFolder folder("gtk4");
+  LaunchedApplication application({"gtk4-widget-factory"}, folder / "factory.log");
+  desktop::AtspiDesktop desktop;
+  ASSERT_TRUE(waitForTitle(desktop, application.pid(), "GTK Widget Factory")) << "the window did not come to the front";
+  const auto front = present(desktop.frontApplication());
+  ActivityPreferences preferences;
+  preferences.allowedAppIDs = {present(front.bundleIdentifier)};
+  const auto result = ActivityTextReader::read(desktop, front, preferences);
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.windowTitle, "GTK Widget Factory");
+  EXPECT_EQ(observation.captureLimited, true) << caseName(result.reason);
+  EXPECT_EQ(
+      std::ranges::count(present(observation.captureDiagnostics).reasons, ActivityCaptureGap::unverifiedVisibility), 1);
+}
+
 // A read of the notes during which the application is made to stop or to quit, on the first page
 // of children the walk reads. Each question to the desktop waits at most its time limit.
 ActivityReadResult readInterruptedBy(int signal, Zenity& window, double& seconds) {
@@ -163,9 +293,6 @@ ActivityReadResult readInterruptedBy(int signal, Zenity& window, double& seconds
   EXPECT_TRUE(sent);
   return result;
 }
-
-// The scan's 12 s, the checks after it, a second per unanswered batch, and room for a busy machine.
-constexpr double readBudgetSeconds = 45;
 
 TEST(ZenityInterrupted, AStoppedApplicationNeitherHangsNorEndsTheRead) {
   TemporaryFolder notes("notes");

@@ -336,8 +336,10 @@ TEST_F(CancelledGeneration, SigtermEndsEverythingTheAgentsStarted) {
   EXPECT_EQ(helper.stop().exitStatus, 1);
   const std::vector<pid_t> descendants = home.recordedDescendants();
   ASSERT_EQ(descendants.size(), 4u) << "two of the sign-in probe, two of the generation";
+  // A descendant that was ended has been reaped, and its number may already be another's.
   for (const pid_t descendant : descendants) {
-    EXPECT_NE(::kill(descendant, 0), 0) << descendant << " outlived the helper";
+    if (::kill(descendant, 0) != 0) continue;
+    ADD_FAILURE() << descendant << " outlived the helper";
     ::kill(descendant, SIGKILL);
   }
 }

@@ -1,7 +1,8 @@
-// The desktop layer against a real GTK application: zenity's text window and its password dialog.
+// The desktop layer against a real GTK application: zenity's text window, its password dialog and its file chooser.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "support/desktop/launched_application.hpp"
@@ -141,6 +142,25 @@ TEST_F(ZenityTextWindow, ClippedTextAreaReadsTheCharactersAtItsVisibleCorners) {
   EXPECT_EQ(visible.location, 18);
   EXPECT_GE(visible.end(), letterAfterEmojiOffset);
   EXPECT_LE(visible.end(), 49);
+}
+
+// The file chooser keeps a column of times that it does not show, with cells of no width: those
+// cells are hidden, so that nothing showing is left without a place to tell whether it shows.
+TEST(ZenityFileChooser, EverythingShowingHasAPlace) {
+  TemporaryFolder files("files");
+  for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt"}) writeFixtureFile(files / name, "x");
+  ZenityWindow chooser({"--file-selection", "--title=Choose", "--filename=" + (files / "alpha.txt").string()});
+  ASSERT_TRUE(chooser.ready()) << "zenity did not come to the front";
+  auto& desktop = chooser.desktop();
+  const auto window = testing::present(desktop.focusedWindow(chooser.root()));
+  std::vector<WalkedElement> walk;
+  ASSERT_TRUE(waitUntil([&] {
+    walk = walkTree(desktop, window);
+    return std::ranges::any_of(walk, [](const WalkedElement& walked) { return walked.title == "beta.txt"; });
+  })) << "the chooser did not list the folder";
+  for (const auto& walked : walk) {
+    EXPECT_TRUE(walked.info.hidden || walked.info.frame) << "showing without a place: '" << walked.title << "'";
+  }
 }
 
 class ZenityPasswordDialog : public ::testing::Test {

@@ -2,22 +2,45 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
+#include <iterator>
+#include <unordered_set>
 
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
 #include "tessaryn/activity/policy/capture_policy.hpp"
 #include "tessaryn/activity/policy/content_region_policy.hpp"
+#include "tessaryn/foundation/text/utf16.hpp"
 
 namespace tessaryn {
 
 using desktop::Element;
 
-// --- Answers fetched ahead ---
+namespace {
 
-std::size_t ActivityElementAccess::PageKeyHash::operator()(const PageKey& key) const noexcept {
-  std::size_t hash = std::hash<Element>{}(key.element);
-  hash = hash * 31 + std::hash<int>{}(key.offset);
-  return hash * 31 + std::hash<int>{}(key.limit);
+// A batch waits at most the desktop's time limit for all of its answers, and an application
+// answers a few thousand questions a second: a long level is asked in batches of this many
+// elements, so that none runs out of time and leaves its answers to be asked for one by one.
+constexpr std::size_t batchElements = 256;
+
+// The answers of `ask` for every element, asked a batch at a time; `ask` takes a batch and the
+// index of its first element.
+template <class Answer, class Ask>
+std::vector<Answer> inBatches(std::span<const Element> elements, Ask ask) {
+  std::vector<Answer> answers;
+  answers.reserve(elements.size());
+  for (std::size_t first = 0; first < elements.size(); first += batchElements) {
+    const auto batch = elements.subspan(first, std::min(batchElements, elements.size() - first));
+    std::vector<Answer> some = ask(batch, first);
+    some.resize(batch.size());
+    std::move(some.begin(), some.end(), std::back_inserter(answers));
+  }
+  return answers;
 }
+
+}  // namespace
+
+// --- Answers fetched ahead ---
 
 desktop::ElementInfo ActivityElementAccess::inspect(const Element& element) {
   if (auto found = inspections_.extract(element)) return found.mapped();
@@ -25,8 +48,12 @@ desktop::ElementInfo ActivityElementAccess::inspect(const Element& element) {
 }
 
 std::optional<std::vector<Element>> ActivityElementAccess::children(const Element& element, int offset, int limit) {
-  if (auto found = pages_.extract(PageKey{element, offset, limit})) return std::move(found.mapped());
-  return desktop_.children(element, offset, limit);
+  const ChildList& list = *childLists(std::span(&element, 1)).front();
+  if (!list) return std::nullopt;
+  const auto size = static_cast<std::int64_t>(list->size());
+  const auto first = std::clamp<std::int64_t>(offset, 0, size);
+  const auto last = std::clamp<std::int64_t>(first + std::max(limit, 0), first, size);
+  return std::vector<Element>(list->begin() + first, list->begin() + last);
 }
 
 std::optional<std::string> ActivityElementAccess::value(const Element& element) {
@@ -34,10 +61,35 @@ std::optional<std::string> ActivityElementAccess::value(const Element& element) 
   return desktop_.string(element, desktop::StringAttribute::value);
 }
 
+std::optional<desktop::Rect> ActivityElementAccess::heldFrame(const Element& element) const {
+  const auto found = inspections_.find(element);
+  if (found == inspections_.end() || found->second.role == desktop::Role::none) return std::nullopt;
+  return found->second.frame;
+}
+
+std::optional<desktop::TextRange> ActivityElementAccess::visibleRange(const Element& element,
+                                                                      const desktop::Rect& clip) {
+  if (auto found = ranges_.extract(element); found && found.mapped().first == clip) return found.mapped().second;
+  return desktop_.visibleCharacterRange(element, clip);
+}
+
+std::optional<std::string> ActivityElementAccess::textOfRange(const Element& element, desktop::TextRange range) {
+  if (auto found = values_.extract(element)) {
+    auto& whole = found.mapped();
+    if (whole && range.location == 0 && static_cast<std::size_t>(range.length) == utf16Length(*whole)) {
+      return std::move(whole);
+    }
+  }
+  auto text = desktop_.stringForRange(element, range);
+  // An application that answers with more than was asked is not believed.
+  if (!text || utf16Length(*text) > static_cast<std::size_t>(std::max(range.length, 0))) return std::nullopt;
+  return text;
+}
+
 std::vector<desktop::ElementInfo> ActivityElementAccess::fetchInspections(std::span<const Element> elements) {
   if (elements.empty()) return {};
-  auto infos = desktop_.inspect(elements);
-  infos.resize(elements.size());
+  auto infos = inBatches<desktop::ElementInfo>(
+      elements, [&](std::span<const Element> batch, std::size_t) { return desktop_.inspect(batch); });
   for (std::size_t index = 0; index < elements.size(); ++index)
     inspections_.insert_or_assign(elements[index], infos[index]);
   return infos;
@@ -45,21 +97,44 @@ std::vector<desktop::ElementInfo> ActivityElementAccess::fetchInspections(std::s
 
 void ActivityElementAccess::fetchValues(std::span<const Element> elements) {
   if (elements.empty()) return;
-  auto values = desktop_.strings(elements, desktop::StringAttribute::value);
+  auto values = inBatches<std::optional<std::string>>(elements, [&](std::span<const Element> batch, std::size_t) {
+    return desktop_.strings(batch, desktop::StringAttribute::value);
+  });
   for (std::size_t index = 0; index < elements.size() && index < values.size(); ++index) {
     values_.insert_or_assign(elements[index], std::move(values[index]));
   }
 }
 
-std::vector<std::optional<std::vector<Element>>> ActivityElementAccess::fetchChildren(std::span<const Element> elements,
-                                                                                      int offset, int limit) {
-  if (elements.empty()) return {};
-  auto pages = desktop_.children(elements, offset, limit);
-  pages.resize(elements.size());
-  for (std::size_t index = 0; index < elements.size(); ++index) {
-    pages_.insert_or_assign(PageKey{elements[index], offset, limit}, pages[index]);
+void ActivityElementAccess::fetchVisibleRanges(std::span<const Element> elements,
+                                               std::span<const desktop::Rect> clips) {
+  if (elements.empty() || clips.size() < elements.size()) return;
+  auto ranges =
+      inBatches<std::optional<desktop::TextRange>>(elements, [&](std::span<const Element> batch, std::size_t first) {
+        return desktop_.visibleCharacterRanges(batch, clips.subspan(first, batch.size()));
+      });
+  for (std::size_t index = 0; index < elements.size() && index < ranges.size(); ++index) {
+    ranges_.insert_or_assign(elements[index], std::pair{clips[index], ranges[index]});
   }
-  return pages;
+}
+
+std::vector<const ActivityElementAccess::ChildList*> ActivityElementAccess::childLists(
+    std::span<const Element> elements) {
+  std::vector<Element> unknown;
+  std::unordered_set<Element> asked;
+  for (const auto& element : elements) {
+    if (!childLists_.contains(element) && asked.insert(element).second) unknown.push_back(element);
+  }
+  if (!unknown.empty()) {
+    auto lists = inBatches<ChildList>(
+        unknown, [&](std::span<const Element> batch, std::size_t) { return desktop_.children(batch, 0, INT32_MAX); });
+    for (std::size_t index = 0; index < unknown.size(); ++index) {
+      childLists_.emplace(unknown[index], std::move(lists[index]));
+    }
+  }
+  std::vector<const ChildList*> answers;
+  answers.reserve(elements.size());
+  for (const auto& element : elements) answers.push_back(&childLists_.at(element));
+  return answers;
 }
 
 namespace ActivityTextReader {

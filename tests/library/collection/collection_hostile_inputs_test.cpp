@@ -78,8 +78,6 @@ TEST_F(HostileInputsTest, AFileNameThatIsNotUtf8GivesOneChatThatTheNextRunFindsU
   EXPECT_EQ(history.sources.front().errors, refused);
 }
 
-// Each NUL of a text export is stored as six characters: a 44 MiB export, within the 64 MiB that
-// the source accepts, would make a transcript larger than the store reads back.
 // A note's row names its file, so a notes folder whose path is not UTF-8 is refused before any
 // chat of its source is stored; the other sources go on and the status file is written.
 TEST_F(HostileInputsTest, ANotesFolderWhosePathIsNotUtf8StopsOnlyItsSource) {
@@ -100,6 +98,8 @@ TEST_F(HostileInputsTest, ANotesFolderWhosePathIsNotUtf8StopsOnlyItsSource) {
   EXPECT_EQ(AgentCollectionHistory::load(store).sources.size(), 2U);
 }
 
+// Each NUL of a text export is stored as six characters: a 44 MiB export, within the 64 MiB that
+// the source accepts, would make a transcript larger than the store reads back.
 TEST_F(HostileInputsTest, AHistoryTooLargeToStoreFailsAloneAndLeavesNothingBehind) {
   writeFixtureFile(input / "huge.txt", std::string(std::size_t{44} << 20, '\0'));
   writeFixtureFile(input / "small.txt", "User: hello\n");

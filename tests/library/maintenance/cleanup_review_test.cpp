@@ -13,9 +13,11 @@
 
 #include "cleanup_fixture.hpp"
 #include "support/disk/failing_disk.hpp"
+#include "support/nested_folders.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/lzfse/lzfse.hpp"
+#include "tessaryn/foundation/os/folder_walk.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/maintenance/cleanup/export_snapshot_retirement.hpp"
 
@@ -109,6 +111,42 @@ TEST(CleanupReview, TheSearchCacheCountsEveryNameAndFreesOnlyFilesWithOneName) {
   fs::create_symlink(library.notes, cache / "elsewhere");
   EXPECT_EQ(refusalOf([&] { reviewCleanup(library.config, Kind::searchCache, std::nullopt, library.context); }),
             "Search cache contains a symlink. Review it manually.");
+}
+
+// The cache goes to the Trash whole, so a folder in it that the review could not measure, because
+// it lies deeper than the walk goes, leaves the review unable to say what would be freed.
+TEST(CleanupReview, ASearchCacheNestedTooDeepToMeasureIsRefused) {
+  CleanupFixture library;
+  const fs::path cache = library.store / "search";
+  testing::writeFixtureFile(cache / "status.json", "{}");
+  fs::create_directory(cache / "deep");
+  const testing::NestedFolders chain(cache / "deep", FolderWalkLimits{}.maximumDepth + 10);
+  ASSERT_TRUE(chain.isWhole());
+  EXPECT_EQ(refusalOf([&] { reviewCleanup(library.config, Kind::searchCache, std::nullopt, library.context); }),
+            "The full search cache could not be reviewed. No cleanup was selected.");
+}
+
+// An item that a killed run left at its staged name, and that cannot be looked at now, is never
+// forgotten: the review fails and the record of where the item belongs stays for the next one.
+TEST(CleanupReview, AStagedItemThatCannotBeLookedForKeepsItsRecord) {
+  ExportedLibrary library;
+  const fs::path claim = library.store / "storage-cleanup.lock";
+  const fs::path item = library.store / "agent-imports/left.source";
+  const fs::path staged = library.store / "agent-imports/.0b1f6c2e-8c55-4d7e-a3c1-5f8e7d9a1b20.staging/left.source";
+  testing::writeFixtureFile(staged, "staged bytes");
+  testing::writeFixtureFile(claim / "staged.json",
+                            "{\"item\":\"" + item.string() + "\",\"stagedAs\":\"" + staged.string() + "\"}");
+  {
+    testing::FailingDisk disk(library.store);
+    disk.makeUnreadable(staged, EIO);
+    EXPECT_THROW(reviewCleanup(library.config, Kind::searchCache, std::nullopt, library.context), fs::filesystem_error);
+  }
+  EXPECT_TRUE(fs::exists(claim / "staged.json"));
+  EXPECT_EQ(readFixtureFile(staged), "staged bytes");
+
+  reviewCleanup(library.config, Kind::searchCache, std::nullopt, library.context);
+  EXPECT_EQ(readFixtureFile(item), "staged bytes");
+  EXPECT_FALSE(fs::exists(staged.parent_path()));
 }
 
 // A search cache or a chat folder that cannot be looked for is an error of the review, never a

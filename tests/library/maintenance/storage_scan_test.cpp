@@ -10,9 +10,11 @@
 #include <string>
 
 #include "support/disk/failing_disk.hpp"
+#include "support/nested_folders.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/os/folder_walk.hpp"
 
 namespace tessaryn {
 namespace {
@@ -204,6 +206,17 @@ TEST(StorageScan, GoesOnPastAnEntryWhosePropertiesCannotBeRead) {
   ASSERT_NE(library.bucket(report, Category::toolPassages), nullptr);
   EXPECT_EQ(library.bucket(report, Category::toolPassages)->files, passages->files);
   EXPECT_EQ(report.buckets.size(), whole.buckets.size() - 1);
+}
+
+// A folder nested past the walk's depth is not read, so the totals miss what it holds: the scan
+// says so as it does for a folder that could not be read.
+TEST(StorageScan, WarnsOfAFolderNestedTooDeepToBeRead) {
+  Library library;
+  fs::create_directory(library.store / "deep");
+  const testing::NestedFolders chain(library.store / "deep", FolderWalkLimits{}.maximumDepth + 10);
+  ASSERT_TRUE(chain.isWhole());
+  const auto report = scanTranscriptStorage(library.config, {}, {}, library.context);
+  EXPECT_EQ(report.warnings, std::vector<std::string>{"A folder could not be read. Totals may be incomplete."});
 }
 
 TEST(StorageScan, StopsWhenAsked) {

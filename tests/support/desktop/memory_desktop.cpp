@@ -322,6 +322,16 @@ std::optional<desktop::TextRange> MemoryDesktop::visibleCharacterRange(const Ele
   return desktop::TextRange{0, length};
 }
 
+std::vector<std::optional<desktop::TextRange>> MemoryDesktop::visibleCharacterRanges(
+    std::span<const Element> elements, std::span<const desktop::Rect> visibleAreas) {
+  std::vector<std::optional<desktop::TextRange>> ranges;
+  for (std::size_t index = 0; index < elements.size() && index < visibleAreas.size(); ++index) {
+    ranges.push_back(visibleCharacterRange(elements[index], visibleAreas[index]));
+  }
+  ranges.resize(elements.size());
+  return ranges;
+}
+
 std::optional<std::string> MemoryDesktop::stringForRange(const Element& element, desktop::TextRange range) {
   Node* node = find(element);
   if (node == nullptr || range.location < 0 || range.length < 0) return std::nullopt;

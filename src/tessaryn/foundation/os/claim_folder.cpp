@@ -97,14 +97,28 @@ std::optional<ClaimFolder> ClaimFolder::tryTake(const std::filesystem::path& pat
   return std::nullopt;
 }
 
+namespace {
+
+// The owner record, and the temporaries that writes of it killed before their rename left behind.
+void removeOwnFiles(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name == ClaimFolder::ownerRecordName || isAtomicWriteTemporaryName(name)) ::unlink(entry.path().c_str());
+  }
+}
+
+}  // namespace
+
 ClaimFolder::ClaimFolder(std::filesystem::path path, FileDescriptor folder)
     : path_(std::move(path)), folder_(std::move(folder)) {}
 
 ClaimFolder::~ClaimFolder() {
   if (!folder_) return;  // moved from
   // The folder goes while the lock is still held, so no taker can see it half removed as its own.
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  // What the work left in it for the next owner keeps it, unlocked, for that owner to take over.
+  removeOwnFiles(path_);
+  ::rmdir(path_.c_str());
   folder_.reset();
 }
 

@@ -26,7 +26,8 @@ class ClaimFolder {
   /// cannot be written; a claim that was made by this call is given up again before the throw.
   static std::optional<ClaimFolder> tryTake(const std::filesystem::path& path, std::string_view kind);
 
-  /// Removes the record and the folder, then drops the lock. Never fails.
+  /// Removes the owner record and the folder, then drops the lock. Never fails. A folder that still
+  /// holds something else, left for the next owner, stays; that owner takes it over.
   ~ClaimFolder();
   ClaimFolder(ClaimFolder&& other) noexcept = default;
   ClaimFolder& operator=(ClaimFolder&&) = delete;

@@ -21,6 +21,7 @@
 #include "tessaryn/library/collection/agent_transcript_collector.hpp"
 #include "tessaryn/library/collection/agent_transcript_parser.hpp"
 #include "tessaryn/library/collection/conversation_import.hpp"
+#include "tessaryn/library/notes/folder_destination.hpp"
 
 namespace tessaryn {
 namespace {
@@ -112,6 +113,13 @@ CollectedSource prepareSource(CollectionRun& run, const AgentTranscriptSource& s
   }
   if (overlaps(collected, run.storeRoot)) {
     throw SourceStop{sourceMessage(source, ": input, destination, and transcript store must not overlap.")};
+  }
+  // A killed run may have left a whole private note under a hidden name, even where this run has
+  // nothing to export.
+  try {
+    if (collected.exportsNotes) FolderDestination::removeStaleTemporaryNotes(collected.destination);
+  } catch (const std::exception& error) {
+    throw SourceStop{sourceMessage(source, ": " + describe(error))};
   }
   return collected;
 }

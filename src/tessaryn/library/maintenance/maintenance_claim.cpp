@@ -25,20 +25,44 @@ std::optional<std::string> textAt(const json::Value& record, std::string_view ke
   return value->asString();
 }
 
-// What a killed run left staged goes back to its name; when that fails (the name was taken, the
-// record does not read) the item stays whole where the record and the journal say it is.
-void putBackLeftOverItem(const fs::path& record) {
+struct LeftOverItem {
+  fs::path item;
+  fs::path stagedAs;
+};
+
+// A record that cannot be read stops the run, so that the item it names is never forgotten. One
+// that reads but names no item was never completed: the record is written whole before the item
+// moves, so its item was not staged yet.
+std::optional<LeftOverItem> leftOverItemIn(const fs::path& record) {
+  const std::string bytes = readRegularFile(record, maximumRecordBytes, LinkPolicy::refuse);
+  json::Value left;
   try {
-    const json::Value left = json::parse(readRegularFile(record, maximumRecordBytes, LinkPolicy::refuse));
-    const auto item = textAt(left, "item");
-    const auto staged = textAt(left, "stagedAs");
-    if (item && staged) {
-      struct stat status{};
-      if (::lstat(staged->c_str(), &status) == 0) moveWithoutReplacing(*staged, *item);
-      ::rmdir(fs::path(*staged).parent_path().c_str());
-    }
-  } catch (const std::exception&) {
+    left = json::parse(bytes);
+  } catch (const json::DecodingError&) {
+    return std::nullopt;
   }
+  const auto item = textAt(left, "item");
+  const auto staged = textAt(left, "stagedAs");
+  if (!item || !staged) return std::nullopt;
+  return LeftOverItem{*item, *staged};
+}
+
+// When the name was taken meanwhile, the item stays whole where the record and the journal say.
+bool putBack(const LeftOverItem& left) {
+  try {
+    moveWithoutReplacing(left.stagedAs, left.item);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The staging folder goes too once it is empty: the run may have been killed before the item moved
+// into it, or after the Trash took it.
+void putBackLeftOverItem(const fs::path& record) {
+  const auto left = leftOverItemIn(record);
+  // A staged item that cannot be looked at fails the lookup, and its record stays for the next run.
+  if (left && (!entryIsPresent(left->stagedAs) || putBack(*left))) ::rmdir(left->stagedAs.parent_path().c_str());
   ::unlink(record.c_str());
 }
 
@@ -48,8 +72,7 @@ std::optional<MaintenanceClaim> MaintenanceClaim::take(const fs::path& root, std
   auto folder = ClaimFolder::tryTake(root / maintenanceClaimName, kind);
   if (!folder) return std::nullopt;
   const fs::path record = root / maintenanceClaimName / stagedRecordName;
-  struct stat status{};
-  if (::lstat(record.c_str(), &status) == 0) putBackLeftOverItem(record);
+  if (entryIsPresent(record)) putBackLeftOverItem(record);
   return MaintenanceClaim(std::move(*folder), record);
 }
 

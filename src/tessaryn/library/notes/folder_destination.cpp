@@ -121,7 +121,7 @@ bool isTemporaryNoteName(std::string_view name) {
 // note is what a killed export left, a whole private note among the user's files. Removing them only
 // tidies, so a folder that cannot be listed, or a file that cannot be removed, leaves the export to
 // go on and meet any real fault itself.
-void removeStaleTemporaryNotes(const std::filesystem::path& folder) {
+void removeTemporaryNotesWhileLocked(const std::filesystem::path& folder) {
   std::error_code error;
   for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
        entries.increment(error)) {
@@ -182,6 +182,12 @@ FolderDestination::PlannedNote FolderDestination::plannedNote(const Transcript& 
   }
 }
 
+void FolderDestination::removeStaleTemporaryNotes(const std::filesystem::path& folder) {
+  if (!std::filesystem::is_directory(folder)) return;
+  const FolderLock lock(folder, FolderLock::Mode::exclusive);
+  removeTemporaryNotesWhileLocked(folder);
+}
+
 // A note that cannot be read names no transcript: it is never taken for ours, so never written over.
 std::optional<std::string> FolderDestination::transcriptID(const std::filesystem::path& file) {
   try {
@@ -224,7 +230,7 @@ void FolderDestination::requirePlainFileName(const std::string& filename) const 
 // Runs with the folder locked: chooses the file, then writes it whole.
 std::filesystem::path FolderDestination::exportInto(const std::filesystem::path& folder, const Note& note,
                                                     const Transcript& transcript, const std::stop_token& stop) const {
-  removeStaleTemporaryNotes(folder);
+  removeTemporaryNotesWhileLocked(folder);
   const Target target = reviewed_ ? reviewedTarget(*reviewed_, folder, note, transcript)
                                   : Target{chooseNotePath(folder, note.filename, transcript.id.text(), {})};
   throwIfCancelled(stop);

@@ -81,6 +81,12 @@ class FolderDestination final : public FolderBackedDestination {
   /// (destinationFailed) when the rendered file name is not a plain file name, as an export would.
   PlannedNote plannedNote(const Transcript& transcript, const std::set<std::string>& avoiding) const;
 
+  /// Removes, under the folder's exclusive lock, the temporary notes (".<note>.md.<uuid>.tmp") that
+  /// exports killed in mid-write left in `folder`; every export does so before it writes. Nothing
+  /// else is touched, and a folder that is not there is left alone. Throws the file system's error
+  /// when the folder cannot be locked.
+  static void removeStaleTemporaryNotes(const std::filesystem::path& folder);
+
   /// The front-matter transcript id of the note at `file`, read under the shared lock of its
   /// folder; nothing when it is not a readable regular UTF-8 file or names no transcript.
   static std::optional<std::string> transcriptID(const std::filesystem::path& file);

@@ -223,7 +223,7 @@ struct Review {
     const auto folder = CleanupStamp::take(cache, root, CleanupItemType::directory);
     std::set<std::string> seen;
     bool unreadable = false;
-    walkFolderTree(
+    const FolderWalkCounts counts = walkFolderTree(
         cache,
         [&](const WalkEntry& entry) {
           if (files % progressInterval == 0) {
@@ -239,7 +239,9 @@ struct Review {
           return WalkAction::proceed;
         },
         [&](const fs::path&, const std::error_code&) { unreadable = true; });
-    if (unreadable) refuse("The full search cache could not be reviewed. No cleanup was selected.");
+    // A folder nested past the walk's depth was not measured, as one that could not be read.
+    if (unreadable || counts.foldersTooDeep > 0)
+      refuse("The full search cache could not be reviewed. No cleanup was selected.");
     selections.push_back({folder, std::nullopt, std::nullopt});
     for (const char* name : {"status.json", "index.sqlite"}) {
       if (entryIsPresent(cache / name))

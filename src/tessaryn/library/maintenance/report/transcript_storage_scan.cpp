@@ -196,13 +196,16 @@ class StorageTally {
     if (::lstat(root.path.c_str(), &status) != 0) return;
     const auto nested = nestedRootsOf(root, roots);
     try {
-      walkFolderTree(
+      const FolderWalkCounts counts = walkFolderTree(
           root.path, [&](const WalkEntry& entry) { return visit(entry, root, nested, isStore); },
           [&](const fs::path&, const std::error_code&) { warnings_.addCapped(unreadableFolder); },
           [&](const fs::path&, const std::error_code&) {
             reportProgress();
             warnings_.addCapped(unreadableEntry);
           });
+      // A folder nested past the walk's depth was not read either, so its files are not in the totals.
+      const auto tooDeep = std::min<std::uint64_t>(counts.foldersTooDeep, StorageWarnings::maximumCapped);
+      for (std::uint64_t folder = 0; folder < tooDeep; ++folder) warnings_.addCapped(unreadableFolder);
     } catch (const Cancelled&) {
       throw;
     } catch (const fs::filesystem_error& error) {

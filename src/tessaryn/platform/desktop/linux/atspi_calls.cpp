@@ -93,6 +93,14 @@ std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& ex
   return Rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(width), static_cast<double>(height)};
 }
 
+bool isOffScreen(const std::optional<std::array<std::int32_t, 4>>& extents) {
+  return extents && ((*extents)[0] == INT_MIN || (*extents)[1] == INT_MIN);
+}
+
+bool hasNoArea(const std::optional<std::array<std::int32_t, 4>>& extents) {
+  return extents && ((*extents)[2] == 0 || (*extents)[3] == 0);
+}
+
 bool isPlaceholderExtents(const std::optional<std::array<std::int32_t, 4>>& extents) {
   return extents == std::array<std::int32_t, 4>{-1, -1, -1, -1};
 }

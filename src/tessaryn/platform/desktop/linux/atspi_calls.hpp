@@ -47,6 +47,11 @@ std::vector<Element> elementsOf(const std::vector<bus::ObjectReference>& referen
 /// The rectangle of an extents answer; nothing for the values toolkits use for "no place", such as
 /// (-1, -1, -1, -1) or a corner at the smallest integer, or for an empty rectangle.
 std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// Whether an extents answer says the node is off screen: GTK puts the corner of a node it does
+/// not draw, such as a row of a list scrolled out of view, at the smallest integer.
+bool isOffScreen(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// Whether an extents answer gives the node no width or no height, as a hidden column's cells have.
+bool hasNoArea(const std::optional<std::array<std::int32_t, 4>>& extents);
 /// Browsers answer the first questions about a page element from a cache that they fill a moment
 /// later, and until then with placeholders: Gecko with extents of (-1, -1, -1, -1), a text range of
 /// no size, states without SHOWING and an empty map of attributes; Chromium with a text range of no

@@ -69,6 +69,8 @@ class AtspiDesktop final : public Desktop {
                                                             int limit) override;
 
   std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) override;
+  std::vector<std::optional<TextRange>> visibleCharacterRanges(std::span<const Element> elements,
+                                                               std::span<const Rect> visibleAreas) override;
   std::optional<std::string> stringForRange(const Element& element, TextRange range) override;
   std::optional<TextRange> rangeForPosition(const Element& element, Point point) override;
   std::optional<Rect> boundsForRange(const Element& element, TextRange range) override;
@@ -105,11 +107,19 @@ class AtspiDesktop final : public Desktop {
   bool isGecko(const std::string& busName, Deadline deadline);
   std::optional<std::array<std::int32_t, 4>> rangeExtents(const Element& container, int start, int end,
                                                           Deadline deadline);
-  std::optional<std::pair<int, int>> visibleCorners(const atspi::TextTarget& target, const Rect& frame,
-                                                    const Rect& visible, Deadline limit);
+  struct VisibleRangeProbe;
+  /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
+  /// page's static text, as opposed to a text area that scrolls inside its frame.
+  bool cannotScroll(const Element& element) const;
+  void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
+                  std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  void searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  void trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
   void rememberRole(const Element& element, std::uint32_t role);
+  std::optional<std::uint32_t> rememberedRole(const Element& element) const;
   bool isPageNode(const Element& element, std::optional<std::uint32_t> role) const;
   void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
   void settlePlaceholders(std::span<const Element> elements, std::vector<atspi::InspectAnswers>& answers,

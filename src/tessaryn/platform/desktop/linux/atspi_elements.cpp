@@ -22,30 +22,36 @@ bool isAnonymousWrapper(const NodeFacts& facts, const std::optional<std::string>
          !has(facts.states, ATSPI_STATE_FOCUSABLE) && !has(facts.states, ATSPI_STATE_EDITABLE);
 }
 
-ElementInfo infoOf(const NodeFacts& facts, std::optional<Rect> frame) {
+// A cell shows nothing of its text outside its own area, so one without width or height, as in a
+// column that is hidden, shows nothing at all. Other nodes may show children beyond their area.
+bool isEmptyCell(const NodeFacts& facts, const std::optional<std::array<std::int32_t, 4>>& extents) {
+  return (facts.role == ATSPI_ROLE_TABLE_CELL || facts.role == ATSPI_ROLE_COLUMN_HEADER) && hasNoArea(extents);
+}
+
+ElementInfo infoOf(const NodeFacts& facts, const std::optional<std::array<std::int32_t, 4>>& extents) {
   ElementInfo info;
   info.role = roleOf(facts);
   if (info.role == Role::none) return info;
   info.subrole = subroleOf(facts);
-  info.hidden = !has(facts.states, ATSPI_STATE_SHOWING);
+  info.hidden = !has(facts.states, ATSPI_STATE_SHOWING) || isOffScreen(extents) || isEmptyCell(facts, extents);
   info.editable = has(facts.states, ATSPI_STATE_EDITABLE);
   info.focused = has(facts.states, ATSPI_STATE_FOCUSED);
   info.protectedContent = facts.role == ATSPI_ROLE_PASSWORD_TEXT;
   info.valueSettable = valueSettableOf(facts, info.role);
-  info.frame = frame;
+  info.frame = frameOf(extents);
   return info;
 }
 
 // A run of text takes the states of the node that holds it.
-ElementInfo runInfoOf(const bus::BusMessage& states, std::optional<Rect> frame) {
+ElementInfo runInfoOf(const bus::BusMessage& states, const std::optional<std::array<std::int32_t, 4>>& extents) {
   ElementInfo info;
   const auto words = states.readUint32Array();
   if (!words || words->size() < 2) return info;
   const auto set = stateSetOf(*words);
   info.role = Role::staticText;
-  info.hidden = !has(set, ATSPI_STATE_SHOWING);
+  info.hidden = !has(set, ATSPI_STATE_SHOWING) || isOffScreen(extents);
   info.editable = has(set, ATSPI_STATE_EDITABLE);
-  info.frame = frame;
+  info.frame = frameOf(extents);
   return info;
 }
 
@@ -68,6 +74,11 @@ struct ChildrenCalls {
   std::size_t text = bus::CallBatch::noCall;
   std::size_t lateText = bus::CallBatch::noCall;
 };
+
+bool hasNoChildren(const bus::BusMessage& reply) {
+  const auto references = reply.readReferences();
+  return references && references->empty();
+}
 
 // A text run or a text leaf has no children; any other node has those its reply lists, grouped by
 // its text when it holds text runs. Nothing when the children could not be read.
@@ -208,12 +219,12 @@ std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& answer = answers[index];
     if (elements[index].isTextRun()) {
-      infos[index] = runInfoOf(answer.states, frameOf(answer.extents.readFourInt32()));
+      infos[index] = runInfoOf(answer.states, answer.extents.readFourInt32());
       continue;
     }
     const auto facts = answer.knownRole ? factsOf(*answer.knownRole, answer.states, answer.attributes)
                                         : factsOf(answer.role, answer.states, answer.attributes);
-    infos[index] = infoOf(facts, frameOf(answer.extents.readInt32Quad()));
+    infos[index] = infoOf(facts, answer.extents.readInt32Quad());
     rememberRole(elements[index], facts.role);
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
       framelessDocuments.push_back(index);
@@ -309,6 +320,12 @@ void AtspiDesktop::rememberRole(const Element& element, std::uint32_t role) {
   roles_[element] = role;
 }
 
+std::optional<std::uint32_t> AtspiDesktop::rememberedRole(const Element& element) const {
+  const auto known = roles_.find(element);
+  if (known == roles_.end()) return std::nullopt;
+  return known->second;
+}
+
 std::optional<std::string> AtspiDesktop::string(const Element& element, StringAttribute attribute) {
   return strings(std::span(&element, 1), attribute).front();
 }
@@ -384,15 +401,19 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
   }
   batch.wait(limit);
 
-  // Nodes whose role was learnt only now need their text in a second round.
+  // Nodes whose role was learnt only now, and nodes that turned out to have no children to carry
+  // their text, need their text in a second round.
   bus::CallBatch texts(*bus);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     auto& call = calls[index];
-    if (call.role || call.roleCall == bus::CallBatch::noCall) continue;
-    call.role = batch.reply(call.roleCall).readUint32();
-    if (!call.role) continue;
-    rememberRole(elements[index], *call.role);
-    if (holdsTextRuns(*call.role)) call.lateText = callText(texts, elements[index], 0, -1);
+    if (!call.role && call.roleCall != bus::CallBatch::noCall) {
+      call.role = batch.reply(call.roleCall).readUint32();
+      if (call.role) rememberRole(elements[index], *call.role);
+    }
+    if (!call.role || call.children == bus::CallBatch::noCall || call.text != bus::CallBatch::noCall) continue;
+    if (holdsTextRuns(*call.role) || (!isTextRole(*call.role) && hasNoChildren(batch.reply(call.children)))) {
+      call.lateText = callText(texts, elements[index], 0, -1);
+    }
   }
   texts.wait(limit);
 

@@ -188,6 +188,24 @@ bool holdsTextRuns(std::uint32_t atspiRole) {
                              [&](AtspiRole role) { return atspiRole == static_cast<std::uint32_t>(role); });
 }
 
+bool isTextRole(std::uint32_t atspiRole) {
+  switch (atspiRole) {
+    case ATSPI_ROLE_LABEL:
+    case ATSPI_ROLE_STATIC:
+    case ATSPI_ROLE_ACCELERATOR_LABEL:
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_TERMINAL:
+    case ATSPI_ROLE_SPIN_BUTTON:
+    case ATSPI_ROLE_EDITBAR:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_COMBO_BOX:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool isTextLeaf(std::uint32_t atspiRole) { return atspiRole == ATSPI_ROLE_STATIC; }
 
 bool isDocumentRole(std::uint32_t atspiRole) {

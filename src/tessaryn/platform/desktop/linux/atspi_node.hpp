@@ -42,6 +42,10 @@ bool decidedByAttributes(std::uint32_t atspiRole);
 /// Roles of page content that hold their own text between their children, such as paragraphs,
 /// headings, links and table cells.
 bool holdsTextRuns(std::uint32_t atspiRole);
+/// Roles whose text is read, or refused, as the node's own: labels and text widgets. A node of
+/// another role that offers text without children to carry it, such as a document viewer's page,
+/// has its text given as a text run.
+bool isTextRole(std::uint32_t atspiRole);
 /// Roles of pieces of text that never hold children, such as the text leaves of a page: their
 /// children need not be asked for.
 bool isTextLeaf(std::uint32_t atspiRole);

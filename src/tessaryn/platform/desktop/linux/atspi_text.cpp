@@ -18,6 +18,10 @@ namespace {
 // Corners of a visible part are probed this far inside it, so that they hit its characters.
 constexpr double cornerInset = 1;
 
+// Whether a character's place is a point with a height but no width, as the characters hidden
+// behind an ellipsis are placed.
+bool standsAtOnePoint(const std::array<std::int32_t, 4>& place) { return place[2] <= 1 && place[3] > 0; }
+
 bool isUsable(TextRange range) {
   return range.location >= 0 && range.length >= 0 && range.location <= INT32_MAX - range.length;
 }
@@ -108,78 +112,301 @@ std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRan
   return frameOf(rangeExtents(target.container, target.start + *first, target.start + *last, limit));
 }
 
-// The first visible code point and the one after the last, from the characters at the corners of
-// the visible part. A toolkit may answer a corner with the character just outside, such as the
-// line break before a line, so a character that lies outside the visible part is stepped over.
-std::optional<std::pair<int, int>> AtspiDesktop::visibleCorners(const TextTarget& target, const Rect& frame,
-                                                                const Rect& visible, Deadline limit) {
+// What is learnt of one text on the way to its visible range. `first` and `last` are code points
+// of the container: the first visible one and the one after the last.
+struct AtspiDesktop::VisibleRangeProbe {
+  TextTarget target;
+  Rect frame;
+  Rect visible;
+  int first = 0;
+  int last = 0;
+  bool cornersNeeded = false;
+  bool mayEndInEllipsis = false;
+  std::optional<std::string> wholeText;  // Read with the place, for a text seen whole.
+  bool failed = false;
+  int top = 0;     // The first visible code point, as the corners found it.
+  int bottom = 0;  // The last visible code point, as the corners found it.
+  bool searchTop = false;
+  bool searchBottom = false;
+  std::size_t topLeft = bus::CallBatch::noCall;
+  std::size_t bottomRight = bus::CallBatch::noCall;
+  std::size_t topCharacter = bus::CallBatch::noCall;
+  std::size_t bottomCharacter = bus::CallBatch::noCall;
+  std::size_t text = bus::CallBatch::noCall;
+};
+
+bool AtspiDesktop::cannotScroll(const Element& element) const {
+  if (element.isTextRun()) return true;
+  const auto role = rememberedRole(element);
+  return role && (isTextLeaf(*role) || *role == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL));
+}
+
+// The place of each text and its length, in one batch. A text area or a terminal scrolls its text
+// inside a frame that stays in place, so only a text that cannot scroll (a run of text, a label,
+// a page's static text) shows all of its text by lying inside the area; every other text is read
+// at its corners. A label may still end in an ellipsis.
+void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
+                              std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  bus::CallBatch place(*accessibilityBus());
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  std::vector<std::size_t> textCalls(elements.size(), bus::CallBatch::noCall);
+  calls.reserve(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto& target = probes[index].target;
+    const auto frameCall = elements[index].isTextRun()
+                               ? callRangeExtents(place, target.container, target.start, target.end)
+                               : callExtents(place, target.container);
+    calls.emplace_back(frameCall, callProperty(place, target.container, textInterface, "CharacterCount"));
+    // A text that cannot scroll is most often seen whole, so its text comes with its place.
+    if (cannotScroll(elements[index])) textCalls[index] = callText(place, target.container, target.start, target.end);
+  }
+  place.wait(limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& probe = probes[index];
+    auto extents = elements[index].isTextRun() ? place.reply(calls[index].first).readFourInt32()
+                                               : place.reply(calls[index].first).readInt32Quad();
+    // A browser's placeholder for a run's place is asked for again (see `placeholderSettleSeconds`).
+    if (elements[index].isTextRun() && isPlaceholderRange(extents)) {
+      extents = rangeExtents(probe.target.container, probe.target.start, probe.target.end, limit);
+    }
+    const auto frame = frameOf(extents);
+    const auto count = place.reply(calls[index].second).readVariantInt32();
+    const auto visible = frame ? intersection(*frame, areas[index]) : std::nullopt;
+    const int end = count ? (probe.target.end >= 0 ? std::min(probe.target.end, *count) : *count) : 0;
+    if (!visible || !count || *count <= 0 || end <= probe.target.start) {
+      probe.failed = true;
+      continue;
+    }
+    probe.frame = *frame;
+    probe.visible = *visible;
+    probe.first = probe.target.start;
+    probe.last = end;
+    const bool isLabel = rememberedRole(elements[index]) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
+    probe.cornersNeeded = !cannotScroll(elements[index]) || !areas[index].contains(*frame);
+    probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
+    if (!probe.cornersNeeded) probe.wholeText = place.reply(textCalls[index]).readString();
+  }
+}
+
+// The characters at the corners of each visible part, in two batches. A toolkit may answer a
+// corner with the character just outside, such as the line break before a line, so a character
+// that lies outside the visible part is stepped over. A corner that falls on no character of a
+// text that is cut there, such as the margin of a page, leaves that edge to a search.
+void AtspiDesktop::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   auto* bus = accessibilityBus();
-  bus::CallBatch probe(*bus);
-  const auto topLeft = callOffsetAtPoint(probe, target.container, {visible.x + cornerInset, visible.y + cornerInset});
-  const auto bottomRight =
-      callOffsetAtPoint(probe, target.container, {visible.maxX() - cornerInset, visible.maxY() - cornerInset});
-  probe.wait(limit);
-  auto top = probe.reply(topLeft).readInt32();
-  auto bottom = probe.reply(bottomRight).readInt32();
-  // A corner that hits no character is the text's edge only where the text is not cut.
-  if (!top || *top < 0) {
-    if (visible.y > frame.y) return std::nullopt;
-    top = target.start;
+  bus::CallBatch corners(*bus);
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    const Rect& visible = probe.visible;
+    probe.topLeft =
+        callOffsetAtPoint(corners, probe.target.container, {visible.x + cornerInset, visible.y + cornerInset});
+    probe.bottomRight = callOffsetAtPoint(corners, probe.target.container,
+                                          {visible.maxX() - cornerInset, visible.maxY() - cornerInset});
   }
-  if (!bottom || *bottom < 0) {
-    if (visible.maxY() < frame.maxY()) return std::nullopt;
-    bottom = target.end >= 0 ? target.end - 1 : INT32_MAX - 1;
-  }
+  corners.wait(limit);
 
   bus::CallBatch check(*bus);
-  const auto topCharacter = callRangeExtents(check, target.container, *top, *top + 1);
-  const auto bottomCharacter = callRangeExtents(check, target.container, *bottom, *bottom + 1);
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    const int lastCharacter = probe.last - 1;
+    const auto top = corners.reply(probe.topLeft).readInt32();
+    const auto bottom = corners.reply(probe.bottomRight).readInt32();
+    // A corner that hits no character is the text's edge only where the text is not cut.
+    if (top && *top >= 0) {
+      probe.top = *top;
+      probe.topCharacter = callRangeExtents(check, probe.target.container, *top, *top + 1);
+    } else {
+      probe.top = probe.target.start;
+      probe.searchTop = probe.visible.y > probe.frame.y;
+    }
+    if (bottom && *bottom >= 0) {
+      probe.bottom = *bottom;
+      probe.bottomCharacter = callRangeExtents(check, probe.target.container, *bottom, *bottom + 1);
+    } else {
+      probe.bottom = lastCharacter;
+      probe.searchBottom = probe.visible.maxY() < probe.frame.maxY();
+    }
+  }
   check.wait(limit);
-  // A line break has no width, so its place is read without the checks of a frame.
-  const auto above = check.reply(topCharacter).readFourInt32();
-  const auto below = check.reply(bottomCharacter).readFourInt32();
-  if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= visible.y) ++*top;
-  if (below && (*below)[3] > 0 && (*below)[1] >= visible.maxY()) --*bottom;
-  return std::pair{*top, *bottom + 1};
+
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    // A line break has no width, so its place is read without the checks of a frame.
+    const auto above = check.reply(probe.topCharacter).readFourInt32();
+    const auto below = check.reply(probe.bottomCharacter).readFourInt32();
+    if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) ++probe.top;
+    if (below && (*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) --probe.bottom;
+  }
+  searchEdges(probes, limit);
+
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    const int end = probe.last;
+    probe.first = std::clamp(probe.top, probe.target.start, end);
+    probe.last = std::clamp(probe.bottom + 1, probe.target.start, end);
+    if (probe.last <= probe.first) probe.failed = true;
+  }
+  trimEllipses(probes, limit);
+}
+
+// A label too narrow for its text may end it with an ellipsis: the characters it stands for are
+// all placed at one point, with no width, after the ellipsis. The visible range then ends before
+// the first of them. Found by halving, one batch per halving for every ellipsised text.
+void AtspiDesktop::trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  auto* bus = accessibilityBus();
+  bus::CallBatch ends(*bus);
+  std::vector<std::pair<std::size_t, std::size_t>> calls(probes.size(),
+                                                         {bus::CallBatch::noCall, bus::CallBatch::noCall});
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    auto& probe = probes[index];
+    if (probe.failed || !probe.mayEndInEllipsis || probe.last - probe.first < 2) continue;
+    calls[index] = {callRangeExtents(ends, probe.target.container, probe.last - 2, probe.last - 1),
+                    callRangeExtents(ends, probe.target.container, probe.last - 1, probe.last)};
+  }
+  ends.wait(limit);
+
+  struct Search {
+    VisibleRangeProbe* probe;
+    std::int32_t x;  // Where the hidden characters stand.
+    int low;         // Known to stand before them.
+    int high;        // Known to be one of them.
+    std::size_t call = bus::CallBatch::noCall;
+  };
+  std::vector<Search> searches;
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    if (calls[index].first == bus::CallBatch::noCall) continue;
+    const auto before = ends.reply(calls[index].first).readFourInt32();
+    const auto last = ends.reply(calls[index].second).readFourInt32();
+    if (!before || !last || !standsAtOnePoint(*before) || !standsAtOnePoint(*last) || (*before)[0] != (*last)[0]) {
+      continue;
+    }
+    auto& probe = probes[index];
+    searches.push_back({&probe, (*last)[0], probe.first - 1, probe.last - 1});
+  }
+  while (!searches.empty() && !limit.hasPassed()) {
+    bus::CallBatch round(*bus);
+    bool asked = false;
+    for (auto& search : searches) {
+      search.call = bus::CallBatch::noCall;
+      if (search.high - search.low <= 1) continue;
+      const int middle = search.low + (search.high - search.low) / 2;
+      search.call = callRangeExtents(round, search.probe->target.container, middle, middle + 1);
+      asked = true;
+    }
+    if (!asked) break;
+    round.wait(limit);
+    for (auto& search : searches) {
+      if (search.call == bus::CallBatch::noCall) continue;
+      const int middle = search.low + (search.high - search.low) / 2;
+      const auto place = round.reply(search.call).readFourInt32();
+      const bool hidden = place && standsAtOnePoint(*place) && (*place)[0] == search.x;
+      (hidden ? search.high : search.low) = middle;
+    }
+  }
+  for (const auto& search : searches) {
+    if (search.high - search.low > 1) continue;
+    search.probe->last = search.high;
+    if (search.probe->last <= search.probe->first) search.probe->failed = true;
+  }
+}
+
+// The edges that no corner found, by halving: the first character whose line reaches below the top
+// of the visible part, and the last whose line starts above its bottom. Text runs from the top of
+// its frame down, so the characters' places order them. One batch per halving, for every search.
+void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  struct Search {
+    VisibleRangeProbe* probe;
+    bool top;
+    int low;   // Known to pass, or the start.
+    int high;  // Known to fail, or one past the end.
+    std::size_t call = bus::CallBatch::noCall;
+  };
+  std::vector<Search> searches;
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    if (probe.searchTop) searches.push_back({&probe, true, probe.target.start - 1, probe.last - 1});
+    if (probe.searchBottom) searches.push_back({&probe, false, probe.target.start, probe.last});
+  }
+  auto* bus = accessibilityBus();
+  while (!limit.hasPassed()) {
+    bus::CallBatch round(*bus);
+    bool asked = false;
+    for (auto& search : searches) {
+      search.call = bus::CallBatch::noCall;
+      if (search.high - search.low <= 1) continue;
+      const int middle = search.low + (search.high - search.low) / 2;
+      search.call = callRangeExtents(round, search.probe->target.container, middle, middle + 1);
+      asked = true;
+    }
+    if (!asked) break;
+    round.wait(limit);
+    for (auto& search : searches) {
+      if (search.call == bus::CallBatch::noCall) continue;
+      const int middle = search.low + (search.high - search.low) / 2;
+      const auto place = round.reply(search.call).readFourInt32();
+      const Rect& visible = search.probe->visible;
+      // An empty answer gives the character no place yet, as a browser answers before its layout.
+      if (!place || *place == std::array<std::int32_t, 4>{}) {
+        search.probe->failed = true;
+        search.low = search.high;
+        continue;
+      }
+      if (search.top) {
+        // Looking for the first character below the top: those above it fail.
+        const bool below = (*place)[1] + (*place)[3] > visible.y;
+        (below ? search.high : search.low) = middle;
+      } else {
+        const bool above = (*place)[1] < visible.maxY();
+        (above ? search.low : search.high) = middle;
+      }
+    }
+  }
+  for (const auto& search : searches) {
+    if (search.probe->failed) continue;
+    if (search.high - search.low > 1) {
+      search.probe->failed = true;
+    } else if (search.top) {
+      search.probe->top = search.high;
+    } else {
+      search.probe->bottom = search.low;
+    }
+  }
 }
 
 std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& element, const Rect& visibleArea) {
+  return visibleCharacterRanges(std::span(&element, 1), std::span(&visibleArea, 1)).front();
+}
+
+std::vector<std::optional<TextRange>> AtspiDesktop::visibleCharacterRanges(std::span<const Element> elements,
+                                                                           std::span<const Rect> visibleAreas) {
+  std::vector<std::optional<TextRange>> ranges(elements.size());
   auto* bus = accessibilityBus();
-  if (bus == nullptr) return std::nullopt;
+  if (bus == nullptr || visibleAreas.size() < elements.size()) return ranges;
   const Deadline limit = deadline();
-  const auto target = textTargetOf(element);
+  std::vector<VisibleRangeProbe> probes(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) probes[index].target = textTargetOf(elements[index]);
+  placeTexts(elements, visibleAreas, probes, limit);
+  readCorners(probes, limit);
 
-  bus::CallBatch place(*bus);
-  const auto frameCall = element.isTextRun() ? bus::CallBatch::noCall : callExtents(place, target.container);
-  const auto countCall = callProperty(place, target.container, textInterface, "CharacterCount");
-  place.wait(limit);
-  const auto frame = element.isTextRun() ? frameOf(rangeExtents(target.container, target.start, target.end, limit))
-                                         : frameOf(place.reply(frameCall).readInt32Quad());
-  const auto count = place.reply(countCall).readVariantInt32();
-  if (!frame || !count || *count <= 0) return std::nullopt;
-  const auto visible = intersection(*frame, visibleArea);
-  if (!visible) return std::nullopt;
-  const int end = target.end >= 0 ? std::min(target.end, *count) : *count;
-  if (end <= target.start) return std::nullopt;
-
-  int first = target.start;
-  int last = end;  // The code point after the last visible one.
-  // A text area or a terminal scrolls its text inside a frame that stays in place, so only a run
-  // of text, which cannot scroll, shows all of its text by lying inside the area.
-  if (!element.isTextRun() || !visibleArea.contains(*frame)) {
-    const auto corners = visibleCorners(target, *frame, *visible, limit);
-    if (!corners) return std::nullopt;
-    first = std::clamp(corners->first, target.start, end);
-    last = std::clamp(corners->second, target.start, end);
-    if (last <= first) return std::nullopt;
+  // The texts up to their last visible code point, to count the range in UTF-16 units.
+  bus::CallBatch texts(*bus);
+  for (auto& probe : probes) {
+    const bool known = probe.wholeText.has_value();
+    if (!probe.failed && !known) probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
   }
-
-  const auto text = textOf(target, last, limit);
-  if (!text) return std::nullopt;
-  const auto location = text->utf16At(first - target.start);
-  const auto stop = text->utf16At(std::min(last - target.start, text->busLength()));
-  if (!location || !stop || *stop <= *location) return std::nullopt;
-  return TextRange{*location, *stop - *location};
+  texts.wait(limit);
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    const auto& probe = probes[index];
+    if (probe.failed) continue;
+    const auto read = probe.text == bus::CallBatch::noCall ? probe.wholeText : texts.reply(probe.text).readString();
+    if (!read) continue;
+    const BusText text(*read, isGecko(probe.target.container.busName, limit));
+    const auto location = text.utf16At(probe.first - probe.target.start);
+    const auto stop = text.utf16At(std::min(probe.last - probe.target.start, text.busLength()));
+    if (!location || !stop || *stop <= *location) continue;
+    ranges[index] = TextRange{*location, *stop - *location};
+  }
+  return ranges;
 }
 
 }  // namespace tessaryn::desktop

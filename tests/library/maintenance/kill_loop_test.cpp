@@ -1,0 +1,213 @@
+// Runs killed at random moments: a cleanup apply, an export retirement and a collection with notes,
+// each SIGKILLed in a child process part way, then run again to the end in this one.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cleanup_fixture.hpp"
+#include "support/seeded_random.hpp"
+#include "tessaryn/library/collection/agent_note_files.hpp"
+#include "tessaryn/library/collection/archive_manifest.hpp"
+#include "tessaryn/library/maintenance/cleanup/transcript_cleanup_apply.hpp"
+#include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
+#include "tessaryn/library/maintenance/exports/transcript_export_retirement.hpp"
+#include "tessaryn/library/notes/folder_destination.hpp"
+#include "tessaryn/library/store/json_file_store.hpp"
+
+namespace tessaryn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CleanupFixture;
+using testing::readFixtureFile;
+using testing::writeFixtureFile;
+
+// Over a hundred kills in all, in a few tens of seconds.
+constexpr int roundsPerOperation = 34;
+
+// Runs `operation` in a child process and kills it `delay` after it started, unless it ended first;
+// true when the kill ended it.
+bool killedAfter(std::chrono::microseconds delay, const std::function<void()>& operation) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    try {
+      operation();
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  if (child < 0) throw std::runtime_error("Could not start the operation.");
+  ::usleep(static_cast<useconds_t>(delay.count()));
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+std::map<std::string, std::string> contentsBelow(const fs::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& name : CleanupFixture::filesBelow(folder)) contents[name] = readFixtureFile(folder / name);
+  return contents;
+}
+
+// Every entry below `folder` whose name shows a step that was cut short: a staged item or a claim
+// anywhere, and a temporary file among the user's files (the library's own folders may hold one
+// that a killed write left, which no reader takes for a document).
+std::vector<std::string> leftOversBelow(const fs::path& folder, const fs::path& library) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const bool temporary = name.ends_with(".tmp") && !entry.path().string().starts_with(library.string() + "/");
+    if (name.ends_with(".staging") || temporary || name == "storage-cleanup.lock")
+      found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+// A library of chats with notes, the user's own note beside them, and a folder that no operation
+// may touch.
+struct KilledLibrary : CleanupFixture {
+  testing::SeededRandom random{0x5EED};
+  // About how long one run takes: a run that ended before its kill narrows it, a killed one widens it.
+  std::chrono::microseconds window{50'000};
+
+  KilledLibrary() {
+    writeSession("S1", 4, "first");
+    writeSession("S2", 3, "second");
+    expectCollected();
+    writeFixtureFile(notes / "mine.md", "---\ntitle: my own note\n---\nNot a copy.\n");
+    writeFixtureFile(home / "outside/kept.txt", "outside the library");
+  }
+
+  // Kills `operation` at a random moment of its run; true when the kill ended it.
+  bool killAtRandom(const std::function<void()>& operation) {
+    const std::chrono::microseconds moment(random.below(static_cast<std::size_t>(window.count()) + 1));
+    const bool killed = killedAfter(moment, operation);
+    window = killed ? window * 11 / 10 : std::max(moment, std::chrono::microseconds(1000));
+    return killed;
+  }
+
+  void setExports(bool on) {
+    if (!config.agentTranscripts) throw std::logic_error("The library collects no chats.");
+    for (auto& source : config.agentTranscripts->sources)
+      source.storage = on ? std::nullopt : std::optional(TranscriptStorageMode::tessarynOnly);
+    config.meetingStorage = TranscriptStorageMode::tessarynOnly;
+  }
+
+  void expectCollected() {
+    const auto report = collect();
+    EXPECT_TRUE(report.errors.empty()) << ::testing::PrintToString(report.errors);
+  }
+
+  // Every transcript and the manifest read whole, every note is one that the collector wrote, the
+  // user's note and the folder outside are as they were, and nothing cut short is left.
+  void expectWhole(const std::string& round) const {
+    JSONFileStore store(this->store);
+    for (const auto& summary : store.list()) EXPECT_NO_THROW(store.load(summary.id)) << round;
+    const auto manifest = ArchiveManifest::load(this->store / "agent-imports/manifest.json");
+    for (const auto& name : CleanupFixture::filesBelow(notes)) {
+      if (name == "mine.md") continue;
+      const std::string note = readFixtureFile(notes / name);
+      const auto id = FolderDestination::frontMatterTranscriptID(note);
+      if (!id) {
+        ADD_FAILURE() << round << ": " << name << " names no transcript";
+        continue;
+      }
+      EXPECT_TRUE(AgentNoteFiles::equalsSomeSnapshot(this->store / "agent-imports" / *id, note)) << round << name;
+    }
+    EXPECT_EQ(readFixtureFile(notes / "mine.md"), "---\ntitle: my own note\n---\nNot a copy.\n") << round;
+    EXPECT_EQ(contentsBelow(home / "outside"),
+              (std::map<std::string, std::string>{{"kept.txt", "outside the library"}}))
+        << round;
+    EXPECT_EQ(leftOversBelow(home.path(), this->store), std::vector<std::string>{}) << round;
+  }
+};
+
+TEST(KillLoop, AKilledCleanupApplyLeavesALibraryTheNextRunFinishes) {
+  KilledLibrary library;
+  library.setExports(true);
+  int killed = 0;
+  for (int round = 0; round < roundsPerOperation; ++round) {
+    const std::string name = "cleanup round " + std::to_string(round);
+    library.writeSession("S1", 5 + round, "first");
+    library.expectCollected();
+    const auto notes = contentsBelow(library.notes);
+    const auto plan =
+        reviewCleanup(library.config, TranscriptCleanupKind::olderSourceRevisions, std::nullopt, library.context);
+    ASSERT_GE(plan.files, 1) << name;
+    killed += library.killAtRandom([&] { applyCleanup(plan, library.config, library.moveToTrash(), library.context); });
+
+    const auto again =
+        reviewCleanup(library.config, TranscriptCleanupKind::olderSourceRevisions, std::nullopt, library.context);
+    const auto result = applyCleanup(again, library.config, library.moveToTrash(), library.context);
+    EXPECT_EQ(result.errors, std::vector<std::string>{}) << name;
+    EXPECT_EQ(
+        reviewCleanup(library.config, TranscriptCleanupKind::olderSourceRevisions, std::nullopt, library.context).files,
+        0)
+        << name;
+    EXPECT_EQ(contentsBelow(library.notes), notes) << name;
+    library.expectWhole(name);
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Most runs are killed part way; some finish before the kill, which must be as good.
+  EXPECT_GE(killed, roundsPerOperation / 4);
+}
+
+TEST(KillLoop, AKilledExportRetirementLeavesALibraryTheNextRunFinishes) {
+  KilledLibrary library;
+  int killed = 0;
+  for (int round = 0; round < roundsPerOperation; ++round) {
+    const std::string name = "retirement round " + std::to_string(round);
+    // The chats come back from their originals: their notes went in the last round.
+    library.setExports(true);
+    library.expectCollected();
+    library.setExports(false);
+    const auto plan = reviewExportRetirement(library.config, library.context);
+    ASSERT_GE(plan.files, 1) << name;
+    killed += library.killAtRandom(
+        [&] { applyExportRetirement(plan, library.config, library.moveToTrash(), library.context); });
+
+    const auto again = reviewExportRetirement(library.config, library.context);
+    EXPECT_EQ(again.excluded, 1) << name << ::testing::PrintToString(again.exclusions);
+    const auto result = applyExportRetirement(again, library.config, library.moveToTrash(), library.context);
+    EXPECT_EQ(result.errors, std::vector<std::string>{}) << name;
+    EXPECT_EQ(CleanupFixture::filesBelow(library.notes), std::vector<std::string>{"mine.md"}) << name;
+    library.expectWhole(name);
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Most runs are killed part way; some finish before the kill, which must be as good.
+  EXPECT_GE(killed, roundsPerOperation / 4);
+}
+
+TEST(KillLoop, AKilledCollectionLeavesALibraryTheNextRunFinishes) {
+  KilledLibrary library;
+  library.setExports(true);
+  int killed = 0;
+  for (int round = 0; round < roundsPerOperation; ++round) {
+    const std::string name = "collection round " + std::to_string(round);
+    library.writeSession("S1", 5 + round, "first");
+    library.writeSession("S" + std::to_string(3 + round % 4), 2 + round, "round");
+    killed += library.killAtRandom([&] { library.collect(); });
+    library.expectCollected();
+    EXPECT_EQ(library.collect().exported, 0) << name;
+    library.expectWhole(name);
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Most runs are killed part way; some finish before the kill, which must be as good.
+  EXPECT_GE(killed, roundsPerOperation / 4);
+}
+
+}  // namespace
+}  // namespace tessaryn
