@@ -42,9 +42,11 @@ TEST(HttpClient, APublicRequestIsEncryptedAndItsHandshakeHasTheConnectBound) {
 
 TEST(HttpClient, APublicOnlyRequestConnectsToNoAddressOfThisComputer) {
   LoopbackHttpServer plain({ScriptedResponse::json("{}")});
-  const std::string port = std::to_string(plain.port());
-  for (const std::string host : {"127.0.0.1", "localhost", "2130706433", "127.1"}) {
-    auto request = HttpRequest::get("https://" + host + ":" + port + "/", HttpRoute::publicHttps);
+  const std::string portAndPath = ":" + std::to_string(plain.port()) + "/";
+  for (const char* host : {"127.0.0.1", "localhost", "2130706433", "127.1"}) {
+    std::string url = "https://";
+    url.append(host).append(portAndPath);
+    auto request = HttpRequest::get(url, HttpRoute::publicHttps);
     request.publicAddressesOnly = true;
     request.limits.connectSeconds = 0.5;
     EXPECT_EQ(kindOfFailure(request), HttpError::Kind::notPublic) << host;
