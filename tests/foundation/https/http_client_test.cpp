@@ -54,6 +54,22 @@ TEST(HttpClient, APublicOnlyRequestConnectsToNoAddressOfThisComputer) {
   EXPECT_TRUE(plain.requests().empty());
 }
 
+// The proxy that the user set is reached wherever it stands; what it is asked for is still checked.
+TEST(HttpClient, APublicOnlyRequestGoesThroughAProxyOfThePrivateNetwork) {
+  LoopbackHttpServer proxy({ScriptedResponse::json("{}", 403)});
+  ::setenv("https_proxy", proxy.url().c_str(), 1);
+  auto request = HttpRequest::get("https://example.invalid/", HttpRoute::publicHttps);
+  request.publicAddressesOnly = true;
+  const HttpError::Kind throughProxy = kindOfFailure(request);
+  auto local = HttpRequest::get("https://[::ffff:10.0.0.1]/", HttpRoute::publicHttps);
+  local.publicAddressesOnly = true;
+  const HttpError::Kind toPrivate = kindOfFailure(local);
+  ::unsetenv("https_proxy");
+  EXPECT_NE(throughProxy, HttpError::Kind::notPublic);
+  ASSERT_EQ(proxy.requests().size(), 1U);
+  EXPECT_EQ(toPrivate, HttpError::Kind::notPublic);
+}
+
 TEST(HttpClient, ALoopbackRequestTakesTheLoopbackTransport) {
   LoopbackHttpServer trap({ScriptedResponse::json(R"({"trap":true})", 418)});
   LoopbackHttpServer server({ScriptedResponse::json(R"({"models":[]})")});
