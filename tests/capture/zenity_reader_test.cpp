@@ -168,9 +168,15 @@ TEST(ZenityPassword, FocusInThePasswordFieldIsSecureInput) {
   Zenity dialog({"--password", "--title=Secret"});
   ASSERT_TRUE(dialog.ready()) << "zenity did not come to the front";
   ASSERT_EQ(runCommand({"xdotool", "type", "--delay", "50", "hunter2"}), 0);
-  ActivityReadResult result;
-  ASSERT_TRUE(waitUntil([&] { return (result = dialog.read()).reason == Reason::secureInput; }))
-      << caseName(result.reason);
+  // The typing has landed once the focus, asked of the desktop and not of the reader, is in the field.
+  auto& desktop = dialog.desktop();
+  ASSERT_TRUE(waitUntil([&] {
+    const auto root = desktop.application(dialog.pid());
+    const auto focused = root ? desktop.focusedElement(*root) : std::nullopt;
+    return focused && desktop.inspect(*focused).role == desktop::Role::secureTextField;
+  }));
+  const ActivityReadResult result = dialog.read();
+  EXPECT_EQ(result.reason, Reason::secureInput) << caseName(result.reason);
   EXPECT_FALSE(result.observation);
   EXPECT_FALSE(result.window);
 }
