@@ -337,7 +337,7 @@ TEST(LoopbackHttpClient, ReportsEveryRedirectStatusAsSoonAsItsHeadArrives) {
 }
 
 TEST(LoopbackHttpClient, SendsALargeBodyWholeWithNoHeaderOfItsOwn) {
-  const std::string body(3 * 1024 * 1024, 'b');
+  const std::string body(std::size_t{3} * 1024 * 1024, 'b');
   LoopbackHttpServer server({ScriptedResponse::json("{}")});
   const std::string url = "http://localhost:" + std::to_string(server.port()) + "/api/chat?x=1";
   EXPECT_EQ(sendLoopbackHttpRequest(HttpRequest::postJson(url, body), soon()).status, 200);

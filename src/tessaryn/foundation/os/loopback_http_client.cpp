@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+// Without Asio's older interface, a call that reports through the error code it is handed returns
+// nothing, so that what it reports is read in one place.
+#define BOOST_ASIO_NO_DEPRECATED
+
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
@@ -70,23 +74,24 @@ std::vector<asio::ip::address> addressesOf(std::string_view host) {
 
 std::string targetOf(const Url& url) {
   std::string target = url.encodedPath().empty() ? "/" : url.encodedPath();
-  if (url.encodedQuery()) target += "?" + *url.encodedQuery();
+  if (const auto& query = url.encodedQuery()) target += "?" + *query;
   return target;
 }
 
 Destination destinationOf(const HttpRequest& request) {
   if (request.route != HttpRoute::loopback) throw HttpError(HttpError::Kind::invalidAddress);
   const auto url = Url::parse(request.url);
-  if (!url || !url->scheme() || lowercased(*url->scheme()) != "http") {
-    throw HttpError(HttpError::Kind::invalidAddress);
-  }
+  if (!url) throw HttpError(HttpError::Kind::invalidAddress);
+  const auto scheme = url->scheme();
+  if (!scheme || lowercased(*scheme) != "http") throw HttpError(HttpError::Kind::invalidAddress);
   const auto host = url->host();
   if (!host || host->empty()) throw HttpError(HttpError::Kind::invalidAddress);
   if (!isLoopbackHost(*host)) throw HttpError(HttpError::Kind::notLoopback);
   Destination destination;
   destination.addresses = addressesOf(*host);
-  destination.port = url->port().value_or(httpPort);
-  destination.host = url->port() ? *host + ":" + std::to_string(*url->port()) : *host;
+  const auto port = url->port();
+  destination.port = port.value_or(httpPort);
+  destination.host = port ? *host + ":" + std::to_string(*port) : *host;
   destination.target = targetOf(*url);
   return destination;
 }
