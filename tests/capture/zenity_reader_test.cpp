@@ -43,6 +43,27 @@ bool holds(const ActivityReadResult& result, int line) {
   return result.observation && result.observation->text.find(noteLine(line)) != std::string::npos;
 }
 
+// Waits, without reading, until the window in front, the one the reader reads, has this title and
+// has kept its place for a few looks: a window that the window manager still places or sizes would
+// make the read end as changed.
+bool waitForTitle(desktop::Desktop& desktop, pid_t pid, const std::string& title) {
+  constexpr int steadyLooks = 3;
+  std::optional<desktop::Rect> frame;
+  int steady = 0;
+  return waitUntil([&] {
+    const auto front = desktop.frontApplication();
+    if (!front || front->pid != pid) return false;
+    const auto root = desktop.application(pid);
+    auto window = root ? desktop.focusedWindow(*root) : std::nullopt;
+    if (root && !window) window = desktop.mainWindow(*root);
+    if (!window || desktop.string(*window, desktop::StringAttribute::title) != title) return false;
+    const auto now = desktop.inspect(*window).frame;
+    steady = now && now == frame ? steady + 1 : 0;
+    frame = now;
+    return steady >= steadyLooks;
+  });
+}
+
 // One zenity window in front, with the desktop that reads it and preferences that allow it.
 class Zenity {
  public:
@@ -104,9 +125,11 @@ TemporaryFolder* ZenityLongNotes::notes_ = nullptr;
 Zenity* ZenityLongNotes::window_ = nullptr;
 
 TEST_F(ZenityLongNotes, ReadsTheLinesInViewAndNotThoseScrolledAway) {
-  ActivityReadResult result;
-  ASSERT_TRUE(waitUntil([&] { return holds(result = window_->read(), 1); }))
-      << caseName(result.reason) << ": " << (result.observation ? result.observation->text : "no observation");
+  // Read once, as the recorder reads it, when the title says the window is ready.
+  ASSERT_TRUE(waitForTitle(window_->desktop(), window_->pid(), "Long notes"));
+  ActivityReadResult result = window_->read();
+  ASSERT_TRUE(holds(result, 1)) << caseName(result.reason) << ": "
+                                << (result.observation ? result.observation->text : "no observation");
   EXPECT_EQ(result.reason, Reason::capturing);
   EXPECT_TRUE(holds(result, 10));
   EXPECT_FALSE(holds(result, 60));
@@ -145,32 +168,17 @@ TEST(ZenityPassword, FocusInThePasswordFieldIsSecureInput) {
   Zenity dialog({"--password", "--title=Secret"});
   ASSERT_TRUE(dialog.ready()) << "zenity did not come to the front";
   ASSERT_EQ(runCommand({"xdotool", "type", "--delay", "50", "hunter2"}), 0);
-  ActivityReadResult result;
-  ASSERT_TRUE(waitUntil([&] { return (result = dialog.read()).reason == Reason::secureInput; }))
-      << caseName(result.reason);
+  // The typing has landed once the focus, asked of the desktop and not of the reader, is in the field.
+  auto& desktop = dialog.desktop();
+  ASSERT_TRUE(waitUntil([&] {
+    const auto root = desktop.application(dialog.pid());
+    const auto focused = root ? desktop.focusedElement(*root) : std::nullopt;
+    return focused && desktop.inspect(*focused).role == desktop::Role::secureTextField;
+  }));
+  const ActivityReadResult result = dialog.read();
+  EXPECT_EQ(result.reason, Reason::secureInput) << caseName(result.reason);
   EXPECT_FALSE(result.observation);
   EXPECT_FALSE(result.window);
-}
-
-// Waits, without reading, until the window in front, the one the reader reads, has this title and
-// has kept its place for a few looks: a window that the window manager still places or sizes would
-// make the read end as changed.
-bool waitForTitle(desktop::Desktop& desktop, pid_t pid, const std::string& title) {
-  constexpr int steadyLooks = 3;
-  std::optional<desktop::Rect> frame;
-  int steady = 0;
-  return waitUntil([&] {
-    const auto front = desktop.frontApplication();
-    if (!front || front->pid != pid) return false;
-    const auto root = desktop.application(pid);
-    auto window = root ? desktop.focusedWindow(*root) : std::nullopt;
-    if (root && !window) window = desktop.mainWindow(*root);
-    if (!window || desktop.string(*window, desktop::StringAttribute::title) != title) return false;
-    const auto now = desktop.inspect(*window).frame;
-    steady = now && now == frame ? steady + 1 : 0;
-    frame = now;
-    return steady >= steadyLooks;
-  });
 }
 
 // One zenity window that is read once, as the recorder reads it, once its title shows.

@@ -291,12 +291,20 @@ TYPED_TEST(BrowserPage, FocusIsLookedForInTheActiveWindowOnly) {
     }
     return false;
   };
+  // The focus has settled once an element inside the second window, not the window itself, says
+  // that it holds it.
+  std::optional<desktop::Element> heard;
   EXPECT_TRUE(waitUntil([&] {
-    const auto heard = observer->next(Deadline::after(1), {});
-    return heard && inSecond(heard->element);
+    const auto notification = observer->next(Deadline::after(1), {});
+    if (notification && notification->element != second && inSecond(notification->element))
+      heard = notification->element;
+    return heard && desktop.inspect(present(heard)).focused;
   }));
   const auto focused = desktop.focusedElement(root);
-  EXPECT_TRUE(inSecond(focused)) << "focus is on " << (focused ? present(focused).path : "nothing");
+  const auto active = desktop.focusedWindow(root);
+  EXPECT_TRUE(inSecond(focused)) << "focus is on " << (focused ? present(focused).path : "nothing") << ", heard on "
+                                 << (heard ? present(heard).path : "nothing") << ", the active window is "
+                                 << (active ? present(active).path : "none");
 
   ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+shift+w"}), 0);
   EXPECT_TRUE(waitUntil([&] { return desktop.focusedWindow(root) == first; }));
