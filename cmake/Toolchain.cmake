@@ -35,6 +35,9 @@ elseif(TESSARYN_SANITIZE STREQUAL "fuzzer")
                       -g1)
   add_link_options(-fsanitize=address,undefined)
 elseif(TESSARYN_SANITIZE STREQUAL "thread")
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
+  # Asio's handlers pass through std::atomic_thread_fence, which ThreadSanitizer does not model and
+  # GCC warns of. The loopback HTTP client runs each exchange on the calling thread alone, so no fence
+  # orders anything between threads there.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1 -Wno-tsan)
   add_link_options(-fsanitize=thread)
 endif()
