@@ -40,6 +40,36 @@ TEST(HttpClient, APublicRequestIsEncryptedAndItsHandshakeHasTheConnectBound) {
   EXPECT_TRUE(plain.requests().empty());
 }
 
+TEST(HttpClient, APublicOnlyRequestConnectsToNoAddressOfThisComputer) {
+  LoopbackHttpServer plain({ScriptedResponse::json("{}")});
+  const std::string portAndPath = ":" + std::to_string(plain.port()) + "/";
+  for (const char* host : {"127.0.0.1", "localhost", "2130706433", "127.1"}) {
+    std::string url = "https://";
+    url.append(host).append(portAndPath);
+    auto request = HttpRequest::get(url, HttpRoute::publicHttps);
+    request.publicAddressesOnly = true;
+    request.limits.connectSeconds = 0.5;
+    EXPECT_EQ(kindOfFailure(request), HttpError::Kind::notPublic) << host;
+  }
+  EXPECT_TRUE(plain.requests().empty());
+}
+
+// The proxy that the user set is reached wherever it stands; what it is asked for is still checked.
+TEST(HttpClient, APublicOnlyRequestGoesThroughAProxyOfThePrivateNetwork) {
+  LoopbackHttpServer proxy({ScriptedResponse::json("{}", 403)});
+  ::setenv("https_proxy", proxy.url().c_str(), 1);
+  auto request = HttpRequest::get("https://example.invalid/", HttpRoute::publicHttps);
+  request.publicAddressesOnly = true;
+  const HttpError::Kind throughProxy = kindOfFailure(request);
+  auto local = HttpRequest::get("https://[::ffff:10.0.0.1]/", HttpRoute::publicHttps);
+  local.publicAddressesOnly = true;
+  const HttpError::Kind toPrivate = kindOfFailure(local);
+  ::unsetenv("https_proxy");
+  EXPECT_NE(throughProxy, HttpError::Kind::notPublic);
+  ASSERT_EQ(proxy.requests().size(), 1U);
+  EXPECT_EQ(toPrivate, HttpError::Kind::notPublic);
+}
+
 TEST(HttpClient, ALoopbackRequestTakesTheLoopbackTransport) {
   LoopbackHttpServer trap({ScriptedResponse::json(R"({"trap":true})", 418)});
   LoopbackHttpServer server({ScriptedResponse::json(R"({"models":[]})")});

@@ -128,6 +128,20 @@ TEST(WAVAgreement, ARepairedRecordingReadsToItsFullLength) {
   }
 }
 
+TEST(WAVAgreement, AFinishedFileOfOddAudioKeepsTheHeaderItsWriterGaveIt) {
+  TemporaryFolder folder;
+  for (const char* length : {"1001s", "12345s"}) {
+    const auto file = folder / "import.wav";
+    synthesise(file, 8000, 1, 8, length);
+    const std::string written = readFixtureFile(file);
+    const auto samples = testing::toolSamplesOf(file);
+
+    EXPECT_FALSE(WAVInfo::repairUnfinishedHeader(file)) << length;
+    EXPECT_TRUE(readFixtureFile(file) == written) << length << ": the header was rewritten";
+    EXPECT_EQ(testing::toolSamplesOf(file), samples) << length << ": the toolkit reads no sample more";
+  }
+}
+
 // A recording made at 48 kHz in stereo 24-bit, brought to the speech format by the toolkit.
 struct ResampledRecording {
   TemporaryFolder folder;

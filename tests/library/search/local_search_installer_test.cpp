@@ -19,6 +19,7 @@
 #include "tessaryn/foundation/json/coding.hpp"
 #include "tessaryn/foundation/json/value.hpp"
 #include "tessaryn/foundation/os/child_process.hpp"
+#include "tessaryn/foundation/os/http_error.hpp"
 #include "tessaryn/library/search/local_search_runtime.hpp"
 
 namespace tessaryn {
@@ -237,6 +238,21 @@ TEST(LocalSearchInstaller, FollowsUpToFiveRedirectsAndStillProvesTheDigest) {
     EXPECT_EQ(fixture.addonsEntries(), std::set<std::string>{"local-search"}) << name;
     EXPECT_EQ(readFixtureFile(fixture.addon() / "old-version"), "2.8.2") << name;
   }
+}
+
+// A public download reaches no address of this computer, whatever form of address leads there.
+TEST(LocalSearchInstaller, APublicDownloadConnectsToNoAddressOfThisComputer) {
+  InstallFixture fixture;
+  fixture.installOldAddOn();
+  fixture.options.source.baseLocation = "https://2130706433:" + std::to_string(fixture.server.port()) + "/dist/";
+  try {
+    LocalSearchInstaller::install(fixture.options);
+    ADD_FAILURE() << "installed from this computer";
+  } catch (const HttpError& error) {
+    EXPECT_EQ(error.kind(), HttpError::Kind::notPublic) << error.what();
+  }
+  EXPECT_TRUE(fixture.server.requests().empty());
+  EXPECT_EQ(readFixtureFile(fixture.addon() / "old-version"), "2.8.2");
 }
 
 TEST(LocalSearchInstaller, OneByteMoreThanTwoGibibytesIsEnough) {

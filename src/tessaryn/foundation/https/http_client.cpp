@@ -1,11 +1,14 @@
 #include "tessaryn/foundation/https/http_client.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -15,6 +18,7 @@
 
 #include "tessaryn/foundation/core/cancelled.hpp"
 #include "tessaryn/foundation/os/loopback_http_client.hpp"
+#include "tessaryn/foundation/os/public_address.hpp"
 
 namespace tessaryn {
 namespace {
@@ -60,6 +64,8 @@ struct Transfer {
   std::size_t received = 0;
   std::size_t limit = 0;
   bool tooLarge = false;
+  bool publicAddressesOnly = false;
+  bool refusedAddress = false;  ///< A connection was refused before it was made, for its address.
   Clock::time_point lastActivity = Clock::now();
   curl_off_t downloaded = 0;
   curl_off_t uploaded = 0;
@@ -104,9 +110,42 @@ int noteProgress(void* context, curl_off_t, curl_off_t downloaded, curl_off_t, c
 }
 
 // curl opens its sockets inheritable; a child that another thread starts meanwhile must not get
-// a connection, so each is opened close-on-exec from the start.
-curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
+// a connection, so each is opened close-on-exec from the start. The address is the one resolved,
+// so it is checked here rather than in the name.
+curl_socket_t openSocket(void* context, curlsocktype, curl_sockaddr* address) {
+  auto& transfer = *static_cast<Transfer*>(context);
+  if (transfer.publicAddressesOnly && !isPublicAddress(address->addr)) {
+    transfer.refusedAddress = true;
+    return CURL_SOCKET_BAD;
+  }
   return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// An address written in the URL, in the form curl normalised it to ("127.1" is 127.0.0.1 by then),
+// or a name that curl itself takes for this computer.
+bool namesNonPublicAddress(std::string_view host) {
+  if (host == "localhost" || host.ends_with(".localhost")) return true;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string text(host);
+  sockaddr_in ipv4{};
+  ipv4.sin_family = AF_INET;
+  if (inet_pton(AF_INET, text.c_str(), &ipv4.sin_addr) == 1) return !isPublicAddress(reinterpret_cast<sockaddr&>(ipv4));
+  sockaddr_in6 ipv6{};
+  ipv6.sin6_family = AF_INET6;
+  if (inet_pton(AF_INET6, text.c_str(), &ipv6.sin6_addr) == 1) {
+    return !isPublicAddress(reinterpret_cast<sockaddr&>(ipv6));
+  }
+  return false;
+}
+
+// Behind a proxy the connection goes to the proxy, which the user chose and which may well stand in
+// a private network; then only the address that the URL names can be checked.
+bool proxyConfigured() {
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
 }
 
 // Parses the address once; curl is handed this same parse, so what is checked is what is used.
@@ -123,6 +162,7 @@ Url checkedUrl(const HttpRequest& request) {
   const CurlText host(hostText);
   const std::string_view schemeView = scheme ? scheme.get() : "";
   if (schemeView != "https" || !host) throw HttpError(HttpError::Kind::invalidAddress);
+  if (request.publicAddressesOnly && namesNonPublicAddress(host.get())) throw HttpError(HttpError::Kind::notPublic);
   return url;
 }
 
@@ -142,6 +182,7 @@ void applyRoute(CURL* easy) {
 void applyCallbacks(CURL* easy, Transfer& transfer, char* errorText) {
   set(easy, CURLOPT_NOSIGNAL, 1L);
   set(easy, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+  set(easy, CURLOPT_OPENSOCKETDATA, &transfer);
   set(easy, CURLOPT_ERRORBUFFER, errorText);
   set(easy, CURLOPT_WRITEFUNCTION, receiveBody);
   set(easy, CURLOPT_WRITEDATA, &transfer);
@@ -169,6 +210,7 @@ HeaderList applyMethod(CURL* easy, const HttpRequest& request) {
 }
 
 HttpError::Kind kindOf(CURLcode code, const Transfer& transfer) {
+  if (transfer.refusedAddress) return HttpError::Kind::notPublic;
   if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return HttpError::Kind::responseTooLarge;
   switch (code) {
     case CURLE_COULDNT_CONNECT:
@@ -241,6 +283,7 @@ HttpResponse sendOverHttps(const HttpRequest& request, const Deadline& deadline,
 
   Transfer transfer;
   transfer.limit = request.limits.responseLimit;
+  transfer.publicAddressesOnly = request.publicAddressesOnly && !proxyConfigured();
   if (request.receiveBody) transfer.sink = &request.receiveBody;
   char errorText[CURL_ERROR_SIZE] = {};
   set(easy.get(), CURLOPT_CURLU, url.get());

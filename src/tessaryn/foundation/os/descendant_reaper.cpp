@@ -1,24 +1,29 @@
 #include "tessaryn/foundation/os/descendant_reaper.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "tessaryn/foundation/core/on_failure.hpp"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "tessaryn/foundation/core/on_failure.hpp"
+#include "tessaryn/foundation/os/file_descriptor.hpp"
+
 namespace tessaryn {
 namespace {
+
+// Fifty-two decimal fields and a command of at most sixteen bytes.
+constexpr std::size_t statLineCapacity = 4096;
 
 [[noreturn]] void throwSystemError(std::string_view what) {
   throw std::system_error(errno, std::generic_category(), std::string(what));
@@ -31,11 +36,26 @@ std::optional<pid_t> numberOf(std::string_view name) {
   return number;
 }
 
+// The line of /proc/<pid>/stat, or nothing once the process is gone: between the listing and the
+// read its entry may vanish, or answer ESRCH, when the process has been reaped meanwhile.
+std::optional<std::string> statLineOf(pid_t pid) {
+  const FileDescriptor file = FileDescriptor::tryOpen("/proc/" + std::to_string(pid) + "/stat", O_RDONLY);
+  if (!file) return std::nullopt;
+  std::array<char, statLineCapacity> buffer{};
+  ssize_t count = 0;
+  do {
+    count = ::read(file.get(), buffer.data(), buffer.size());
+  } while (count < 0 && errno == EINTR);
+  if (count <= 0) return std::nullopt;
+  return std::string(buffer.data(), static_cast<std::size_t>(count));
+}
+
 // The parent in /proc/<pid>/stat: the second field after the command, which is in parentheses
 // and may itself hold spaces and parentheses.
 std::optional<pid_t> parentOf(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  const std::string line{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+  const auto stat = statLineOf(pid);
+  if (!stat) return std::nullopt;
+  const std::string& line = *stat;
   const std::size_t commandEnd = line.rfind(')');
   if (commandEnd == std::string::npos) return std::nullopt;
   const std::string_view rest = std::string_view(line).substr(commandEnd + 1);

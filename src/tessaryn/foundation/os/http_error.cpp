@@ -9,6 +9,8 @@ std::string sentenceOf(HttpError::Kind kind, const std::string& detail) {
       return "The address cannot be used for this request.";
     case HttpError::Kind::notLoopback:
       return "Only an address on this computer may be used for this request.";
+    case HttpError::Kind::notPublic:
+      return "Only a public internet address may be used for this request.";
     case HttpError::Kind::couldNotConnect:
       return "The server could not be reached.";
     case HttpError::Kind::connectTimedOut:

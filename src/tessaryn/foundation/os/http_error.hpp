@@ -13,6 +13,7 @@ class HttpError : public std::runtime_error {
   enum class Kind : std::uint8_t {
     invalidAddress,    ///< Not a web address this route may use.
     notLoopback,       ///< A loopback-only request to another host; nothing was sent.
+    notPublic,         ///< A public-only request to this computer or a private network; nothing was sent.
     couldNotConnect,   ///< Refused, unreachable, or the name did not resolve.
     connectTimedOut,   ///< No connection within the connect time-out.
     silence,           ///< No byte moved for the silence time-out.

@@ -37,6 +37,9 @@ struct HttpRequest {
   std::string contentType = "application/json";
   HttpRoute route = HttpRoute::loopback;
   HttpLimits limits;
+  /// On the public route, refuses to connect to an address of this computer or of a private
+  /// network, whatever name or form of address led there (a redirect's target, say).
+  bool publicAddressesOnly = false;
   /// When set, the body goes to this function piece by piece as it arrives, and the response's body
   /// stays empty: a large download is never held in memory. `responseLimit` still bounds it. What
   /// the function throws stops the transfer and reaches the caller.

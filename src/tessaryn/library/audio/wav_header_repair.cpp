@@ -33,12 +33,20 @@ std::string sizeField(std::int64_t size) {
   return bytes;
 }
 
+// A writer that finished an odd data chunk padded it to an even length, and readers that trust the
+// header leave the pad byte out. Counting it into the data size would give them one more sample
+// than was recorded, so such a file keeps its header, though its pad byte reads as audio here.
+bool endsInItsPadByte(const PositionedFile& file, const WAVInfo::Layout& layout) {
+  const std::uint32_t declared = loadLittleEndian32(file.readAt(layout.dataSizeOffset, 4), 0);
+  return declared % 2 == 1 && layout.dataOffset + declared + 1 == layout.fileLength;
+}
+
 }  // namespace
 
 bool WAVInfo::repairUnfinishedHeader(const std::filesystem::path& file) {
   const PositionedFile reader = openPlainFile(file, O_RDONLY);
   const Layout layout = readWAVLayout(reader);
-  if (!layout.info.recoveredUnfinishedRecording) return false;
+  if (!layout.info.recoveredUnfinishedRecording || endsInItsPadByte(reader, layout)) return false;
 
   const PositionedFile writer = openPlainFile(file, O_WRONLY);
   // Another file put under the name since it was read would get sizes that are not its own.

@@ -117,6 +117,9 @@ HttpRequest downloadRequest(const std::string& location) {
       HttpRequest::get(location, isLoopbackHost(*host) ? HttpRoute::loopback : HttpRoute::publicHttps);
   request.limits.silenceSeconds = downloadSilenceSeconds;
   request.limits.responseLimit = largestArchiveBytes;
+  // The name is checked before the request and the address it resolves to as it connects: a
+  // public download, or a redirect of one, never reaches this computer or a private network.
+  request.publicAddressesOnly = request.route == HttpRoute::publicHttps;
   return request;
 }
 
