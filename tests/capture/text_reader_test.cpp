@@ -386,6 +386,21 @@ TEST(ActivityTextReader, TakesTheRangeALabelReportsBeforeItsWholeValue) {
   EXPECT_EQ(present(result.metrics).unmappedTextNodes, 0);
 }
 
+TEST(ActivityTextReader, TextThatTheChildrenPassOverMakesTheReadIncomplete) {
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+  const auto page = app.desktop.add(app.window, {.role = Role::group, .frame = Rect{0, 40, 1000, 500}});
+  app.label(page, "A link on the page", {10, 50, 200, 20});
+  app.desktop.element(page).passesOverText = true;
+
+  const auto result = app.read();
+  EXPECT_EQ(blockTexts(result), (std::vector<std::string>{testing::firstSentence, "A link on the page"}));
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.captureLimited, true);
+  EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unreadableChildren));
+  EXPECT_NE(result.reason, Reason::capturing);
+}
+
 TEST(ActivityTextReader, CountsTextWhosePlaceOrVisiblePartItHadToGuess) {
   MemoryApplication app;
   app.label(app.window, testing::firstSentence, {10, 10, 900, 20});

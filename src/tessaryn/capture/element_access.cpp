@@ -241,6 +241,8 @@ ActivityTextChildrenPage<Node> childrenPage(ActivityElementAccess& access, const
     child.element = (*elements)[index];
     page.nodes.push_back(std::move(child));
   }
+  // Text that the children leave out is missing from the read, though every child was read.
+  if (offset == 0 && access.desktop().passesOverText(parent.element)) page.failed = true;
   const bool moreFollow = elements->size() > kept;
   if (moreFollow) page.nextOffset = offset + static_cast<std::int64_t>(kept);
   return page;

@@ -312,6 +312,11 @@ std::vector<std::optional<std::vector<Element>>> MemoryDesktop::children(std::sp
   return pages;
 }
 
+bool MemoryDesktop::passesOverText(const Element& element) {
+  const Node* node = find(element);
+  return node != nullptr && node->element.passesOverText;
+}
+
 std::optional<desktop::TextRange> MemoryDesktop::visibleCharacterRange(const Element& element,
                                                                        const desktop::Rect& visibleArea) {
   const Node* node = find(element);

@@ -38,6 +38,7 @@ struct MemoryElement {
   bool unreadable = false;          ///< Its states cannot be read: it inspects as the empty role.
   bool childrenUnreadable = false;  ///< Its children and their count cannot be read.
   bool countUnreadable = false;     ///< Only the count of its children cannot be read.
+  bool passesOverText = false;      ///< Its children leave out text of its own (see the desktop's).
 };
 
 /// A desktop held in memory, for tests of code that reads the desktop. Tests build applications and
@@ -100,6 +101,7 @@ class MemoryDesktop final : public desktop::Desktop {
                                                         int limit) override;
   std::vector<std::optional<std::vector<desktop::Element>>> children(std::span<const desktop::Element> elements,
                                                                      int offset, int limit) override;
+  bool passesOverText(const desktop::Element& element) override;
 
   std::optional<desktop::TextRange> visibleCharacterRange(const desktop::Element& element,
                                                           const desktop::Rect& visibleArea) override;

@@ -67,6 +67,7 @@ class AtspiDesktop final : public Desktop {
   std::optional<std::vector<Element>> children(const Element& element, int offset, int limit) override;
   std::vector<std::optional<std::vector<Element>>> children(std::span<const Element> elements, int offset,
                                                             int limit) override;
+  bool passesOverText(const Element& element) override;
 
   std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) override;
   std::vector<std::optional<TextRange>> visibleCharacterRanges(std::span<const Element> elements,
@@ -125,6 +126,9 @@ class AtspiDesktop final : public Desktop {
   void settlePlaceholders(std::span<const Element> elements, std::vector<atspi::InspectAnswers>& answers,
                           Deadline limit);
   void settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts, Deadline limit);
+  void notePassedOverTexts(std::span<const Element> elements, std::span<const std::optional<std::string>> texts,
+                           std::span<const std::optional<atspi::ResolvedChildren>> resolved, Deadline limit);
+  void notePassedOver(const Element& element);
 
   /// Roles never change for a node, and knowing them saves a round trip when children are read.
   static constexpr std::size_t maximumRememberedRoles = 100000;
@@ -142,6 +146,8 @@ class AtspiDesktop final : public Desktop {
   /// The applications that have given the text of a page element with characters of its own (see
   /// `settleTexts`).
   std::unordered_set<std::string> textsFilled_;
+  /// The nodes whose own text their children, as last read, pass over (see `passesOverText`).
+  std::unordered_set<Element> textPassedOver_;
   /// By bus name: whether the application is built on Gecko.
   std::unordered_map<std::string, bool> gecko_;
 };

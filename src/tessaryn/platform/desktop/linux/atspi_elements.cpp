@@ -73,6 +73,7 @@ struct ChildrenCalls {
   std::size_t roleCall = bus::CallBatch::noCall;
   std::size_t text = bus::CallBatch::noCall;
   std::size_t lateText = bus::CallBatch::noCall;
+  std::size_t probeText = bus::CallBatch::noCall;
 };
 
 bool hasNoChildren(const bus::BusMessage& reply) {
@@ -413,6 +414,9 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
     if (!call.role || call.children == bus::CallBatch::noCall || call.text != bus::CallBatch::noCall) continue;
     if (holdsTextRuns(*call.role) || (!isTextRole(*call.role) && hasNoChildren(batch.reply(call.children)))) {
       call.lateText = callText(texts, elements[index], 0, -1);
+    } else if (!isTextRole(*call.role)) {
+      // Only to learn whether the children carry the node's own text (see `notePassedOverTexts`).
+      call.probeText = callText(texts, elements[index], 0, -1);
     }
   }
   texts.wait(limit);
@@ -425,13 +429,66 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
   }
   settleTexts(elements, textAnswers, limit);
 
+  std::vector<std::optional<std::string>> ownTexts(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     auto& children = resolved[index];
     children = childrenOf(elements[index], calls[index], batch, textAnswers[index]);
     if (children) rememberPageChildren(elements[index], children->nodes);
+    const bool runsGiven = children && std::ranges::any_of(children->logical, &LogicalChild::isTextRun);
+    if (!runsGiven) ownTexts[index] = std::move(textAnswers[index]);
+    if (calls[index].probeText != bus::CallBatch::noCall) {
+      ownTexts[index] = texts.reply(calls[index].probeText).readString();
+    }
   }
+  notePassedOverTexts(elements, ownTexts, resolved, limit);
   return resolved;
 }
+
+// A node's own text that is not given as text runs is carried only by children that repeat it as
+// text of their own, as Chromium's static texts or a button's label do; any other children, such as the links on a
+// document viewer's page, pass it over. The child that would hold its first piece tells which: its role is asked in one
+// batch for all the nodes, and kept, since inspecting that child needs it anyway.
+void AtspiDesktop::notePassedOverTexts(std::span<const Element> elements,
+                                       std::span<const std::optional<std::string>> texts,
+                                       std::span<const std::optional<ResolvedChildren>> resolved, Deadline limit) {
+  struct Carrier {
+    std::size_t node;
+    Element child;
+    std::size_t roleCall = bus::CallBatch::noCall;
+  };
+  std::vector<Carrier> carriers;
+  bus::CallBatch roles(*accessibilityBus());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    textPassedOver_.erase(elements[index]);
+    const auto& text = texts[index];
+    const auto& children = resolved[index];
+    if (!text || !children) continue;
+    const auto carrier = carrierOfOwnText(*text, static_cast<int>(children->nodes.size()));
+    if (!carrier) continue;
+    if (*carrier < 0) {
+      notePassedOver(elements[index]);
+      continue;
+    }
+    const Element& child = children->nodes[static_cast<std::size_t>(*carrier)];
+    const bool known = rememberedRole(child).has_value();
+    carriers.push_back({index, child, known ? bus::CallBatch::noCall : callRole(roles, child)});
+  }
+  roles.wait(limit);
+  for (const auto& carrier : carriers) {
+    if (carrier.roleCall != bus::CallBatch::noCall) {
+      if (const auto role = roles.reply(carrier.roleCall).readUint32()) rememberRole(carrier.child, *role);
+    }
+    const auto role = rememberedRole(carrier.child);
+    if (!role || !isTextRole(*role)) notePassedOver(elements[carrier.node]);
+  }
+}
+
+void AtspiDesktop::notePassedOver(const Element& element) {
+  if (textPassedOver_.size() >= maximumRememberedRoles) textPassedOver_.clear();
+  textPassedOver_.insert(element);
+}
+
+bool AtspiDesktop::passesOverText(const Element& element) { return textPassedOver_.contains(element); }
 
 // Until a Gecko application has given the text of a page element with characters of its own, it may
 // be answering from a cache not yet filled, whose placeholder holds only the U+FFFC of the children:

@@ -1,5 +1,6 @@
 #include "tessaryn/platform/desktop/linux/text_runs.hpp"
 
+#include <string>
 #include <string_view>
 
 #include "tessaryn/foundation/text/utf8.hpp"
@@ -69,6 +70,23 @@ class Interleaving {
 std::vector<LogicalChild> logicalChildren(std::string_view text, int childCount) {
   if (childCount > embeddedObjectCount(text)) return plainChildren(childCount);
   return Interleaving(text, childCount).run();
+}
+
+std::optional<int> carrierOfOwnText(std::string_view text, int childCount) {
+  int objectsBefore = 0;
+  std::optional<int> carrier;
+  std::string ownText;
+  for (auto at = CodePoints(text).begin(); at != std::default_sentinel; ++at) {
+    if (*at == objectReplacement) {
+      ++objectsBefore;
+      continue;
+    }
+    if (!carrier) carrier = objectsBefore;
+    ownText.append(text.substr(at.offset(), decodeCodePoint(text, at.offset()).length));
+  }
+  if (!carrier || isBlank(ownText)) return std::nullopt;
+  if (childCount <= objectsBefore) return -1;
+  return carrier;
 }
 
 }  // namespace tessaryn::desktop::atspi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,5 +23,11 @@ struct LogicalChild {
 /// piece of text between them that is not blank becomes a text run, in its place among the
 /// children. Either way every piece of text comes once, in order.
 std::vector<LogicalChild> logicalChildren(std::string_view text, int childCount);
+
+/// Where a node's own text is not given as text runs, the child that must carry its first piece of
+/// text that is not blank, if any child can: with more children than objects in the text, each
+/// character outside the objects comes in a static child of its own, in the text's order. Nothing
+/// when the text has no such piece; -1 when no child can carry it, so that it is passed over.
+std::optional<int> carrierOfOwnText(std::string_view text, int childCount);
 
 }  // namespace tessaryn::desktop::atspi
