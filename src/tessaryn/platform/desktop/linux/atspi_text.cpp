@@ -26,6 +26,34 @@ bool isUsable(TextRange range) {
   return range.location >= 0 && range.length >= 0 && range.location <= INT32_MAX - range.length;
 }
 
+template <class Search>
+int middleOf(const Search& search) {
+  return search.low + (search.high - search.low) / 2;
+}
+
+// Halves every search's span (`low`, `high`) at once, one batch of bus calls a round asking where
+// each middle character lies, until every span has narrowed to neighbours or the limit passes.
+// `narrow(search, middle, place)` moves the search's low or its high to the middle.
+template <class Search, class Narrow>
+void halveTogether(bus::BusConnection& bus, std::vector<Search>& searches, Deadline limit, const Narrow& narrow) {
+  while (!limit.hasPassed()) {
+    bus::CallBatch round(bus);
+    bool asked = false;
+    for (auto& search : searches) {
+      search.call = bus::CallBatch::noCall;
+      if (search.high - search.low <= 1) continue;
+      search.call = callRangeExtents(round, search.probe->target.container, middleOf(search), middleOf(search) + 1);
+      asked = true;
+    }
+    if (!asked) return;
+    round.wait(limit);
+    for (auto& search : searches) {
+      if (search.call != bus::CallBatch::noCall)
+        narrow(search, middleOf(search), round.reply(search.call).readFourInt32());
+    }
+  }
+}
+
 }  // namespace
 
 // The target's text up to code point `endLimit` of the container (-1: to the target's end).
@@ -283,26 +311,10 @@ void AtspiDesktop::trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline
     auto& probe = probes[index];
     searches.push_back({&probe, (*last)[0], probe.first - 1, probe.last - 1});
   }
-  while (!searches.empty() && !limit.hasPassed()) {
-    bus::CallBatch round(*bus);
-    bool asked = false;
-    for (auto& search : searches) {
-      search.call = bus::CallBatch::noCall;
-      if (search.high - search.low <= 1) continue;
-      const int middle = search.low + (search.high - search.low) / 2;
-      search.call = callRangeExtents(round, search.probe->target.container, middle, middle + 1);
-      asked = true;
-    }
-    if (!asked) break;
-    round.wait(limit);
-    for (auto& search : searches) {
-      if (search.call == bus::CallBatch::noCall) continue;
-      const int middle = search.low + (search.high - search.low) / 2;
-      const auto place = round.reply(search.call).readFourInt32();
-      const bool hidden = place && standsAtOnePoint(*place) && (*place)[0] == search.x;
-      (hidden ? search.high : search.low) = middle;
-    }
-  }
+  halveTogether(*bus, searches, limit, [](Search& search, int middle, const auto& place) {
+    const bool hidden = place && standsAtOnePoint(*place) && (*place)[0] == search.x;
+    (hidden ? search.high : search.low) = middle;
+  });
   for (const auto& search : searches) {
     if (search.high - search.low > 1) continue;
     search.probe->last = search.high;
@@ -328,39 +340,23 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
     if (probe.searchBottom) searches.push_back({&probe, false, probe.target.start, probe.last});
   }
   auto* bus = accessibilityBus();
-  while (!limit.hasPassed()) {
-    bus::CallBatch round(*bus);
-    bool asked = false;
-    for (auto& search : searches) {
-      search.call = bus::CallBatch::noCall;
-      if (search.high - search.low <= 1) continue;
-      const int middle = search.low + (search.high - search.low) / 2;
-      search.call = callRangeExtents(round, search.probe->target.container, middle, middle + 1);
-      asked = true;
+  halveTogether(*bus, searches, limit, [](Search& search, int middle, const auto& place) {
+    const Rect& visible = search.probe->visible;
+    // An empty answer gives the character no place yet, as a browser answers before its layout.
+    if (!place || *place == std::array<std::int32_t, 4>{}) {
+      search.probe->failed = true;
+      search.low = search.high;
+      return;
     }
-    if (!asked) break;
-    round.wait(limit);
-    for (auto& search : searches) {
-      if (search.call == bus::CallBatch::noCall) continue;
-      const int middle = search.low + (search.high - search.low) / 2;
-      const auto place = round.reply(search.call).readFourInt32();
-      const Rect& visible = search.probe->visible;
-      // An empty answer gives the character no place yet, as a browser answers before its layout.
-      if (!place || *place == std::array<std::int32_t, 4>{}) {
-        search.probe->failed = true;
-        search.low = search.high;
-        continue;
-      }
-      if (search.top) {
-        // Looking for the first character below the top: those above it fail.
-        const bool below = (*place)[1] + (*place)[3] > visible.y;
-        (below ? search.high : search.low) = middle;
-      } else {
-        const bool above = (*place)[1] < visible.maxY();
-        (above ? search.low : search.high) = middle;
-      }
+    if (search.top) {
+      // Looking for the first character below the top: those above it fail.
+      const bool below = (*place)[1] + (*place)[3] > visible.y;
+      (below ? search.high : search.low) = middle;
+    } else {
+      const bool above = (*place)[1] < visible.maxY();
+      (above ? search.low : search.high) = middle;
     }
-  }
+  });
   for (const auto& search : searches) {
     if (search.probe->failed) continue;
     if (search.high - search.low > 1) {
