@@ -156,6 +156,32 @@ TEST(PaddedText, GeckoPaddingIsDroppedAndOffsetsCountTheTextKept) {
   EXPECT_EQ(desktop.visibleCharacterRange(after, {0, 0, 800, 600}), (desktop::TextRange{0, 27}));
 }
 
+TEST(VisibleTexts, ComeWithTheirTextAndDoNotAskAgainWhereTheyLie) {
+  BusPageApplication application(page(), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.children(application.element(document), 0, 64);
+  desktop.children(application.element(main), 0, 64);
+  const auto pieces = present(desktop.children(application.element(paragraph), 0, 64));
+  ASSERT_EQ(pieces.size(), 3U);
+  // The label never tells where it lies: only the frame given with it places it.
+  const desktop::Element unplacedLabel = application.element(label);
+  desktop.inspect(unplacedLabel);
+  const int asked = application.placeQuestions(label);
+
+  const std::vector<desktop::Element> elements{pieces[2], unplacedLabel};
+  const std::vector<Rect> areas(elements.size(), Rect{0, 0, 800, 600});
+  const std::vector<std::optional<Rect>> frames{std::nullopt, Rect{0, 0, 50, 20}};
+  const auto visible = desktop.visibleTexts(elements, areas, frames);
+
+  const std::string afterText =
+      std::string(" and more ") + emoji + " after " + padding + "x e\xCC\x81 \xE4\xB8\xAD\xE6\x96\x87";
+  EXPECT_EQ(visible[0], (desktop::VisibleText{{0, 27}, afterText})) << "the padding is out of the text and the range";
+  EXPECT_EQ(visible[1], (desktop::VisibleText{{0, 5}, "Label"}));
+  EXPECT_EQ(application.placeQuestions(label), asked);
+  EXPECT_FALSE(desktop.visibleTexts(std::span(&unplacedLabel, 1), areas, {}).front())
+      << "without a frame given, the label has no place";
+}
+
 TEST(PaddedText, AnApplicationThatDoesNotPadKeepsEveryCharacter) {
   BusPageApplication application(page(), "Chromium", 0);
   desktop::AtspiDesktop desktop;

@@ -69,16 +69,18 @@ std::optional<desktop::Rect> ActivityElementAccess::heldFrame(const Element& ele
 
 std::optional<desktop::TextRange> ActivityElementAccess::visibleRange(const Element& element,
                                                                       const desktop::Rect& clip) {
-  if (auto found = ranges_.extract(element); found && found.mapped().first == clip) return found.mapped().second;
-  return desktop_.visibleCharacterRange(element, clip);
+  auto found = visibleTexts_.extract(element);
+  if (!found || found.mapped().first != clip) return desktop_.visibleCharacterRange(element, clip);
+  auto& visible = found.mapped().second;
+  if (!visible) return std::nullopt;
+  const auto range = visible->range;
+  rangeTexts_.insert_or_assign(element, std::move(*visible));
+  return range;
 }
 
 std::optional<std::string> ActivityElementAccess::textOfRange(const Element& element, desktop::TextRange range) {
-  if (auto found = values_.extract(element)) {
-    auto& whole = found.mapped();
-    if (whole && range.location == 0 && static_cast<std::size_t>(range.length) == utf16Length(*whole)) {
-      return std::move(whole);
-    }
+  if (auto found = rangeTexts_.extract(element); found && found.mapped().range == range) {
+    return std::move(found.mapped().text);
   }
   auto text = desktop_.stringForRange(element, range);
   // An application that answers with more than was asked is not believed.
@@ -105,16 +107,20 @@ void ActivityElementAccess::fetchValues(std::span<const Element> elements) {
   }
 }
 
-void ActivityElementAccess::fetchVisibleRanges(std::span<const Element> elements,
-                                               std::span<const desktop::Rect> clips) {
-  if (elements.empty() || clips.size() < elements.size()) return;
-  auto ranges =
-      inBatches<std::optional<desktop::TextRange>>(elements, [&](std::span<const Element> batch, std::size_t first) {
-        return desktop_.visibleCharacterRanges(batch, clips.subspan(first, batch.size()));
+std::vector<Element> ActivityElementAccess::fetchVisibleTexts(std::span<const Element> elements,
+                                                              std::span<const desktop::Rect> clips,
+                                                              std::span<const std::optional<desktop::Rect>> frames) {
+  if (elements.empty() || clips.size() < elements.size() || frames.size() < elements.size()) return {};
+  auto visible =
+      inBatches<std::optional<desktop::VisibleText>>(elements, [&](std::span<const Element> batch, std::size_t first) {
+        return desktop_.visibleTexts(batch, clips.subspan(first, batch.size()), frames.subspan(first, batch.size()));
       });
-  for (std::size_t index = 0; index < elements.size() && index < ranges.size(); ++index) {
-    ranges_.insert_or_assign(elements[index], std::pair{clips[index], ranges[index]});
+  std::vector<Element> unreported;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (!visible[index]) unreported.push_back(elements[index]);
+    visibleTexts_.insert_or_assign(elements[index], std::pair{clips[index], std::move(visible[index])});
   }
+  return unreported;
 }
 
 std::vector<const ActivityElementAccess::ChildList*> ActivityElementAccess::childLists(

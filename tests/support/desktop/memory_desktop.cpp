@@ -327,14 +327,17 @@ std::optional<desktop::TextRange> MemoryDesktop::visibleCharacterRange(const Ele
   return desktop::TextRange{0, length};
 }
 
-std::vector<std::optional<desktop::TextRange>> MemoryDesktop::visibleCharacterRanges(
-    std::span<const Element> elements, std::span<const desktop::Rect> visibleAreas) {
-  std::vector<std::optional<desktop::TextRange>> ranges;
+std::vector<std::optional<desktop::VisibleText>> MemoryDesktop::visibleTexts(
+    std::span<const Element> elements, std::span<const desktop::Rect> visibleAreas,
+    std::span<const std::optional<desktop::Rect>>) {
+  std::vector<std::optional<desktop::VisibleText>> visible;
   for (std::size_t index = 0; index < elements.size() && index < visibleAreas.size(); ++index) {
-    ranges.push_back(visibleCharacterRange(elements[index], visibleAreas[index]));
+    const auto range = visibleCharacterRange(elements[index], visibleAreas[index]);
+    auto text = range ? stringForRange(elements[index], *range) : std::nullopt;
+    visible.push_back(text ? std::optional(desktop::VisibleText{*range, std::move(*text)}) : std::nullopt);
   }
-  ranges.resize(elements.size());
-  return ranges;
+  visible.resize(elements.size());
+  return visible;
 }
 
 std::optional<std::string> MemoryDesktop::stringForRange(const Element& element, desktop::TextRange range) {

@@ -91,9 +91,12 @@ class Desktop {
   /// inside its frame; all of it for a text run that lies wholly inside. Absent when the element
   /// has no text or no part of it is visible.
   virtual std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) = 0;
-  /// The same for many elements under one time limit, each with its own area, in the order given.
-  virtual std::vector<std::optional<TextRange>> visibleCharacterRanges(std::span<const Element> elements,
-                                                                       std::span<const Rect> visibleAreas) = 0;
+  /// The same for many elements under one time limit, each with its own area, in the order given,
+  /// with the text of each range. `frames` holds, at the same index, where an element lies when
+  /// `inspect` has just said so, which is then not asked again; an empty span knows none.
+  virtual std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
+                                                               std::span<const Rect> visibleAreas,
+                                                               std::span<const std::optional<Rect>> frames) = 0;
   /// The text of a range ("AXStringForRange"); absent when the range does not lie within the text.
   virtual std::optional<std::string> stringForRange(const Element& element, TextRange range) = 0;
   /// The character under a point ("AXRangeForPosition").

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace tessaryn::desktop {
 
 /// A range of an element's text counted in UTF-16 code units, as the text reader counts offsets.
@@ -9,6 +11,14 @@ struct TextRange {
 
   int end() const { return location + length; }
   bool operator==(const TextRange&) const = default;
+};
+
+/// The part of an element's text that shows, and that part's text.
+struct VisibleText {
+  TextRange range;
+  std::string text;
+
+  bool operator==(const VisibleText&) const = default;
 };
 
 }  // namespace tessaryn::desktop

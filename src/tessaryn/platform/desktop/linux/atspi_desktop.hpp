@@ -12,6 +12,7 @@
 
 #include "tessaryn/platform/desktop/desktop.hpp"
 #include "tessaryn/platform/desktop/linux/bus_connection.hpp"
+#include "tessaryn/platform/desktop/linux/bus_message.hpp"
 #include "tessaryn/platform/desktop/linux/bus_text.hpp"
 #include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
 #include "tessaryn/platform/desktop/linux/logind_session.hpp"
@@ -70,8 +71,9 @@ class AtspiDesktop final : public Desktop {
   bool passesOverText(const Element& element) override;
 
   std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) override;
-  std::vector<std::optional<TextRange>> visibleCharacterRanges(std::span<const Element> elements,
-                                                               std::span<const Rect> visibleAreas) override;
+  std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
+                                                       std::span<const Rect> visibleAreas,
+                                                       std::span<const std::optional<Rect>> frames) override;
   std::optional<std::string> stringForRange(const Element& element, TextRange range) override;
   std::optional<TextRange> rangeForPosition(const Element& element, Point point) override;
   std::optional<Rect> boundsForRange(const Element& element, TextRange range) override;
@@ -112,8 +114,10 @@ class AtspiDesktop final : public Desktop {
   /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
   /// page's static text, as opposed to a text area that scrolls inside its frame.
   bool cannotScroll(const Element& element) const;
+  std::optional<Rect> placeAnswered(const Element& element, const atspi::TextTarget& target,
+                                    const bus::BusMessage& reply, Deadline limit);
   void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
-                  std::vector<VisibleRangeProbe>& probes, Deadline limit);
+                  std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit);

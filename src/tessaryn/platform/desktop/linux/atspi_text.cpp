@@ -3,6 +3,7 @@
 
 #include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
+#include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
@@ -24,6 +25,14 @@ bool standsAtOnePoint(const std::array<std::int32_t, 4>& place) { return place[2
 
 bool isUsable(TextRange range) {
   return range.location >= 0 && range.length >= 0 && range.location <= INT32_MAX - range.length;
+}
+
+// The part of a text that a range of its UTF-16 units covers; nothing past its end.
+std::optional<std::string> partOf(const std::string& text, TextRange range) {
+  const auto begin = byteOffsetFromUtf16(text, static_cast<std::size_t>(range.location));
+  const auto end = byteOffsetFromUtf16(text, static_cast<std::size_t>(range.end()));
+  if (!begin || !end) return std::nullopt;
+  return text.substr(*begin, *end - *begin);
 }
 
 template <class Search>
@@ -99,11 +108,7 @@ std::optional<std::string> AtspiDesktop::stringForRange(const Element& element, 
   // range's end in units suffice.
   const auto text = textOf(target, target.start + range.end(), deadline());
   if (!text) return std::nullopt;
-  const std::string& kept = text->text();
-  const auto begin = byteOffsetFromUtf16(kept, static_cast<std::size_t>(range.location));
-  const auto end = byteOffsetFromUtf16(kept, static_cast<std::size_t>(range.end()));
-  if (!begin || !end) return std::nullopt;
-  return kept.substr(*begin, *end - *begin);
+  return partOf(text->text(), range);
 }
 
 std::optional<TextRange> AtspiDesktop::rangeForPosition(const Element& element, Point point) {
@@ -150,7 +155,7 @@ struct AtspiDesktop::VisibleRangeProbe {
   int last = 0;
   bool cornersNeeded = false;
   bool mayEndInEllipsis = false;
-  std::optional<std::string> wholeText;  // Read with the place, for a text seen whole.
+  std::optional<std::string> placedText;  // The target's text, read with the place.
   bool failed = false;
   int top = 0;     // The first visible code point, as the corners found it.
   int bottom = 0;  // The last visible code point, as the corners found it.
@@ -169,50 +174,74 @@ bool AtspiDesktop::cannotScroll(const Element& element) const {
   return role && (isTextLeaf(*role) || *role == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL));
 }
 
-// The place of each text and its length, in one batch. A text area or a terminal scrolls its text
-// inside a frame that stays in place, so only a text that cannot scroll (a run of text, a label,
-// a page's static text) shows all of its text by lying inside the area; every other text is read
-// at its corners. A label may still end in an ellipsis.
+// Where a text lies, from the answer to the question `placeTexts` asked. A browser's placeholder
+// for a run's place is asked for again (see `placeholderSettleSeconds`).
+std::optional<Rect> AtspiDesktop::placeAnswered(const Element& element, const TextTarget& target,
+                                                const bus::BusMessage& reply, Deadline limit) {
+  if (!element.isTextRun()) return frameOf(reply.readInt32Quad());
+  auto extents = reply.readFourInt32();
+  if (isPlaceholderRange(extents)) extents = rangeExtents(target.container, target.start, target.end, limit);
+  return frameOf(extents);
+}
+
+// The place of each text and its length, in one batch; a frame that `inspect` has just given is
+// not asked again. A text area or a terminal scrolls its text inside a frame that stays in place,
+// so only a text that cannot scroll (a run of text, a label, a page's static text) shows all of its
+// text by lying inside the area; every other text is read at its corners. A label may still end in
+// an ellipsis. A text that cannot scroll is most often seen whole, so its text comes with its
+// place, and its length is that of its text.
 void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
-                              std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+                              std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes,
+                              Deadline limit) {
+  struct Calls {
+    std::size_t frame = bus::CallBatch::noCall;
+    std::size_t count = bus::CallBatch::noCall;
+    std::size_t text = bus::CallBatch::noCall;
+  };
+  const auto knownFrame = [&](std::size_t index) {
+    return index < frames.size() ? frames[index] : std::optional<Rect>{};
+  };
   bus::CallBatch place(*accessibilityBus());
-  std::vector<std::pair<std::size_t, std::size_t>> calls;
-  std::vector<std::size_t> textCalls(elements.size(), bus::CallBatch::noCall);
-  calls.reserve(elements.size());
+  std::vector<Calls> calls(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& target = probes[index].target;
-    const auto frameCall = elements[index].isTextRun()
-                               ? callRangeExtents(place, target.container, target.start, target.end)
-                               : callExtents(place, target.container);
-    calls.emplace_back(frameCall, callProperty(place, target.container, textInterface, "CharacterCount"));
-    // A text that cannot scroll is most often seen whole, so its text comes with its place.
-    if (cannotScroll(elements[index])) textCalls[index] = callText(place, target.container, target.start, target.end);
+    auto& call = calls[index];
+    if (!knownFrame(index)) {
+      call.frame = elements[index].isTextRun() ? callRangeExtents(place, target.container, target.start, target.end)
+                                               : callExtents(place, target.container);
+    }
+    if (cannotScroll(elements[index])) {
+      call.text = callText(place, target.container, target.start, target.end);
+    } else {
+      call.count = callProperty(place, target.container, textInterface, "CharacterCount");
+    }
   }
   place.wait(limit);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     auto& probe = probes[index];
-    auto extents = elements[index].isTextRun() ? place.reply(calls[index].first).readFourInt32()
-                                               : place.reply(calls[index].first).readInt32Quad();
-    // A browser's placeholder for a run's place is asked for again (see `placeholderSettleSeconds`).
-    if (elements[index].isTextRun() && isPlaceholderRange(extents)) {
-      extents = rangeExtents(probe.target.container, probe.target.start, probe.target.end, limit);
+    const auto& call = calls[index];
+    const auto& target = probe.target;
+    auto frame = knownFrame(index);
+    if (!frame) frame = placeAnswered(elements[index], target, place.reply(call.frame), limit);
+    std::optional<int> end;
+    if (call.text != bus::CallBatch::noCall) {
+      probe.placedText = place.reply(call.text).readString();
+      if (probe.placedText) end = target.start + static_cast<int>(codePointCount(*probe.placedText));
+    } else if (const auto count = place.reply(call.count).readVariantInt32()) {
+      end = target.end >= 0 ? std::min(target.end, *count) : *count;
     }
-    const auto frame = frameOf(extents);
-    const auto count = place.reply(calls[index].second).readVariantInt32();
     const auto visible = frame ? intersection(*frame, areas[index]) : std::nullopt;
-    const int end = count ? (probe.target.end >= 0 ? std::min(probe.target.end, *count) : *count) : 0;
-    if (!visible || !count || *count <= 0 || end <= probe.target.start) {
+    if (!visible || !end || *end <= target.start) {
       probe.failed = true;
       continue;
     }
     probe.frame = *frame;
     probe.visible = *visible;
-    probe.first = probe.target.start;
-    probe.last = end;
+    probe.first = target.start;
+    probe.last = *end;
     const bool isLabel = rememberedRole(elements[index]) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
     probe.cornersNeeded = !cannotScroll(elements[index]) || !areas[index].contains(*frame);
     probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
-    if (!probe.cornersNeeded) probe.wholeText = place.reply(textCalls[index]).readString();
   }
 }
 
@@ -370,39 +399,43 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
 }
 
 std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& element, const Rect& visibleArea) {
-  return visibleCharacterRanges(std::span(&element, 1), std::span(&visibleArea, 1)).front();
+  const auto visible = visibleTexts(std::span(&element, 1), std::span(&visibleArea, 1), {}).front();
+  if (!visible) return std::nullopt;
+  return visible->range;
 }
 
-std::vector<std::optional<TextRange>> AtspiDesktop::visibleCharacterRanges(std::span<const Element> elements,
-                                                                           std::span<const Rect> visibleAreas) {
-  std::vector<std::optional<TextRange>> ranges(elements.size());
+std::vector<std::optional<VisibleText>> AtspiDesktop::visibleTexts(std::span<const Element> elements,
+                                                                   std::span<const Rect> visibleAreas,
+                                                                   std::span<const std::optional<Rect>> frames) {
+  std::vector<std::optional<VisibleText>> visible(elements.size());
   auto* bus = accessibilityBus();
-  if (bus == nullptr || visibleAreas.size() < elements.size()) return ranges;
+  if (bus == nullptr || visibleAreas.size() < elements.size()) return visible;
   const Deadline limit = deadline();
   std::vector<VisibleRangeProbe> probes(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) probes[index].target = textTargetOf(elements[index]);
-  placeTexts(elements, visibleAreas, probes, limit);
+  placeTexts(elements, visibleAreas, frames, probes, limit);
   readCorners(probes, limit);
 
   // The texts up to their last visible code point, to count the range in UTF-16 units.
   bus::CallBatch texts(*bus);
   for (auto& probe : probes) {
-    const bool known = probe.wholeText.has_value();
+    const bool known = probe.placedText.has_value();
     if (!probe.failed && !known) probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
   }
   texts.wait(limit);
   for (std::size_t index = 0; index < probes.size(); ++index) {
     const auto& probe = probes[index];
     if (probe.failed) continue;
-    const auto read = probe.text == bus::CallBatch::noCall ? probe.wholeText : texts.reply(probe.text).readString();
+    const auto read = probe.text == bus::CallBatch::noCall ? probe.placedText : texts.reply(probe.text).readString();
     if (!read) continue;
     const BusText text(*read, isGecko(probe.target.container.busName, limit));
     const auto location = text.utf16At(probe.first - probe.target.start);
     const auto stop = text.utf16At(std::min(probe.last - probe.target.start, text.busLength()));
     if (!location || !stop || *stop <= *location) continue;
-    ranges[index] = TextRange{*location, *stop - *location};
+    const TextRange range{*location, *stop - *location};
+    if (auto part = partOf(text.text(), range)) visible[index] = VisibleText{range, std::move(*part)};
   }
-  return ranges;
+  return visible;
 }
 
 }  // namespace tessaryn::desktop
