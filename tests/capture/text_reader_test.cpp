@@ -373,7 +373,7 @@ TEST(ActivityTextReader, SaysTheVisibilityIsUnverifiedWhenNothingBelowTheWindowS
   EXPECT_EQ(present(read.observation).captureLimited, false);
 }
 
-TEST(ActivityTextReader, TakesTheRangeALabelReportsBeforeItsWholeValue) {
+TEST(ActivityTextReader, TakesTheRangeALabelReportsAndNeverItsWholeValueInstead) {
   MemoryApplication app;
   // Ellipsised: the label lies wholly inside the window but shows only the start of its text.
   MemoryElement label{.role = Role::staticText,
@@ -381,9 +381,15 @@ TEST(ActivityTextReader, TakesTheRangeALabelReportsBeforeItsWholeValue) {
                       .frame = Rect{10, 10, 200, 20},
                       .visibleRange = desktop::TextRange{0, 15}};
   app.desktop.add(app.window, label);
+  // A range whose text cannot be read: the whole value does not stand in for the part that shows.
+  MemoryElement unreadable{.role = Role::staticText,
+                           .value = "Only the start of this label shows",
+                           .frame = Rect{10, 40, 200, 20},
+                           .visibleRange = desktop::TextRange{0, 80}};
+  app.desktop.add(app.window, unreadable);
   const auto result = app.read();
   EXPECT_EQ(blockTexts(result), (std::vector<std::string>{"The start shows"}));
-  EXPECT_EQ(present(result.metrics).unmappedTextNodes, 0);
+  EXPECT_EQ(present(result.metrics).unmappedTextNodes, 1);
 }
 
 TEST(ActivityTextReader, TextThatTheChildrenPassOverMakesTheReadIncomplete) {

@@ -38,6 +38,12 @@ std::vector<Answer> inBatches(std::span<const Element> elements, Ask ask) {
   return answers;
 }
 
+// An application that answers with more than was asked is not believed.
+std::optional<std::string> believed(std::optional<std::string> text, desktop::TextRange range) {
+  if (!text || utf16Length(*text) > static_cast<std::size_t>(std::max(range.length, 0))) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 // --- Answers fetched ahead ---
@@ -79,13 +85,11 @@ std::optional<desktop::TextRange> ActivityElementAccess::visibleRange(const Elem
 }
 
 std::optional<std::string> ActivityElementAccess::textOfRange(const Element& element, desktop::TextRange range) {
+  // A text that could not be read with its range is not asked again.
   if (auto found = rangeTexts_.extract(element); found && found.mapped().range == range) {
-    return std::move(found.mapped().text);
+    return believed(std::move(found.mapped().text), range);
   }
-  auto text = desktop_.stringForRange(element, range);
-  // An application that answers with more than was asked is not believed.
-  if (!text || utf16Length(*text) > static_cast<std::size_t>(std::max(range.length, 0))) return std::nullopt;
-  return text;
+  return believed(desktop_.stringForRange(element, range), range);
 }
 
 std::vector<desktop::ElementInfo> ActivityElementAccess::fetchInspections(std::span<const Element> elements) {

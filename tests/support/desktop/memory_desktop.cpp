@@ -333,8 +333,11 @@ std::vector<std::optional<desktop::VisibleText>> MemoryDesktop::visibleTexts(
   std::vector<std::optional<desktop::VisibleText>> visible;
   for (std::size_t index = 0; index < elements.size() && index < visibleAreas.size(); ++index) {
     const auto range = visibleCharacterRange(elements[index], visibleAreas[index]);
-    auto text = range ? stringForRange(elements[index], *range) : std::nullopt;
-    visible.push_back(text ? std::optional(desktop::VisibleText{*range, std::move(*text)}) : std::nullopt);
+    if (range) {
+      visible.push_back(desktop::VisibleText{*range, stringForRange(elements[index], *range)});
+    } else {
+      visible.emplace_back();
+    }
   }
   visible.resize(elements.size());
   return visible;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace tessaryn::desktop {
@@ -13,10 +14,11 @@ struct TextRange {
   bool operator==(const TextRange&) const = default;
 };
 
-/// The part of an element's text that shows, and that part's text.
+/// The part of an element's text that shows, and that part's text; the text is absent when the
+/// part is known but its text could not be read.
 struct VisibleText {
   TextRange range;
-  std::string text;
+  std::optional<std::string> text;
 
   bool operator==(const VisibleText&) const = default;
 };

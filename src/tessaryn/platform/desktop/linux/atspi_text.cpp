@@ -433,7 +433,7 @@ std::vector<std::optional<VisibleText>> AtspiDesktop::visibleTexts(std::span<con
     const auto stop = text.utf16At(std::min(probe.last - probe.target.start, text.busLength()));
     if (!location || !stop || *stop <= *location) continue;
     const TextRange range{*location, *stop - *location};
-    if (auto part = partOf(text.text(), range)) visible[index] = VisibleText{range, std::move(*part)};
+    if (auto part = partOf(text.text(), range)) visible[index] = VisibleText{range, std::move(part)};
   }
   return visible;
 }
