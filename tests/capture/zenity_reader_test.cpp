@@ -148,8 +148,9 @@ TEST_F(ZenityLongNotes, ReadsTheLinesInViewAndNotThoseScrolledAway) {
                         std::to_string(static_cast<int>(bounds.y + bounds.height / 2)), "click", "--repeat", "150",
                         "--delay", "5", "5"}),
             0);
-  ASSERT_TRUE(waitUntil([&] { return holds(result = window_->read(), noteLines); }))
-      << (result.observation ? result.observation->text : "no observation");
+  ASSERT_TRUE(waitForScrolledToEnd(window_->pid()));
+  result = window_->read();
+  EXPECT_TRUE(holds(result, noteLines)) << (result.observation ? result.observation->text : "no observation");
   EXPECT_FALSE(holds(result, 1));
   EXPECT_FALSE(holds(result, 240));
 }

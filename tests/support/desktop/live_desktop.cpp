@@ -101,6 +101,11 @@ bool waitForFrontWindow(desktop::Desktop& desktop, int pid, const std::string& t
       seconds);
 }
 
+bool waitForScrolledToEnd(int pid, double seconds) {
+  return runCommand(
+             {"/usr/bin/python3", TESSARYN_SCROLLED_TO_END_SCRIPT, std::to_string(pid), std::to_string(seconds)}) == 0;
+}
+
 std::vector<WalkedElement> walkTree(desktop::Desktop& desktop, const desktop::Element& root,
                                     std::size_t maximumElements) {
   std::vector<WalkedElement> walk;

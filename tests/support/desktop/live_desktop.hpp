@@ -28,6 +28,10 @@ std::optional<std::string> frontWindowTitle();
 /// question to the application's accessibility tree, so a test can wait on them before it reads
 /// the window for the first time.
 bool waitForFrontWindow(desktop::Desktop& desktop, int pid, const std::string& title, double seconds = patientSeconds);
+/// Waits until the vertical scroll bars of the application's windows stand at their ends, as once
+/// the user has scrolled all the way down. Only the scroll bars are asked, never the text, so a test
+/// can wait on this before it reads a scrolled window.
+bool waitForScrolledToEnd(int pid, double seconds = patientSeconds);
 
 /// The recorder samples on a tick of this many seconds, and reads again at the next tick a window
 /// that it found without text.
