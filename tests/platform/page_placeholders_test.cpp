@@ -182,6 +182,19 @@ TEST(VisibleTexts, ComeWithTheirTextAndDoNotAskAgainWhereTheyLie) {
       << "without a frame given, the label has no place";
 }
 
+TEST(VisibleTexts, ALabelWhoseEndCannotBeCheckedForAnEllipsisGivesNoText) {
+  auto nodes = page();
+  nodes[label].rangesUnanswered = true;
+  BusPageApplication application(nodes, "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  const desktop::Element unplacedLabel = application.element(label);
+  desktop.inspect(unplacedLabel);
+  const Rect area{0, 0, 800, 600};
+  const std::optional<Rect> frame = Rect{0, 0, 50, 20};
+  const auto visible = desktop.visibleTexts(std::span(&unplacedLabel, 1), std::span(&area, 1), std::span(&frame, 1));
+  EXPECT_EQ(visible.front(), (desktop::VisibleText{{0, 5}, std::nullopt}));
+}
+
 TEST(PaddedText, AnApplicationThatDoesNotPadKeepsEveryCharacter) {
   BusPageApplication application(page(), "Chromium", 0);
   desktop::AtspiDesktop desktop;

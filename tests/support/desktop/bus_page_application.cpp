@@ -158,8 +158,10 @@ int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error
   std::int32_t start = 0;
   std::int32_t end = 0;
   if (sd_bus_message_read(message, "ii", &start, &end) < 0) return -1;
+  const auto& node = state.nodes[static_cast<std::size_t>(index)];
+  if (node.rangesUnanswered) return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "The range has no place.");
   if (isUnfilled(state)) return sd_bus_reply_method_return(message, "iiii", 0, 0, 0, 0);
-  const auto& [x, y, width, height] = state.nodes[static_cast<std::size_t>(index)].extents;
+  const auto& [x, y, width, height] = node.extents;
   return sd_bus_reply_method_return(message, "iiii", x + start * characterWidth, y, (end - start) * characterWidth,
                                     height);
 }

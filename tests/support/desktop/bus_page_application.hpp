@@ -27,6 +27,8 @@ struct BusPageNode {
   std::vector<int> children{};  ///< Indices of its children among the application's nodes.
   /// Its place stays the placeholder (-1, -1, -1, -1) however late it is asked.
   bool neverPlaced = false;
+  /// Where a range of its text lies is answered with an error.
+  bool rangesUnanswered = false;
 };
 
 /// An application on the private desktop's accessibility bus that serves a tree held in memory, the

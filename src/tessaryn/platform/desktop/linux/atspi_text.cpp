@@ -155,6 +155,7 @@ struct AtspiDesktop::VisibleRangeProbe {
   int last = 0;
   bool cornersNeeded = false;
   bool mayEndInEllipsis = false;
+  bool endUnverified = false;             // An ellipsis may hide its end, and the check could not be made.
   std::optional<std::string> placedText;  // The target's text, read with the place.
   bool failed = false;
   int top = 0;     // The first visible code point, as the corners found it.
@@ -334,18 +335,29 @@ void AtspiDesktop::trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline
     if (calls[index].first == bus::CallBatch::noCall) continue;
     const auto before = ends.reply(calls[index].first).readFourInt32();
     const auto last = ends.reply(calls[index].second).readFourInt32();
-    if (!before || !last || !standsAtOnePoint(*before) || !standsAtOnePoint(*last) || (*before)[0] != (*last)[0]) {
+    auto& probe = probes[index];
+    if (!before || !last) {
+      probe.endUnverified = true;
       continue;
     }
-    auto& probe = probes[index];
+    if (!standsAtOnePoint(*before) || !standsAtOnePoint(*last) || (*before)[0] != (*last)[0]) continue;
     searches.push_back({&probe, (*last)[0], probe.first - 1, probe.last - 1});
   }
   halveTogether(*bus, searches, limit, [](Search& search, int middle, const auto& place) {
-    const bool hidden = place && standsAtOnePoint(*place) && (*place)[0] == search.x;
+    // A character without an answer could be hidden or not: the search ends there.
+    if (!place) {
+      search.probe->endUnverified = true;
+      search.low = search.high;
+      return;
+    }
+    const bool hidden = standsAtOnePoint(*place) && (*place)[0] == search.x;
     (hidden ? search.high : search.low) = middle;
   });
   for (const auto& search : searches) {
-    if (search.high - search.low > 1) continue;
+    if (search.probe->endUnverified || search.high - search.low > 1) {
+      search.probe->endUnverified = true;
+      continue;
+    }
     search.probe->last = search.high;
     if (search.probe->last <= search.probe->first) search.probe->failed = true;
   }
@@ -433,7 +445,11 @@ std::vector<std::optional<VisibleText>> AtspiDesktop::visibleTexts(std::span<con
     const auto stop = text.utf16At(std::min(probe.last - probe.target.start, text.busLength()));
     if (!location || !stop || *stop <= *location) continue;
     const TextRange range{*location, *stop - *location};
-    if (auto part = partOf(text.text(), range)) visible[index] = VisibleText{range, std::move(part)};
+    auto part = partOf(text.text(), range);
+    if (!part) continue;
+    // What an ellipsis may hide is not handed on as shown.
+    if (probe.endUnverified) part.reset();
+    visible[index] = VisibleText{range, std::move(part)};
   }
   return visible;
 }
