@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -40,6 +41,7 @@ constexpr double recorderMinuteSeconds = 60;
 constexpr int mainColumnParagraphs = 40;
 constexpr int tableRows = 50;
 constexpr int scrolledLines = 80;
+constexpr int areaLines = 120;
 
 std::string mainColumnPage() {
   std::string body = R"(<header><p>Banner of the site</p></header>
@@ -85,6 +87,29 @@ std::string scrolledPage() {
     body += "<p style=\"margin: 0; height: 40px\">Line " + std::to_string(line) + " of the scrolled page.</p>";
   }
   return pageTitledWhenReady("Scrolled page", body + "</main>", 0.5);
+}
+
+// The lines of a text area, some of them short or empty.
+std::string areaLine(int line) {
+  if (line % 7 == 0) return "";
+  if (line % 5 == 0) return "Short " + std::to_string(line) + " ends.";
+  return "Area line " + std::to_string(line) + " ends.";
+}
+
+// A read-only text area of many lines, scrolled inside its frame to its middle. Its padding and the
+// ends of its short lines hold no character.
+std::string scrolledAreaPage() {
+  std::string lines;
+  for (int line = 1; line <= areaLines; ++line) lines += areaLine(line) + "\n";
+  const std::string body =
+      "<main><h1>Notes in an area</h1>\n<textarea id=\"notes\" readonly rows=\"12\" cols=\"60\" "
+      "style=\"padding: 12px; font: 16px monospace\">" +
+      lines +
+      "</textarea></main>\n<script>addEventListener('load', () => {\n"
+      "  const notes = document.getElementById('notes');\n"
+      "  notes.scrollTop = (notes.scrollHeight - notes.clientHeight) / 2;\n"
+      "});</script>";
+  return pageTitledWhenReady("Area page", body);
 }
 
 // The pieces of the main column's text in the first screen, in the order the page shows them.
@@ -313,6 +338,27 @@ TYPED_TEST(BrowserReader, AFirstReadOfAPageScrolledHalfwayGivesWhatShows) {
   EXPECT_LT(present(lines).second, scrolledLines - 5) << "the bottom lies below the window:\n" << text;
   EXPECT_GE(present(lines).second - present(lines).first, 5) << text;
   expectWholeGeometry(result, browser);
+}
+
+TYPED_TEST(BrowserReader, AFirstReadOfATextAreaScrolledInsideItsFrameGivesOnlyItsLinesInView) {
+  FreshBrowser browser(TypeParam::get(), scrolledAreaPage(), "Area page");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const std::string text = joinedBlocks(present(result.observation));
+  // The area shows about a dozen lines around its middle; a quarter of it lies on either side.
+  constexpr int middle = areaLines / 2;
+  // Until Chromium has laid the area out for assistive technology, it may answer for its characters
+  // with a place it has not computed; on a busy machine the first read can then find no visible
+  // range, and says so. Whatever the browser, no line out of view is taken.
+  const bool saysUnavailable = browser.label() == "Chromium" && result.reason == Reason::visibleTextUnavailable;
+  if (!saysUnavailable) {
+    EXPECT_NE(text.find(areaLine(middle + 1)), std::string::npos) << text;
+  }
+  for (int line = 1; line <= areaLines; ++line) {
+    if (std::abs(line - middle) < areaLines / 4 || areaLine(line).empty()) continue;
+    EXPECT_EQ(text.find(areaLine(line)), std::string::npos) << "line " << line << " is out of view:\n" << text;
+  }
 }
 
 }  // namespace

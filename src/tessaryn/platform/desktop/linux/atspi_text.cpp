@@ -19,6 +19,9 @@ namespace {
 // Corners of a visible part are probed this far inside it, so that they hit its characters.
 constexpr double cornerInset = 1;
 
+// The place a browser gives a character that it has not placed.
+constexpr std::array<std::int32_t, 4> noPlace{};
+
 // Whether a character's place is a point with a height but no width, as the characters hidden
 // behind an ellipsis are placed.
 bool standsAtOnePoint(const std::array<std::int32_t, 4>& place) { return place[2] <= 1 && place[3] > 0; }
@@ -154,6 +157,7 @@ struct AtspiDesktop::VisibleRangeProbe {
   int first = 0;
   int last = 0;
   bool cornersNeeded = false;
+  bool scrolls = false;  // The text may scroll inside its frame, as a text area's does.
   bool mayEndInEllipsis = false;
   bool endUnverified = false;             // An ellipsis may hide its end, and the check could not be made.
   std::optional<std::string> placedText;  // The target's text, read with the place.
@@ -241,15 +245,18 @@ void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const
     probe.first = target.start;
     probe.last = *end;
     const bool isLabel = rememberedRole(elements[index]) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
-    probe.cornersNeeded = !cannotScroll(elements[index]) || !areas[index].contains(*frame);
+    probe.scrolls = !cannotScroll(elements[index]);
+    probe.cornersNeeded = probe.scrolls || !areas[index].contains(*frame);
     probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
   }
 }
 
 // The characters at the corners of each visible part, in two batches. A toolkit may answer a
 // corner with the character just outside, such as the line break before a line, so a character
-// that lies outside the visible part is stepped over. A corner that falls on no character of a
-// text that is cut there, such as the margin of a page, leaves that edge to a search.
+// that lies outside the visible part is stepped over. A corner that falls on no character, such as
+// a margin or the end of a short line, leaves that edge to a search where the text may go on past
+// it: where the frame cuts the text, or anywhere in a text that scrolls inside its frame, whose
+// edges are not its text's.
 void AtspiDesktop::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   auto* bus = accessibilityBus();
   bus::CallBatch corners(*bus);
@@ -269,20 +276,19 @@ void AtspiDesktop::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline 
     const int lastCharacter = probe.last - 1;
     const auto top = corners.reply(probe.topLeft).readInt32();
     const auto bottom = corners.reply(probe.bottomRight).readInt32();
-    // A corner that hits no character is the text's edge only where the text is not cut.
     if (top && *top >= 0) {
       probe.top = *top;
       probe.topCharacter = callRangeExtents(check, probe.target.container, *top, *top + 1);
     } else {
       probe.top = probe.target.start;
-      probe.searchTop = probe.visible.y > probe.frame.y;
+      probe.searchTop = probe.scrolls || probe.visible.y > probe.frame.y;
     }
     if (bottom && *bottom >= 0) {
       probe.bottom = *bottom;
       probe.bottomCharacter = callRangeExtents(check, probe.target.container, *bottom, *bottom + 1);
     } else {
       probe.bottom = lastCharacter;
-      probe.searchBottom = probe.visible.maxY() < probe.frame.maxY();
+      probe.searchBottom = probe.scrolls || probe.visible.maxY() < probe.frame.maxY();
     }
   }
   check.wait(limit);
@@ -366,48 +372,111 @@ void AtspiDesktop::trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline
 // The edges that no corner found, by halving: the first character whose line reaches below the top
 // of the visible part, and the last whose line starts above its bottom. Text runs from the top of
 // its frame down, so the characters' places order them. One batch per halving, for every search.
+//
+// A browser that has not yet placed a character may answer with a place that it gives every such
+// character, as Chromium does for the lines of a text area until it has laid them out for assistive
+// technology, and the halving then ends in the wrong place. An edge stands only when its character,
+// asked again, lies in the visible part and the neighbour past it still outside; else its search
+// runs once more, and a second miss leaves the text without a visible range.
 void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   struct Search {
     VisibleRangeProbe* probe;
     bool top;
-    int low;   // Known to pass, or the start.
-    int high;  // Known to fail, or one past the end.
+    int low;   // The top's: known to fail, or before the start. The bottom's: known to pass, or the start.
+    int high;  // The top's: known to pass, or the last. The bottom's: known to fail, or one past the end.
     std::size_t call = bus::CallBatch::noCall;
+    std::size_t edgeCall = bus::CallBatch::noCall;
+    std::size_t neighbourCall = bus::CallBatch::noCall;
+
+    void restart() {
+      low = top ? probe->target.start - 1 : probe->target.start;
+      high = top ? probe->last - 1 : probe->last;
+    }
+    // Whether a character placed there lies on the visible side of the edge searched for.
+    bool passes(const std::array<std::int32_t, 4>& place) const {
+      if (top) return place[1] + place[3] > probe->visible.y;
+      return place[1] < probe->visible.maxY();
+    }
+    // Whether a character placed there lies in the visible part, as the edge's own character must.
+    bool showsIn(const std::array<std::int32_t, 4>& place) const {
+      return place[1] < probe->visible.maxY() && place[1] + place[3] > probe->visible.y;
+    }
+    int edge() const { return top ? high : low; }
+    // The character just past the edge, when the text has one.
+    std::optional<int> neighbour() const {
+      const int past = top ? low : high;
+      if (past < probe->target.start || past >= probe->last) return std::nullopt;
+      return past;
+    }
   };
   std::vector<Search> searches;
   for (auto& probe : probes) {
     if (probe.failed || !probe.cornersNeeded) continue;
-    if (probe.searchTop) searches.push_back({&probe, true, probe.target.start - 1, probe.last - 1});
-    if (probe.searchBottom) searches.push_back({&probe, false, probe.target.start, probe.last});
+    if (probe.searchTop) searches.push_back({&probe, true, 0, 0});
+    if (probe.searchBottom) searches.push_back({&probe, false, 0, 0});
   }
+  for (auto& search : searches) search.restart();
+
   auto* bus = accessibilityBus();
-  halveTogether(*bus, searches, limit, [](Search& search, int middle, const auto& place) {
-    const Rect& visible = search.probe->visible;
-    // An empty answer gives the character no place yet, as a browser answers before its layout.
-    if (!place || *place == std::array<std::int32_t, 4>{}) {
+  const auto narrow = [&](Search& search, int middle, auto place) {
+    // An empty answer gives the character no place yet, as a browser answers before its layout or
+    // for a character scrolled out of a text area. A page's element is asked again, since a browser
+    // answers for real once its cache is filled; a document viewer places some characters at a
+    // point without size, and that is its answer.
+    const auto& container = search.probe->target.container;
+    if (place == noPlace && isPageNode(container, std::nullopt)) {
+      place = rangeExtents(container, middle, middle + 1, limit);
+    }
+    if (!place || *place == noPlace) {
       search.probe->failed = true;
       search.low = search.high;
       return;
     }
+    const bool passes = search.passes(*place);
     if (search.top) {
-      // Looking for the first character below the top: those above it fail.
-      const bool below = (*place)[1] + (*place)[3] > visible.y;
-      (below ? search.high : search.low) = middle;
+      (passes ? search.high : search.low) = middle;
     } else {
-      const bool above = (*place)[1] < visible.maxY();
-      (above ? search.low : search.high) = middle;
+      (passes ? search.low : search.high) = middle;
     }
-  });
-  for (const auto& search : searches) {
-    if (search.probe->failed) continue;
-    if (search.high - search.low > 1) {
-      search.probe->failed = true;
-    } else if (search.top) {
-      search.probe->top = search.high;
-    } else {
-      search.probe->bottom = search.low;
+  };
+  constexpr int searchesOfAnEdge = 2;
+  for (int round = 0; round < searchesOfAnEdge && !searches.empty(); ++round) {
+    halveTogether(*bus, searches, limit, narrow);
+    bus::CallBatch confirm(*bus);
+    for (auto& search : searches) {
+      if (search.probe->failed || search.high - search.low > 1) continue;
+      const auto& container = search.probe->target.container;
+      search.edgeCall = callRangeExtents(confirm, container, search.edge(), search.edge() + 1);
+      if (const auto past = search.neighbour())
+        search.neighbourCall = callRangeExtents(confirm, container, *past, *past + 1);
     }
+    confirm.wait(limit);
+    std::vector<Search> missed;
+    for (auto& search : searches) {
+      if (search.probe->failed) continue;
+      if (search.edgeCall == bus::CallBatch::noCall) {
+        search.probe->failed = true;
+        continue;
+      }
+      const auto edge = confirm.reply(search.edgeCall).readFourInt32();
+      const auto past = search.neighbourCall == bus::CallBatch::noCall
+                            ? std::optional<std::array<std::int32_t, 4>>{}
+                            : confirm.reply(search.neighbourCall).readFourInt32();
+      const bool edgeHolds = edge && *edge != noPlace && search.showsIn(*edge);
+      const bool pastHolds =
+          search.neighbourCall == bus::CallBatch::noCall || (past && *past != noPlace && !search.passes(*past));
+      if (edgeHolds && pastHolds) {
+        (search.top ? search.probe->top : search.probe->bottom) = search.edge();
+        continue;
+      }
+      search.restart();
+      search.edgeCall = bus::CallBatch::noCall;
+      search.neighbourCall = bus::CallBatch::noCall;
+      missed.push_back(search);
+    }
+    searches = std::move(missed);
   }
+  for (const auto& search : searches) search.probe->failed = true;
 }
 
 std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& element, const Rect& visibleArea) {
