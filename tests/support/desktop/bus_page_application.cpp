@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "tessaryn/foundation/text/utf8.hpp"
 
@@ -151,6 +152,48 @@ int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   return sd_bus_reply_method_return(message, "s", text.c_str());
 }
 
+// Where a character of a text laid out in lines stands: its line and its column.
+struct LinePlace {
+  std::int32_t line = 0;
+  std::int32_t column = 0;
+};
+
+LinePlace linePlaceOf(const std::string& text, std::int32_t offset) {
+  LinePlace place;
+  std::int32_t index = 0;
+  for (auto at = CodePoints(text).begin(); at != std::default_sentinel && index < offset; ++at, ++index) {
+    if (*at == U'\n') {
+      ++place.line;
+      place.column = 0;
+    } else {
+      ++place.column;
+    }
+  }
+  return place;
+}
+
+// The character of a text laid out in lines at a line and a column; -1 past the end of the line.
+std::int32_t offsetAtLinePlace(const std::string& text, LinePlace wanted) {
+  LinePlace place;
+  std::int32_t index = 0;
+  for (auto at = CodePoints(text).begin(); at != std::default_sentinel; ++at, ++index) {
+    if (*at == U'\n') {
+      if (place.line == wanted.line) return -1;
+      ++place.line;
+      place.column = 0;
+      continue;
+    }
+    if (place.line == wanted.line && place.column == wanted.column) return index;
+    ++place.column;
+  }
+  return -1;
+}
+
+// The top left of a text laid out in lines, as it stands scrolled inside its frame.
+std::pair<std::int32_t, std::int32_t> linesOrigin(const BusPageNode& node) {
+  return {node.extents[0] + node.padding, node.extents[1] + node.padding - node.scrolledBy};
+}
+
 int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
   const int index = indexOf(state, sd_bus_message_get_path(message));
@@ -161,6 +204,13 @@ int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   if (node.rangesUnanswered) return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "The range has no place.");
   if (isUnfilled(state)) return sd_bus_reply_method_return(message, "iiii", 0, 0, 0, 0);
+  if (node.lineHeight > 0) {
+    const auto [left, top] = linesOrigin(node);
+    const auto place = linePlaceOf(node.text, start);
+    return sd_bus_reply_method_return(message, "iiii", left + place.column * characterWidth,
+                                      top + place.line * node.lineHeight, (end - start) * characterWidth,
+                                      node.lineHeight);
+  }
   const auto& [x, y, width, height] = node.extents;
   return sd_bus_reply_method_return(message, "iiii", x + start * characterWidth, y, (end - start) * characterWidth,
                                     height);
@@ -174,6 +224,14 @@ int getOffsetAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* erro
   std::int32_t y = 0;
   if (sd_bus_message_read(message, "ii", &x, &y) < 0) return -1;
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
+  if (node.lineHeight > 0) {
+    const auto [left, top] = linesOrigin(node);
+    const bool onPadding = x < node.extents[0] + node.padding || y < node.extents[1] + node.padding ||
+                           y >= node.extents[1] + node.extents[3] - node.padding;
+    if (onPadding || x < left || y < top) return sd_bus_reply_method_return(message, "i", -1);
+    const LinePlace place{(y - top) / node.lineHeight, (x - left) / characterWidth};
+    return sd_bus_reply_method_return(message, "i", offsetAtLinePlace(node.text, place));
+  }
   const auto length = static_cast<std::int32_t>(codePointCount(node.text));
   const std::int32_t offset = (x - node.extents[0]) / characterWidth;
   return sd_bus_reply_method_return(message, "i", offset >= 0 && offset < length ? offset : -1);

@@ -29,6 +29,12 @@ struct BusPageNode {
   bool neverPlaced = false;
   /// Where a range of its text lies is answered with an error.
   bool rangesUnanswered = false;
+  /// When above 0, its text is laid out as a text area lays it out: in lines this high, broken after
+  /// each line break, `padding` inside its frame, scrolled up by `scrolledBy` points inside the frame
+  /// that stays in place. A point on the padding or past the end of a line hits no character.
+  std::int32_t lineHeight = 0;
+  std::int32_t padding = 0;
+  std::int32_t scrolledBy = 0;
 };
 
 /// An application on the private desktop's accessibility bus that serves a tree held in memory, the
@@ -38,8 +44,8 @@ struct BusPageNode {
 /// a text with the U+FFFC of its children alone until a moment after the first question about a
 /// text. Node 0 is the root.
 ///
-/// Each character of a text is 10 points wide, on one line, from the node's left edge; offsets are
-/// code points, as the bus counts them.
+/// Each character of a text is 10 points wide, on one line from the node's left edge unless the node
+/// has lines of its own (`BusPageNode::lineHeight`); offsets are code points, as the bus counts them.
 class BusPageApplication {
  public:
   /// `toolkit` is the name the application gives itself ("Gecko"); `fillSeconds` is how long after
