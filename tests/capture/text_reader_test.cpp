@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 #include "capture/counting_desktop.hpp"
 #include "capture/memory_windows.hpp"
 
@@ -350,6 +353,37 @@ TEST(ActivityTextReader, ReadsAFormTopToBottomWhateverOrderItsToolkitListsIt) {
     const Element form = app.desktop.add(app.window, {.role = Role::group, .frame = Rect{0, 0, 1000, 800}});
     for (const auto& [text, frame] : test.listed) app.label(form, text, frame);
     EXPECT_EQ(blockTexts(app.read()), test.read) << test.name;
+  }
+}
+
+// The label of the `row`th line of a long form, counted from the top.
+std::string formLine(int row) { return "Field " + std::to_string(row); }
+
+TEST(ActivityTextReader, DecidesTheOrderOfALongFormOnAllItsChildrenAndNotPageByPage) {
+  constexpr int rows = 100;  // More than a page of children.
+  struct Case {
+    const char* name;
+    std::vector<int> listed;  // The rows, in the order the toolkit lists them.
+    std::vector<int> read;
+  };
+  std::vector<int> topDown(rows);
+  std::iota(topDown.begin(), topDown.end(), 0);
+  const std::vector<int> bottomUp(topDown.rbegin(), topDown.rend());
+  // A whole page listed last one first, then the rest in order: the list as a whole runs neither way.
+  std::vector<int> turning(bottomUp.begin(), bottomUp.begin() + 64);
+  turning.insert(turning.end(), topDown.begin(), topDown.begin() + (rows - 64));
+  const Case cases[] = {
+      {"listed last one first", bottomUp, topDown},
+      {"listed in order", topDown, topDown},
+      {"one page backwards, the rest in order", turning, turning},
+  };
+  for (const auto& test : cases) {
+    MemoryApplication app;
+    const Element form = app.desktop.add(app.window, {.role = Role::group, .frame = Rect{0, 0, 1000, 800}});
+    for (const int row : test.listed) app.label(form, formLine(row), {10, 5.0 + 7.0 * row, 300, 6});
+    std::vector<std::string> read(test.read.size());
+    std::ranges::transform(test.read, read.begin(), formLine);
+    EXPECT_EQ(blockTexts(app.read()), read) << test.name;
   }
 }
 

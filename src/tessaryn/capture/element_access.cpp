@@ -147,6 +147,12 @@ std::vector<const ActivityElementAccess::ChildList*> ActivityElementAccess::chil
   return answers;
 }
 
+void ActivityElementAccess::reverseChildren(const Element& element) {
+  const auto found = childLists_.find(element);
+  if (found == childLists_.end()) return;
+  if (auto& children = found->second) std::ranges::reverse(*children);
+}
+
 namespace ActivityTextReader {
 namespace {
 
