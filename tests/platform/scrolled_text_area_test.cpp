@@ -92,6 +92,17 @@ TEST(ScrolledTextArea, GivesTheLinesInViewWhereItsCornersHitNoCharacter) {
   }
 }
 
+TEST(ScrolledTextArea, ATextWhoseCharactersAllShareOnePlaceInViewGetsNoVisibleRange) {
+  auto nodes = page(scrolls[1].scrolledBy);
+  // A place inside the visible part, as wide as a character, that the browser gives every character
+  // it has not laid out.
+  nodes[area].onePlace = std::array<std::int32_t, 4>{35, 150, 10, 20};
+  BusPageApplication application(nodes, "Blink", 0);
+  desktop::AtspiDesktop desktop;
+  EXPECT_EQ(desktop.visibleCharacterRange(application.element(area), areaFrame), std::nullopt)
+      << "the whole text, lines out of view with it, was taken as shown";
+}
+
 TEST(ScrolledTextArea, APlaceholderForACharactersPlaceIsAskedAgain) {
   const auto& middle = scrolls[1];
   BusPageApplication application(page(middle.scrolledBy), "Blink", fillSeconds);

@@ -204,6 +204,10 @@ int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   if (node.rangesUnanswered) return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "The range has no place.");
   if (isUnfilled(state)) return sd_bus_reply_method_return(message, "iiii", 0, 0, 0, 0);
+  if (node.onePlace) {
+    const auto& [x, y, width, height] = *node.onePlace;
+    return sd_bus_reply_method_return(message, "iiii", x, y, width, height);
+  }
   if (node.lineHeight > 0) {
     const auto [left, top] = linesOrigin(node);
     const auto place = linePlaceOf(node.text, start);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,9 @@ struct BusPageNode {
   std::int32_t lineHeight = 0;
   std::int32_t padding = 0;
   std::int32_t scrolledBy = 0;
+  /// When given, every range of its text is answered with this one place, as a browser answers
+  /// before it has laid the text out.
+  std::optional<std::array<std::int32_t, 4>> onePlace{};
 };
 
 /// An application on the private desktop's accessibility bus that serves a tree held in memory, the

@@ -387,6 +387,7 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
     std::size_t call = bus::CallBatch::noCall;
     std::size_t edgeCall = bus::CallBatch::noCall;
     std::size_t neighbourCall = bus::CallBatch::noCall;
+    std::size_t farEndCall = bus::CallBatch::noCall;
 
     void restart() {
       low = top ? probe->target.start - 1 : probe->target.start;
@@ -408,6 +409,9 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
       if (past < probe->target.start || past >= probe->last) return std::nullopt;
       return past;
     }
+    // The character at the other end of the text. An edge at the text's own end has no neighbour
+    // past it; there, a text whose two ends share one place has been given a made-up place.
+    int farEnd() const { return top ? probe->last - 1 : probe->target.start; }
   };
   std::vector<Search> searches;
   for (auto& probe : probes) {
@@ -447,8 +451,11 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
       if (search.probe->failed || search.high - search.low > 1) continue;
       const auto& container = search.probe->target.container;
       search.edgeCall = callRangeExtents(confirm, container, search.edge(), search.edge() + 1);
-      if (const auto past = search.neighbour())
+      if (const auto past = search.neighbour()) {
         search.neighbourCall = callRangeExtents(confirm, container, *past, *past + 1);
+      } else if (search.farEnd() != search.edge()) {
+        search.farEndCall = callRangeExtents(confirm, container, search.farEnd(), search.farEnd() + 1);
+      }
     }
     confirm.wait(limit);
     std::vector<Search> missed;
@@ -462,16 +469,21 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
       const auto past = search.neighbourCall == bus::CallBatch::noCall
                             ? std::optional<std::array<std::int32_t, 4>>{}
                             : confirm.reply(search.neighbourCall).readFourInt32();
+      const auto farEnd = search.farEndCall == bus::CallBatch::noCall
+                              ? std::optional<std::array<std::int32_t, 4>>{}
+                              : confirm.reply(search.farEndCall).readFourInt32();
       const bool edgeHolds = edge && *edge != noPlace && search.showsIn(*edge);
       const bool pastHolds =
           search.neighbourCall == bus::CallBatch::noCall || (past && *past != noPlace && !search.passes(*past));
-      if (edgeHolds && pastHolds) {
+      const bool endsDiffer = search.farEndCall == bus::CallBatch::noCall || (farEnd && *farEnd != *edge);
+      if (edgeHolds && pastHolds && endsDiffer) {
         (search.top ? search.probe->top : search.probe->bottom) = search.edge();
         continue;
       }
       search.restart();
       search.edgeCall = bus::CallBatch::noCall;
       search.neighbourCall = bus::CallBatch::noCall;
+      search.farEndCall = bus::CallBatch::noCall;
       missed.push_back(search);
     }
     searches = std::move(missed);
