@@ -356,6 +356,15 @@ TEST(ActivityTextReader, ReadsAFormTopToBottomWhateverOrderItsToolkitListsIt) {
   }
 }
 
+TEST(ActivityTextReader, KeepsTheOrderOfAWebPagesOwnChildren) {
+  MemoryApplication app;
+  const Element page = app.desktop.add(app.window, {.role = Role::webArea, .frame = Rect{0, 0, 1000, 800}});
+  app.label(page, "Listed first, shown below", {10, 200, 300, 20});
+  app.label(page, "Listed second, shown above", {10, 0, 300, 20});
+  EXPECT_EQ(blockTexts(app.read()),
+            (std::vector<std::string>{"Listed first, shown below", "Listed second, shown above"}));
+}
+
 // The label of the `row`th line of a long form, counted from the top.
 std::string formLine(int row) { return "Field " + std::to_string(row); }
 
