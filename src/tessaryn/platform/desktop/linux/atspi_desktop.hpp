@@ -119,7 +119,9 @@ class AtspiDesktop final : public Desktop {
   void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
                   std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  struct EdgeSearch;
   void searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  std::vector<EdgeSearch> confirmEdges(std::vector<EdgeSearch>& searches, Deadline limit);
   void trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);

@@ -22,6 +22,8 @@ constexpr double cornerInset = 1;
 // The place a browser gives a character that it has not placed.
 constexpr std::array<std::int32_t, 4> noPlace{};
 
+bool isPlaced(const std::array<std::int32_t, 4>& place) { return place != noPlace; }
+
 // Whether a character's place is a point with a height but no width, as the characters hidden
 // behind an ellipsis are placed.
 bool standsAtOnePoint(const std::array<std::int32_t, 4>& place) { return place[2] <= 1 && place[3] > 0; }
@@ -171,6 +173,81 @@ struct AtspiDesktop::VisibleRangeProbe {
   std::size_t topCharacter = bus::CallBatch::noCall;
   std::size_t bottomCharacter = bus::CallBatch::noCall;
   std::size_t text = bus::CallBatch::noCall;
+};
+
+// One search for an edge of a visible part that no corner found. The top's search narrows `low`
+// (known to fail, or before the start) and `high` (known to pass, or the last character) to the first
+// character whose line reaches below the top of the visible part; the bottom's narrows `low` (known to
+// pass, or the start) and `high` (known to fail, or one past the end) to the last character whose line
+// starts above its bottom.
+struct AtspiDesktop::EdgeSearch {
+  VisibleRangeProbe* probe = nullptr;
+  bool top = false;
+  int low = 0;
+  int high = 0;
+  std::size_t call = bus::CallBatch::noCall;
+  std::size_t edgeCall = bus::CallBatch::noCall;
+  std::size_t neighbourCall = bus::CallBatch::noCall;
+  std::size_t farEndCall = bus::CallBatch::noCall;
+
+  void restart() {
+    low = top ? probe->target.start - 1 : probe->target.start;
+    high = top ? probe->last - 1 : probe->last;
+    edgeCall = neighbourCall = farEndCall = bus::CallBatch::noCall;
+  }
+  // Whether a character placed there lies on the visible side of the edge searched for.
+  bool passes(const std::array<std::int32_t, 4>& place) const {
+    if (top) return place[1] + place[3] > probe->visible.y;
+    return place[1] < probe->visible.maxY();
+  }
+  void narrow(int middle, const std::array<std::int32_t, 4>& place) {
+    const bool visibleSide = passes(place);
+    if (top) {
+      (visibleSide ? high : low) = middle;
+    } else {
+      (visibleSide ? low : high) = middle;
+    }
+  }
+  // Whether a character placed there lies in the visible part, as the edge's own character must.
+  bool showsIn(const std::array<std::int32_t, 4>& place) const {
+    return place[1] < probe->visible.maxY() && place[1] + place[3] > probe->visible.y;
+  }
+  int edge() const { return top ? high : low; }
+  // The character just past the edge, when the text has one.
+  std::optional<int> neighbour() const {
+    const int past = top ? low : high;
+    if (past < probe->target.start || past >= probe->last) return std::nullopt;
+    return past;
+  }
+  // The character at the other end of the text. An edge at the text's own end has no neighbour
+  // past it; there, a text whose two ends share one place has been given a made-up place.
+  int farEnd() const { return top ? probe->last - 1 : probe->target.start; }
+
+  void askConfirmation(bus::CallBatch& batch) {
+    const auto& container = probe->target.container;
+    edgeCall = callRangeExtents(batch, container, edge(), edge() + 1);
+    if (const auto past = neighbour()) {
+      neighbourCall = callRangeExtents(batch, container, *past, *past + 1);
+    } else if (farEnd() != edge()) {
+      farEndCall = callRangeExtents(batch, container, farEnd(), farEnd() + 1);
+    }
+  }
+  // The edge stands when its character, asked again, shows; the neighbour past it, when it has one,
+  // lies outside; and, at the text's own end, the text's other end stands elsewhere.
+  bool stands(const bus::CallBatch& batch) const {
+    const auto place = batch.reply(edgeCall).readFourInt32();
+    if (!place || !isPlaced(*place) || !showsIn(*place)) return false;
+    if (neighbourCall != bus::CallBatch::noCall) {
+      const auto past = batch.reply(neighbourCall).readFourInt32();
+      return past && isPlaced(*past) && !passes(*past);
+    }
+    if (farEndCall != bus::CallBatch::noCall) {
+      const auto other = batch.reply(farEndCall).readFourInt32();
+      return other && *other != *place;
+    }
+    return true;
+  }
+  void settle() { (top ? probe->top : probe->bottom) = edge(); }
 };
 
 bool AtspiDesktop::cannotScroll(const Element& element) const {
@@ -379,50 +456,15 @@ void AtspiDesktop::trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline
 // asked again, lies in the visible part and the neighbour past it still outside; else its search
 // runs once more, and a second miss leaves the text without a visible range.
 void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
-  struct Search {
-    VisibleRangeProbe* probe;
-    bool top;
-    int low;   // The top's: known to fail, or before the start. The bottom's: known to pass, or the start.
-    int high;  // The top's: known to pass, or the last. The bottom's: known to fail, or one past the end.
-    std::size_t call = bus::CallBatch::noCall;
-    std::size_t edgeCall = bus::CallBatch::noCall;
-    std::size_t neighbourCall = bus::CallBatch::noCall;
-    std::size_t farEndCall = bus::CallBatch::noCall;
-
-    void restart() {
-      low = top ? probe->target.start - 1 : probe->target.start;
-      high = top ? probe->last - 1 : probe->last;
-    }
-    // Whether a character placed there lies on the visible side of the edge searched for.
-    bool passes(const std::array<std::int32_t, 4>& place) const {
-      if (top) return place[1] + place[3] > probe->visible.y;
-      return place[1] < probe->visible.maxY();
-    }
-    // Whether a character placed there lies in the visible part, as the edge's own character must.
-    bool showsIn(const std::array<std::int32_t, 4>& place) const {
-      return place[1] < probe->visible.maxY() && place[1] + place[3] > probe->visible.y;
-    }
-    int edge() const { return top ? high : low; }
-    // The character just past the edge, when the text has one.
-    std::optional<int> neighbour() const {
-      const int past = top ? low : high;
-      if (past < probe->target.start || past >= probe->last) return std::nullopt;
-      return past;
-    }
-    // The character at the other end of the text. An edge at the text's own end has no neighbour
-    // past it; there, a text whose two ends share one place has been given a made-up place.
-    int farEnd() const { return top ? probe->last - 1 : probe->target.start; }
-  };
-  std::vector<Search> searches;
+  std::vector<EdgeSearch> searches;
   for (auto& probe : probes) {
     if (probe.failed || !probe.cornersNeeded) continue;
-    if (probe.searchTop) searches.push_back({&probe, true, 0, 0});
-    if (probe.searchBottom) searches.push_back({&probe, false, 0, 0});
+    if (probe.searchTop) searches.push_back({.probe = &probe, .top = true});
+    if (probe.searchBottom) searches.push_back({.probe = &probe, .top = false});
   }
   for (auto& search : searches) search.restart();
 
-  auto* bus = accessibilityBus();
-  const auto narrow = [&](Search& search, int middle, auto place) {
+  const auto narrowOnAnswer = [&](EdgeSearch& search, int middle, auto place) {
     // An empty answer gives the character no place yet, as a browser answers before its layout or
     // for a character scrolled out of a text area. A page's element is asked again, since a browser
     // answers for real once its cache is filled; a document viewer places some characters at a
@@ -431,64 +473,43 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
     if (place == noPlace && isPageNode(container, std::nullopt)) {
       place = rangeExtents(container, middle, middle + 1, limit);
     }
-    if (!place || *place == noPlace) {
+    if (!place || !isPlaced(*place)) {
       search.probe->failed = true;
       search.low = search.high;
       return;
     }
-    const bool passes = search.passes(*place);
-    if (search.top) {
-      (passes ? search.high : search.low) = middle;
-    } else {
-      (passes ? search.low : search.high) = middle;
-    }
+    search.narrow(middle, *place);
   };
   constexpr int searchesOfAnEdge = 2;
   for (int round = 0; round < searchesOfAnEdge && !searches.empty(); ++round) {
-    halveTogether(*bus, searches, limit, narrow);
-    bus::CallBatch confirm(*bus);
-    for (auto& search : searches) {
-      if (search.probe->failed || search.high - search.low > 1) continue;
-      const auto& container = search.probe->target.container;
-      search.edgeCall = callRangeExtents(confirm, container, search.edge(), search.edge() + 1);
-      if (const auto past = search.neighbour()) {
-        search.neighbourCall = callRangeExtents(confirm, container, *past, *past + 1);
-      } else if (search.farEnd() != search.edge()) {
-        search.farEndCall = callRangeExtents(confirm, container, search.farEnd(), search.farEnd() + 1);
-      }
-    }
-    confirm.wait(limit);
-    std::vector<Search> missed;
-    for (auto& search : searches) {
-      if (search.probe->failed) continue;
-      if (search.edgeCall == bus::CallBatch::noCall) {
-        search.probe->failed = true;
-        continue;
-      }
-      const auto edge = confirm.reply(search.edgeCall).readFourInt32();
-      const auto past = search.neighbourCall == bus::CallBatch::noCall
-                            ? std::optional<std::array<std::int32_t, 4>>{}
-                            : confirm.reply(search.neighbourCall).readFourInt32();
-      const auto farEnd = search.farEndCall == bus::CallBatch::noCall
-                              ? std::optional<std::array<std::int32_t, 4>>{}
-                              : confirm.reply(search.farEndCall).readFourInt32();
-      const bool edgeHolds = edge && *edge != noPlace && search.showsIn(*edge);
-      const bool pastHolds =
-          search.neighbourCall == bus::CallBatch::noCall || (past && *past != noPlace && !search.passes(*past));
-      const bool endsDiffer = search.farEndCall == bus::CallBatch::noCall || (farEnd && *farEnd != *edge);
-      if (edgeHolds && pastHolds && endsDiffer) {
-        (search.top ? search.probe->top : search.probe->bottom) = search.edge();
-        continue;
-      }
-      search.restart();
-      search.edgeCall = bus::CallBatch::noCall;
-      search.neighbourCall = bus::CallBatch::noCall;
-      search.farEndCall = bus::CallBatch::noCall;
-      missed.push_back(search);
-    }
-    searches = std::move(missed);
+    halveTogether(*accessibilityBus(), searches, limit, narrowOnAnswer);
+    searches = confirmEdges(searches, limit);
   }
   for (const auto& search : searches) search.probe->failed = true;
+}
+
+// Asks again where each found edge's character lies, and the character that tells whether it stands
+// (see `EdgeSearch::stands`). Settles the edges that stand; answers the searches whose edge did
+// not, made ready to run again.
+std::vector<AtspiDesktop::EdgeSearch> AtspiDesktop::confirmEdges(std::vector<EdgeSearch>& searches, Deadline limit) {
+  bus::CallBatch confirm(*accessibilityBus());
+  for (auto& search : searches) {
+    if (!search.probe->failed && search.high - search.low <= 1) search.askConfirmation(confirm);
+  }
+  confirm.wait(limit);
+  std::vector<EdgeSearch> missed;
+  for (auto& search : searches) {
+    if (search.probe->failed) continue;
+    if (search.edgeCall == bus::CallBatch::noCall) {
+      search.probe->failed = true;
+    } else if (search.stands(confirm)) {
+      search.settle();
+    } else {
+      search.restart();
+      missed.push_back(search);
+    }
+  }
+  return missed;
 }
 
 std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& element, const Rect& visibleArea) {
