@@ -163,6 +163,65 @@ TEST(ZenityFileChooser, EverythingShowingHasAPlace) {
   }
 }
 
+// A list long enough that the desktop finds its rows in view by searching, in two columns.
+constexpr int listRows = 400;
+
+std::string rowName(int number) { return "Row " + std::to_string(number) + " of the list"; }
+
+// The children of the walked element at `parent`, in the walk's order.
+std::vector<WalkedElement> childrenInWalk(const std::vector<WalkedElement>& walk, std::size_t parent) {
+  std::vector<WalkedElement> children;
+  for (std::size_t at = parent + 1; at < walk.size() && walk[at].depth > walk[parent].depth; ++at) {
+    if (walk[at].depth == walk[parent].depth + 1) children.push_back(walk[at]);
+  }
+  return children;
+}
+
+// The table's children in view, found by searching, are exactly those that a look at every child
+// finds inside the visible part of the table: its headers and the cells of the rows in view.
+void expectChildrenInViewAsEveryChildSays(desktop::AtspiDesktop& desktop, const desktop::Element& window,
+                                          const std::string& rowInView) {
+  const auto walk = walkTree(desktop, window);
+  const auto cell = std::ranges::find_if(walk, [](const WalkedElement& walked) { return walked.title == rowName(1); });
+  ASSERT_NE(cell, walk.end()) << "the list was not walked";
+  std::size_t table = static_cast<std::size_t>(cell - walk.begin());
+  while (walk[table].depth >= cell->depth) --table;
+  std::size_t scrollArea = table;
+  while (scrollArea > 0 && walk[scrollArea].info.role != Role::scrollArea) --scrollArea;
+  const auto area = testing::present(
+      desktop::intersection(testing::present(walk[table].info.frame), testing::present(walk[scrollArea].info.frame)));
+
+  std::vector<desktop::Element> expected;
+  std::vector<std::string> titles;
+  for (const auto& child : childrenInWalk(walk, table)) {
+    if (!child.info.frame || !desktop::intersection(*child.info.frame, area)) continue;
+    expected.push_back(child.element);
+    titles.push_back(child.title);
+  }
+  ASSERT_NE(std::ranges::find(titles, rowInView), titles.end())
+      << "the row is not in view: " << (titles.empty() ? "none" : titles.front() + " to " + titles.back());
+  EXPECT_EQ(desktop.visibleChildren(walk[table].element, area), expected);
+}
+
+TEST(ZenityList, GivesAsChildrenInViewTheHeadersAndTheRowsThatShow) {
+  std::vector<std::string> arguments{"--list",       "--column=Name", "--column=Number",
+                                     "--title=Rows", "--width=500",   "--height=400"};
+  for (int number = 1; number <= listRows; ++number) {
+    arguments.push_back(rowName(number));
+    arguments.push_back(std::to_string(number));
+  }
+  ZenityWindow list(arguments);
+  ASSERT_TRUE(list.ready()) << "zenity did not come to the front";
+  auto& desktop = list.desktop();
+  const auto window = testing::present(desktop.focusedWindow(list.root()));
+  expectChildrenInViewAsEveryChildSays(desktop, window, rowName(1));
+
+  // At the end of the list, the search runs the other way.
+  ASSERT_EQ(runCommand({"xdotool", "key", "End"}), 0);
+  ASSERT_TRUE(waitForScrolledToEnd(list.pid()));
+  expectChildrenInViewAsEveryChildSays(desktop, window, rowName(listRows));
+}
+
 class ZenityPasswordDialog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { dialog_ = new ZenityWindow({"--password", "--title=Secret"}); }

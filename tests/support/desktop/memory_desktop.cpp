@@ -312,6 +312,13 @@ std::vector<std::optional<std::vector<Element>>> MemoryDesktop::children(std::sp
   return pages;
 }
 
+std::optional<std::vector<Element>> MemoryDesktop::visibleChildren(const Element& element, const desktop::Rect&) {
+  Node* node = find(element);
+  if (node == nullptr || node->element.childrenUnreadable || node->element.visibleChildren.empty()) return std::nullopt;
+  ++node->childReads;
+  return node->element.visibleChildren;
+}
+
 bool MemoryDesktop::passesOverText(const Element& element) {
   const Node* node = find(element);
   return node != nullptr && node->element.passesOverText;

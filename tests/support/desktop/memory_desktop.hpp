@@ -39,6 +39,8 @@ struct MemoryElement {
   bool childrenUnreadable = false;  ///< Its children and their count cannot be read.
   bool countUnreadable = false;     ///< Only the count of its children cannot be read.
   bool passesOverText = false;      ///< Its children leave out text of its own (see the desktop's).
+  /// The children it lists as in view, whatever the area asked about; none says nothing of them.
+  std::vector<desktop::Element> visibleChildren{};
 };
 
 /// A desktop held in memory, for tests of code that reads the desktop. Tests build applications and
@@ -101,6 +103,8 @@ class MemoryDesktop final : public desktop::Desktop {
                                                         int limit) override;
   std::vector<std::optional<std::vector<desktop::Element>>> children(std::span<const desktop::Element> elements,
                                                                      int offset, int limit) override;
+  std::optional<std::vector<desktop::Element>> visibleChildren(const desktop::Element& element,
+                                                               const desktop::Rect& visibleArea) override;
   bool passesOverText(const desktop::Element& element) override;
 
   std::optional<desktop::TextRange> visibleCharacterRange(const desktop::Element& element,

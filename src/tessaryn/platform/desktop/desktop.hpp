@@ -80,6 +80,10 @@ class Desktop {
   /// The same page of the children of many elements under one time limit, in the order given.
   virtual std::vector<std::optional<std::vector<Element>>> children(std::span<const Element> elements, int offset,
                                                                     int limit) = 0;
+  /// The children that the application itself places in view of `visibleArea`, in the tree's order
+  /// ("AXVisibleChildren"); absent, or empty, when it does not tell which of them show, and then
+  /// every child must be looked at.
+  virtual std::optional<std::vector<Element>> visibleChildren(const Element& element, const Rect& visibleArea) = 0;
   /// Whether the element, when its children were last read, held text of its own that neither its
   /// children nor text runs carry, so that a read of its children passes that text over.
   virtual bool passesOverText(const Element& element) = 0;

@@ -38,6 +38,18 @@ std::size_t callChildren(bus::CallBatch& batch, const Element& node) {
   return batch.call(node.busName, node.path, accessibleInterface, "GetChildren");
 }
 
+std::size_t callChildAtIndex(bus::CallBatch& batch, const Element& node, int index) {
+  return batch.call(node.busName, node.path, accessibleInterface, "GetChildAtIndex", "i", index);
+}
+
+std::size_t callIndexInParent(bus::CallBatch& batch, const Element& node) {
+  return batch.call(node.busName, node.path, accessibleInterface, "GetIndexInParent");
+}
+
+std::size_t callTableIndexAt(bus::CallBatch& batch, const Element& table, int row, int column) {
+  return batch.call(table.busName, table.path, tableInterface, "GetIndexAt", "ii", row, column);
+}
+
 std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char* interface, const char* name) {
   return batch.call(node.busName, node.path, propertiesInterface, "Get", "ss", interface, name);
 }

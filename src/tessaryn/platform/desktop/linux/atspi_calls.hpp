@@ -21,6 +21,7 @@ inline constexpr const char* textInterface = "org.a11y.atspi.Text";
 inline constexpr const char* documentInterface = "org.a11y.atspi.Document";
 inline constexpr const char* applicationInterface = "org.a11y.atspi.Application";
 inline constexpr const char* collectionInterface = "org.a11y.atspi.Collection";
+inline constexpr const char* tableInterface = "org.a11y.atspi.Table";
 inline constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 inline constexpr const char* registryName = "org.a11y.atspi.Registry";
 inline constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
@@ -32,6 +33,10 @@ std::size_t callStates(bus::CallBatch& batch, const Element& node);
 std::size_t callAttributes(bus::CallBatch& batch, const Element& node);
 std::size_t callExtents(bus::CallBatch& batch, const Element& node);
 std::size_t callChildren(bus::CallBatch& batch, const Element& node);
+std::size_t callChildAtIndex(bus::CallBatch& batch, const Element& node, int index);
+std::size_t callIndexInParent(bus::CallBatch& batch, const Element& node);
+/// The index among a table's children of the cell at a row and column.
+std::size_t callTableIndexAt(bus::CallBatch& batch, const Element& table, int row, int column);
 std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char* interface, const char* name);
 /// The text from code point `start` to `end`; an `end` of -1 reads to the end.
 std::size_t callText(bus::CallBatch& batch, const Element& node, int start, int end);

@@ -68,6 +68,7 @@ class AtspiDesktop final : public Desktop {
   std::optional<std::vector<Element>> children(const Element& element, int offset, int limit) override;
   std::vector<std::optional<std::vector<Element>>> children(std::span<const Element> elements, int offset,
                                                             int limit) override;
+  std::optional<std::vector<Element>> visibleChildren(const Element& element, const Rect& visibleArea) override;
   bool passesOverText(const Element& element) override;
 
   std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) override;
