@@ -396,6 +396,47 @@ TEST(ActivityTextReader, DecidesTheOrderOfALongFormOnAllItsChildrenAndNotPageByP
   }
 }
 
+// A list of 1,000 rows, of which the application may list rows 10 to 19 as in view. Row 15 has no
+// place of its own.
+struct DeclaredList {
+  static constexpr int rows = 1000;
+  MemoryApplication app;
+  Element list = app.desktop.add(app.window, {.role = Role::list, .frame = Rect{0, 0, 1000, 800}});
+  std::vector<Element> rowElements;
+
+  explicit DeclaredList(bool declares) {
+    for (int row = 0; row < rows; ++row)
+      rowElements.push_back(app.label(list, formLine(row), {10, 5.0 + 7.0 * row, 300, 6}));
+    app.desktop.element(rowElements[15]).frame.reset();
+    if (declares)
+      app.desktop.element(list).visibleChildren = std::vector(rowElements.begin() + 10, rowElements.begin() + 20);
+  }
+};
+
+TEST(ActivityTextReader, ReadsOnlyTheChildrenThatAListSaysAreInView) {
+  DeclaredList declared(true);
+  const auto result = declared.app.read();
+  std::vector<std::string> inView;
+  for (int row = 10; row < 20; ++row) {
+    if (row != 15) inView.push_back(formLine(row));
+  }
+  EXPECT_EQ(blockTexts(result), inView);
+  // Row 15 was listed as in view, so its place is not missing: its visible part is looked for by
+  // position, which it does not answer.
+  EXPECT_EQ(present(result.metrics).missingGeometry, 0);
+  EXPECT_EQ(present(result.metrics).unmappedTextNodes, 1);
+  EXPECT_EQ(declared.app.desktop.inspections(declared.rowElements[0]), 0);
+  EXPECT_EQ(declared.app.desktop.inspections(declared.rowElements[20]), 0);
+
+  // A list that names no children in view is read whole, and a row without a place is not taken.
+  DeclaredList undeclared(false);
+  const auto whole = undeclared.app.read();
+  const auto texts = blockTexts(whole);
+  EXPECT_EQ(std::ranges::count(texts, formLine(15)), 0);
+  EXPECT_EQ(std::ranges::count(texts, formLine(16)), 1);
+  EXPECT_EQ(present(whole.metrics).missingGeometry, 1);
+}
+
 TEST(ActivityTextReader, SaysTheVisibilityIsUnverifiedWhenNothingBelowTheWindowShows) {
   // As GTK 4 answers: the window is showing, and none of what it holds says so.
   MemoryApplication app;

@@ -223,21 +223,59 @@ std::string rowName(int number) {
   return name;
 }
 
+// The numbers of the rows a read holds, in the order read.
+std::vector<int> rowsRead(const ActivityReadResult& result) {
+  std::vector<int> rows;
+  for (const auto& text : blockTexts(result)) {
+    int number = 0;
+    if (std::sscanf(text.c_str(), "Row %d of the list", &number) == 1) rows.push_back(number);
+  }
+  return rows;
+}
+
+// Every row from the first to the last read, once and in order.
+bool isUnbroken(const std::vector<int>& rows) {
+  for (std::size_t at = 1; at < rows.size(); ++at) {
+    if (rows[at] != rows[at - 1] + 1) return false;
+  }
+  return !rows.empty();
+}
+
 TEST(ZenityList, ReadsTheRowsInViewOfALongListWithinItsBudget) {
-  std::vector<std::string> arguments{"--list", "--column=Name", "--width=500", "--height=400"};
+  constexpr const char* title = "Long list";
+  std::vector<std::string> arguments{"zenity",      "--list",       "--column=Name",
+                                     "--width=500", "--height=400", std::string("--title=") + title};
   for (int number = 1; number <= listRows; ++number) arguments.push_back(rowName(number));
-  const double start = monotonicSeconds();
-  const auto result = readOnce(arguments, "Long list");
-  ASSERT_TRUE(result.observation) << caseName(result.reason);
-  const auto& observation = present(result.observation);
-  const auto& text = observation.text;
-  EXPECT_NE(text.find(rowName(1)), std::string::npos) << text;
-  EXPECT_EQ(text.find(rowName(200)), std::string::npos);
-  EXPECT_EQ(text.find(rowName(listRows)), std::string::npos);
-  const auto& diagnostics = present(observation.captureDiagnostics);
-  EXPECT_EQ(diagnostics.reasons, std::vector<ActivityCaptureGap>{}) << "a gap: the list was not read whole";
-  EXPECT_LT(diagnostics.elapsedMilliseconds, 12000);
-  EXPECT_LT(monotonicSeconds() - start, readBudgetSeconds);
+  TemporaryFolder folder("zenity");
+  LaunchedApplication application(arguments, folder / "zenity.log");
+  desktop::AtspiDesktop desktop;
+  ASSERT_TRUE(waitForTitle(desktop, application.pid(), title));
+  const auto front = present(desktop.frontApplication());
+  ActivityPreferences preferences;
+  preferences.allowedAppIDs = {present(front.bundleIdentifier)};
+  const auto readRows = [&] {
+    const double start = monotonicSeconds();
+    const auto result = ActivityTextReader::read(desktop, front, preferences);
+    EXPECT_LT(monotonicSeconds() - start, readBudgetSeconds);
+    const auto& observation = present(result.observation);
+    const auto& diagnostics = present(observation.captureDiagnostics);
+    EXPECT_EQ(diagnostics.reasons, std::vector<ActivityCaptureGap>{}) << "a gap: the list was not read whole";
+    EXPECT_LT(diagnostics.elapsedMilliseconds, 12000);
+    return rowsRead(result);
+  };
+
+  const auto top = readRows();
+  ASSERT_TRUE(isUnbroken(top)) << ::testing::PrintToString(top);
+  EXPECT_EQ(top.front(), 1);
+  EXPECT_LT(top.back(), 30);
+
+  // Scrolled to its end, the list shows its last rows and none of its first.
+  ASSERT_EQ(runCommand({"xdotool", "key", "End"}), 0);
+  ASSERT_TRUE(waitForScrolledToEnd(application.pid()));
+  const auto end = readRows();
+  ASSERT_TRUE(isUnbroken(end)) << ::testing::PrintToString(end);
+  EXPECT_EQ(end.back(), listRows);
+  EXPECT_GT(end.front(), listRows - 30);
 }
 
 // A GTK window, 300 points wide, with one label too long for it that ends in an ellipsis.

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <iterator>
-#include <unordered_set>
 
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
 #include "tessaryn/activity/policy/capture_policy.hpp"
@@ -53,13 +52,23 @@ desktop::ElementInfo ActivityElementAccess::inspect(const Element& element) {
   return desktop_.inspect(element);
 }
 
-std::optional<std::vector<Element>> ActivityElementAccess::children(const Element& element, int offset, int limit) {
-  const ChildList& list = *childLists(std::span(&element, 1)).front();
-  if (!list) return std::nullopt;
-  const auto size = static_cast<std::int64_t>(list->size());
+namespace {
+
+// Up to `limit` of the listed children from `offset` on.
+std::optional<std::vector<Element>> pageOf(const ActivityElementAccess::ChildList& list, std::int64_t offset,
+                                           std::int64_t limit) {
+  if (!list.elements) return std::nullopt;
+  const auto& elements = *list.elements;
+  const auto size = static_cast<std::int64_t>(elements.size());
   const auto first = std::clamp<std::int64_t>(offset, 0, size);
-  const auto last = std::clamp<std::int64_t>(first + std::max(limit, 0), first, size);
-  return std::vector<Element>(list->begin() + first, list->begin() + last);
+  const auto last = std::clamp<std::int64_t>(first + std::max<std::int64_t>(limit, 0), first, size);
+  return std::vector<Element>(elements.begin() + first, elements.begin() + last);
+}
+
+}  // namespace
+
+std::optional<std::vector<Element>> ActivityElementAccess::children(const Element& element, int offset, int limit) {
+  return pageOf(*childLists(std::span(&element, 1)).front(), offset, limit);
 }
 
 std::optional<std::string> ActivityElementAccess::value(const Element& element) {
@@ -128,17 +137,26 @@ std::vector<Element> ActivityElementAccess::fetchVisibleTexts(std::span<const El
 }
 
 std::vector<const ActivityElementAccess::ChildList*> ActivityElementAccess::childLists(
-    std::span<const Element> elements) {
+    std::span<const Element> elements, std::span<const std::optional<desktop::Rect>> areas) {
   std::vector<Element> unknown;
-  std::unordered_set<Element> asked;
-  for (const auto& element : elements) {
-    if (!childLists_.contains(element) && asked.insert(element).second) unknown.push_back(element);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
+    if (childLists_.contains(element)) continue;
+    const auto area = index < areas.size() ? areas[index] : std::nullopt;
+    auto inView = area ? desktop_.visibleChildren(element, *area) : std::nullopt;
+    if (inView && !inView->empty()) {
+      childLists_.emplace(element, ChildList{.elements = std::move(inView), .visibleOnly = true});
+    } else {
+      // Marks the element as asked for, so that a repeat in `elements` is asked once.
+      childLists_.emplace(element, ChildList{});
+      unknown.push_back(element);
+    }
   }
   if (!unknown.empty()) {
-    auto lists = inBatches<ChildList>(
+    auto lists = inBatches<std::optional<std::vector<Element>>>(
         unknown, [&](std::span<const Element> batch, std::size_t) { return desktop_.children(batch, 0, INT32_MAX); });
     for (std::size_t index = 0; index < unknown.size(); ++index) {
-      childLists_.emplace(unknown[index], std::move(lists[index]));
+      childLists_[unknown[index]].elements = std::move(lists[index]);
     }
   }
   std::vector<const ChildList*> answers;
@@ -150,7 +168,7 @@ std::vector<const ActivityElementAccess::ChildList*> ActivityElementAccess::chil
 void ActivityElementAccess::reverseChildren(const Element& element) {
   const auto found = childLists_.find(element);
   if (found == childLists_.end()) return;
-  if (auto& children = found->second) std::ranges::reverse(*children);
+  if (auto& children = found->second.elements) std::ranges::reverse(*children);
 }
 
 namespace ActivityTextReader {
@@ -233,7 +251,7 @@ Node childTemplate(const Node& parent, const NodeInspection& inspection) {
   Node child;
   child.clip = parent.clip;
   if (isClippingRole(inspection.info.role) && inspection.bounds) child.clip = narrowed(parent.clip, *inspection.bounds);
-  // The desktop offers no list of visible children, so no child is declared visible.
+  // Only a list of the children in view declares them visible (see `childrenPage`).
   child.declaredVisible = false;
   child.region = ActivityContentRegionPolicy::effectiveRegion(parent.region, inspection.info.region);
   child.insidePage = parent.insidePage || ActivityBrowserContentPolicy::isWebContentRole(inspection.info.role);
@@ -241,16 +259,25 @@ Node childTemplate(const Node& parent, const NodeInspection& inspection) {
   return child;
 }
 
+std::optional<desktop::Rect> childrenArea(const Node& parent, const NodeInspection& inspection) {
+  if (!inspection.bounds) return std::nullopt;
+  return desktop::intersection(childTemplate(parent, inspection).clip, *inspection.bounds);
+}
+
 ActivityTextChildrenPage<Node> childrenPage(ActivityElementAccess& access, const Node& parent, std::int64_t offset,
                                             std::int64_t pageSize, const NodeInspection& inspection) {
   ActivityTextChildrenPage<Node> page;
   if (offset < 0 || pageSize < 1 || offset > INT32_MAX || pageSize >= INT32_MAX) return page;
-  const auto elements = access.children(parent.element, static_cast<int>(offset), static_cast<int>(pageSize + 1));
+  const auto area = childrenArea(parent, inspection);
+  const auto& list = *access.childLists(std::span(&parent.element, 1), std::span(&area, 1)).front();
+  // One more than the page is taken, to tell whether more follow.
+  const auto elements = pageOf(list, offset, pageSize + 1);
   if (!elements) {
     page.failed = true;
     return page;
   }
-  const Node shared = childTemplate(parent, inspection);
+  Node shared = childTemplate(parent, inspection);
+  shared.declaredVisible = list.visibleOnly;
   const auto kept = std::min<std::size_t>(elements->size(), static_cast<std::size_t>(pageSize));
   for (std::size_t index = 0; index < kept; ++index) {
     Node child = shared;
