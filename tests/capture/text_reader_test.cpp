@@ -396,12 +396,14 @@ TEST(ActivityTextReader, DecidesTheOrderOfALongFormOnAllItsChildrenAndNotPageByP
   }
 }
 
-// A list of 1,000 rows, of which the application may list rows 10 to 19 as in view. Row 15 has no
-// place of its own.
+// A list of 1,000 rows in a scroll area, of which the application may list rows 10 to 19 as in
+// view. Row 15 has no place of its own.
 struct DeclaredList {
   static constexpr int rows = 1000;
+  static constexpr Rect scrolled{0, 0, 1000, 400};
   MemoryApplication app;
-  Element list = app.desktop.add(app.window, {.role = Role::list, .frame = Rect{0, 0, 1000, 800}});
+  Element scrollArea = app.desktop.add(app.window, {.role = Role::scrollArea, .frame = scrolled});
+  Element list = app.desktop.add(scrollArea, {.role = Role::list, .frame = Rect{0, 0, 1000, 7005}});
   std::vector<Element> rowElements;
 
   explicit DeclaredList(bool declares) {
@@ -427,6 +429,8 @@ TEST(ActivityTextReader, ReadsOnlyTheChildrenThatAListSaysAreInView) {
   EXPECT_EQ(present(result.metrics).unmappedTextNodes, 1);
   EXPECT_EQ(declared.app.desktop.inspections(declared.rowElements[0]), 0);
   EXPECT_EQ(declared.app.desktop.inspections(declared.rowElements[20]), 0);
+  // The rows in view are those inside the scroll area.
+  EXPECT_EQ(declared.app.desktop.visibleAreaAsked(declared.list), DeclaredList::scrolled);
 
   // A list that names no children in view is read whole, and a row without a place is not taken.
   DeclaredList undeclared(false);

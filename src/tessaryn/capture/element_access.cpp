@@ -137,13 +137,12 @@ std::vector<Element> ActivityElementAccess::fetchVisibleTexts(std::span<const El
 }
 
 std::vector<const ActivityElementAccess::ChildList*> ActivityElementAccess::childLists(
-    std::span<const Element> elements, std::span<const std::optional<desktop::Rect>> areas) {
+    std::span<const Element> elements, std::span<const desktop::Rect> clips) {
   std::vector<Element> unknown;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
     if (childLists_.contains(element)) continue;
-    const auto area = index < areas.size() ? areas[index] : std::nullopt;
-    auto inView = area ? desktop_.visibleChildren(element, *area) : std::nullopt;
+    auto inView = index < clips.size() ? desktop_.visibleChildren(element, clips[index]) : std::nullopt;
     if (inView && !inView->empty()) {
       childLists_.emplace(element, ChildList{.elements = std::move(inView), .visibleOnly = true});
     } else {
@@ -259,24 +258,18 @@ Node childTemplate(const Node& parent, const NodeInspection& inspection) {
   return child;
 }
 
-std::optional<desktop::Rect> childrenArea(const Node& parent, const NodeInspection& inspection) {
-  if (!inspection.bounds) return std::nullopt;
-  return desktop::intersection(childTemplate(parent, inspection).clip, *inspection.bounds);
-}
-
 ActivityTextChildrenPage<Node> childrenPage(ActivityElementAccess& access, const Node& parent, std::int64_t offset,
                                             std::int64_t pageSize, const NodeInspection& inspection) {
   ActivityTextChildrenPage<Node> page;
   if (offset < 0 || pageSize < 1 || offset > INT32_MAX || pageSize >= INT32_MAX) return page;
-  const auto area = childrenArea(parent, inspection);
-  const auto& list = *access.childLists(std::span(&parent.element, 1), std::span(&area, 1)).front();
+  Node shared = childTemplate(parent, inspection);
+  const auto& list = *access.childLists(std::span(&parent.element, 1), std::span(&shared.clip, 1)).front();
   // One more than the page is taken, to tell whether more follow.
   const auto elements = pageOf(list, offset, pageSize + 1);
   if (!elements) {
     page.failed = true;
     return page;
   }
-  Node shared = childTemplate(parent, inspection);
   shared.declaredVisible = list.visibleOnly;
   const auto kept = std::min<std::size_t>(elements->size(), static_cast<std::size_t>(pageSize));
   for (std::size_t index = 0; index < kept; ++index) {

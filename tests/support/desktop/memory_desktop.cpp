@@ -21,6 +21,7 @@ struct MemoryDesktop::Node {
   int inspections = 0;
   int childReads = 0;
   int textReads = 0;
+  std::optional<desktop::Rect> visibleAreaAsked;
 };
 
 struct MemoryDesktop::Application {
@@ -173,6 +174,11 @@ int MemoryDesktop::childReads(const Element& element) const {
   return node == nullptr ? 0 : node->childReads;
 }
 
+std::optional<desktop::Rect> MemoryDesktop::visibleAreaAsked(const Element& element) const {
+  const Node* node = find(element);
+  return node == nullptr ? std::nullopt : node->visibleAreaAsked;
+}
+
 int MemoryDesktop::textReads(const Element& element) const {
   const Node* node = find(element);
   return node == nullptr ? 0 : node->textReads;
@@ -312,9 +318,12 @@ std::vector<std::optional<std::vector<Element>>> MemoryDesktop::children(std::sp
   return pages;
 }
 
-std::optional<std::vector<Element>> MemoryDesktop::visibleChildren(const Element& element, const desktop::Rect&) {
+std::optional<std::vector<Element>> MemoryDesktop::visibleChildren(const Element& element,
+                                                                   const desktop::Rect& visibleArea) {
   Node* node = find(element);
-  if (node == nullptr || node->element.childrenUnreadable || node->element.visibleChildren.empty()) return std::nullopt;
+  if (node == nullptr) return std::nullopt;
+  node->visibleAreaAsked = visibleArea;
+  if (node->element.childrenUnreadable || node->element.visibleChildren.empty()) return std::nullopt;
   ++node->childReads;
   return node->element.visibleChildren;
 }

@@ -78,6 +78,8 @@ class MemoryDesktop final : public desktop::Desktop {
   int inspections(const desktop::Element& element) const;
   int childReads(const desktop::Element& element) const;
   int textReads(const desktop::Element& element) const;
+  /// The area last given when the children in view of an element were asked for.
+  std::optional<desktop::Rect> visibleAreaAsked(const desktop::Element& element) const;
   int trustRequests() const { return trustRequests_; }
 
   std::optional<desktop::FrontApplication> frontApplication() override;

@@ -155,6 +155,9 @@ class AtspiDesktop final : public Desktop {
   std::unordered_set<std::string> textsFilled_;
   /// The nodes whose own text their children, as last read, pass over (see `passesOverText`).
   std::unordered_set<Element> textPassedOver_;
+  /// The applications that let a search for the rows in view of a table run out of time (see
+  /// `visibleChildren`).
+  std::unordered_set<std::string> searchesRanOut_;
   /// By bus name: whether the application is built on Gecko.
   std::unordered_map<std::string, bool> gecko_;
 };

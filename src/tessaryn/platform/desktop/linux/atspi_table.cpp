@@ -8,8 +8,14 @@
 // where a row's cell lies, finds the first and the last row in view, and the rows just outside
 // them are asked and found out of view. The children given are then the table's headers and the
 // cells of those rows, each still inspected as any child is.
+//
+// Whatever does not fit that picture ends the search without an answer, and every child is then
+// looked at: a shape that does not add up, a middle cell that is not the table's own, a place not
+// given or given as a placeholder, rows whose places do not run down the table in their order, or
+// more children in view than a screen could show.
 
 #include <cstdint>
+#include <map>
 #include <utility>
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
@@ -23,74 +29,98 @@ namespace {
 
 // Below this many children, looking at every child costs less than the search's round trips.
 constexpr std::int64_t minimumSearchedChildren = 512;
+// More children in view than this is not a table on a screen.
+constexpr std::int64_t maximumChildrenInView = 4096;
 
 bool listsRowsOfCells(std::uint32_t role) { return role == ATSPI_ROLE_TABLE || role == ATSPI_ROLE_TREE_TABLE; }
 
-// A table whose children are its headers followed by its cells, row by row: the child at
-// `firstCell` is the cell of the first row and column.
+// A table whose children are at most one row of headers followed by its cells, row by row: the
+// child at `firstCell` is the cell of the first row and column.
 struct TableShape {
-  int firstCell = 0;
-  int rows = 0;
-  int columns = 0;
+  std::int64_t firstCell = 0;
+  std::int64_t rows = 0;
+  std::int64_t columns = 0;
 
-  int childIndex(int row, int column) const { return firstCell + row * columns + column; }
+  std::int64_t cells() const { return rows * columns; }
+  std::int64_t childIndex(std::int64_t row, std::int64_t column) const { return firstCell + row * columns + column; }
 };
 
 // The table's shape, when its children are laid out as `TableShape` says.
-std::optional<TableShape> shapeOf(const bus::CallBatch& batch, std::size_t childCount, std::size_t rows,
-                                  std::size_t columns, std::size_t firstCell) {
-  const auto count = batch.reply(childCount).readVariantInt32();
-  const auto shape = TableShape{.firstCell = batch.reply(firstCell).readInt32().value_or(-1),
-                                .rows = batch.reply(rows).readVariantInt32().value_or(0),
-                                .columns = batch.reply(columns).readVariantInt32().value_or(0)};
-  if (!count || *count < minimumSearchedChildren) return std::nullopt;
-  if (shape.firstCell < 0 || shape.rows <= 0 || shape.columns <= 0) return std::nullopt;
-  const std::int64_t cells = static_cast<std::int64_t>(shape.rows) * shape.columns;
-  if (shape.firstCell + cells != *count) return std::nullopt;
+std::optional<TableShape> shapeOf(std::int64_t childCount, const bus::BusMessage& rows, const bus::BusMessage& columns,
+                                  const bus::BusMessage& firstCell) {
+  const auto shape = TableShape{.firstCell = firstCell.readInt32().value_or(-1),
+                                .rows = rows.readVariantInt32().value_or(0),
+                                .columns = columns.readVariantInt32().value_or(0)};
+  if (shape.rows <= 0 || shape.columns <= 0) return std::nullopt;
+  if (shape.firstCell < 0 || shape.firstCell > shape.columns) return std::nullopt;
+  if (shape.firstCell + shape.cells() != childCount) return std::nullopt;
   return shape;
 }
 
 Point middleOf(const Rect& area) { return Point{area.x + area.width / 2, area.y + area.height / 2}; }
 
 // The search over one table's rows, under one deadline. Any question left unanswered ends it
-// without an answer, and the table's children are then all looked at.
+// without an answer.
 class RowSearch {
  public:
   RowSearch(bus::BusConnection& bus, Element table, Rect area, Deadline limit)
       : bus_(bus), table_(std::move(table)), area_(area), limit_(limit) {}
 
   std::optional<std::vector<Element>> childrenInView() {
-    if (!readShapeAndMiddle()) return std::nullopt;
+    const auto count = childCount();
+    if (!count || *count < minimumSearchedChildren) return std::nullopt;
+    const auto visiblePart = readShape(*count);
+    if (!visiblePart || !findMiddleCell(*visiblePart)) return std::nullopt;
     const auto middleShows = rowInView(middleRow_);
     if (!middleShows || !*middleShows) return std::nullopt;
     const auto first = firstRowInView();
     const auto last = lastRowInView();
-    if (!first || !last) return std::nullopt;
+    if (!first || !last || !placesRunDownward()) return std::nullopt;
+    if (shape_.firstCell + (*last - *first + 1) * shape_.columns > maximumChildrenInView) return std::nullopt;
     return childrenOf(*first, *last);
   }
 
  private:
-  // The table's shape and the cell at the middle of the area, which must be one of its children.
-  bool readShapeAndMiddle() {
+  std::optional<std::int64_t> childCount() {
     bus::CallBatch batch(bus_);
     const auto count = callProperty(batch, table_, accessibleInterface, "ChildCount");
+    batch.wait(limit_);
+    return batch.reply(count).readVariantInt32();
+  }
+
+  // The table's shape, and the part of the area that the table covers.
+  std::optional<Rect> readShape(std::int64_t childCount) {
+    bus::CallBatch batch(bus_);
     const auto rows = callProperty(batch, table_, tableInterface, "NRows");
     const auto columns = callProperty(batch, table_, tableInterface, "NColumns");
     const auto firstCell = callTableIndexAt(batch, table_, 0, 0);
-    const auto middle = callAccessibleAtPoint(batch, table_, middleOf(area_));
+    const auto extents = callExtents(batch, table_);
     batch.wait(limit_);
-    const auto shape = shapeOf(batch, count, rows, columns, firstCell);
-    const auto cell = elementOf(batch.reply(middle).readReference());
-    if (!shape || !cell) return false;
+    const auto shape = shapeOf(childCount, batch.reply(rows), batch.reply(columns), batch.reply(firstCell));
+    const auto frame = frameOf(batch.reply(extents).readInt32Quad());
+    if (!shape || !frame) return std::nullopt;
     shape_ = *shape;
+    return intersection(*frame, area_);
+  }
+
+  // The row and column of the cell at the middle of the table's visible part, which must be one
+  // of the table's own cells.
+  bool findMiddleCell(const Rect& visiblePart) {
+    bus::CallBatch hit(bus_);
+    const auto middle = callAccessibleAtPoint(hit, table_, middleOf(visiblePart));
+    hit.wait(limit_);
+    const auto cell = elementOf(hit.reply(middle).readReference());
+    if (!cell) return false;
 
     bus::CallBatch place(bus_);
     const auto parent = callProperty(place, *cell, accessibleInterface, "Parent");
     const auto index = callIndexInParent(place, *cell);
     place.wait(limit_);
     if (elementOf(place.reply(parent).readVariantReference()) != table_) return false;
-    const int cellNumber = place.reply(index).readInt32().value_or(-1) - shape_.firstCell;
-    if (cellNumber < 0 || cellNumber >= shape_.rows * shape_.columns) return false;
+    const auto answered = place.reply(index).readInt32();
+    if (!answered) return false;
+    const std::int64_t cellNumber = *answered - shape_.firstCell;
+    if (cellNumber < 0 || cellNumber >= shape_.cells()) return false;
     middleRow_ = cellNumber / shape_.columns;
     column_ = cellNumber % shape_.columns;
     return true;
@@ -98,9 +128,9 @@ class RowSearch {
 
   // Whether the row's cell in the middle cell's column meets the area; nothing when it cannot be
   // told. A row scrolled away has no place, or one outside the area.
-  std::optional<bool> rowInView(int row) {
+  std::optional<bool> rowInView(std::int64_t row) {
     bus::CallBatch child(bus_);
-    const auto call = callChildAtIndex(child, table_, shape_.childIndex(row, column_));
+    const auto call = callChildAtIndex(child, table_, static_cast<int>(shape_.childIndex(row, column_)));
     child.wait(limit_);
     const auto cell = elementOf(child.reply(call).readReference());
     if (!cell) return std::nullopt;
@@ -108,18 +138,19 @@ class RowSearch {
     const auto extents = callExtents(place, *cell);
     place.wait(limit_);
     const auto answer = place.reply(extents).readInt32Quad();
-    if (!answer) return std::nullopt;
+    if (!answer || isPlaceholderExtents(answer)) return std::nullopt;
     const auto frame = frameOf(answer);
+    if (frame) tops_[row] = frame->y;
     return frame && intersection(*frame, area_).has_value();
   }
 
   // The first row in view: the rows in view are consecutive and the middle one is among them, so
   // a halving search over the rows above it finds where they begin.
-  std::optional<int> firstRowInView() {
-    int low = 0;
-    int high = middleRow_;
+  std::optional<std::int64_t> firstRowInView() {
+    std::int64_t low = 0;
+    std::int64_t high = middleRow_;
     while (low < high) {
-      const int row = low + (high - low) / 2;
+      const std::int64_t row = low + (high - low) / 2;
       const auto shows = rowInView(row);
       if (!shows) return std::nullopt;
       if (*shows) {
@@ -131,11 +162,11 @@ class RowSearch {
     return low;
   }
 
-  std::optional<int> lastRowInView() {
-    int low = middleRow_;
-    int high = shape_.rows - 1;
+  std::optional<std::int64_t> lastRowInView() {
+    std::int64_t low = middleRow_;
+    std::int64_t high = shape_.rows - 1;
     while (low < high) {
-      const int row = high - (high - low) / 2;
+      const std::int64_t row = high - (high - low) / 2;
       const auto shows = rowInView(row);
       if (!shows) return std::nullopt;
       if (*shows) {
@@ -147,14 +178,26 @@ class RowSearch {
     return low;
   }
 
+  // Whether every row asked about that has a place lies below the rows before it, as rows laid
+  // out in their order do.
+  bool placesRunDownward() const {
+    std::optional<double> above;
+    for (const auto& [row, top] : tops_) {
+      if (above && top < *above) return false;
+      above = top;
+    }
+    return true;
+  }
+
   // The headers and the cells of the rows from `first` to `last`, in the tree's order.
-  std::optional<std::vector<Element>> childrenOf(int first, int last) {
+  std::optional<std::vector<Element>> childrenOf(std::int64_t first, std::int64_t last) {
     bus::CallBatch batch(bus_);
     std::vector<std::size_t> calls;
-    for (int index = 0; index < shape_.firstCell; ++index) calls.push_back(callChildAtIndex(batch, table_, index));
-    for (int index = shape_.childIndex(first, 0); index < shape_.childIndex(last + 1, 0); ++index) {
-      calls.push_back(callChildAtIndex(batch, table_, index));
-    }
+    const auto ask = [&](std::int64_t index) {
+      calls.push_back(callChildAtIndex(batch, table_, static_cast<int>(index)));
+    };
+    for (std::int64_t index = 0; index < shape_.firstCell; ++index) ask(index);
+    for (std::int64_t index = shape_.childIndex(first, 0); index < shape_.childIndex(last + 1, 0); ++index) ask(index);
     batch.wait(limit_);
     std::vector<Element> children;
     children.reserve(calls.size());
@@ -171,18 +214,32 @@ class RowSearch {
   Rect area_;
   Deadline limit_;
   TableShape shape_;
-  int middleRow_ = 0;
-  int column_ = 0;
+  std::int64_t middleRow_ = 0;
+  std::int64_t column_ = 0;
+  // The top of each row asked about that has a place, by row.
+  std::map<std::int64_t, double> tops_;
 };
 
 }  // namespace
 
+// A page's tables lay out their rows as the page says, and their places may first be placeholders
+// that the page's own nodes are asked again for; only a toolkit's own tables are searched. A search
+// waits one call's time limit at most, one table at a time, where the children of many tables are
+// asked for together: an application that let a search run out of time has its tables looked at
+// child by child from then on.
 std::optional<std::vector<Element>> AtspiDesktop::visibleChildren(const Element& element, const Rect& visibleArea) {
   const auto role = rememberedRole(element);
   if (element.isTextRun() || !role || !listsRowsOfCells(*role) || visibleArea.isEmpty()) return std::nullopt;
+  if (isPageNode(element, role) || searchesRanOut_.contains(element.busName)) return std::nullopt;
   auto* bus = accessibilityBus();
   if (bus == nullptr) return std::nullopt;
-  return RowSearch(*bus, element, visibleArea, deadline()).childrenInView();
+  const Deadline limit = deadline();
+  auto children = RowSearch(*bus, element, visibleArea, limit).childrenInView();
+  if (!children && limit.hasPassed()) {
+    if (searchesRanOut_.size() >= maximumRememberedRoles) searchesRanOut_.clear();
+    searchesRanOut_.insert(element.busName);
+  }
+  return children;
 }
 
 }  // namespace tessaryn::desktop
