@@ -104,6 +104,26 @@ TEST(ActivityInputMasks, KnowWhenAContainerHasMoreChildrenThanTheyTake) {
   EXPECT_EQ(result.failure, Failure::incompleteChildren);
 }
 
+TEST(ActivityInputMasks, CoverAFieldAddedBetweenTheCountAndTheList) {
+  Form form;
+  CountingDesktop counting(form.desktop);
+  const Rect added{10, 700, 300, 30};
+  // The secret field appears after the main area's children were counted, as they are listed.
+  counting.changeChildren = [&, done = false](const Element& parent, std::optional<std::vector<Element>> page) mutable {
+    if (parent == form.main && page && !done) {
+      done = true;
+      page->push_back(
+          form.desktop.add(form.main, {.role = Role::secureTextField, .protectedContent = true, .frame = added}));
+    }
+    return page;
+  };
+  const auto result = ActivityTextReader::inputMasks(counting, form.context);
+  EXPECT_FALSE(result.failure);
+  EXPECT_EQ(
+      present(result.masks),
+      (std::vector<Rect>{{10, 100, 300, 30}, {400, 100, 300, 30}, {10, 200, 300, 30}, {0, 300, 1000, 90}, added}));
+}
+
 TEST(ActivityInputMasks, StopAtTheirBudgets) {
   ActivityInputMaskCallbacks<int> callbacks;
   callbacks.inspect = [](int) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/memory_windows.hpp"
+
 namespace tessaryn {
 namespace {
 
 using desktop::Rect;
+using testing::blockTexts;
+using testing::present;
 using Range = ActivityVisibleTextRange::Range;
 
 TEST(ActivityVisibleTextRange, CutsLongRangesIntoAHeadAndATail) {
@@ -36,6 +40,33 @@ TEST(ActivityVisibleTextRange, ValidatesRangesAgainstAMaximum) {
   EXPECT_FALSE(validated(3, 5, 4));
   EXPECT_FALSE(validated(-1, 1, 4));
   EXPECT_FALSE(validated(0, 0, 4));
+}
+
+TEST(ActivityTextReader, ReadsALabelOnScreenWithoutARangeWhole) {
+  struct Case {
+    const char* what;
+    testing::MemoryElement label;
+    std::vector<std::string> texts;
+  };
+  // A range of no length is one the reader cannot use, as is none.
+  const desktop::TextRange unusable{0, 0};
+  const Case cases[] = {
+      {"empty value", {.title = "Invoice total due", .description = "Amount"}, {"Invoice total due"}},
+      {"empty value and title", {.description = "Shipping address"}, {"Shipping address"}},
+      {"blank title", {.title = " \n ", .description = "Shipping address"}, {"Shipping address"}},
+      {"blank value", {.value = " \n\t\n ", .visibleRange = unusable}, {}},
+  };
+  for (auto [what, label, texts] : cases) {
+    testing::MemoryApplication app;
+    label.role = desktop::Role::staticText;
+    label.frame = Rect{10, 10, 300, 20};
+    app.desktop.add(app.window, label);
+    const auto result = app.read();
+    EXPECT_EQ(blockTexts(result), texts) << what;
+    const auto& metrics = present(result.metrics);
+    EXPECT_EQ(metrics.missingGeometry, 0) << what;
+    EXPECT_EQ(metrics.unmappedTextNodes, 0) << what;
+  }
 }
 
 }  // namespace
