@@ -22,6 +22,8 @@ struct BusPageState {
   std::optional<std::chrono::steady_clock::time_point> firstQuestion;
   std::optional<std::chrono::steady_clock::time_point> firstTextQuestion;
   std::vector<int> placeQuestions;
+  /// By node: the node that lists it among its children and its place there; -1 for none.
+  std::vector<std::pair<int, int>> listedBy;
 };
 
 namespace {
@@ -62,6 +64,21 @@ int indexOf(const BusPageState& state, const std::string& path) {
 
 int noSuchNode(sd_bus_error* error) {
   return sd_bus_error_set(error, "org.freedesktop.DBus.Error.UnknownObject", "No such node.");
+}
+
+// A reference to a node; the null reference for -1.
+int appendReference(sd_bus_message* message, const BusPageState& state, int index) {
+  const std::string path = index < 0 ? "/org/a11y/atspi/null" : pathOf(index);
+  return sd_bus_message_append(message, "(so)", state.busName.c_str(), path.c_str());
+}
+
+int replyReference(sd_bus_message* message, const BusPageState& state, int index) {
+  sd_bus_message* reply = nullptr;
+  if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
+  appendReference(reply, state, index);
+  const int sent = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return sent;
 }
 
 // The code points `start` to `end` (-1: to the end) of a text.
@@ -126,6 +143,44 @@ int getChildren(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   return sent;
 }
 
+int getChildAtIndex(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  std::int32_t at = 0;
+  if (sd_bus_message_read(message, "i", &at) < 0) return -1;
+  const auto& children = state.nodes[static_cast<std::size_t>(index)].children;
+  if (at < 0 || at >= static_cast<std::int32_t>(children.size())) {
+    return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "No such child.");
+  }
+  return replyReference(message, state, children[static_cast<std::size_t>(at)]);
+}
+
+int getIndexInParent(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  return sd_bus_reply_method_return(message, "i", state.listedBy[static_cast<std::size_t>(index)].second);
+}
+
+int parent(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
+           sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, path);
+  if (index < 0) return noSuchNode(error);
+  const auto& node = state.nodes[static_cast<std::size_t>(index)];
+  return appendReference(reply, state, node.parent.value_or(state.listedBy[static_cast<std::size_t>(index)].first));
+}
+
+int childCount(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
+               sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, path);
+  if (index < 0) return noSuchNode(error);
+  const auto& node = state.nodes[static_cast<std::size_t>(index)];
+  return sd_bus_message_append(reply, "i", node.childCount.value_or(static_cast<std::int32_t>(node.children.size())));
+}
+
 int getExtents(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
   const int index = indexOf(state, sd_bus_message_get_path(message));
@@ -135,9 +190,36 @@ int getExtents(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     std::lock_guard lock(state.mutex);
     ++state.placeQuestions[static_cast<std::size_t>(index)];
   }
+  if (node.placeUnanswered) return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "The node has no place.");
   if (isUnfilled(state) || node.neverPlaced) return sd_bus_reply_method_return(message, "(iiii)", -1, -1, -1, -1);
   const auto& [x, y, width, height] = node.extents;
   return sd_bus_reply_method_return(message, "(iiii)", x, y, width, height);
+}
+
+bool holds(const std::array<std::int32_t, 4>& extents, std::int32_t x, std::int32_t y) {
+  const auto& [left, top, width, height] = extents;
+  return x >= left && std::int64_t{x} < std::int64_t{left} + width && y >= top &&
+         std::int64_t{y} < std::int64_t{top} + height;
+}
+
+int getAccessibleAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  if (sd_bus_message_read(message, "ii", &x, &y) < 0) return -1;
+  int hit = -1;
+  if (!isUnfilled(state)) {
+    for (const int child : state.nodes[static_cast<std::size_t>(index)].children) {
+      const auto& node = state.nodes[static_cast<std::size_t>(child)];
+      if (!node.neverPlaced && holds(node.extents, x, y)) {
+        hit = child;
+        break;
+      }
+    }
+  }
+  return replyReference(message, state, hit);
 }
 
 int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
@@ -250,6 +332,40 @@ int characterCount(sd_bus*, const char* path, const char*, const char*, sd_bus_m
   return sd_bus_message_append(reply, "i", count);
 }
 
+// The table a Table question is sent to; nothing, with the error set, for a node that is none.
+const BusPageNode::Table* tableOf(BusPageState& state, const char* path, sd_bus_error* error) {
+  const int index = indexOf(state, path);
+  const auto* table = index < 0 ? nullptr : &state.nodes[static_cast<std::size_t>(index)].table;
+  if (table == nullptr || !*table) {
+    sd_bus_error_set(error, "org.freedesktop.DBus.Error.UnknownInterface", "The node is no table.");
+    return nullptr;
+  }
+  return &**table;
+}
+
+int tableRows(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
+              sd_bus_error* error) {
+  const auto* table = tableOf(stateOf(userdata), path, error);
+  return table == nullptr ? -1 : sd_bus_message_append(reply, "i", table->rows);
+}
+
+int tableColumns(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
+                 sd_bus_error* error) {
+  const auto* table = tableOf(stateOf(userdata), path, error);
+  return table == nullptr ? -1 : sd_bus_message_append(reply, "i", table->columns);
+}
+
+int getIndexAt(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  const auto* table = tableOf(stateOf(userdata), sd_bus_message_get_path(message), error);
+  if (table == nullptr) return -1;
+  std::int32_t row = 0;
+  std::int32_t column = 0;
+  if (sd_bus_message_read(message, "ii", &row, &column) < 0) return -1;
+  const bool inside = row >= 0 && row < table->rows && column >= 0 && column < table->columns;
+  const std::int64_t at = std::int64_t{table->firstCell} + std::int64_t{row} * table->columns + column;
+  return sd_bus_reply_method_return(message, "i", inside ? static_cast<std::int32_t>(at) : -1);
+}
+
 int toolkitName(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*) {
   return sd_bus_message_append(reply, "s", stateOf(userdata).toolkit.c_str());
 }
@@ -260,11 +376,16 @@ const sd_bus_vtable accessibleTable[] = {
     SD_BUS_METHOD("GetState", "", "au", getState, 0),
     SD_BUS_METHOD("GetAttributes", "", "a{ss}", getAttributes, 0),
     SD_BUS_METHOD("GetChildren", "", "a(so)", getChildren, 0),
+    SD_BUS_METHOD("GetChildAtIndex", "i", "(so)", getChildAtIndex, 0),
+    SD_BUS_METHOD("GetIndexInParent", "", "i", getIndexInParent, 0),
+    SD_BUS_PROPERTY("Parent", "(so)", parent, 0, 0),
+    SD_BUS_PROPERTY("ChildCount", "i", childCount, 0, 0),
     SD_BUS_VTABLE_END,
 };
 const sd_bus_vtable componentTable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("GetExtents", "u", "(iiii)", getExtents, 0),
+    SD_BUS_METHOD("GetAccessibleAtPoint", "iiu", "(so)", getAccessibleAtPoint, 0),
     SD_BUS_VTABLE_END,
 };
 const sd_bus_vtable textTable[] = {
@@ -273,6 +394,13 @@ const sd_bus_vtable textTable[] = {
     SD_BUS_METHOD("GetRangeExtents", "iiu", "iiii", getRangeExtents, 0),
     SD_BUS_METHOD("GetOffsetAtPoint", "iiu", "i", getOffsetAtPoint, 0),
     SD_BUS_PROPERTY("CharacterCount", "i", characterCount, 0, 0),
+    SD_BUS_VTABLE_END,
+};
+const sd_bus_vtable tableTable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("GetIndexAt", "ii", "i", getIndexAt, 0),
+    SD_BUS_PROPERTY("NRows", "i", tableRows, 0, 0),
+    SD_BUS_PROPERTY("NColumns", "i", tableColumns, 0, 0),
     SD_BUS_VTABLE_END,
 };
 const sd_bus_vtable applicationTable[] = {
@@ -289,6 +417,13 @@ BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::stri
   state_->toolkit = std::move(toolkit);
   state_->fillSeconds = fillSeconds;
   state_->placeQuestions.assign(state_->nodes.size(), 0);
+  state_->listedBy.assign(state_->nodes.size(), {-1, -1});
+  for (std::size_t index = state_->nodes.size(); index-- > 0;) {
+    const auto& children = state_->nodes[index].children;
+    for (std::size_t at = 0; at < children.size(); ++at) {
+      state_->listedBy.at(static_cast<std::size_t>(children[at])) = {static_cast<int>(index), static_cast<int>(at)};
+    }
+  }
   sd_bus* session = nullptr;
   sd_bus_message* reply = nullptr;
   const char* address = nullptr;
@@ -305,6 +440,7 @@ BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::stri
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Component", componentTable, nullptr,
                                  data) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Text", textTable, nullptr, data) >= 0 &&
+      sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Table", tableTable, nullptr, data) >= 0 &&
       sd_bus_add_object_vtable(bus_, nullptr, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
                                applicationTable, data) >= 0 &&
       sd_bus_get_unique_name(bus_, &name) >= 0;

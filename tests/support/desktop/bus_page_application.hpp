@@ -39,6 +39,22 @@ struct BusPageNode {
   /// When given, every range of its text is answered with this one place, as a browser answers
   /// before it has laid the text out.
   std::optional<std::array<std::int32_t, 4>> onePlace{};
+  /// Where it lies is answered with an error.
+  bool placeUnanswered = false;
+  /// The parent it names, when not the node that lists it among its children.
+  std::optional<int> parent{};
+  /// The number of children it claims, when not that of `children`.
+  std::optional<std::int32_t> childCount{};
+
+  /// A table's shape as its Table interface gives it: the cell at a row and a column is its child
+  /// `firstCell + row * columns + column`, the children before the first cell being its headers.
+  struct Table {
+    std::int32_t rows = 0;
+    std::int32_t columns = 0;
+    std::int32_t firstCell = 0;
+  };
+  /// Without one, the node answers the Table interface with an error.
+  std::optional<Table> table{};
 };
 
 /// An application on the private desktop's accessibility bus that serves a tree held in memory, the
@@ -50,6 +66,8 @@ struct BusPageNode {
 ///
 /// Each character of a text is 10 points wide, on one line from the node's left edge unless the node
 /// has lines of its own (`BusPageNode::lineHeight`); offsets are code points, as the bus counts them.
+/// The child at a point is the first child whose extents hold it, a child never placed aside; while
+/// the placeholders last, there is none.
 class BusPageApplication {
  public:
   /// `toolkit` is the name the application gives itself ("Gecko"); `fillSeconds` is how long after
