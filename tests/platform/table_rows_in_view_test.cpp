@@ -125,7 +125,11 @@ struct Search {
 
 // The table's children in view, its role known from a look at it, as the reader looks at it first.
 Search childrenInView(const BusPageApplication& application, const Rect& area) {
-  desktop::AtspiDesktop desktop;
+  // The cases are not about time: on a busy machine, a search of thousands of children must not
+  // run out of the one second a batch of questions has by default.
+  auto options = desktop::AtspiDesktop::defaultOptions();
+  options.callSeconds = 10;
+  desktop::AtspiDesktop desktop(std::move(options));
   desktop.children(application.element(root), 0, 64);
   desktop.inspect(application.element(table));
   const auto start = std::chrono::steady_clock::now();
