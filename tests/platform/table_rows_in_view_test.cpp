@@ -83,7 +83,8 @@ std::vector<BusPageNode> tableNodes(const Layout& layout) {
   for (int child = firstChild; child < static_cast<int>(nodes.size()); ++child) nodes[table].children.push_back(child);
   const std::int32_t headerWidth = tableWidth / layout.headers;
   for (int header = 0; header < layout.headers; ++header) {
-    nodes[static_cast<std::size_t>(firstChild + header)] = {
+    const int node = firstChild + header;
+    nodes[static_cast<std::size_t>(node)] = {
         .role = ATSPI_ROLE_TABLE_COLUMN_HEADER,
         .extents = {tableLeft + header * headerWidth, tableTop, headerWidth, rowHeight}};
   }
@@ -108,6 +109,7 @@ BusPageNode& cell(std::vector<BusPageNode>& nodes, const Layout& layout, int row
 // The headers and the cells of the rows that show, in order.
 std::vector<Element> expectedChildren(const BusPageApplication& application, const Layout& layout) {
   std::vector<Element> children;
+  children.reserve(static_cast<std::size_t>(cellNode(layout, layout.rows, 0)));
   for (int header = 0; header < layout.headers; ++header) children.push_back(application.element(firstChild + header));
   for (int row = 0; row < layout.rows; ++row) {
     if (!shows(layout, row)) continue;

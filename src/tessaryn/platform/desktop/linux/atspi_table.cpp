@@ -193,6 +193,7 @@ class RowSearch {
   std::optional<std::vector<Element>> childrenOf(std::int64_t first, std::int64_t last) {
     bus::CallBatch batch(bus_);
     std::vector<std::size_t> calls;
+    calls.reserve(static_cast<std::size_t>(shape_.firstCell + (last - first + 1) * shape_.columns));
     const auto ask = [&](std::int64_t index) {
       calls.push_back(callChildAtIndex(batch, table_, static_cast<int>(index)));
     };
