@@ -230,6 +230,23 @@ TEST(ActivityTextReader, AbandonsAReadWhenSecretInputTakesTheFocusDuringIt) {
   EXPECT_FALSE(result.window);
 }
 
+TEST(ActivityTextReader, AbandonsAReadWhenSecretInputTakesTheFocusAfterTheWalksCheck) {
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+  const Element secret = app.desktop.add(app.window, {.role = Role::secureTextField, .frame = Rect{10, 40, 300, 20}});
+  CountingDesktop counting(app.desktop);
+  // The focus is read before the walk and once after it; it moves just after that second answer.
+  int focusReads = 0;
+  counting.afterFocusRead = [&] {
+    if (++focusReads == 2) app.desktop.setFocusedElement(app.application, secret);
+  };
+  const auto result = ActivityTextReader::read(counting, app.front(), app.preferences);
+  ASSERT_GE(focusReads, 2);
+  EXPECT_EQ(result.reason, Reason::windowChanged);
+  EXPECT_FALSE(result.observation);
+  EXPECT_FALSE(result.window);
+}
+
 // A browser known by its Linux name, with an address bar and a page.
 struct MemoryBrowser : MemoryApplication {
   MemoryBrowser() : MemoryApplication("chromium") {
