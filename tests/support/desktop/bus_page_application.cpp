@@ -66,6 +66,21 @@ int noSuchNode(sd_bus_error* error) {
   return sd_bus_error_set(error, "org.freedesktop.DBus.Error.UnknownObject", "No such node.");
 }
 
+// A method called on a node with two integers, such as a point or a range of text.
+struct PairCall {
+  int index = -1;
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+};
+
+// Reads the node and the integers of such a call; a status below 0, to be returned, when the node
+// is unknown or the integers cannot be read.
+int readPairCall(sd_bus_message* message, const BusPageState& state, sd_bus_error* error, PairCall& call) {
+  call.index = indexOf(state, sd_bus_message_get_path(message));
+  if (call.index < 0) return noSuchNode(error);
+  return sd_bus_message_read(message, "ii", &call.first, &call.second);
+}
+
 // A reference to a node; the null reference for -1.
 int appendReference(sd_bus_message* message, const BusPageState& state, int index) {
   const std::string path = index < 0 ? "/org/a11y/atspi/null" : pathOf(index);
@@ -204,11 +219,9 @@ bool holds(const std::array<std::int32_t, 4>& extents, std::int32_t x, std::int3
 
 int getAccessibleAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
-  const int index = indexOf(state, sd_bus_message_get_path(message));
-  if (index < 0) return noSuchNode(error);
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  if (sd_bus_message_read(message, "ii", &x, &y) < 0) return -1;
+  PairCall call;
+  if (const int status = readPairCall(message, state, error, call); status < 0) return status;
+  const auto [index, x, y] = call;
   int hit = -1;
   if (!isUnfilled(state)) {
     for (const int child : state.nodes[static_cast<std::size_t>(index)].children) {
@@ -224,11 +237,9 @@ int getAccessibleAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* 
 
 int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
-  const int index = indexOf(state, sd_bus_message_get_path(message));
-  if (index < 0) return noSuchNode(error);
-  std::int32_t start = 0;
-  std::int32_t end = 0;
-  if (sd_bus_message_read(message, "ii", &start, &end) < 0) return -1;
+  PairCall call;
+  if (const int status = readPairCall(message, state, error, call); status < 0) return status;
+  const auto [index, start, end] = call;
   auto text = codePointsOf(state.nodes[static_cast<std::size_t>(index)].text, start, end);
   if (state.toolkit == "Gecko" && isUnfilled(state, true)) text = objectsOf(text);
   return sd_bus_reply_method_return(message, "s", text.c_str());
@@ -278,11 +289,9 @@ std::pair<std::int32_t, std::int32_t> linesOrigin(const BusPageNode& node) {
 
 int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
-  const int index = indexOf(state, sd_bus_message_get_path(message));
-  if (index < 0) return noSuchNode(error);
-  std::int32_t start = 0;
-  std::int32_t end = 0;
-  if (sd_bus_message_read(message, "ii", &start, &end) < 0) return -1;
+  PairCall call;
+  if (const int status = readPairCall(message, state, error, call); status < 0) return status;
+  const auto [index, start, end] = call;
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   if (node.rangesUnanswered) return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "The range has no place.");
   if (isUnfilled(state)) return sd_bus_reply_method_return(message, "iiii", 0, 0, 0, 0);
@@ -304,11 +313,9 @@ int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error
 
 int getOffsetAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
-  const int index = indexOf(state, sd_bus_message_get_path(message));
-  if (index < 0) return noSuchNode(error);
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  if (sd_bus_message_read(message, "ii", &x, &y) < 0) return -1;
+  PairCall call;
+  if (const int status = readPairCall(message, state, error, call); status < 0) return status;
+  const auto [index, x, y] = call;
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   if (node.lineHeight > 0) {
     const auto [left, top] = linesOrigin(node);
