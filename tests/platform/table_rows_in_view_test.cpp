@@ -159,6 +159,22 @@ TEST(TableRowsInView, AreTheHeadersAndTheCellsOfTheRowsThatMeetTheArea) {
   }
 }
 
+TEST(TableRowsInView, AreOnlyThoseThatMeetAnAreaSmallerThanTheTable) {
+  // A clip that cuts the table, as a window partly off its screen does: of the rows that the table
+  // shows, only those inside the clip are in view.
+  const BusPageApplication application(tableNodes(middle), "gtk", 0);
+  const Rect clip{0, rowsTop + 5 * rowHeight, 800, 4 * rowHeight};
+  const auto search = childrenInView(application, clip);
+  // The clip meets rows 295 to 299, the first and the last in part; the headers come whatever it cuts.
+  std::vector<Element> children{application.element(firstChild), application.element(firstChild + 1)};
+  for (int row = 295; row <= 299; ++row) {
+    for (int column = 0; column < middle.columns; ++column) {
+      children.push_back(application.element(cellNode(middle, row, column)));
+    }
+  }
+  EXPECT_EQ(search.children, children);
+}
+
 struct Misfit {
   const char* name;
   Layout layout;

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/desktop.hpp"
 #include "tessaryn/platform/desktop/linux/bus_connection.hpp"
 #include "tessaryn/platform/desktop/linux/bus_message.hpp"
@@ -136,9 +137,11 @@ class AtspiDesktop final : public Desktop {
   void notePassedOverTexts(std::span<const Element> elements, std::span<const std::optional<std::string>> texts,
                            std::span<const std::optional<atspi::ResolvedChildren>> resolved, Deadline limit);
   void notePassedOver(const Element& element);
+  bool searchesPaused(const std::string& busName);
 
   /// Roles never change for a node, and knowing them saves a round trip when children are read.
   static constexpr std::size_t maximumRememberedRoles = 100000;
+  static constexpr double searchPauseSeconds = 60;
 
   Options options_;
   bus::BusConnection sessionBus_;
@@ -155,9 +158,9 @@ class AtspiDesktop final : public Desktop {
   std::unordered_set<std::string> textsFilled_;
   /// The nodes whose own text their children, as last read, pass over (see `passesOverText`).
   std::unordered_set<Element> textPassedOver_;
-  /// The applications that let a search for the rows in view of a table run out of time (see
-  /// `visibleChildren`).
-  std::unordered_set<std::string> searchesRanOut_;
+  /// By bus name: until when the tables of an application that let a search for their rows in view
+  /// run out of time are looked at child by child (see `visibleChildren`).
+  std::unordered_map<std::string, Deadline> searchesPausedUntil_;
   /// By bus name: whether the application is built on Gecko.
   std::unordered_map<std::string, bool> gecko_;
 };

@@ -227,20 +227,30 @@ class RowSearch {
 // that the page's own nodes are asked again for; only a toolkit's own tables are searched. A search
 // waits one call's time limit at most, one table at a time, where the children of many tables are
 // asked for together: an application that let a search run out of time has its tables looked at
-// child by child from then on.
+// child by child for a while.
 std::optional<std::vector<Element>> AtspiDesktop::visibleChildren(const Element& element, const Rect& visibleArea) {
   const auto role = rememberedRole(element);
   if (element.isTextRun() || !role || !listsRowsOfCells(*role) || visibleArea.isEmpty()) return std::nullopt;
-  if (isPageNode(element, role) || searchesRanOut_.contains(element.busName)) return std::nullopt;
+  if (isPageNode(element, role) || searchesPaused(element.busName)) return std::nullopt;
   auto* bus = accessibilityBus();
   if (bus == nullptr) return std::nullopt;
   const Deadline limit = deadline();
   auto children = RowSearch(*bus, element, visibleArea, limit).childrenInView();
   if (!children && limit.hasPassed()) {
-    if (searchesRanOut_.size() >= maximumRememberedRoles) searchesRanOut_.clear();
-    searchesRanOut_.insert(element.busName);
+    if (searchesPausedUntil_.size() >= maximumRememberedRoles) searchesPausedUntil_.clear();
+    searchesPausedUntil_.insert_or_assign(element.busName, Deadline::after(searchPauseSeconds));
   }
+  // A table's own text is read with its whole list only; the cells found carry what it shows.
+  if (children) textPassedOver_.erase(element);
   return children;
+}
+
+bool AtspiDesktop::searchesPaused(const std::string& busName) {
+  const auto paused = searchesPausedUntil_.find(busName);
+  if (paused == searchesPausedUntil_.end()) return false;
+  if (!paused->second.hasPassed()) return true;
+  searchesPausedUntil_.erase(paused);
+  return false;
 }
 
 }  // namespace tessaryn::desktop
