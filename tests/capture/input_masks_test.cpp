@@ -104,6 +104,24 @@ TEST(ActivityInputMasks, KnowWhenAContainerHasMoreChildrenThanTheyTake) {
   EXPECT_EQ(result.failure, Failure::incompleteChildren);
 }
 
+TEST(ActivityInputMasks, TakeOnlyTheChildrenInViewWhereTheDesktopTellsThem) {
+  // A list longer than the walk takes, of which the application places two rows in view, one of
+  // them a secret field: the masks cover the field, and the rows out of view, which the image
+  // does not show, do not leave the walk incomplete.
+  Form form;
+  const Element list = form.desktop.add(form.main, {.role = Role::list, .frame = Rect{0, 600, 1000, 100}});
+  const Rect secret{10, 640, 300, 30};
+  std::vector<Element> inView{form.desktop.add(list, {.role = Role::staticText, .frame = Rect{10, 610, 300, 30}}),
+                              form.desktop.add(list, {.role = Role::secureTextField, .frame = secret})};
+  for (int index = 0; index < 5000; ++index) form.desktop.add(list, {.role = Role::staticText});
+  form.desktop.element(list).visibleChildren = inView;
+  const auto result = ActivityTextReader::inputMasks(form.desktop, form.context);
+  EXPECT_FALSE(result.failure);
+  EXPECT_EQ(
+      present(result.masks),
+      (std::vector<Rect>{{10, 100, 300, 30}, {400, 100, 300, 30}, {10, 200, 300, 30}, {0, 300, 1000, 90}, secret}));
+}
+
 TEST(ActivityInputMasks, CoverAFieldAddedBetweenTheCountAndTheList) {
   Form form;
   CountingDesktop counting(form.desktop);
