@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
+#include <thread>
 
 #include "capture/counting_desktop.hpp"
 #include "capture/memory_windows.hpp"
@@ -456,6 +458,37 @@ TEST(ActivityTextReader, ReadsOnlyTheChildrenThatAListSaysAreInView) {
   EXPECT_EQ(std::ranges::count(texts, formLine(15)), 0);
   EXPECT_EQ(std::ranges::count(texts, formLine(16)), 1);
   EXPECT_EQ(present(whole.metrics).missingGeometry, 1);
+}
+
+TEST(ActivityTextReader, AsksForTheChildrenInViewOfALevelForASecondAtMost) {
+  // Five lists side by side, each placing its first row in view, in an application that takes
+  // 0.6 s to say so: the questions share a second, and the lists left are read whole.
+  constexpr int lists = 5;
+  MemoryApplication app;
+  for (int list = 0; list < lists; ++list) {
+    const Element element = app.desktop.add(app.window, {.role = Role::list, .frame = Rect{200.0 * list, 0, 190, 800}});
+    std::vector<Element> rows;
+    for (int row = 0; row < 3; ++row) {
+      rows.push_back(app.label(element, "List " + std::to_string(list) + " row " + std::to_string(row),
+                               {200.0 * list, 10.0 + 30 * row, 180, 20}));
+    }
+    app.desktop.element(element).visibleChildren = {rows.front()};
+  }
+  CountingDesktop counting(app.desktop);
+  int asked = 0;
+  counting.beforeVisibleChildren = [&](const Element& element) {
+    if (app.desktop.element(element).role != Role::list) return;
+    ++asked;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  };
+  const auto result = ActivityTextReader::read(counting, app.front(), app.preferences);
+  EXPECT_GE(asked, 1);
+  EXPECT_LE(asked, 2);
+  int readWhole = 0;
+  for (int list = 0; list < lists; ++list) {
+    if (readAnywhere(result, "List " + std::to_string(list) + " row 2")) ++readWhole;
+  }
+  EXPECT_EQ(readWhole, lists - asked);
 }
 
 TEST(ActivityTextReader, SaysTheVisibilityIsUnverifiedWhenNothingBelowTheWindowShows) {

@@ -21,6 +21,10 @@ namespace {
 // answers a few thousand questions a second: a long level is asked in batches of this many
 // elements, so that none runs out of time and leaves its answers to be asked for one by one.
 constexpr std::size_t batchElements = 256;
+// A question for the children in view may wait the desktop's time limit, and such questions go one
+// element at a time: those of one call for child lists share this long between them, and the lists
+// left after it are asked for whole, together.
+constexpr double visibleChildrenSeconds = 1.0;
 
 // The answers of `ask` for every element, asked a batch at a time; `ask` takes a batch and the
 // index of its first element.
@@ -139,10 +143,12 @@ std::vector<Element> ActivityElementAccess::fetchVisibleTexts(std::span<const El
 std::vector<const ActivityElementAccess::ChildList*> ActivityElementAccess::childLists(
     std::span<const Element> elements, std::span<const desktop::Rect> clips) {
   std::vector<Element> unknown;
+  const Deadline searches = Deadline::after(visibleChildrenSeconds);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
     if (childLists_.contains(element)) continue;
-    auto inView = index < clips.size() ? desktop_.visibleChildren(element, clips[index]) : std::nullopt;
+    const bool mayAsk = index < clips.size() && !searches.hasPassed();
+    auto inView = mayAsk ? desktop_.visibleChildren(element, clips[index]) : std::nullopt;
     if (inView && !inView->empty()) {
       childLists_.emplace(element, ChildList{.elements = std::move(inView), .visibleOnly = true});
     } else {
