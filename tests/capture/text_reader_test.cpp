@@ -467,12 +467,11 @@ TEST(ActivityTextReader, AsksForTheChildrenInViewOfALevelForASecondAtMost) {
   MemoryApplication app;
   for (int list = 0; list < lists; ++list) {
     const Element element = app.desktop.add(app.window, {.role = Role::list, .frame = Rect{200.0 * list, 0, 190, 800}});
-    std::vector<Element> rows;
     for (int row = 0; row < 3; ++row) {
-      rows.push_back(app.label(element, "List " + std::to_string(list) + " row " + std::to_string(row),
-                               {200.0 * list, 10.0 + 30 * row, 180, 20}));
+      const Element label = app.label(element, "List " + std::to_string(list) + " row " + std::to_string(row),
+                                      {200.0 * list, 10.0 + 30 * row, 180, 20});
+      if (row == 0) app.desktop.element(element).visibleChildren = {label};
     }
-    app.desktop.element(element).visibleChildren = {rows.front()};
   }
   CountingDesktop counting(app.desktop);
   int asked = 0;
