@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "support/desktop/launched_application.hpp"
@@ -179,6 +180,73 @@ TEST(RewrittenWindowPid, LeavesThePlaceOfAPasswordDialogEmpty) {
   EXPECT_FALSE(holdsSecret(result)) << describe(result);
   EXPECT_EQ(result.reason, Reason::unsupportedApp) << describe(result);
   EXPECT_FALSE(result.observation);
+}
+
+// A virtual display of its own whose server lacks the X-Resource extension, with a window manager.
+class DisplayWithoutXResource {
+ public:
+  DisplayWithoutXResource() {
+    const auto number = folder_ / "display";
+    server_ = std::make_unique<LaunchedApplication>(
+        std::vector<std::string>{
+            "sh", "-c",
+            "exec Xvfb -displayfd 3 -nolisten tcp -extension X-Resource -screen 0 800x600x24 3>" + number.string()},
+        folder_ / "xvfb.log");
+    // The server writes its display number, and a new line, once it takes clients.
+    std::string written;
+    if (!waitUntil([&] {
+          written = std::filesystem::exists(number) ? readFixtureFile(number) : "";
+          return written.ends_with('\n');
+        })) {
+      return;
+    }
+    written.pop_back();
+    name_ = ":" + written;
+    manager_ = std::make_unique<LaunchedApplication>(
+        std::vector<std::string>{"env", "DISPLAY=" + name_, "openbox", "--sm-disable"}, folder_ / "openbox.log");
+    ready_ = waitUntil([&] {
+      return commandOutput({"xprop", "-display", name_, "-root", "_NET_SUPPORTING_WM_CHECK"})
+                 .value_or("")
+                 .find("window id") != std::string::npos;
+    });
+  }
+
+  bool ready() const { return ready_; }
+  const std::string& name() const { return name_; }
+  /// The title of the window in front, as the window manager announces it.
+  std::string frontTitle() const {
+    return commandOutput({"env", "DISPLAY=" + name_, "xdotool", "getactivewindow", "getwindowname"}).value_or("");
+  }
+
+ private:
+  TemporaryFolder folder_{"display"};
+  std::unique_ptr<LaunchedApplication> server_;
+  std::unique_ptr<LaunchedApplication> manager_;
+  std::string name_;
+  bool ready_ = false;
+};
+
+// Where the X server cannot say which process created a window, no window is read.
+TEST(WithoutXResource, NoWindowIsRead) {
+  DisplayWithoutXResource display;
+  ASSERT_TRUE(display.ready()) << "the display without X-Resource did not come up";
+  auto options = desktop::AtspiDesktop::defaultOptions();
+  options.environment["DISPLAY"] = display.name();
+  desktop::AtspiDesktop desktop(options);
+  TemporaryFolder notes("notes");
+  auto arguments = secretNotes(notes, "Plain notes");
+  arguments.insert(arguments.begin(), {"env", "DISPLAY=" + display.name()});
+  LaunchedApplication zenity(arguments, notes / "zenity.log");
+  ASSERT_TRUE(waitUntil([&] {
+    const auto root = desktop.application(zenity.pid());
+    return root && desktop.focusedWindow(*root) && display.frontTitle() == "Plain notes\n";
+  })) << "zenity did not come to the front";
+
+  const auto front = present(desktop.frontApplication());
+  EXPECT_EQ(front.bundleIdentifier, std::nullopt);
+  const auto result = ActivityTextReader::read(desktop, front, allowing({"Zenity"}));
+  EXPECT_FALSE(holdsSecret(result)) << describe(result);
+  EXPECT_EQ(result.reason, Reason::unsupportedApp) << describe(result);
 }
 
 }  // namespace
