@@ -152,8 +152,9 @@ TEST(RewrittenWindowPid, DoesNotLeadTheReadToTheApplicationBehind) {
   ASSERT_TRUE(front.ready()) << "zenity did not come to the front";
   const auto preferences = allowing({"Zenity"});
   const auto before = readFront(desktop, preferences);
-  EXPECT_NE(present(before.observation).text.find("Nothing secret here"), std::string::npos) << describe(before);
-  EXPECT_EQ(before.observation->bundleID, "Zenity");
+  const auto& seen = present(before.observation);
+  EXPECT_NE(seen.text.find("Nothing secret here"), std::string::npos) << describe(before);
+  EXPECT_EQ(seen.bundleID, "Zenity");
 
   ASSERT_TRUE(rewritePid(front.window(), behind.pid()));
   EXPECT_EQ(present(desktop.frontApplication()).pid, front.pid());

@@ -66,7 +66,7 @@ class WindowOwnerTest : public ::testing::Test {
     writeFixtureFile(applications / "python3.11.desktop", "[Desktop Entry]\nName=Python\nExec=/usr/bin/python3.11\n");
   }
 
-  desktop::WindowOwner ownerOf(desktop::ActiveWindow window, std::optional<ProcessIdentity> process) {
+  desktop::WindowOwner ownerOf(const desktop::ActiveWindow& window, const std::optional<ProcessIdentity>& process) {
     return desktop::ownerOf(window, process, entries_);
   }
 

@@ -84,7 +84,7 @@ bool isInterpreter(std::string_view program) {
 
 std::string programOf(std::span<const std::string> words) {
   if (words.empty()) return {};
-  const std::string first = withoutFolder(words.front());
+  std::string first = withoutFolder(words.front());
   if (!isInterpreter(first)) return first;
   const auto script = std::ranges::find_if(words.subspan(1), [](const std::string& word) {
     // Options come before the script; a desktop entry's field codes ("%U") stand for files.
