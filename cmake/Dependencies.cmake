@@ -10,7 +10,7 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
-pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-screensaver)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-screensaver xcb-res)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2)
 # The desktop layer takes only the role and state numbers of the accessibility headers; it speaks to
 # the bus itself and never links the library.

@@ -7,7 +7,8 @@
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_observer.hpp"
-#include "tessaryn/platform/desktop/linux/bundle_identifier.hpp"
+#include "tessaryn/platform/desktop/linux/process_identity.hpp"
+#include "tessaryn/platform/desktop/linux/window_owner.hpp"
 
 extern char** environ;
 
@@ -129,20 +130,15 @@ bool AtspiDesktop::isWayland() const {
 
 // The workspace.
 
+// The application is told by the process that created the window in front, never by what the
+// window says of itself (see `ownerOf`).
 std::optional<FrontApplication> AtspiDesktop::frontApplication() {
   auto* x = display();
   if (x == nullptr) return std::nullopt;
   const auto window = x->activeWindow();
-  if (!window || !window->pid) return std::nullopt;
-  const auto entry = entries_.entryFor(window->instance, window->windowClass);
-  FrontApplication front;
-  front.pid = *window->pid;
-  front.bundleIdentifier = bundleIdentifierFor(entry ? entry->id : window->windowClass);
-  if (!front.bundleIdentifier && entry) front.bundleIdentifier = bundleIdentifierFor(window->windowClass);
-  front.name = firstNonEmpty(
-      {entry ? entry->name : std::string(), window->windowClass, window->instance, std::to_string(front.pid)});
-  if (entry) front.entry = applicationEntry(*entry);
-  return front;
+  if (!window) return std::nullopt;
+  const auto process = window->creatorPid ? processIdentity(*window->creatorPid) : std::nullopt;
+  return ownerOf(*window, process, entries_).application;
 }
 
 std::optional<double> AtspiDesktop::secondsSinceInput() {
