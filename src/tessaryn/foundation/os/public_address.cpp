@@ -67,7 +67,8 @@ constexpr std::array ipv4Registry = {
 // The IANA IPv6 Special-Purpose Address Registry; besides it, the forms that carry an IPv4 address
 // (compatible and translated), and site-local and multicast from the IPv6 Address Space Registry.
 // The registry marks IPv4-mapped addresses not reachable as IPv6 destinations, yet a socket given
-// one speaks IPv4 to the address it carries, so that address decides.
+// one speaks IPv4 to the address it carries, so that address decides. Of the entries it marks
+// "N/A", 6to4 leads to the IPv4 address it carries and is judged by it; the others are not public.
 constexpr std::array ipv6Registry = {
     RegistryEntry{"::1/128", Reach::local},             // Loopback Address, RFC 4291
     RegistryEntry{"::/128", Reach::local},              // Unspecified Address, RFC 4291
