@@ -139,6 +139,15 @@ void JSONFileStore::save(const Transcript& transcript) {
   withFileLock(root_, canonicalWriteLockName, true, [&] { writeTranscript(transcript); });
 }
 
+void JSONFileStore::removeStaleTemporaries() {
+  if (!fs::is_directory(transcriptsDirectory())) return;
+  withFileLock(root_, canonicalWriteLockName, true, [&] {
+    removeStaleAtomicWriteTemporaries(transcriptsDirectory(), [](std::string_view target) {
+      return target.ends_with(".json") && Uuid::parse(target.substr(0, target.size() - 5)).has_value();
+    });
+  });
+}
+
 std::string JSONFileStore::storedForm(const Transcript& transcript) {
   std::string bytes = TessarynJSON::encode(transcript);
   if (bytes.size() > maximumDocumentBytes) {

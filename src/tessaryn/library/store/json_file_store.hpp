@@ -72,6 +72,11 @@ class JSONFileStore final : public TranscriptStore {
 
   /// Writes the document under the canonical write lock and drops its cached row.
   void save(const Transcript& transcript) override;
+  /// Under the canonical write lock, which every write of a document holds, removes the temporary
+  /// files that writes killed before their rename left in transcripts/ (".<UUID>.json.<uuid>.tmp",
+  /// whole private documents under hidden names). Nothing else is touched, and nothing fails it but
+  /// the lock.
+  void removeStaleTemporaries();
   /// Throws `TessarynError::notFound` when no document is stored under the id.
   Transcript load(const Uuid& id) override;
   /// The rows of `listing()`.
