@@ -103,10 +103,10 @@ TEST_F(HostileInputsTest, AFileNameThatReadsAsAnotherOnceWrittenOutIsRefusedAndT
     fs::create_directories(notes);
     writeFixtureFile(input / "chat-\xfe.jsonl", test.odd);
     writeFixtureFile(input / "chat-\\xFE.jsonl", test.plain);
-    const std::vector<std::string> refused{"Claude Code: chat-\\xFE.jsonl: This name is not UTF-8 text and, written "
-                                           "out, reads the same as the file " +
-                                           input.string() +
-                                           "/chat-\\xFE.jsonl. Rename one of the two files, then collect again."};
+    const std::vector<std::string> refused{
+        "Claude Code: chat-\\xFE.jsonl: This name is not UTF-8 text and, written "
+        "out, reads the same as the file " +
+        input.string() + "/chat-\\xFE.jsonl. Rename one of the two files, then collect again."};
 
     EXPECT_EQ(collect(),
               (AgentCollectionReport{.imported = 1, .unchanged = 0, .exported = 1, .skipped = 0, .errors = refused}));

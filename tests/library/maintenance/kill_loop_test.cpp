@@ -237,9 +237,10 @@ void writeSessionAs(const KilledLibrary& library, const std::string& session, in
 TEST(KillLoop, AKilledCollectionOfNamesThatAreNotUtf8LeavesNothingHiddenDuplicatedOrLeftOver) {
   KilledLibrary library;
   library.setExports(true);
-  const std::string clash = "Claude Code: odd-\\xFE.jsonl: This name is not UTF-8 text and, written out, reads the "
-                            "same as the file " +
-                            library.input.string() + "/odd-\\xFE.jsonl. Rename one of the two files, then collect again.";
+  const std::string clash =
+      "Claude Code: odd-\\xFE.jsonl: This name is not UTF-8 text and, written out, reads the "
+      "same as the file " +
+      library.input.string() + "/odd-\\xFE.jsonl. Rename one of the two files, then collect again.";
   int killed = 0;
   for (int round = 0; round < roundsOfOneLoop; ++round) {
     const std::string name = "odd names round " + std::to_string(round);

@@ -16,9 +16,9 @@
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/maintenance/backup/original_source_cleanup.hpp"
-#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
 #include "tessaryn/library/maintenance/compression/shared_frames.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn {

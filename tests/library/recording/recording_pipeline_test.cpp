@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/wav_fixture.hpp"
 #include "support/error_message.hpp"
 #include "support/present.hpp"
+#include "support/wav_fixture.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -148,10 +148,10 @@ TEST_F(RecordingPipelineTest, AnImportedTrackThatIsNotPcmIsNamedAsItsTrack) {
                    testing::WAVFixture().format({.formatTag = 3}).data(std::string(64, '\0')).bytes());
   const Uuid id = Uuid::random();
   try {
-    pipeline->importAudio(
-        "Imported", CaptureDevice::imported, clock.now(), {},
-        {{TrackKind::microphone, folder / "in" / "mic.wav", 0}, {TrackKind::systemAudio, folder / "in" / "float.wav", 0}},
-        id);
+    pipeline->importAudio("Imported", CaptureDevice::imported, clock.now(), {},
+                          {{TrackKind::microphone, folder / "in" / "mic.wav", 0},
+                           {TrackKind::systemAudio, folder / "in" / "float.wav", 0}},
+                          id);
     ADD_FAILURE() << "a float track was imported";
   } catch (const TessarynError& error) {
     EXPECT_EQ(error.message(), "Expected PCM WAV audio in system.wav");

@@ -6,8 +6,7 @@
 
 namespace tessaryn {
 
-HeldEntry::HeldEntry(const std::filesystem::path& item)
-    : descriptor_(FileDescriptor::open(item, O_PATH | O_NOFOLLOW)) {
+HeldEntry::HeldEntry(const std::filesystem::path& item) : descriptor_(FileDescriptor::open(item, O_PATH | O_NOFOLLOW)) {
   if (::fstat(descriptor_.get(), &status_) != 0) throwFileError("fstat", item);
 }
 

@@ -7,8 +7,8 @@
 #include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/library/collection/agent_archive_metadata_updater.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
-#include "tessaryn/library/collection/stale_import_temporaries.hpp"
 #include "tessaryn/library/collection/collection_sources.hpp"
+#include "tessaryn/library/collection/stale_import_temporaries.hpp"
 
 namespace tessaryn {
 namespace {

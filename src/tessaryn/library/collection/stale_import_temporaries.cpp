@@ -33,9 +33,9 @@ bool isChatFolder(const fs::directory_entry& entry) {
 void removeStaleImportTemporaries(const fs::path& importsFolder) {
   removeStaleAtomicWriteTemporaries(importsFolder, isImportsFile);
   std::error_code error;
-  for (fs::directory_iterator entries(importsFolder, error), end; !error && entries != end;
-       entries.increment(error)) {
-    if (isChatFolder(*entries)) removeStaleAtomicWriteTemporaries(entries->path(), [](std::string_view) { return true; });
+  for (fs::directory_iterator entries(importsFolder, error), end; !error && entries != end; entries.increment(error)) {
+    if (isChatFolder(*entries))
+      removeStaleAtomicWriteTemporaries(entries->path(), [](std::string_view) { return true; });
   }
 }
 
