@@ -253,6 +253,7 @@ TEST(KillLoop, AKilledCollectionOfNamesThatAreNotUtf8LeavesNothingHiddenDuplicat
     EXPECT_EQ(report.errors, std::vector<std::string>{clash}) << name;
     const auto rows = ArchiveManifest::load(library.store / "agent-imports/manifest.json").rows();
     std::vector<std::string> chats;
+    chats.reserve(rows.size());
     for (const auto& row : rows) chats.push_back(row.externalID);
     std::ranges::sort(chats);
     EXPECT_EQ(chats, (std::vector<std::string>{"K2", "K3", "S1", "S2"})) << name;
