@@ -92,6 +92,11 @@ Date TimeZone::startOfDay(Date date) const {
   return this->date({time.day, 0, 0, 0});
 }
 
+Date TimeZone::startOfNextDay(Date date) const {
+  const CivilDay next = civilDayFromDaysSince1970(daysSince1970(civilTime(date).day) + 1);
+  return dateMovingPastGaps({next, 0, 0, 0});
+}
+
 std::string TimeZone::dayKey(Date date) const { return dayKeyText(civilTime(date).day); }
 
 int TimeZone::utcOffsetSeconds(Date date) const { return zone_->zone.lookup(wholeSeconds(date)).offset; }

@@ -43,6 +43,10 @@ class TimeZone {
   Date dateMovingPastGaps(const CivilDateTime& time) const;
   /// Midnight at the start of the day that holds `date`.
   Date startOfDay(Date date) const;
+  /// The first instant of the calendar day after the one that holds `date`: its midnight, or where a
+  /// change of offset skips that midnight, the first reading after the gap. A day whose own midnight
+  /// was skipped still ends there, at the next midnight, not a day after its first reading.
+  Date startOfNextDay(Date date) const;
   /// "yyyy-MM-dd" of the day that holds `date`, in ASCII digits.
   std::string dayKey(Date date) const;
   int utcOffsetSeconds(Date date) const;
