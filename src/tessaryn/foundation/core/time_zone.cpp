@@ -87,10 +87,7 @@ Date TimeZone::dateMovingPastGaps(const CivilDateTime& time) const {
   return Date::fromSecondsSince1970(static_cast<double>(point.time_since_epoch().count()));
 }
 
-Date TimeZone::startOfDay(Date date) const {
-  const CivilDateTime time = civilTime(date);
-  return this->date({time.day, 0, 0, 0});
-}
+Date TimeZone::startOfDay(Date date) const { return dateMovingPastGaps({civilTime(date).day, 0, 0, 0}); }
 
 Date TimeZone::startOfNextDay(Date date) const {
   const CivilDay next = civilDayFromDaysSince1970(daysSince1970(civilTime(date).day) + 1);
