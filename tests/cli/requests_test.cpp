@@ -396,6 +396,7 @@ TEST_F(CancelledGeneration, SigkillOfTheHelperLeavesNothingOfTheAgent) {
   for (const pid_t pid : {agent, recorded[2], recorded[3]})
     ASSERT_NE(std::find(below.begin(), below.end(), pid), below.end()) << pid << " is not below the helper";
   std::vector<FileDescriptor> watched;
+  watched.reserve(below.size());
   for (const pid_t pid : below) watched.push_back(openPidDescriptor(pid));
 
   ASSERT_EQ(::kill(helper.pid(), SIGKILL), 0);
