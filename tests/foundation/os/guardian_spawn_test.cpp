@@ -85,6 +85,29 @@ TEST(GuardedChildProcess, EndsAsTheChildDidWithWhatItWrote) {
   }
 }
 
+// At the deadline the group gets SIGTERM, then SIGKILL after the grace: the guardian lets the
+// child answer SIGTERM itself and ends as it does.
+TEST(GuardedChildProcess, IsStoppedAsADirectRunIs) {
+  struct Road {
+    const char* name;
+    const char* script;
+    double graceSeconds;
+    int signal;
+  };
+  const std::vector<Road> roads{
+      {"answers SIGTERM", "sleep 1000", 5, SIGTERM},
+      {"ignores SIGTERM", "trap '' TERM; while :; do sleep 0.05; done", 0.3, SIGKILL},
+      {"no grace", "sleep 1000", 0, SIGKILL},
+  };
+  for (const Road& road : roads) {
+    ChildRunOptions options;
+    options.terminationGraceSeconds = road.graceSeconds;
+    const auto result = runChildProcess(shell(road.script), guarded(options), Deadline::after(0.3));
+    EXPECT_EQ(result.ending, ChildEnding::deadline) << road.name;
+    EXPECT_EQ(result.termination.signal, road.signal) << road.name;
+  }
+}
+
 TEST(GuardedChildProcess, RefusesWhatCannotStartWithTheSystemsReason) {
   auto missingFolder = shell("exit 0");
   missingFolder.workingFolder = "/nonexistent/folder";
