@@ -376,6 +376,13 @@ std::optional<Element> AtspiDesktop::elementAtPosition(const Element& applicatio
   return std::nullopt;
 }
 
+// GTK 4 marks nothing below its windows as showing, and GTK's grid lists the labels and fields of
+// a form last one first. The applications are not yet told apart by their toolkit for these: every
+// one is answered as one that may do both.
+ToolkitFacts AtspiDesktop::toolkitFacts(const Element& /*application*/) {
+  return {.mayMarkNothingShowing = true, .mayListChildrenBackward = true};
+}
+
 }  // namespace tessaryn::desktop
 
 namespace tessaryn::desktop {

@@ -58,6 +58,7 @@ class AtspiDesktop final : public Desktop {
   std::optional<Element> mainWindow(const Element& application) override;
   std::optional<Element> focusedElement(const Element& application) override;
   std::optional<Element> elementAtPosition(const Element& application, Point point) override;
+  ToolkitFacts toolkitFacts(const Element& application) override;
 
   std::optional<Element> parent(const Element& element) override;
   ElementInfo inspect(const Element& element) override;
