@@ -52,85 +52,20 @@ AtspiDesktop::Options AtspiDesktop::defaultOptions() {
 
 AtspiDesktop::AtspiDesktop(Options options)
     : options_(std::move(options)),
-      entries_(applicationFolders(variable("XDG_DATA_HOME"), variable("XDG_DATA_DIRS"), variable("HOME"))),
-      logind_(firstNonEmpty({options_.systemBusAddress, variable("DBUS_SYSTEM_BUS_ADDRESS"), defaultSystemBus}),
-              {static_cast<int>(getpid()), static_cast<unsigned>(getuid()), variable("XDG_SESSION_ID")}) {}
+      connections_(options_.environment, options_.callSeconds),
+      memory_(connections_),
+      entries_(applicationFolders(connections_.variable("XDG_DATA_HOME"), connections_.variable("XDG_DATA_DIRS"),
+                                  connections_.variable("HOME"))),
+      logind_(firstNonEmpty(
+                  {options_.systemBusAddress, connections_.variable("DBUS_SYSTEM_BUS_ADDRESS"), defaultSystemBus}),
+              {static_cast<int>(getpid()), static_cast<unsigned>(getuid()), connections_.variable("XDG_SESSION_ID")}) {}
 
 AtspiDesktop::~AtspiDesktop() = default;
-
-std::string AtspiDesktop::variable(const std::string& name) const {
-  const auto found = options_.environment.find(name);
-  return found == options_.environment.end() ? std::string() : found->second;
-}
-
-Deadline AtspiDesktop::deadline() const { return Deadline::after(options_.callSeconds); }
-
-bus::BusConnection* AtspiDesktop::sessionBus() {
-  if (sessionBus_.isOpen()) return &sessionBus_;
-  const std::string runtime = variable("XDG_RUNTIME_DIR");
-  const std::string address =
-      firstNonEmpty({variable("DBUS_SESSION_BUS_ADDRESS"), runtime.empty() ? "" : "unix:path=" + runtime + "/bus"});
-  if (address.empty()) return nullptr;
-  try {
-    sessionBus_ = bus::BusConnection::open(address);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-  return &sessionBus_;
-}
-
-std::optional<std::string> AtspiDesktop::accessibilityBusAddress() {
-  if (auto address = variable("AT_SPI_BUS_ADDRESS"); !address.empty()) return address;
-  auto* session = sessionBus();
-  if (session == nullptr) return std::nullopt;
-  bus::CallBatch batch(*session);
-  const auto call = batch.call(busLauncherName, busLauncherPath, busLauncherName, "GetAddress");
-  batch.wait(deadline());
-  return batch.reply(call).readString();
-}
-
-bus::BusConnection* AtspiDesktop::accessibilityBus() {
-  if (accessibilityBus_.isOpen()) return &accessibilityBus_;
-  const auto address = accessibilityBusAddress();
-  if (!address || address->empty()) return nullptr;
-  try {
-    accessibilityBus_ = bus::BusConnection::open(*address);
-  } catch (const std::exception&) {
-    return nullptr;
-  }
-  announceListener();
-  return &accessibilityBus_;
-}
-
-// Applications keep some states current only while someone listens for their changes: Chromium
-// marks no window active until a client has asked the registry for window and focus events. The
-// desktop asks for them, as assistive technology does; it need not receive them.
-void AtspiDesktop::announceListener() {
-  bus::CallBatch batch(accessibilityBus_);
-  for (const char* event : {"window:activate", "window:deactivate", "object:state-changed:focused"}) {
-    batch.call(registryName, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry", "RegisterEvent", "sass", event, 0,
-               "");
-  }
-  batch.wait(deadline());
-}
-
-X11Display* AtspiDesktop::display() {
-  if (display_ && display_->isAlive()) return display_.get();
-  display_ = X11Display::open(variable("DISPLAY"));
-  return display_.get();
-}
-
-bool AtspiDesktop::isWayland() const {
-  const auto type = options_.environment.find("XDG_SESSION_TYPE");
-  const auto wayland = options_.environment.find("WAYLAND_DISPLAY");
-  return (type != options_.environment.end() && type->second == "wayland") ||
-         (wayland != options_.environment.end() && !wayland->second.empty());
-}
 
 // The workspace.
 
 std::optional<FrontApplication> AtspiDesktop::frontApplication() {
-  auto* x = display();
+  auto* x = connections_.display();
   if (x == nullptr) return std::nullopt;
   const auto window = x->activeWindow();
   if (!window || !window->pid) return std::nullopt;
@@ -146,29 +81,29 @@ std::optional<FrontApplication> AtspiDesktop::frontApplication() {
 }
 
 std::optional<double> AtspiDesktop::secondsSinceInput() {
-  auto* x = display();
+  auto* x = connections_.display();
   return x == nullptr ? std::nullopt : x->secondsSinceInput();
 }
 
-SessionState AtspiDesktop::sessionState() { return logind_.state(deadline()); }
+SessionState AtspiDesktop::sessionState() { return logind_.state(connections_.deadline()); }
 
 bool AtspiDesktop::isTrusted() {
-  if (isWayland() || display() == nullptr) return false;
-  auto* session = sessionBus();
-  if (session == nullptr || accessibilityBus() == nullptr) return false;
+  if (connections_.isWayland() || connections_.display() == nullptr) return false;
+  auto* session = connections_.sessionBus();
+  if (session == nullptr || connections_.accessibilityBus() == nullptr) return false;
   bus::CallBatch batch(*session);
   const auto call =
       batch.call(busLauncherName, busLauncherPath, propertiesInterface, "Get", "ss", statusInterface, "IsEnabled");
-  batch.wait(deadline());
+  batch.wait(connections_.deadline());
   return batch.reply(call).readVariantBoolean().value_or(false);
 }
 
 bool AtspiDesktop::requestTrust() {
-  if (auto* session = sessionBus()) {
+  if (auto* session = connections_.sessionBus()) {
     bus::CallBatch batch(*session);
     batch.call(busLauncherName, busLauncherPath, propertiesInterface, "Set", "ssv", statusInterface, "IsEnabled", "b",
                1);
-    batch.wait(deadline());
+    batch.wait(connections_.deadline());
   }
   return isTrusted();
 }
@@ -176,9 +111,9 @@ bool AtspiDesktop::requestTrust() {
 // Applications and windows.
 
 std::optional<Element> AtspiDesktop::application(int pid) {
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
-  const Deadline limit = deadline();
+  const Deadline limit = connections_.deadline();
   bus::CallBatch list(*bus);
   const auto call = callChildren(list, Element{registryName, rootPath});
   list.wait(limit);
@@ -201,7 +136,7 @@ std::optional<Element> AtspiDesktop::application(int pid) {
 
 std::vector<AtspiDesktop::Window> AtspiDesktop::windowsOf(const Element& application, Deadline limit) {
   std::vector<Window> windows;
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr || application.isTextRun()) return windows;
   bus::CallBatch list(*bus);
   const auto call = callChildren(list, application);
@@ -233,14 +168,14 @@ std::vector<AtspiDesktop::Window> AtspiDesktop::windowsOf(const Element& applica
 }
 
 std::optional<Element> AtspiDesktop::focusedWindow(const Element& application) {
-  for (const auto& window : windowsOf(application, deadline())) {
+  for (const auto& window : windowsOf(application, connections_.deadline())) {
     if (window.active) return window.element;
   }
   return std::nullopt;
 }
 
 std::optional<Element> AtspiDesktop::mainWindow(const Element& application) {
-  const auto windows = windowsOf(application, deadline());
+  const auto windows = windowsOf(application, connections_.deadline());
   for (const auto& window : windows) {
     if (window.active) return window.element;
   }
@@ -251,7 +186,7 @@ std::optional<Element> AtspiDesktop::mainWindow(const Element& application) {
 }
 
 std::optional<Element> AtspiDesktop::focusedElement(const Element& application) {
-  const Deadline limit = deadline();
+  const Deadline limit = connections_.deadline();
   // Only the active window counts: browsers leave documents of other windows marked focused.
   for (const auto& window : windowsOf(application, limit)) {
     if (window.active) return focusInside(window.element, limit);
@@ -263,7 +198,7 @@ std::optional<Element> AtspiDesktop::focusedElement(const Element& application) 
 // screen; applications that cannot answer are searched, level by level, through the parts on
 // screen, the deepest focused element winning and a focused document counting last.
 std::optional<Element> AtspiDesktop::focusInside(const Element& window, Deadline limit) {
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
   // Focused documents that the application itself named; a focus inside them it would have named too.
   std::vector<Element> namedDocuments;
@@ -283,7 +218,7 @@ std::optional<Element> AtspiDesktop::focusInside(const Element& window, Deadline
       const auto states = stateSetOf(*words);
       if (!has(states, ATSPI_STATE_FOCUSED) || !has(states, ATSPI_STATE_SHOWING)) continue;
       // A focused document may be stale; the search below weighs it against the rest.
-      if (!isDocument(candidates[index], limit)) return candidates[index];
+      if (!memory_.isDocument(candidates[index], limit)) return candidates[index];
       namedDocuments.push_back(candidates[index]);
     }
   }
@@ -302,7 +237,7 @@ std::optional<Element> AtspiDesktop::focusInside(const Element& window, Deadline
 // The deepest focused element below `root`, searched level by level through the parts on screen.
 // Focused documents go to `documents`, when given, and are not entered.
 std::optional<Element> AtspiDesktop::searchFocus(const Element& root, Deadline limit, std::vector<Element>* documents) {
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   std::optional<Element> focused;
   std::vector<Element> level{root};
   std::size_t visited = 0;
@@ -324,7 +259,7 @@ std::optional<Element> AtspiDesktop::searchFocus(const Element& root, Deadline l
       auto children =
           elementsOf(batch.reply(calls[index].second).readReferences().value_or(std::vector<bus::ObjectReference>{}));
       if (!isRoot && has(states, ATSPI_STATE_FOCUSED)) {
-        if (documents != nullptr && isDocument(level[index], limit)) {
+        if (documents != nullptr && memory_.isDocument(level[index], limit)) {
           documents->push_back(level[index]);
           continue;
         }
@@ -342,21 +277,10 @@ std::optional<Element> AtspiDesktop::searchFocus(const Element& root, Deadline l
   return focused;
 }
 
-bool AtspiDesktop::isDocument(const Element& element, Deadline limit) {
-  if (const auto known = roles_.find(element); known != roles_.end()) return isDocumentRole(known->second);
-  bus::CallBatch batch(*accessibilityBus());
-  const auto call = callRole(batch, element);
-  batch.wait(limit);
-  const auto role = batch.reply(call).readUint32();
-  if (!role) return false;
-  rememberRole(element, *role);
-  return isDocumentRole(*role);
-}
-
 std::optional<Element> AtspiDesktop::elementAtPosition(const Element& application, Point point) {
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
-  const Deadline limit = deadline();
+  const Deadline limit = connections_.deadline();
   auto windows = windowsOf(application, limit);
   std::stable_partition(windows.begin(), windows.end(), [](const Window& window) { return window.active; });
   for (const auto& window : windows) {
@@ -388,7 +312,7 @@ ToolkitFacts AtspiDesktop::toolkitFacts(const Element& /*application*/) {
 namespace tessaryn::desktop {
 
 std::unique_ptr<Observer> AtspiDesktop::observe(const Element& application, std::span<const NotificationKind> kinds) {
-  const auto address = accessibilityBusAddress();
+  const auto address = connections_.accessibilityBusAddress();
   if (!address || address->empty()) throw TessarynError::configuration("The accessibility bus could not be reached.");
   return std::make_unique<AtspiObserver>(*address, application, kinds, options_.callSeconds);
 }

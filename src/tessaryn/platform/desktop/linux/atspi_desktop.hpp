@@ -12,12 +12,12 @@
 
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/desktop.hpp"
-#include "tessaryn/platform/desktop/linux/bus_connection.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/bus_message.hpp"
 #include "tessaryn/platform/desktop/linux/bus_text.hpp"
 #include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
 #include "tessaryn/platform/desktop/linux/logind_session.hpp"
-#include "tessaryn/platform/desktop/linux/x11_display.hpp"
 
 namespace tessaryn::desktop {
 
@@ -84,15 +84,6 @@ class AtspiDesktop final : public Desktop {
   std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds) override;
 
  private:
-  std::string variable(const std::string& name) const;
-  Deadline deadline() const;
-  bus::BusConnection* sessionBus();
-  std::optional<std::string> accessibilityBusAddress();
-  bus::BusConnection* accessibilityBus();
-  void announceListener();
-  X11Display* display();
-  bool isWayland() const;
-
   struct Window {
     Element element;
     bool active = false;
@@ -102,15 +93,10 @@ class AtspiDesktop final : public Desktop {
   std::vector<Window> windowsOf(const Element& application, Deadline deadline);
   std::optional<Element> focusInside(const Element& window, Deadline deadline);
   std::optional<Element> searchFocus(const Element& root, Deadline deadline, std::vector<Element>* documents);
-  bool isDocument(const Element& element, Deadline deadline);
   std::vector<std::optional<atspi::ResolvedChildren>> resolveChildren(std::span<const Element> elements,
                                                                       Deadline deadline);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
   std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
-  /// Whether the application is built on Gecko, which pads the characters outside the Basic
-  /// Multilingual Plane (see `BusText`) and answers from a cache that it fills late (see
-  /// `settleTexts`).
-  bool isGecko(const std::string& busName, Deadline deadline);
   std::optional<std::array<std::int32_t, 4>> rangeExtents(const Element& container, int start, int end,
                                                           Deadline deadline);
   struct VisibleRangeProbe;
@@ -128,10 +114,6 @@ class AtspiDesktop final : public Desktop {
   void trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
-  void rememberRole(const Element& element, std::uint32_t role);
-  std::optional<std::uint32_t> rememberedRole(const Element& element) const;
-  bool isPageNode(const Element& element, std::optional<std::uint32_t> role) const;
-  void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
   void settlePlaceholders(std::span<const Element> elements, std::vector<atspi::InspectAnswers>& answers,
                           Deadline limit);
   void settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts, Deadline limit);
@@ -140,20 +122,13 @@ class AtspiDesktop final : public Desktop {
   void notePassedOver(const Element& element);
   bool searchesPaused(const std::string& busName);
 
-  /// Roles never change for a node, and knowing them saves a round trip when children are read.
-  static constexpr std::size_t maximumRememberedRoles = 100000;
   static constexpr double searchPauseSeconds = 60;
 
   Options options_;
-  bus::BusConnection sessionBus_;
-  bus::BusConnection accessibilityBus_;
-  std::unique_ptr<X11Display> display_;
+  atspi::Connections connections_;
+  atspi::NodeMemory memory_;
   DesktopEntries entries_;
   LogindSession logind_;
-  std::unordered_map<Element, std::uint32_t> roles_;
-  /// The nodes met below a document, whose first answers may be placeholders; as many at most as
-  /// the roles remembered.
-  std::unordered_set<Element> pageNodes_;
   /// The applications that have given the text of a page element with characters of its own (see
   /// `settleTexts`).
   std::unordered_set<std::string> textsFilled_;
@@ -162,8 +137,6 @@ class AtspiDesktop final : public Desktop {
   /// By bus name: until when the tables of an application that let a search for their rows in view
   /// run out of time are looked at child by child (see `visibleChildren`).
   std::unordered_map<std::string, Deadline> searchesPausedUntil_;
-  /// By bus name: whether the application is built on Gecko.
-  std::unordered_map<std::string, bool> gecko_;
 };
 
 }  // namespace tessaryn::desktop

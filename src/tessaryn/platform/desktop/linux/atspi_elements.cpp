@@ -114,9 +114,9 @@ bool hasOwnText(const std::optional<std::string>& text) {
 
 std::optional<Element> AtspiDesktop::parent(const Element& element) {
   if (element.isTextRun()) return element.container();
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr || element.path == rootPath) return std::nullopt;
-  const Deadline limit = deadline();
+  const Deadline limit = connections_.deadline();
   Element current = element;
   for (int step = 0; step < maximumWrapperSkips; ++step) {
     bus::CallBatch up(*bus);
@@ -175,9 +175,9 @@ ElementInfo AtspiDesktop::inspect(const Element& element) { return inspect(std::
 
 std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements) {
   std::vector<ElementInfo> infos(elements.size());
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return infos;
-  const Deadline limit = deadline();
+  const Deadline limit = connections_.deadline();
 
   struct Calls {
     std::size_t role = bus::CallBatch::noCall, states = 0, attributes = bus::CallBatch::noCall, extents = 0;
@@ -192,10 +192,10 @@ std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements
       const Element container = element.container();
       calls.push_back({.states = callStates(batch, container),
                        .extents = callRangeExtents(batch, container, element.runStart, element.runEnd)});
-    } else if (const auto known = roles_.find(element); known != roles_.end()) {
+    } else if (const auto known = memory_.rememberedRole(element)) {
       // A node keeps its role, and only a few roles need attributes to be told apart.
-      answers[index].knownRole = known->second;
-      answers[index].attributesAsked = decidedByAttributes(known->second);
+      answers[index].knownRole = *known;
+      answers[index].attributesAsked = decidedByAttributes(*known);
       calls.push_back(
           {.states = callStates(batch, element),
            .attributes = answers[index].attributesAsked ? callAttributes(batch, element) : bus::CallBatch::noCall,
@@ -226,7 +226,7 @@ std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements
     const auto facts = answer.knownRole ? factsOf(*answer.knownRole, answer.states, answer.attributes)
                                         : factsOf(answer.role, answer.states, answer.attributes);
     infos[index] = infoOf(facts, answer.extents.readInt32Quad());
-    rememberRole(elements[index], facts.role);
+    memory_.rememberRole(elements[index], facts.role);
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
       framelessDocuments.push_back(index);
     }
@@ -244,14 +244,14 @@ void AtspiDesktop::settlePlaceholders(std::span<const Element> elements, std::ve
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
     const auto role = element.isTextRun() ? std::nullopt : roleAnswered(answers[index]);
-    if (isPageNode(element.container(), role) && holdsPlaceholder(element, answers[index])) {
+    if (memory_.isPageNode(element.container(), role) && holdsPlaceholder(element, answers[index])) {
       unsettled.push_back(index);
     }
   }
   const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
   for (double pause = firstPlaceholderPause; !unsettled.empty() && !settled.hasPassed(); pause *= 2) {
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
-    bus::CallBatch again(*accessibilityBus());
+    bus::CallBatch again(*connections_.accessibilityBus());
     struct Calls {
       std::size_t states, attributes, extents;
     };
@@ -279,24 +279,12 @@ void AtspiDesktop::settlePlaceholders(std::span<const Element> elements, std::ve
   }
 }
 
-bool AtspiDesktop::isPageNode(const Element& element, std::optional<std::uint32_t> role) const {
-  if (role && isDocumentRole(*role)) return true;
-  if (const auto known = roles_.find(element); known != roles_.end() && isDocumentRole(known->second)) return true;
-  return pageNodes_.contains(element);
-}
-
-void AtspiDesktop::rememberPageChildren(const Element& parent, const std::vector<Element>& children) {
-  if (!isPageNode(parent, std::nullopt)) return;
-  if (pageNodes_.size() + children.size() > maximumRememberedRoles) pageNodes_.clear();
-  pageNodes_.insert(children.begin(), children.end());
-}
-
 // Firefox leaves a document's own extents unset; the frame that holds the document covers the same
 // area, so the document takes its parent's rectangle.
 void AtspiDesktop::fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                                       std::vector<ElementInfo>& infos, Deadline limit) {
   if (documents.empty()) return;
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   bus::CallBatch up(*bus);
   std::vector<std::size_t> parents;
   parents.reserve(documents.size());
@@ -315,18 +303,6 @@ void AtspiDesktop::fillDocumentFrames(std::span<const Element> elements, const s
   }
 }
 
-void AtspiDesktop::rememberRole(const Element& element, std::uint32_t role) {
-  if (role == ATSPI_ROLE_INVALID) return;
-  if (roles_.size() >= maximumRememberedRoles) roles_.clear();
-  roles_[element] = role;
-}
-
-std::optional<std::uint32_t> AtspiDesktop::rememberedRole(const Element& element) const {
-  const auto known = roles_.find(element);
-  if (known == roles_.end()) return std::nullopt;
-  return known->second;
-}
-
 std::optional<std::string> AtspiDesktop::string(const Element& element, StringAttribute attribute) {
   return strings(std::span(&element, 1), attribute).front();
 }
@@ -334,7 +310,7 @@ std::optional<std::string> AtspiDesktop::string(const Element& element, StringAt
 std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const Element> elements,
                                                               StringAttribute attribute) {
   std::vector<std::optional<std::string>> values(elements.size());
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return values;
   bus::CallBatch batch(*bus);
   std::vector<std::size_t> calls;
@@ -359,7 +335,7 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
         break;
     }
   }
-  const Deadline limit = deadline();
+  const Deadline limit = connections_.deadline();
   batch.wait(limit);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     if (calls[index] == bus::CallBatch::noCall) continue;
@@ -370,7 +346,7 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
         values[index] = reply.readVariantString();
         break;
       case StringAttribute::value:
-        values[index] = textWithoutObjects(reply, isGecko(elements[index].busName, limit));
+        values[index] = textWithoutObjects(reply, memory_.isGecko(elements[index].busName, limit));
         break;
       case StringAttribute::url:
         values[index] = urlOf(reply);
@@ -385,7 +361,7 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
 std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::span<const Element> elements,
                                                                            Deadline limit) {
   std::vector<std::optional<ResolvedChildren>> resolved(elements.size());
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return resolved;
 
   std::vector<ChildrenCalls> calls(elements.size());
@@ -394,7 +370,7 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
     const Element& element = elements[index];
     if (element.isTextRun()) continue;
     auto& call = calls[index];
-    if (const auto known = roles_.find(element); known != roles_.end()) call.role = known->second;
+    call.role = memory_.rememberedRole(element);
     if (call.role && isTextLeaf(*call.role)) continue;
     call.children = callChildren(batch, element);
     if (!call.role) call.roleCall = callRole(batch, element);
@@ -409,7 +385,7 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
     auto& call = calls[index];
     if (!call.role && call.roleCall != bus::CallBatch::noCall) {
       call.role = batch.reply(call.roleCall).readUint32();
-      if (call.role) rememberRole(elements[index], *call.role);
+      if (call.role) memory_.rememberRole(elements[index], *call.role);
     }
     if (!call.role || call.children == bus::CallBatch::noCall || call.text != bus::CallBatch::noCall) continue;
     if (holdsTextRuns(*call.role) || (!isTextRole(*call.role) && hasNoChildren(batch.reply(call.children)))) {
@@ -433,7 +409,7 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
   for (std::size_t index = 0; index < elements.size(); ++index) {
     auto& children = resolved[index];
     children = childrenOf(elements[index], calls[index], batch, textAnswers[index]);
-    if (children) rememberPageChildren(elements[index], children->nodes);
+    if (children) memory_.rememberPageChildren(elements[index], children->nodes);
     const bool runsGiven = children && std::ranges::any_of(children->logical, &LogicalChild::isTextRun);
     if (!runsGiven) ownTexts[index] = std::move(textAnswers[index]);
     if (calls[index].probeText != bus::CallBatch::noCall) {
@@ -457,7 +433,7 @@ void AtspiDesktop::notePassedOverTexts(std::span<const Element> elements,
     std::size_t roleCall = bus::CallBatch::noCall;
   };
   std::vector<Carrier> carriers;
-  bus::CallBatch roles(*accessibilityBus());
+  bus::CallBatch roles(*connections_.accessibilityBus());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     textPassedOver_.erase(elements[index]);
     const auto& text = texts[index];
@@ -470,21 +446,21 @@ void AtspiDesktop::notePassedOverTexts(std::span<const Element> elements,
       continue;
     }
     const Element& child = children->nodes[static_cast<std::size_t>(*carrier)];
-    const bool known = rememberedRole(child).has_value();
+    const bool known = memory_.rememberedRole(child).has_value();
     carriers.push_back({index, child, known ? bus::CallBatch::noCall : callRole(roles, child)});
   }
   roles.wait(limit);
   for (const auto& carrier : carriers) {
     if (carrier.roleCall != bus::CallBatch::noCall) {
-      if (const auto role = roles.reply(carrier.roleCall).readUint32()) rememberRole(carrier.child, *role);
+      if (const auto role = roles.reply(carrier.roleCall).readUint32()) memory_.rememberRole(carrier.child, *role);
     }
-    const auto role = rememberedRole(carrier.child);
+    const auto role = memory_.rememberedRole(carrier.child);
     if (!role || !isTextRole(*role)) notePassedOver(elements[carrier.node]);
   }
 }
 
 void AtspiDesktop::notePassedOver(const Element& element) {
-  if (textPassedOver_.size() >= maximumRememberedRoles) textPassedOver_.clear();
+  if (textPassedOver_.size() >= maximumRememberedNodes) textPassedOver_.clear();
   textPassedOver_.insert(element);
 }
 
@@ -501,8 +477,8 @@ void AtspiDesktop::settleTexts(std::span<const Element> elements, std::vector<st
   bool filled = false;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
-    if (!texts[index] || textsFilled_.contains(element.busName) || !isPageNode(element, std::nullopt) ||
-        !isGecko(element.busName, limit)) {
+    if (!texts[index] || textsFilled_.contains(element.busName) || !memory_.isPageNode(element, std::nullopt) ||
+        !memory_.isGecko(element.busName, limit)) {
       continue;
     }
     if (hasOwnText(texts[index])) {
@@ -515,7 +491,7 @@ void AtspiDesktop::settleTexts(std::span<const Element> elements, std::vector<st
   for (double pause = firstPlaceholderPause; !doubtful.empty() && !settled.hasPassed(); pause *= 2) {
     const bool lastRound = filled;
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
-    bus::CallBatch again(*accessibilityBus());
+    bus::CallBatch again(*connections_.accessibilityBus());
     std::vector<std::size_t> calls;
     calls.reserve(doubtful.size());
     for (const auto index : doubtful) calls.push_back(callText(again, elements[index], 0, -1));
@@ -534,30 +510,14 @@ void AtspiDesktop::settleTexts(std::span<const Element> elements, std::vector<st
   }
   if (!filled) return;
   for (const auto& element : elements) {
-    if (textsFilled_.size() >= maximumRememberedRoles) textsFilled_.clear();
+    if (textsFilled_.size() >= maximumRememberedNodes) textsFilled_.clear();
     textsFilled_.insert(element.busName);
   }
 }
 
-bool AtspiDesktop::isGecko(const std::string& busName, Deadline limit) {
-  if (const auto known = gecko_.find(busName); known != gecko_.end()) return known->second;
-  auto* bus = accessibilityBus();
-  if (bus == nullptr) return false;
-  bus::CallBatch batch(*bus);
-  const auto call = callProperty(batch, Element{busName, rootPath}, applicationInterface, "ToolkitName");
-  batch.wait(limit);
-  const auto toolkit = batch.reply(call).readVariantString();
-  if (!toolkit) return false;
-  if (gecko_.size() >= maximumRememberedRoles) gecko_.clear();
-  // Gecko names itself so in every application built on it.
-  const bool gecko = *toolkit == "Gecko";
-  gecko_[busName] = gecko;
-  return gecko;
-}
-
 std::optional<int> AtspiDesktop::childCount(const Element& element) {
   if (element.isTextRun()) return 0;
-  const auto resolved = resolveChildren(std::span(&element, 1), deadline()).front();
+  const auto resolved = resolveChildren(std::span(&element, 1), connections_.deadline()).front();
   if (!resolved) return std::nullopt;
   return static_cast<int>(resolved->logical.size());
 }
@@ -573,7 +533,7 @@ std::vector<std::optional<std::vector<Element>>> AtspiDesktop::children(std::spa
     for (auto& page : pages) page.emplace();
     return pages;
   }
-  const auto resolved = resolveChildren(elements, deadline());
+  const auto resolved = resolveChildren(elements, connections_.deadline());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& children = resolved[index];
     if (!children) continue;
@@ -596,7 +556,7 @@ std::vector<std::optional<std::vector<Element>>> AtspiDesktop::children(std::spa
 std::optional<Element> AtspiDesktop::textRunAt(const Element& container, Point point, Deadline limit) {
   const auto resolved = resolveChildren(std::span(&container, 1), limit).front();
   if (!resolved || std::ranges::none_of(resolved->logical, &LogicalChild::isTextRun)) return std::nullopt;
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   bus::CallBatch batch(*bus);
   const auto call = callOffsetAtPoint(batch, container, point);
   batch.wait(limit);

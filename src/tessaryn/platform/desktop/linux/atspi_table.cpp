@@ -229,15 +229,15 @@ class RowSearch {
 // asked for together: an application that let a search run out of time has its tables looked at
 // child by child for a while.
 std::optional<std::vector<Element>> AtspiDesktop::visibleChildren(const Element& element, const Rect& visibleArea) {
-  const auto role = rememberedRole(element);
+  const auto role = memory_.rememberedRole(element);
   if (element.isTextRun() || !role || !listsRowsOfCells(*role) || visibleArea.isEmpty()) return std::nullopt;
-  if (isPageNode(element, role) || searchesPaused(element.busName)) return std::nullopt;
-  auto* bus = accessibilityBus();
+  if (memory_.isPageNode(element, role) || searchesPaused(element.busName)) return std::nullopt;
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
-  const Deadline limit = deadline();
+  const Deadline limit = connections_.deadline();
   auto children = RowSearch(*bus, element, visibleArea, limit).childrenInView();
   if (!children && limit.hasPassed()) {
-    if (searchesPausedUntil_.size() >= maximumRememberedRoles) searchesPausedUntil_.clear();
+    if (searchesPausedUntil_.size() >= maximumRememberedNodes) searchesPausedUntil_.clear();
     searchesPausedUntil_.insert_or_assign(element.busName, Deadline::after(searchPauseSeconds));
   }
   // A table's own text is read with its whole list only; the cells found carry what it shows.

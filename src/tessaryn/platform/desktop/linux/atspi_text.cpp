@@ -72,7 +72,7 @@ void halveTogether(bus::BusConnection& bus, std::vector<Search>& searches, Deadl
 
 // The target's text up to code point `endLimit` of the container (-1: to the target's end).
 std::optional<BusText> AtspiDesktop::textOf(const TextTarget& target, int endLimit, Deadline limit) {
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
   int end = target.end;
   if (endLimit >= 0 && (end < 0 || endLimit < end)) end = endLimit;
@@ -81,14 +81,14 @@ std::optional<BusText> AtspiDesktop::textOf(const TextTarget& target, int endLim
   batch.wait(limit);
   auto text = batch.reply(call).readString();
   if (!text) return std::nullopt;
-  return BusText(*text, isGecko(target.container.busName, limit));
+  return BusText(*text, memory_.isGecko(target.container.busName, limit));
 }
 
 // Where code points `start` to `end` of a container's text lie; a page element's placeholder is
 // asked for again (see `placeholderSettleSeconds`).
 std::optional<std::array<std::int32_t, 4>> AtspiDesktop::rangeExtents(const Element& container, int start, int end,
                                                                       Deadline limit) {
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
   const auto ask = [&] {
     bus::CallBatch batch(*bus);
@@ -97,7 +97,7 @@ std::optional<std::array<std::int32_t, 4>> AtspiDesktop::rangeExtents(const Elem
     return batch.reply(call).readFourInt32();
   };
   auto extents = ask();
-  if (!isPlaceholderRange(extents) || !isPageNode(container, std::nullopt)) return extents;
+  if (!isPlaceholderRange(extents) || !memory_.isPageNode(container, std::nullopt)) return extents;
   const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
   for (double pause = firstPlaceholderPause; isPlaceholderRange(extents) && !settled.hasPassed(); pause *= 2) {
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
@@ -111,15 +111,15 @@ std::optional<std::string> AtspiDesktop::stringForRange(const Element& element, 
   const auto target = textTargetOf(element);
   // A code point is at least one unit, and padding stands for one, so as many code points as the
   // range's end in units suffice.
-  const auto text = textOf(target, target.start + range.end(), deadline());
+  const auto text = textOf(target, target.start + range.end(), connections_.deadline());
   if (!text) return std::nullopt;
   return partOf(text->text(), range);
 }
 
 std::optional<TextRange> AtspiDesktop::rangeForPosition(const Element& element, Point point) {
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
-  const Deadline limit = deadline();
+  const Deadline limit = connections_.deadline();
   const auto target = textTargetOf(element);
   bus::CallBatch batch(*bus);
   const auto call = callOffsetAtPoint(batch, target.container, point);
@@ -138,9 +138,9 @@ std::optional<TextRange> AtspiDesktop::rangeForPosition(const Element& element, 
 
 std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRange range) {
   if (!isUsable(range)) return std::nullopt;
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
-  const Deadline limit = deadline();
+  const Deadline limit = connections_.deadline();
   const auto target = textTargetOf(element);
   const auto text = textOf(target, target.start + range.end(), limit);
   if (!text) return std::nullopt;
@@ -252,7 +252,7 @@ struct AtspiDesktop::EdgeSearch {
 
 bool AtspiDesktop::cannotScroll(const Element& element) const {
   if (element.isTextRun()) return true;
-  const auto role = rememberedRole(element);
+  const auto role = memory_.rememberedRole(element);
   return role && (isTextLeaf(*role) || *role == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL));
 }
 
@@ -283,7 +283,7 @@ void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const
   const auto knownFrame = [&](std::size_t index) {
     return index < frames.size() ? frames[index] : std::optional<Rect>{};
   };
-  bus::CallBatch place(*accessibilityBus());
+  bus::CallBatch place(*connections_.accessibilityBus());
   std::vector<Calls> calls(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& target = probes[index].target;
@@ -321,7 +321,7 @@ void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const
     probe.visible = *visible;
     probe.first = target.start;
     probe.last = *end;
-    const bool isLabel = rememberedRole(elements[index]) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
+    const bool isLabel = memory_.rememberedRole(elements[index]) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
     probe.scrolls = !cannotScroll(elements[index]);
     probe.cornersNeeded = probe.scrolls || !areas[index].contains(*frame);
     probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
@@ -335,7 +335,7 @@ void AtspiDesktop::placeTexts(std::span<const Element> elements, std::span<const
 // it: where the frame cuts the text, or anywhere in a text that scrolls inside its frame, whose
 // edges are not its text's.
 void AtspiDesktop::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   bus::CallBatch corners(*bus);
   for (auto& probe : probes) {
     if (probe.failed || !probe.cornersNeeded) continue;
@@ -394,7 +394,7 @@ void AtspiDesktop::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline 
 // all placed at one point, with no width, after the ellipsis. The visible range then ends before
 // the first of them. Found by halving, one batch per halving for every ellipsised text.
 void AtspiDesktop::trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   bus::CallBatch ends(*bus);
   std::vector<std::pair<std::size_t, std::size_t>> calls(probes.size(),
                                                          {bus::CallBatch::noCall, bus::CallBatch::noCall});
@@ -470,7 +470,7 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
     // answers for real once its cache is filled; a document viewer places some characters at a
     // point without size, and that is its answer.
     const auto& container = search.probe->target.container;
-    if (place == noPlace && isPageNode(container, std::nullopt)) {
+    if (place == noPlace && memory_.isPageNode(container, std::nullopt)) {
       place = rangeExtents(container, middle, middle + 1, limit);
     }
     if (!place || !isPlaced(*place)) {
@@ -482,7 +482,7 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
   };
   constexpr int searchesOfAnEdge = 2;
   for (int round = 0; round < searchesOfAnEdge && !searches.empty(); ++round) {
-    halveTogether(*accessibilityBus(), searches, limit, narrowOnAnswer);
+    halveTogether(*connections_.accessibilityBus(), searches, limit, narrowOnAnswer);
     searches = confirmEdges(searches, limit);
   }
   for (const auto& search : searches) search.probe->failed = true;
@@ -492,7 +492,7 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
 // (see `EdgeSearch::stands`). Settles the edges that stand; answers the searches whose edge did
 // not, made ready to run again.
 std::vector<AtspiDesktop::EdgeSearch> AtspiDesktop::confirmEdges(std::vector<EdgeSearch>& searches, Deadline limit) {
-  bus::CallBatch confirm(*accessibilityBus());
+  bus::CallBatch confirm(*connections_.accessibilityBus());
   for (auto& search : searches) {
     if (!search.probe->failed && search.high - search.low <= 1) search.askConfirmation(confirm);
   }
@@ -522,9 +522,9 @@ std::vector<std::optional<VisibleText>> AtspiDesktop::visibleTexts(std::span<con
                                                                    std::span<const Rect> visibleAreas,
                                                                    std::span<const std::optional<Rect>> frames) {
   std::vector<std::optional<VisibleText>> visible(elements.size());
-  auto* bus = accessibilityBus();
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr || visibleAreas.size() < elements.size()) return visible;
-  const Deadline limit = deadline();
+  const Deadline limit = connections_.deadline();
   std::vector<VisibleRangeProbe> probes(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) probes[index].target = textTargetOf(elements[index]);
   placeTexts(elements, visibleAreas, frames, probes, limit);
@@ -542,7 +542,7 @@ std::vector<std::optional<VisibleText>> AtspiDesktop::visibleTexts(std::span<con
     if (probe.failed) continue;
     const auto read = probe.text == bus::CallBatch::noCall ? probe.placedText : texts.reply(probe.text).readString();
     if (!read) continue;
-    const BusText text(*read, isGecko(probe.target.container.busName, limit));
+    const BusText text(*read, memory_.isGecko(probe.target.container.busName, limit));
     const auto location = text.utf16At(probe.first - probe.target.start);
     const auto stop = text.utf16At(std::min(probe.last - probe.target.start, text.busLength()));
     if (!location || !stop || *stop <= *location) continue;
