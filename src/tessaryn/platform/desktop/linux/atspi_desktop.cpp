@@ -54,6 +54,8 @@ AtspiDesktop::AtspiDesktop(Options options)
     : options_(std::move(options)),
       connections_(options_.environment, options_.callSeconds),
       memory_(connections_),
+      settling_(connections_, memory_),
+      passedOver_(connections_, memory_),
       entries_(applicationFolders(connections_.variable("XDG_DATA_HOME"), connections_.variable("XDG_DATA_DIRS"),
                                   connections_.variable("HOME"))),
       logind_(firstNonEmpty(

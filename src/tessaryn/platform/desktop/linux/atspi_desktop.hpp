@@ -14,6 +14,8 @@
 #include "tessaryn/platform/desktop/desktop.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_passed_over_text.hpp"
 #include "tessaryn/platform/desktop/linux/bus_message.hpp"
 #include "tessaryn/platform/desktop/linux/bus_text.hpp"
 #include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
@@ -23,8 +25,6 @@ namespace tessaryn::desktop {
 
 namespace atspi {
 struct TextTarget;
-struct ResolvedChildren;
-struct InspectAnswers;
 }  // namespace atspi
 
 /// The desktop of a Linux X11 session: accessibility trees through AT-SPI on its D-Bus bus, the
@@ -97,8 +97,6 @@ class AtspiDesktop final : public Desktop {
                                                                       Deadline deadline);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
   std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
-  std::optional<std::array<std::int32_t, 4>> rangeExtents(const Element& container, int start, int end,
-                                                          Deadline deadline);
   struct VisibleRangeProbe;
   /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
   /// page's static text, as opposed to a text area that scrolls inside its frame.
@@ -114,12 +112,6 @@ class AtspiDesktop final : public Desktop {
   void trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
-  void settlePlaceholders(std::span<const Element> elements, std::vector<atspi::InspectAnswers>& answers,
-                          Deadline limit);
-  void settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts, Deadline limit);
-  void notePassedOverTexts(std::span<const Element> elements, std::span<const std::optional<std::string>> texts,
-                           std::span<const std::optional<atspi::ResolvedChildren>> resolved, Deadline limit);
-  void notePassedOver(const Element& element);
   bool searchesPaused(const std::string& busName);
 
   static constexpr double searchPauseSeconds = 60;
@@ -127,13 +119,10 @@ class AtspiDesktop final : public Desktop {
   Options options_;
   atspi::Connections connections_;
   atspi::NodeMemory memory_;
+  atspi::PageSettling settling_;
+  atspi::PassedOverText passedOver_;
   DesktopEntries entries_;
   LogindSession logind_;
-  /// The applications that have given the text of a page element with characters of its own (see
-  /// `settleTexts`).
-  std::unordered_set<std::string> textsFilled_;
-  /// The nodes whose own text their children, as last read, pass over (see `passesOverText`).
-  std::unordered_set<Element> textPassedOver_;
   /// By bus name: until when the tables of an application that let a search for their rows in view
   /// run out of time are looked at child by child (see `visibleChildren`).
   std::unordered_map<std::string, Deadline> searchesPausedUntil_;

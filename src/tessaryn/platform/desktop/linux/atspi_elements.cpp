@@ -1,10 +1,9 @@
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <thread>
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
 
 namespace tessaryn::desktop {
 
@@ -99,17 +98,6 @@ std::optional<ResolvedChildren> childrenOf(const Element& element, const Childre
   return children;
 }
 
-// Whether a text holds anything besides the U+FFFC of its children: Gecko's placeholder for a text
-// leaves out all of the element's own characters.
-bool hasOwnText(const std::optional<std::string>& text) {
-  constexpr std::string_view object = "\xEF\xBF\xBC";
-  if (!text) return false;
-  for (std::size_t at = 0; at < text->size(); at += object.size()) {
-    if (text->compare(at, object.size(), object) != 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::optional<Element> AtspiDesktop::parent(const Element& element) {
@@ -137,39 +125,6 @@ std::optional<Element> AtspiDesktop::parent(const Element& element) {
   }
   return std::nullopt;
 }
-
-namespace atspi {
-
-// The answers that make up one look at an element.
-struct InspectAnswers {
-  std::optional<std::uint32_t> knownRole;
-  bus::BusMessage role;
-  bus::BusMessage states;
-  bus::BusMessage attributes;
-  bus::BusMessage extents;  ///< Of the text range for a text run.
-  bool attributesAsked = false;
-};
-
-}  // namespace atspi
-
-namespace {
-
-std::optional<std::uint32_t> roleAnswered(const InspectAnswers& answers) {
-  return answers.knownRole ? answers.knownRole : answers.role.readUint32();
-}
-
-// Whether the answers about an element are placeholders (see `placeholderSettleSeconds`). Only the
-// attributes of roles that they decide count: other roles may well have none.
-bool holdsPlaceholder(const Element& element, const InspectAnswers& answers) {
-  if (element.isTextRun()) return isPlaceholderRange(answers.extents.readFourInt32());
-  if (isPlaceholderExtents(answers.extents.readInt32Quad())) return true;
-  const auto role = roleAnswered(answers);
-  if (!answers.attributesAsked || !role || !decidedByAttributes(*role)) return false;
-  const auto attributes = answers.attributes.readStringMap();
-  return attributes && attributes->empty();
-}
-
-}  // namespace
 
 ElementInfo AtspiDesktop::inspect(const Element& element) { return inspect(std::span(&element, 1)).front(); }
 
@@ -214,7 +169,7 @@ std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements
     answer.attributes = batch.reply(calls[index].attributes);
     answer.extents = batch.reply(calls[index].extents);
   }
-  settlePlaceholders(elements, answers, limit);
+  settling_.settlePlaceholders(elements, answers, limit);
 
   std::vector<std::size_t> framelessDocuments;
   for (std::size_t index = 0; index < elements.size(); ++index) {
@@ -233,50 +188,6 @@ std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements
   }
   fillDocumentFrames(elements, framelessDocuments, infos, limit);
   return infos;
-}
-
-// Asks again, after a growing pause, what page elements answered with placeholders, until every
-// answer is real, the settling time has passed or the deadline comes. What stays a placeholder is
-// taken as it is: no place, no attributes.
-void AtspiDesktop::settlePlaceholders(std::span<const Element> elements, std::vector<atspi::InspectAnswers>& answers,
-                                      Deadline limit) {
-  std::vector<std::size_t> unsettled;
-  for (std::size_t index = 0; index < elements.size(); ++index) {
-    const Element& element = elements[index];
-    const auto role = element.isTextRun() ? std::nullopt : roleAnswered(answers[index]);
-    if (memory_.isPageNode(element.container(), role) && holdsPlaceholder(element, answers[index])) {
-      unsettled.push_back(index);
-    }
-  }
-  const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
-  for (double pause = firstPlaceholderPause; !unsettled.empty() && !settled.hasPassed(); pause *= 2) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
-    bus::CallBatch again(*connections_.accessibilityBus());
-    struct Calls {
-      std::size_t states, attributes, extents;
-    };
-    std::vector<Calls> calls;
-    calls.reserve(unsettled.size());
-    for (const auto index : unsettled) {
-      const Element& element = elements[index];
-      const Element container = element.container();
-      const auto extents = element.isTextRun() ? callRangeExtents(again, container, element.runStart, element.runEnd)
-                                               : callExtents(again, element);
-      const auto attributes = answers[index].attributesAsked ? callAttributes(again, element) : bus::CallBatch::noCall;
-      calls.push_back({callStates(again, container), attributes, extents});
-    }
-    again.wait(limit);
-    std::vector<std::size_t> still;
-    for (std::size_t at = 0; at < unsettled.size(); ++at) {
-      auto& answer = answers[unsettled[at]];
-      // A question left unanswered keeps its first answer.
-      if (const auto& states = again.reply(calls[at].states)) answer.states = states;
-      if (const auto& attributes = again.reply(calls[at].attributes)) answer.attributes = attributes;
-      if (const auto& extents = again.reply(calls[at].extents)) answer.extents = extents;
-      if (holdsPlaceholder(elements[unsettled[at]], answer)) still.push_back(unsettled[at]);
-    }
-    unsettled = std::move(still);
-  }
 }
 
 // Firefox leaves a document's own extents unset; the frame that holds the document covers the same
@@ -403,7 +314,7 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
     if (call.text != bus::CallBatch::noCall) textAnswers[index] = batch.reply(call.text).readString();
     if (call.lateText != bus::CallBatch::noCall) textAnswers[index] = texts.reply(call.lateText).readString();
   }
-  settleTexts(elements, textAnswers, limit);
+  settling_.settleTexts(elements, textAnswers, limit);
 
   std::vector<std::optional<std::string>> ownTexts(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
@@ -416,103 +327,8 @@ std::vector<std::optional<ResolvedChildren>> AtspiDesktop::resolveChildren(std::
       ownTexts[index] = texts.reply(calls[index].probeText).readString();
     }
   }
-  notePassedOverTexts(elements, ownTexts, resolved, limit);
+  passedOver_.note(elements, ownTexts, resolved, limit);
   return resolved;
-}
-
-// A node's own text that is not given as text runs is carried only by children that repeat it as
-// text of their own, as Chromium's static texts or a button's label do; any other children, such as the links on a
-// document viewer's page, pass it over. The child that would hold its first piece tells which: its role is asked in one
-// batch for all the nodes, and kept, since inspecting that child needs it anyway.
-void AtspiDesktop::notePassedOverTexts(std::span<const Element> elements,
-                                       std::span<const std::optional<std::string>> texts,
-                                       std::span<const std::optional<ResolvedChildren>> resolved, Deadline limit) {
-  struct Carrier {
-    std::size_t node;
-    Element child;
-    std::size_t roleCall = bus::CallBatch::noCall;
-  };
-  std::vector<Carrier> carriers;
-  bus::CallBatch roles(*connections_.accessibilityBus());
-  for (std::size_t index = 0; index < elements.size(); ++index) {
-    textPassedOver_.erase(elements[index]);
-    const auto& text = texts[index];
-    const auto& children = resolved[index];
-    if (!text || !children) continue;
-    const auto carrier = carrierOfOwnText(*text, static_cast<int>(children->nodes.size()));
-    if (!carrier) continue;
-    if (*carrier < 0) {
-      notePassedOver(elements[index]);
-      continue;
-    }
-    const Element& child = children->nodes[static_cast<std::size_t>(*carrier)];
-    const bool known = memory_.rememberedRole(child).has_value();
-    carriers.push_back({index, child, known ? bus::CallBatch::noCall : callRole(roles, child)});
-  }
-  roles.wait(limit);
-  for (const auto& carrier : carriers) {
-    if (carrier.roleCall != bus::CallBatch::noCall) {
-      if (const auto role = roles.reply(carrier.roleCall).readUint32()) memory_.rememberRole(carrier.child, *role);
-    }
-    const auto role = memory_.rememberedRole(carrier.child);
-    if (!role || !isTextRole(*role)) notePassedOver(elements[carrier.node]);
-  }
-}
-
-void AtspiDesktop::notePassedOver(const Element& element) {
-  if (textPassedOver_.size() >= maximumRememberedNodes) textPassedOver_.clear();
-  textPassedOver_.insert(element);
-}
-
-bool AtspiDesktop::passesOverText(const Element& element) { return textPassedOver_.contains(element); }
-
-// Until a Gecko application has given the text of a page element with characters of its own, it may
-// be answering from a cache not yet filled, whose placeholder holds only the U+FFFC of the children:
-// such texts are asked again after a growing pause, until they hold characters of their own or the
-// settling time passes. An answer with characters of its own shows the cache filled; the texts
-// asked again after that are taken as they come.
-void AtspiDesktop::settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts,
-                               Deadline limit) {
-  std::vector<std::size_t> doubtful;
-  bool filled = false;
-  for (std::size_t index = 0; index < elements.size(); ++index) {
-    const Element& element = elements[index];
-    if (!texts[index] || textsFilled_.contains(element.busName) || !memory_.isPageNode(element, std::nullopt) ||
-        !memory_.isGecko(element.busName, limit)) {
-      continue;
-    }
-    if (hasOwnText(texts[index])) {
-      filled = true;
-    } else {
-      doubtful.push_back(index);
-    }
-  }
-  const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
-  for (double pause = firstPlaceholderPause; !doubtful.empty() && !settled.hasPassed(); pause *= 2) {
-    const bool lastRound = filled;
-    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
-    bus::CallBatch again(*connections_.accessibilityBus());
-    std::vector<std::size_t> calls;
-    calls.reserve(doubtful.size());
-    for (const auto index : doubtful) calls.push_back(callText(again, elements[index], 0, -1));
-    again.wait(limit);
-    std::vector<std::size_t> still;
-    for (std::size_t at = 0; at < doubtful.size(); ++at) {
-      if (auto text = again.reply(calls[at]).readString()) texts[doubtful[at]] = std::move(text);
-      if (hasOwnText(texts[doubtful[at]])) {
-        filled = true;
-      } else {
-        still.push_back(doubtful[at]);
-      }
-    }
-    doubtful = std::move(still);
-    if (lastRound) break;
-  }
-  if (!filled) return;
-  for (const auto& element : elements) {
-    if (textsFilled_.size() >= maximumRememberedNodes) textsFilled_.clear();
-    textsFilled_.insert(element.busName);
-  }
 }
 
 std::optional<int> AtspiDesktop::childCount(const Element& element) {
@@ -569,5 +385,7 @@ std::optional<Element> AtspiDesktop::textRunAt(const Element& container, Point p
   }
   return std::nullopt;
 }
+
+bool AtspiDesktop::passesOverText(const Element& element) { return passedOver_.passesOver(element); }
 
 }  // namespace tessaryn::desktop

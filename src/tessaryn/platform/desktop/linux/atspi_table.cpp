@@ -241,7 +241,7 @@ std::optional<std::vector<Element>> AtspiDesktop::visibleChildren(const Element&
     searchesPausedUntil_.insert_or_assign(element.busName, Deadline::after(searchPauseSeconds));
   }
   // A table's own text is read with its whole list only; the cells found carry what it shows.
-  if (children) textPassedOver_.erase(element);
+  if (children) passedOver_.forget(element);
   return children;
 }
 

@@ -1,6 +1,3 @@
-#include <chrono>
-#include <thread>
-
 #include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
@@ -84,28 +81,6 @@ std::optional<BusText> AtspiDesktop::textOf(const TextTarget& target, int endLim
   return BusText(*text, memory_.isGecko(target.container.busName, limit));
 }
 
-// Where code points `start` to `end` of a container's text lie; a page element's placeholder is
-// asked for again (see `placeholderSettleSeconds`).
-std::optional<std::array<std::int32_t, 4>> AtspiDesktop::rangeExtents(const Element& container, int start, int end,
-                                                                      Deadline limit) {
-  auto* bus = connections_.accessibilityBus();
-  if (bus == nullptr) return std::nullopt;
-  const auto ask = [&] {
-    bus::CallBatch batch(*bus);
-    const auto call = callRangeExtents(batch, container, start, end);
-    batch.wait(limit);
-    return batch.reply(call).readFourInt32();
-  };
-  auto extents = ask();
-  if (!isPlaceholderRange(extents) || !memory_.isPageNode(container, std::nullopt)) return extents;
-  const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
-  for (double pause = firstPlaceholderPause; isPlaceholderRange(extents) && !settled.hasPassed(); pause *= 2) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
-    extents = ask();
-  }
-  return extents;
-}
-
 std::optional<std::string> AtspiDesktop::stringForRange(const Element& element, TextRange range) {
   if (!isUsable(range)) return std::nullopt;
   const auto target = textTargetOf(element);
@@ -147,7 +122,7 @@ std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRan
   const auto first = text->busOffsetAt(range.location);
   const auto last = text->busOffsetAt(range.end());
   if (!first || !last) return std::nullopt;
-  return frameOf(rangeExtents(target.container, target.start + *first, target.start + *last, limit));
+  return frameOf(settling_.rangeExtents(target.container, target.start + *first, target.start + *last, limit));
 }
 
 // What is learnt of one text on the way to its visible range. `first` and `last` are code points
@@ -262,7 +237,7 @@ std::optional<Rect> AtspiDesktop::placeAnswered(const Element& element, const Te
                                                 const bus::BusMessage& reply, Deadline limit) {
   if (!element.isTextRun()) return frameOf(reply.readInt32Quad());
   auto extents = reply.readFourInt32();
-  if (isPlaceholderRange(extents)) extents = rangeExtents(target.container, target.start, target.end, limit);
+  if (isPlaceholderRange(extents)) extents = settling_.rangeExtents(target.container, target.start, target.end, limit);
   return frameOf(extents);
 }
 
@@ -471,7 +446,7 @@ void AtspiDesktop::searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline 
     // point without size, and that is its answer.
     const auto& container = search.probe->target.container;
     if (place == noPlace && memory_.isPageNode(container, std::nullopt)) {
-      place = rangeExtents(container, middle, middle + 1, limit);
+      place = settling_.rangeExtents(container, middle, middle + 1, limit);
     }
     if (!place || !isPlaced(*place)) {
       search.probe->failed = true;
