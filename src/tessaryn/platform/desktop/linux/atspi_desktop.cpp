@@ -56,6 +56,7 @@ AtspiDesktop::AtspiDesktop(Options options)
       memory_(connections_),
       settling_(connections_, memory_),
       passedOver_(connections_, memory_),
+      placement_(connections_, memory_, settling_),
       entries_(applicationFolders(connections_.variable("XDG_DATA_HOME"), connections_.variable("XDG_DATA_DIRS"),
                                   connections_.variable("HOME"))),
       logind_(firstNonEmpty(

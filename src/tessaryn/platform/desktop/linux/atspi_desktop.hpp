@@ -16,6 +16,7 @@
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_passed_over_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
 #include "tessaryn/platform/desktop/linux/bus_message.hpp"
 #include "tessaryn/platform/desktop/linux/bus_text.hpp"
 #include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
@@ -97,19 +98,6 @@ class AtspiDesktop final : public Desktop {
                                                                       Deadline deadline);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
   std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
-  struct VisibleRangeProbe;
-  /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
-  /// page's static text, as opposed to a text area that scrolls inside its frame.
-  bool cannotScroll(const Element& element) const;
-  std::optional<Rect> placeAnswered(const Element& element, const atspi::TextTarget& target,
-                                    const bus::BusMessage& reply, Deadline limit);
-  void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
-                  std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes, Deadline limit);
-  void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
-  struct EdgeSearch;
-  void searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit);
-  std::vector<EdgeSearch> confirmEdges(std::vector<EdgeSearch>& searches, Deadline limit);
-  void trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
   bool searchesPaused(const std::string& busName);
@@ -121,6 +109,7 @@ class AtspiDesktop final : public Desktop {
   atspi::NodeMemory memory_;
   atspi::PageSettling settling_;
   atspi::PassedOverText passedOver_;
+  atspi::TextPlacement placement_;
   DesktopEntries entries_;
   LogindSession logind_;
   /// By bus name: until when the tables of an application that let a search for their rows in view
