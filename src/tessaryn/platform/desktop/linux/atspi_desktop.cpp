@@ -57,6 +57,7 @@ AtspiDesktop::AtspiDesktop(Options options)
       settling_(connections_, memory_),
       passedOver_(connections_, memory_),
       placement_(connections_, memory_, settling_),
+      tableRows_(connections_, memory_),
       entries_(applicationFolders(connections_.variable("XDG_DATA_HOME"), connections_.variable("XDG_DATA_DIRS"),
                                   connections_.variable("HOME"))),
       logind_(firstNonEmpty(

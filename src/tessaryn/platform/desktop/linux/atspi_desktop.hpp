@@ -16,6 +16,7 @@
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_passed_over_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_table_rows.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
 #include "tessaryn/platform/desktop/linux/bus_message.hpp"
 #include "tessaryn/platform/desktop/linux/bus_text.hpp"
@@ -100,9 +101,6 @@ class AtspiDesktop final : public Desktop {
   std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
-  bool searchesPaused(const std::string& busName);
-
-  static constexpr double searchPauseSeconds = 60;
 
   Options options_;
   atspi::Connections connections_;
@@ -110,11 +108,9 @@ class AtspiDesktop final : public Desktop {
   atspi::PageSettling settling_;
   atspi::PassedOverText passedOver_;
   atspi::TextPlacement placement_;
+  atspi::TableRows tableRows_;
   DesktopEntries entries_;
   LogindSession logind_;
-  /// By bus name: until when the tables of an application that let a search for their rows in view
-  /// run out of time are looked at child by child (see `visibleChildren`).
-  std::unordered_map<std::string, Deadline> searchesPausedUntil_;
 };
 
 }  // namespace tessaryn::desktop

@@ -386,6 +386,13 @@ std::optional<Element> AtspiDesktop::textRunAt(const Element& container, Point p
   return std::nullopt;
 }
 
+std::optional<std::vector<Element>> AtspiDesktop::visibleChildren(const Element& element, const Rect& visibleArea) {
+  auto children = tableRows_.childrenInView(element, visibleArea);
+  // A table's own text is read with its whole list only; the cells found carry what it shows.
+  if (children) passedOver_.forget(element);
+  return children;
+}
+
 bool AtspiDesktop::passesOverText(const Element& element) { return passedOver_.passesOver(element); }
 
 }  // namespace tessaryn::desktop
