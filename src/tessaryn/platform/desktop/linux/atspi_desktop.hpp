@@ -12,12 +12,14 @@
 
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/desktop.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_child_resolution.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_passed_over_text.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_table_rows.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_windows.hpp"
 #include "tessaryn/platform/desktop/linux/bus_message.hpp"
 #include "tessaryn/platform/desktop/linux/bus_text.hpp"
 #include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
@@ -86,17 +88,6 @@ class AtspiDesktop final : public Desktop {
   std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds) override;
 
  private:
-  struct Window {
-    Element element;
-    bool active = false;
-    bool showing = false;
-    std::optional<Rect> frame;
-  };
-  std::vector<Window> windowsOf(const Element& application, Deadline deadline);
-  std::optional<Element> focusInside(const Element& window, Deadline deadline);
-  std::optional<Element> searchFocus(const Element& root, Deadline deadline, std::vector<Element>* documents);
-  std::vector<std::optional<atspi::ResolvedChildren>> resolveChildren(std::span<const Element> elements,
-                                                                      Deadline deadline);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
   std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
@@ -107,8 +98,10 @@ class AtspiDesktop final : public Desktop {
   atspi::NodeMemory memory_;
   atspi::PageSettling settling_;
   atspi::PassedOverText passedOver_;
+  atspi::ChildResolution children_;
   atspi::TextPlacement placement_;
   atspi::TableRows tableRows_;
+  atspi::Windows windows_;
   DesktopEntries entries_;
   LogindSession logind_;
 };
