@@ -51,6 +51,7 @@ AtspiDesktop::AtspiDesktop(Options options)
       memory_(connections_),
       settling_(connections_, memory_),
       passedOver_(connections_, memory_),
+      inspection_(connections_, memory_, settling_),
       children_(connections_, memory_, settling_, passedOver_),
       placement_(connections_, memory_, settling_),
       tableRows_(connections_, memory_),

@@ -14,6 +14,7 @@
 #include "tessaryn/platform/desktop/desktop.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_child_resolution.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_inspection.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_passed_over_text.hpp"
@@ -90,14 +91,13 @@ class AtspiDesktop final : public Desktop {
  private:
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
   std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
-  void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
-                          std::vector<ElementInfo>& infos, Deadline limit);
 
   Options options_;
   atspi::Connections connections_;
   atspi::NodeMemory memory_;
   atspi::PageSettling settling_;
   atspi::PassedOverText passedOver_;
+  atspi::Inspection inspection_;
   atspi::ChildResolution children_;
   atspi::TextPlacement placement_;
   atspi::TableRows tableRows_;

@@ -86,7 +86,7 @@ std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& elem
 std::vector<std::optional<VisibleText>> AtspiDesktop::visibleTexts(std::span<const Element> elements,
                                                                    std::span<const Rect> visibleAreas,
                                                                    std::span<const std::optional<Rect>> frames) {
-  return placement_.visibleTexts(elements, visibleAreas, frames, connections_.deadline());
+  return placement_.visibleTexts(elements, visibleAreas, frames);
 }
 
 }  // namespace tessaryn::desktop

@@ -165,11 +165,11 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
 
 std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<const Element> elements,
                                                                     std::span<const Rect> visibleAreas,
-                                                                    std::span<const std::optional<Rect>> frames,
-                                                                    Deadline limit) {
+                                                                    std::span<const std::optional<Rect>> frames) {
   std::vector<std::optional<VisibleText>> visible(elements.size());
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr || visibleAreas.size() < elements.size()) return visible;
+  const Deadline limit = connections_.deadline();
   std::vector<VisibleRangeProbe> probes(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) probes[index].target = textTargetOf(elements[index]);
   placeTexts(elements, visibleAreas, frames, probes, limit);

@@ -53,9 +53,10 @@ class TextPlacement {
   TextPlacement(Connections& connections, NodeMemory& memory, PageSettling& settling)
       : connections_(connections), memory_(memory), settling_(settling) {}
 
+  /// Under one call's deadline.
   std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
                                                        std::span<const Rect> visibleAreas,
-                                                       std::span<const std::optional<Rect>> frames, Deadline limit);
+                                                       std::span<const std::optional<Rect>> frames);
 
  private:
   /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
