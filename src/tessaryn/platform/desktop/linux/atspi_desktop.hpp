@@ -35,6 +35,15 @@ struct TextTarget;
 /// The desktop of a Linux X11 session: accessibility trees through AT-SPI on its D-Bus bus, the
 /// front window and the idle time through the X display, and the session's state through logind.
 /// Connections are made when first needed and made again after they break.
+///
+/// The class is a façade over parts with one job each, in the files named after them: the buses
+/// and display (`atspi::Connections`), what is remembered of nodes and applications
+/// (`atspi::NodeMemory`), the waiting for a page that answers before it is ready
+/// (`atspi::PageSettling`), the text that children pass over (`atspi::PassedOverText`), one look at
+/// many elements (`atspi::Inspection`), the children as the reader sees them
+/// (`atspi::ChildResolution`), where the visible part of a text lies (`atspi::TextPlacement`, with
+/// the halving searches of atspi_text_edges), the rows of a long table in view (`atspi::TableRows`),
+/// and an application's windows and focus (`atspi::Windows`).
 class AtspiDesktop final : public Desktop {
  public:
   struct Options {
