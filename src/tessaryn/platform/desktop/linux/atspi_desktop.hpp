@@ -1,13 +1,9 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
@@ -21,16 +17,11 @@
 #include "tessaryn/platform/desktop/linux/atspi_table_rows.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_windows.hpp"
-#include "tessaryn/platform/desktop/linux/bus_message.hpp"
 #include "tessaryn/platform/desktop/linux/bus_text.hpp"
 #include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
 #include "tessaryn/platform/desktop/linux/logind_session.hpp"
 
 namespace tessaryn::desktop {
-
-namespace atspi {
-struct TextTarget;
-}  // namespace atspi
 
 /// The desktop of a Linux X11 session: accessibility trees through AT-SPI on its D-Bus bus, the
 /// front window and the idle time through the X display, and the session's state through logind.

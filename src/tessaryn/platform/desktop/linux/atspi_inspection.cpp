@@ -65,7 +65,7 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
                        .extents = callRangeExtents(batch, container, element.runStart, element.runEnd)});
     } else if (const auto known = memory_.rememberedRole(element)) {
       // A node keeps its role, and only a few roles need attributes to be told apart.
-      answers[index].knownRole = *known;
+      answers[index].knownRole = known;
       answers[index].attributesAsked = decidedByAttributes(*known);
       calls.push_back(
           {.states = callStates(batch, element),
