@@ -15,6 +15,7 @@
 
 #include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/os/process_environment.hpp"
 #include "tessaryn/foundation/os/process_pipe.hpp"
 
 namespace tessaryn {
@@ -81,14 +82,6 @@ class SpawnAttributes {
   }
   posix_spawnattr_t attributes_;
 };
-
-std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  pointers.reserve(texts.size() + 1);
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 ChildTermination terminationOf(int status) {
   if (WIFEXITED(status)) return {WEXITSTATUS(status), std::nullopt};

@@ -45,14 +45,6 @@ struct Launch {
   int report = -1;    ///< The write end; the errno of a failed start is written to it.
 };
 
-std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  pointers.reserve(texts.size() + 1);
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 // --- The guardian and its child: system calls only. ---
 
 [[noreturn]] void failStart(int report) noexcept {
