@@ -566,6 +566,30 @@ TEST(ActivityTextReader, TextThatTheChildrenPassOverMakesTheReadIncomplete) {
   EXPECT_NE(result.reason, Reason::capturing);
 }
 
+TEST(ActivityTextReader, TextThatAClosedMenuPassesOverIsNoGap) {
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 40, 900, 20});
+  const auto bar = app.desktop.add(app.window, {.role = Role::menuBar, .frame = Rect{0, 0, 1000, 20}});
+  // The menu holds its title as text of its own, beside items that show only while it is open.
+  const auto menu = app.desktop.add(bar, {.role = Role::menu, .title = "File", .frame = Rect{0, 0, 40, 20}});
+  app.desktop.element(menu).passesOverText = true;
+  for (const char* item : {"Open", "Save", "Close"}) {
+    app.desktop.add(menu, {.role = Role::menuItem, .title = item, .hidden = true, .frame = Rect{0, 20, 100, 20}});
+  }
+
+  const auto closed = app.read();
+  EXPECT_EQ(blockTexts(closed), (std::vector<std::string>{testing::firstSentence}));
+  const auto& observation = present(closed.observation);
+  EXPECT_EQ(observation.captureLimited, false);
+  EXPECT_EQ(present(observation.captureDiagnostics).unknownCoverageGaps, 0);
+  EXPECT_EQ(closed.reason, Reason::capturing);
+
+  // Once an item shows, what the menu holds beside it may show too.
+  app.desktop.element(present(app.desktop.children(menu, 0, 1)).front()).hidden = false;
+  const auto open = app.read();
+  EXPECT_TRUE(listsGap(present(present(open.observation).captureDiagnostics), ActivityCaptureGap::unreadableChildren));
+}
+
 TEST(ActivityTextReader, CountsTextWhosePlaceOrVisiblePartItHadToGuess) {
   MemoryApplication app;
   app.label(app.window, testing::firstSentence, {10, 10, 900, 20});

@@ -86,6 +86,12 @@ std::optional<desktop::Rect> ActivityElementAccess::heldFrame(const Element& ele
   return found->second.frame;
 }
 
+std::optional<desktop::ElementInfo> ActivityElementAccess::heldInspection(const Element& element) const {
+  const auto found = fetchedInspections_.find(element);
+  if (found == fetchedInspections_.end()) return std::nullopt;
+  return found->second;
+}
+
 std::optional<desktop::TextRange> ActivityElementAccess::visibleRange(const Element& element,
                                                                       const desktop::Rect& clip) {
   auto found = visibleTexts_.extract(element);
@@ -283,8 +289,6 @@ ActivityTextChildrenPage<Node> childrenPage(ActivityElementAccess& access, const
     child.element = (*elements)[index];
     page.nodes.push_back(std::move(child));
   }
-  // Text that the children leave out is missing from the read, though every child was read.
-  if (offset == 0 && access.desktop().passesOverText(parent.element)) page.failed = true;
   const bool moreFollow = elements->size() > kept;
   if (moreFollow) page.nextOffset = offset + static_cast<std::int64_t>(kept);
   return page;
