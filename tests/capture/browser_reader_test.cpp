@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -111,6 +112,50 @@ std::string scrolledAreaPage() {
       "});</script>";
   return pageTitledWhenReady("Area page", body);
 }
+
+// Text that the page draws, hides, clips or covers, beside a fixed sidebar. Everything but the
+// text at the start of the body lies right of the sidebar.
+std::string drawnAndHiddenPage() {
+  const std::string body = R"page(Coveredstartwordsthatrunlonglonglong tail
+<style>main p { margin: 4px 0 } svg { display: block }</style>
+<main style="margin-left: 230px">
+<p>Opening paragraph of the page.</p>
+<div style="height: 1.2em; overflow: hidden">clipped line one<br>clipped line two<br>clipped line three</div>
+<p style="opacity: 0">transparent words</p>
+<p>Middle paragraph of the page.</p>
+<div style="position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0, 0, 0, 0)">screen reader words</div>
+<svg width="300" height="50"><text x="10" y="20">drawn word one</text><text x="10" y="42">drawn word two</text></svg>
+<svg role="group" width="300" height="30"><text x="10" y="20">grouped drawing</text></svg>
+<svg width="300" height="30"><a href="#s"><text x="10" y="20">linked drawing</text></a></svg>
+<div style="position: relative"><p>Paragraph under the box.</p>
+<div style="position: absolute; left: 0; top: 0; width: 600px; height: 100%; background: #eee">Opaque box words</div></div>
+<p>Closing paragraph of the page.</p>
+</main>
+<div style="position: fixed; left: 0; top: 0; width: 200px; height: 100%; background: #ccd; padding-top: 200px">Sidebar words</div>
+)page";
+  return pageTitledWhenReady("Drawn page", body);
+}
+
+// What a user sees of that page, in its order.
+const std::vector<std::string> drawnPieces = {
+    "Opening paragraph of the page.",
+    "clipped line one",
+    "Middle paragraph of the page.",
+    "drawn word one",
+    "drawn word two",
+    "grouped drawing",
+    "linked drawing",
+    "Opaque box words",
+    "Closing paragraph of the page.",
+    "Sidebar words",
+};
+
+// What the page hides, and both browsers tell.
+const std::vector<std::string> hiddenPieces = {
+    "clipped line two",
+    "clipped line three",
+    "screen reader words",
+};
 
 // The pieces of the main column's text in the first screen, in the order the page shows them.
 const std::vector<std::string> mainColumnPieces = {
@@ -359,6 +404,37 @@ TYPED_TEST(BrowserReader, AFirstReadOfATextAreaScrolledInsideItsFrameGivesOnlyIt
     if (std::abs(line - middle) < areaLines / 4 || areaLine(line).empty()) continue;
     EXPECT_EQ(text.find(areaLine(line)), std::string::npos) << "line " << line << " is out of view:\n" << text;
   }
+}
+
+TYPED_TEST(BrowserReader, AFirstReadGivesDrawnTextAndLeavesOutWhatIsHiddenOrCovered) {
+  FreshBrowser browser(TypeParam::get(), drawnAndHiddenPage(), "Drawn page");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  std::size_t after = 0;
+  for (const auto& piece : drawnPieces) {
+    EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
+    const auto at = text.find(piece);
+    EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
+    if (at != std::string::npos) after = at;
+  }
+  for (const auto& piece : hiddenPieces) EXPECT_EQ(occurrences(text, piece), 0U) << piece << " in:\n" << text;
+  // Neither browser tells a transparent paragraph from a drawn one, and Chromium tells what is
+  // drawn over a text only point by point, too slowly to ask (docs/capture.md): those are read.
+  EXPECT_LE(occurrences(text, "transparent words"), 1U) << text;
+  if (browser.label() == "Firefox") {
+    EXPECT_EQ(occurrences(text, "Paragraph under the box."), 0U) << text;
+    // The start of the first text lies under the sidebar and only its tail shows: the text is left
+    // out, or the capture says that what it took was not all seen.
+    if (occurrences(text, "Coveredstart") > 0) {
+      EXPECT_EQ(observation.captureLimited, true) << text;
+      const auto& reasons = present(observation.captureDiagnostics).reasons;
+      EXPECT_NE(std::ranges::find(reasons, ActivityCaptureGap::unverifiedVisibility), reasons.end()) << text;
+    }
+  }
+  expectWholeGeometry(result, browser);
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ int getState(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   const int index = indexOf(state, sd_bus_message_get_path(message));
   if (index < 0) return noSuchNode(error);
   std::uint32_t word = bit(ATSPI_STATE_VISIBLE);
-  if (!isUnfilled(state)) word |= bit(ATSPI_STATE_SHOWING) | bit(ATSPI_STATE_ENABLED) | bit(ATSPI_STATE_SENSITIVE);
+  if (!isUnfilled(state)) word |= bit(ATSPI_STATE_ENABLED) | bit(ATSPI_STATE_SENSITIVE);
+  if (!isUnfilled(state) && state.nodes[static_cast<std::size_t>(index)].showing) word |= bit(ATSPI_STATE_SHOWING);
   return sd_bus_reply_method_return(message, "au", 2, word, 0U);
 }
 
@@ -302,9 +303,18 @@ int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error
   if (node.lineHeight > 0) {
     const auto [left, top] = linesOrigin(node);
     const auto place = linePlaceOf(node.text, start);
-    return sd_bus_reply_method_return(message, "iiii", left + place.column * characterWidth,
-                                      top + place.line * node.lineHeight, (end - start) * characterWidth,
-                                      node.lineHeight);
+    const auto last = linePlaceOf(node.text, std::max(start, end - 1));
+    if (last.line == place.line) {
+      return sd_bus_reply_method_return(message, "iiii", left + place.column * characterWidth,
+                                        top + place.line * node.lineHeight, (end - start) * characterWidth,
+                                        node.lineHeight);
+    }
+    // A range over several lines lies in the box of those lines, as wide as the text's longest.
+    std::int32_t widest = 0;
+    for (std::int32_t offset = start; offset < end; ++offset)
+      widest = std::max(widest, linePlaceOf(node.text, offset + 1).column);
+    return sd_bus_reply_method_return(message, "iiii", left, top + place.line * node.lineHeight,
+                                      widest * characterWidth, (last.line - place.line + 1) * node.lineHeight);
   }
   const auto& [x, y, width, height] = node.extents;
   return sd_bus_reply_method_return(message, "iiii", x + start * characterWidth, y, (end - start) * characterWidth,

@@ -28,6 +28,9 @@ struct BusPageNode {
   std::vector<int> children{};  ///< Indices of its children among the application's nodes.
   /// Its place stays the placeholder (-1, -1, -1, -1) however late it is asked.
   bool neverPlaced = false;
+  /// Once the placeholders are over, its states say "showing"; without, only "visible", as Gecko
+  /// marks the text of a drawing and a paragraph that an overflow clips away.
+  bool showing = true;
   /// Where a range of its text lies is answered with an error.
   bool rangesUnanswered = false;
   /// When above 0, its text is laid out as a text area lays it out: in lines this high, broken after

@@ -13,6 +13,7 @@
 #include "tessaryn/platform/desktop/linux/atspi_inspection.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_page_visibility.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_passed_over_text.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_table_rows.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
@@ -30,7 +31,8 @@ namespace tessaryn::desktop {
 /// The class is a façade over parts with one job each, in the files named after them: the buses
 /// and display (`atspi::Connections`), what is remembered of nodes and applications
 /// (`atspi::NodeMemory`), the waiting for a page that answers before it is ready
-/// (`atspi::PageSettling`), the text that children pass over (`atspi::PassedOverText`), one look at
+/// (`atspi::PageSettling`), what a page shows beyond its states (`atspi::PageVisibility`), the text
+/// that children pass over (`atspi::PassedOverText`), one look at
 /// many elements (`atspi::Inspection`), the children as the reader sees them
 /// (`atspi::ChildResolution`), where the visible part of a text lies (`atspi::TextPlacement`, with
 /// the halving searches of atspi_text_edges), the rows of a long table in view (`atspi::TableRows`),
@@ -96,6 +98,7 @@ class AtspiDesktop final : public Desktop {
   atspi::Connections connections_;
   atspi::NodeMemory memory_;
   atspi::PageSettling settling_;
+  atspi::PageVisibility visibility_;
   atspi::PassedOverText passedOver_;
   atspi::Inspection inspection_;
   atspi::ChildResolution children_;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 
@@ -15,12 +16,13 @@ bool isEmptyCell(const NodeFacts& facts, const std::optional<std::array<std::int
   return (facts.role == ATSPI_ROLE_TABLE_CELL || facts.role == ATSPI_ROLE_COLUMN_HEADER) && hasNoArea(extents);
 }
 
-ElementInfo infoOf(const NodeFacts& facts, const std::optional<std::array<std::int32_t, 4>>& extents) {
+// `shows` is what the node's states say of whether it is on screen.
+ElementInfo infoOf(const NodeFacts& facts, const std::optional<std::array<std::int32_t, 4>>& extents, bool shows) {
   ElementInfo info;
   info.role = roleOf(facts);
   if (info.role == Role::none) return info;
   info.subrole = subroleOf(facts);
-  info.hidden = !has(facts.states, ATSPI_STATE_SHOWING) || isOffScreen(extents) || isEmptyCell(facts, extents);
+  info.hidden = !shows || isOffScreen(extents) || isEmptyCell(facts, extents);
   info.editable = has(facts.states, ATSPI_STATE_EDITABLE);
   info.focused = has(facts.states, ATSPI_STATE_FOCUSED);
   info.protectedContent = facts.role == ATSPI_ROLE_PASSWORD_TEXT;
@@ -29,14 +31,16 @@ ElementInfo infoOf(const NodeFacts& facts, const std::optional<std::array<std::i
   return info;
 }
 
-// A run of text takes the states of the node that holds it.
-ElementInfo runInfoOf(const bus::BusMessage& states, const std::optional<std::array<std::int32_t, 4>>& extents) {
+// A run of text takes the states of the node that holds it; `shows` tells what they say of whether
+// it is on screen.
+ElementInfo runInfoOf(const bus::BusMessage& states, const std::optional<std::array<std::int32_t, 4>>& extents,
+                      const std::function<bool(const StateSet&)>& shows) {
   ElementInfo info;
   const auto words = states.readUint32Array();
   if (!words || words->size() < 2) return info;
   const auto set = stateSetOf(*words);
   info.role = Role::staticText;
-  info.hidden = !has(set, ATSPI_STATE_SHOWING) || isOffScreen(extents);
+  info.hidden = !shows(set) || isOffScreen(extents);
   info.editable = has(set, ATSPI_STATE_EDITABLE);
   info.frame = frameOf(extents);
   return info;
@@ -90,19 +94,29 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   std::vector<std::size_t> framelessDocuments;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& answer = answers[index];
-    if (elements[index].isTextRun()) {
-      infos[index] = runInfoOf(answer.states, answer.extents.readFourInt32());
+    const Element& element = elements[index];
+    if (element.isTextRun()) {
+      const auto shows = [&](const StateSet& states) { return visibility_.showsByStates(element, states, limit); };
+      const auto extents = answer.extents.readFourInt32();
+      infos[index] = runInfoOf(answer.states, extents, shows);
+      visibility_.hideUnshownText(element, extents, infos[index], limit);
       continue;
     }
     const auto facts = answer.knownRole ? factsOf(*answer.knownRole, answer.states, answer.attributes)
                                         : factsOf(answer.role, answer.states, answer.attributes);
-    infos[index] = infoOf(facts, answer.extents.readInt32Quad());
-    memory_.rememberRole(elements[index], facts.role);
+    memory_.rememberRole(element, facts.role);
+    visibility_.noteLook(element, facts);
+    const auto extents = answer.extents.readInt32Quad();
+    infos[index] = infoOf(facts, extents, visibility_.showsByStates(element, facts.states, limit));
+    visibility_.hideUnshownText(element, extents, infos[index], limit);
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
       framelessDocuments.push_back(index);
     }
   }
   fillDocumentFrames(elements, framelessDocuments, infos, limit);
+  for (std::size_t index = 0; index < elements.size(); ++index)
+    visibility_.noteFrame(elements[index], infos[index].frame);
+  visibility_.hideCovered(elements, infos, limit);
   return infos;
 }
 

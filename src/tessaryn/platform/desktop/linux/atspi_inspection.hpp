@@ -10,16 +10,18 @@
 #include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_page_visibility.hpp"
 
 namespace tessaryn::desktop::atspi {
 
 /// One look at each of many elements: role, states and frame, in one batch of questions, a role
 /// already known not asked again. A page's placeholders are waited for (`PageSettling`), a
-/// document without extents takes its frame's, and a text run takes the states of its container.
+/// document without extents takes its frame's, a text run takes the states of its container, and
+/// what a page shows beyond its states is told by `PageVisibility`.
 class Inspection {
  public:
-  Inspection(Connections& connections, NodeMemory& memory, PageSettling& settling)
-      : connections_(connections), memory_(memory), settling_(settling) {}
+  Inspection(Connections& connections, NodeMemory& memory, PageSettling& settling, PageVisibility& visibility)
+      : connections_(connections), memory_(memory), settling_(settling), visibility_(visibility) {}
 
   /// The looks in the order given, under one call's deadline; an element whose states cannot be
   /// read has the role `none`.
@@ -32,6 +34,7 @@ class Inspection {
   Connections& connections_;
   NodeMemory& memory_;
   PageSettling& settling_;
+  PageVisibility& visibility_;
 };
 
 }  // namespace tessaryn::desktop::atspi

@@ -166,8 +166,11 @@ std::optional<bool> valueSettableOf(const NodeFacts& node, Role role) {
   }
 }
 
+bool isDrawing(const NodeFacts& node) { return attribute(node, "tag") == "svg"; }
+
 bool decidedByAttributes(std::uint32_t atspiRole) {
   switch (atspiRole) {
+    case ATSPI_ROLE_IMAGE:
     case ATSPI_ROLE_LANDMARK:
     case ATSPI_ROLE_ENTRY:
     case ATSPI_ROLE_TEXT:

@@ -36,7 +36,20 @@ bool NodeMemory::isPageNode(const Element& element, std::optional<std::uint32_t>
 void NodeMemory::rememberPageChildren(const Element& parent, const std::vector<Element>& children) {
   if (!isPageNode(parent, std::nullopt)) return;
   if (pageNodes_.size() + children.size() > maximumRememberedNodes) pageNodes_.clear();
-  pageNodes_.insert(children.begin(), children.end());
+  for (const auto& child : children) pageNodes_.insert_or_assign(child, parent);
+  if (!isInDrawing(parent)) return;
+  for (const auto& child : children) rememberDrawing(child);
+}
+
+std::optional<Element> NodeMemory::listedBy(const Element& element) const {
+  const auto found = pageNodes_.find(element);
+  if (found == pageNodes_.end()) return std::nullopt;
+  return found->second;
+}
+
+void NodeMemory::rememberDrawing(const Element& element) {
+  if (drawn_.size() >= maximumRememberedNodes) drawn_.clear();
+  drawn_.insert(element);
 }
 
 bool NodeMemory::isGecko(const std::string& busName, Deadline limit) {

@@ -20,7 +20,8 @@ inline constexpr std::size_t maximumRememberedNodes = 100000;
 
 /// What the desktop remembers of nodes and applications from one call to the next: the role of a
 /// node, which never changes and saves a round trip when children are read; the nodes met below a
-/// document, whose first answers may be placeholders; and which applications are built on Gecko.
+/// document, whose first answers may be placeholders, with the node that listed each; the drawings
+/// of pages and what lies in them; and which applications are built on Gecko.
 class NodeMemory {
  public:
   explicit NodeMemory(Connections& connections) : connections_(connections) {}
@@ -32,8 +33,16 @@ class NodeMemory {
 
   /// Whether the element is a document, or a node met below one; `role` is its role when known.
   bool isPageNode(const Element& element, std::optional<std::uint32_t> role) const;
-  /// The children of a page node are page nodes too.
+  /// The children of a page node are page nodes too, and the children of a node in a drawing lie
+  /// in that drawing.
   void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
+  /// The node that listed a page node among its children, when it was met.
+  std::optional<Element> listedBy(const Element& element) const;
+
+  /// A page's drawing: an `svg` element, whose shapes and text are the nodes below it.
+  void rememberDrawing(const Element& element);
+  /// Whether the element is a drawing or lies in one.
+  bool isInDrawing(const Element& element) const { return drawn_.contains(element); }
 
   /// Whether the application is built on Gecko, which pads the characters outside the Basic
   /// Multilingual Plane (see `BusText`) and answers from a cache that it fills late (see
@@ -43,8 +52,10 @@ class NodeMemory {
  private:
   Connections& connections_;
   std::unordered_map<Element, std::uint32_t> roles_;
-  /// As many at most as the roles remembered.
-  std::unordered_set<Element> pageNodes_;
+  /// Each page node with the node that listed it; as many at most as the roles remembered.
+  std::unordered_map<Element, Element> pageNodes_;
+  /// The drawings and the nodes that lie in them; as many at most as the roles remembered.
+  std::unordered_set<Element> drawn_;
   /// By bus name.
   std::unordered_map<std::string, bool> gecko_;
 };

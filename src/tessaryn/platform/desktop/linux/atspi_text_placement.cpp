@@ -85,7 +85,8 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
     } else if (const auto count = place.reply(call.count).readVariantInt32()) {
       end = target.end >= 0 ? std::min(target.end, *count) : *count;
     }
-    const auto visible = frame ? intersection(*frame, areas[index]) : std::nullopt;
+    const auto area = visibility_.holderPart(elements[index], areas[index], limit);
+    const auto visible = frame && area ? intersection(*frame, *area) : std::nullopt;
     if (!visible || !end || *end <= target.start) {
       probe.failed = true;
       continue;
@@ -96,7 +97,7 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
     probe.last = *end;
     const bool isLabel = memory_.rememberedRole(elements[index]) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
     probe.scrolls = !cannotScroll(elements[index]);
-    probe.cornersNeeded = probe.scrolls || !areas[index].contains(*frame);
+    probe.cornersNeeded = probe.scrolls || !area->contains(*frame);
     probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
   }
 }
@@ -194,8 +195,8 @@ std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<co
     const TextRange range{*location, *stop - *location};
     auto part = partOf(text.text(), range);
     if (!part) continue;
-    // What an ellipsis may hide is not handed on as shown.
-    if (probe.endUnverified) part.reset();
+    // What an ellipsis may hide, or another element covers in part, is not handed on as shown.
+    if (probe.endUnverified || visibility_.isPartlyCovered(elements[index])) part.reset();
     visible[index] = VisibleText{range, std::move(part)};
   }
   return visible;

@@ -12,6 +12,7 @@
 #include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_page_visibility.hpp"
 #include "tessaryn/platform/desktop/text_range.hpp"
 
 // The bus counts text in code points, the reader in UTF-16 units: every offset is converted here,
@@ -47,11 +48,12 @@ struct VisibleRangeProbe {
 /// Where the visible part of each of many texts lies, from the application's own answers: the
 /// characters at the corners of the part of its frame in view, an edge found by halving where no
 /// corner falls on a character (atspi_text_edges), and the characters hidden behind an ellipsis
-/// left out (see `Desktop::visibleTexts`).
+/// left out (see `Desktop::visibleTexts`). Of a page's text only the part inside the box of the
+/// element that holds it is looked at (`PageVisibility`).
 class TextPlacement {
  public:
-  TextPlacement(Connections& connections, NodeMemory& memory, PageSettling& settling)
-      : connections_(connections), memory_(memory), settling_(settling) {}
+  TextPlacement(Connections& connections, NodeMemory& memory, PageSettling& settling, PageVisibility& visibility)
+      : connections_(connections), memory_(memory), settling_(settling), visibility_(visibility) {}
 
   /// Under one call's deadline.
   std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
@@ -71,6 +73,7 @@ class TextPlacement {
   Connections& connections_;
   NodeMemory& memory_;
   PageSettling& settling_;
+  PageVisibility& visibility_;
 };
 
 /// The part of a text that a range of its UTF-16 units covers; nothing past its end.

@@ -1,0 +1,221 @@
+// What a browser hides of a page, told from its own answers: Gecko gives a drawing's text no
+// "showing", though it draws it, and keeps that state from a paragraph that an overflow clips away.
+
+#include <atspi/atspi-constants.h>
+#include <gtest/gtest.h>
+
+#include "support/desktop/bus_page_application.hpp"
+#include "support/present.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+constexpr const char* object = "\xEF\xBF\xBC";
+
+enum Node { document, drawing, drawnText, drawnLink, linkedText, clipper, clippedAway };
+
+std::vector<BusPageNode> page() {
+  std::vector<BusPageNode> nodes(7);
+  nodes[document] = {.role = ATSPI_ROLE_DOCUMENT_WEB,
+                     .text = std::string(object) + object,
+                     .attributes = {{"tag", "body"}},
+                     .extents = {0, 0, 800, 600},
+                     .children = {drawing, clipper}};
+  nodes[drawing] = {.role = ATSPI_ROLE_IMAGE,
+                    .text = std::string(object) + object,
+                    .attributes = {{"tag", "svg"}},
+                    .extents = {0, 0, 300, 60},
+                    .children = {drawnText, drawnLink}};
+  nodes[drawnText] = {.role = ATSPI_ROLE_SECTION,
+                      .text = "drawn words",
+                      .attributes = {{"tag", "text"}},
+                      .extents = {10, 5, 110, 20},
+                      .showing = false};
+  nodes[drawnLink] = {.role = ATSPI_ROLE_LINK,
+                      .text = object,
+                      .attributes = {{"tag", "a"}},
+                      .extents = {10, 30, 110, 20},
+                      .children = {linkedText},
+                      .showing = false};
+  nodes[linkedText] = {.role = ATSPI_ROLE_SECTION,
+                       .text = "linked words",
+                       .attributes = {{"tag", "text"}},
+                       .extents = {10, 30, 120, 20},
+                       .showing = false};
+  nodes[clipper] = {.role = ATSPI_ROLE_SECTION,
+                    .text = object,
+                    .attributes = {{"tag", "div"}},
+                    .extents = {0, 100, 800, 20},
+                    .children = {clippedAway}};
+  nodes[clippedAway] = {.role = ATSPI_ROLE_PARAGRAPH,
+                        .text = "clipped words",
+                        .attributes = {{"tag", "p"}},
+                        .extents = {0, 120, 800, 20},
+                        .showing = false};
+  return nodes;
+}
+
+// The children of `parent`, each looked at as the reader looks at them: inspected, then its
+// children listed.
+std::vector<desktop::Element> walkedChildren(desktop::AtspiDesktop& desktop, const desktop::Element& parent) {
+  auto children = present(desktop.children(parent, 0, 64));
+  desktop.inspect(children);
+  desktop.children(children, 0, 64);
+  return children;
+}
+
+TEST(HiddenPageText, GeckoDrawsTheTextOfADrawingThatShowsButNotAParagraphClippedAway) {
+  for (const char* toolkit : {"Gecko", "Chromium"}) {
+    SCOPED_TRACE(toolkit);
+    BusPageApplication application(page(), toolkit, 0);
+    desktop::AtspiDesktop desktop;
+    desktop.inspect(application.element(document));
+    const auto level = walkedChildren(desktop, application.element(document));
+    ASSERT_EQ(level.size(), 2U);
+    const auto drawn = walkedChildren(desktop, level[0]);
+    ASSERT_EQ(drawn.size(), 2U);
+    const auto linked = walkedChildren(desktop, drawn[1]);
+    const auto clipped = walkedChildren(desktop, level[1]);
+    ASSERT_EQ(linked.size(), 1U);
+    ASSERT_EQ(clipped.size(), 1U);
+
+    const bool gecko = std::string(toolkit) == "Gecko";
+    // The drawing's text comes as runs of its nodes, which take their states.
+    for (const auto& element : {drawn[0], drawn[1], linked[0]}) {
+      EXPECT_EQ(desktop.inspect(element).hidden, !gecko) << element.path;
+      const auto runs = present(desktop.children(element, 0, 64));
+      for (const auto& run : runs) EXPECT_EQ(desktop.inspect(run).hidden, !gecko) << element.path;
+    }
+    EXPECT_TRUE(desktop.inspect(clipped[0]).hidden);
+  }
+}
+
+// A div one line high whose overflow hides the two lines below, and an element of one point that
+// clips a screen reader's text, as each browser gives them.
+enum ClippedNode { clippedDocument, overflowDiv, readerOnlyHolder, readerOnlyRun, wholeParagraph, wholeRun, lineBreak };
+
+std::vector<BusPageNode> clippedPage() {
+  std::vector<BusPageNode> nodes(7);
+  nodes[clippedDocument] = {.role = ATSPI_ROLE_DOCUMENT_WEB,
+                            .text = std::string(object) + object + object,
+                            .extents = {0, 0, 800, 600},
+                            .children = {overflowDiv, readerOnlyHolder, wholeParagraph}};
+  nodes[overflowDiv] = {.role = ATSPI_ROLE_SECTION,
+                        .text = "first line\nsecond line\nthird line",
+                        .attributes = {{"tag", "div"}},
+                        .extents = {0, 100, 400, 20},
+                        .lineHeight = 20};
+  nodes[readerOnlyHolder] = {.role = ATSPI_ROLE_SECTION,
+                             .text = "secret words",
+                             .attributes = {{"tag", "div"}},
+                             .extents = {0, 200, 1, 2},
+                             .children = {readerOnlyRun}};
+  nodes[readerOnlyRun] = {.role = ATSPI_ROLE_STATIC, .text = "secret words", .extents = {0, 200, 120, 40}};
+  nodes[wholeParagraph] = {.role = ATSPI_ROLE_PARAGRAPH,
+                           .text = "whole words",
+                           .attributes = {{"tag", "p"}},
+                           .extents = {0, 300, 400, 20},
+                           .children = {wholeRun, lineBreak}};
+  nodes[wholeRun] = {.role = ATSPI_ROLE_STATIC, .text = "whole words", .extents = {0, 300, 110, 20}};
+  // Chromium's run for a `<br>`: a place with a height and no width.
+  nodes[lineBreak] = {.role = ATSPI_ROLE_STATIC, .text = "\n", .extents = {110, 300, 0, 20}};
+  return nodes;
+}
+
+// The text of each element that shows inside the window, as the reader asks for it: its look,
+// then its visible text.
+std::vector<std::optional<std::string>> shownTexts(desktop::AtspiDesktop& desktop,
+                                                   const std::vector<desktop::Element>& elements) {
+  const auto infos = desktop.inspect(elements);
+  std::vector<desktop::Element> shown;
+  std::vector<std::optional<desktop::Rect>> frames;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (infos[index].hidden) continue;
+    shown.push_back(elements[index]);
+    frames.push_back(infos[index].frame);
+  }
+  const std::vector<desktop::Rect> areas(shown.size(), desktop::Rect{0, 0, 800, 600});
+  std::vector<std::optional<std::string>> texts;
+  for (const auto& visible : desktop.visibleTexts(shown, areas, frames)) {
+    texts.push_back(visible ? visible->text : std::nullopt);
+  }
+  return texts;
+}
+
+TEST(HiddenPageText, GeckoShowsOnlyTheLinesInsideTheBoxOfTheirElement) {
+  BusPageApplication application(clippedPage(), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.inspect(application.element(clippedDocument));
+  const auto level = walkedChildren(desktop, application.element(clippedDocument));
+  ASSERT_EQ(level.size(), 3U);
+  const auto runs = present(desktop.children(level[0], 0, 64));
+  ASSERT_EQ(runs.size(), 1U);
+  const auto texts = shownTexts(desktop, runs);
+  ASSERT_EQ(texts.size(), 1U);
+  EXPECT_EQ(present(texts[0]), "first line\n");
+}
+
+TEST(HiddenPageText, ChromiumShowsNoneOfARunWhoseElementIsTooSmallForACharacterNorOfALineBreak) {
+  BusPageApplication application(clippedPage(), "Chromium", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.inspect(application.element(clippedDocument));
+  const auto level = walkedChildren(desktop, application.element(clippedDocument));
+  ASSERT_EQ(level.size(), 3U);
+  const auto readerOnly = present(desktop.children(level[1], 0, 64));
+  const auto whole = present(desktop.children(level[2], 0, 64));
+  ASSERT_EQ(readerOnly.size(), 1U);
+  ASSERT_EQ(whole.size(), 2U);
+  EXPECT_TRUE(desktop.inspect(readerOnly[0]).hidden);
+  EXPECT_TRUE(desktop.inspect(whole[1]).hidden) << "a line break shows no character";
+  const auto texts = shownTexts(desktop, whole);
+  ASSERT_EQ(texts.size(), 1U);
+  EXPECT_EQ(present(texts[0]), "whole words");
+}
+
+// A page with a sidebar over the left of a paragraph, and a box over the whole of another. The page
+// answers a point with the first of the document's children drawn there, as Gecko answers with the
+// element on top.
+enum CoveredNode { coveredDocument, sidebar, box, underBox, besideSidebar, free };
+
+std::vector<BusPageNode> coveredPage() {
+  std::vector<BusPageNode> nodes(6);
+  nodes[coveredDocument] = {.role = ATSPI_ROLE_DOCUMENT_WEB,
+                            .text = std::string(object) + object + object + object + object,
+                            .extents = {0, 0, 800, 600},
+                            .children = {sidebar, box, underBox, besideSidebar, free}};
+  nodes[sidebar] = {.role = ATSPI_ROLE_SECTION, .text = object, .extents = {0, 0, 100, 600}};
+  nodes[box] = {.role = ATSPI_ROLE_SECTION, .text = object, .extents = {150, 100, 400, 30}};
+  nodes[underBox] = {.role = ATSPI_ROLE_PARAGRAPH, .text = "covered words", .extents = {150, 105, 400, 20}};
+  nodes[besideSidebar] = {.role = ATSPI_ROLE_PARAGRAPH, .text = "partly covered words", .extents = {50, 200, 400, 20}};
+  nodes[free] = {.role = ATSPI_ROLE_PARAGRAPH, .text = "free words", .extents = {150, 300, 400, 20}};
+  return nodes;
+}
+
+TEST(HiddenPageText, GeckoLeavesOutTextThatAnotherElementCovers) {
+  BusPageApplication application(coveredPage(), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.inspect(application.element(coveredDocument));
+  const auto level = walkedChildren(desktop, application.element(coveredDocument));
+  ASSERT_EQ(level.size(), 5U);
+  std::vector<desktop::Element> runs;
+  for (const auto paragraph : {underBox, besideSidebar, free}) {
+    const auto children = present(desktop.children(level[paragraph - 1], 0, 64));
+    ASSERT_EQ(children.size(), 1U);
+    runs.push_back(children[0]);
+  }
+  const auto infos = desktop.inspect(runs);
+  EXPECT_TRUE(infos[0].hidden) << "the box covers the whole paragraph";
+  EXPECT_FALSE(infos[1].hidden);
+  EXPECT_FALSE(infos[2].hidden);
+  const std::vector<desktop::Rect> areas(2, desktop::Rect{0, 0, 800, 600});
+  const std::vector<std::optional<desktop::Rect>> frames = {infos[1].frame, infos[2].frame};
+  const std::vector<desktop::Element> shown = {runs[1], runs[2]};
+  const auto visible = desktop.visibleTexts(shown, areas, frames);
+  ASSERT_TRUE(visible[0]) << "the part beside the sidebar is in view";
+  EXPECT_FALSE(visible[0]->text) << "a text covered in part is not handed on as shown";
+  EXPECT_EQ(present(present(visible[1]).text), "free words");
+}
+
+}  // namespace
+}  // namespace tessaryn::testing
