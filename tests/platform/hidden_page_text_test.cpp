@@ -212,8 +212,7 @@ TEST(HiddenPageText, GeckoLeavesOutTextThatAnotherElementCovers) {
   const std::vector<std::optional<desktop::Rect>> frames = {infos[1].frame, infos[2].frame};
   const std::vector<desktop::Element> shown = {runs[1], runs[2]};
   const auto visible = desktop.visibleTexts(shown, areas, frames);
-  ASSERT_TRUE(visible[0]) << "the part beside the sidebar is in view";
-  EXPECT_FALSE(visible[0]->text) << "a text covered in part is not handed on as shown";
+  EXPECT_FALSE(present(visible[0]).text) << "a text covered in part is not handed on as shown, though in view";
   EXPECT_EQ(present(present(visible[1]).text), "free words");
 }
 

@@ -60,11 +60,8 @@ void PageVisibility::hideUnshownText(const Element& element, const std::optional
                                      ElementInfo& info, Deadline limit) {
   if (info.hidden) return;
   const bool placedWithoutArea = hasNoArea(extents) && !isPlaceholderRange(extents) && !isPlaceholderExtents(extents);
-  if (placedWithoutArea && isPageText(element)) {
-    info.hidden = true;
-  } else if (info.frame && !isLegible(holderPart(element, *info.frame, limit))) {
-    info.hidden = true;
-  }
+  const bool outsideHolder = info.frame && !isLegible(holderPart(element, *info.frame, limit));
+  if ((placedWithoutArea && isPageText(element)) || outsideHolder) info.hidden = true;
 }
 
 std::optional<Element> PageVisibility::documentOf(const Element& element) const {
@@ -111,7 +108,7 @@ void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<
     if (info.hidden || !info.frame || !isPageText(element) || !memory_.isGecko(element.busName, limit)) continue;
     const auto part = holderPart(element, *info.frame, limit);
     const auto document = documentOf(holderOf(element));
-    if (!isLegible(part) || !document) continue;
+    if (!part || !isLegible(part) || !document) continue;
     const Point first{part->x + endInset, part->y + endInset};
     const Point last{part->maxX() - endInset, part->maxY() - endInset};
     asked.push_back(
