@@ -426,13 +426,9 @@ TYPED_TEST(BrowserReader, AFirstReadGivesDrawnTextAndLeavesOutWhatIsHiddenOrCove
   EXPECT_LE(occurrences(text, "transparent words"), 1U) << text;
   if (browser.label() == "Firefox") {
     EXPECT_EQ(occurrences(text, "Paragraph under the box."), 0U) << text;
-    // The start of the first text lies under the sidebar and only its tail shows: the text is left
-    // out, or the capture says that what it took was not all seen.
-    if (occurrences(text, "Coveredstart") > 0) {
-      EXPECT_EQ(observation.captureLimited, true) << text;
-      const auto& reasons = present(observation.captureDiagnostics).reasons;
-      EXPECT_NE(std::ranges::find(reasons, ActivityCaptureGap::unverifiedVisibility), reasons.end()) << text;
-    }
+    // The start of the first text lies under the sidebar and only its tail shows.
+    EXPECT_EQ(occurrences(text, "Coveredstart"), 0U) << text;
+    EXPECT_EQ(occurrences(text, "longlong tail"), 1U) << text;
   }
   expectWholeGeometry(result, browser);
 }

@@ -192,7 +192,7 @@ std::vector<BusPageNode> coveredPage() {
   return nodes;
 }
 
-TEST(HiddenPageText, GeckoLeavesOutTextThatAnotherElementCovers) {
+TEST(HiddenPageText, GeckoLeavesOutTextThatAnotherElementCoversWhollyAndThePartCoveredOfAnother) {
   BusPageApplication application(coveredPage(), "Gecko", 0);
   desktop::AtspiDesktop desktop;
   desktop.inspect(application.element(coveredDocument));
@@ -212,7 +212,8 @@ TEST(HiddenPageText, GeckoLeavesOutTextThatAnotherElementCovers) {
   const std::vector<std::optional<desktop::Rect>> frames = {infos[1].frame, infos[2].frame};
   const std::vector<desktop::Element> shown = {runs[1], runs[2]};
   const auto visible = desktop.visibleTexts(shown, areas, frames);
-  EXPECT_FALSE(present(visible[0]).text) << "a text covered in part is not handed on as shown, though in view";
+  // Characters are 10 points wide: the sidebar covers the first five.
+  EXPECT_EQ(present(present(visible[0]).text), "y covered words") << "only what lies beside the sidebar shows";
   EXPECT_EQ(present(present(visible[1]).text), "free words");
 }
 

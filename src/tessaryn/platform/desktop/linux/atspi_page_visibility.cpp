@@ -1,5 +1,7 @@
 #include "tessaryn/platform/desktop/linux/atspi_page_visibility.hpp"
 
+#include "tessaryn/foundation/text/utf8.hpp"
+#include "tessaryn/foundation/text/white_space.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -83,24 +85,60 @@ bool PageVisibility::isAncestor(const Element& above, const Element& below) cons
 }
 
 // Whether the element drawn at an end of a text is another than the text's: a point where nothing
-// is drawn, the text's own element, one inside it (a link in a paragraph) and one around it (a
-// drawing around its text, a document around text of its own) leave the text in view.
+// is drawn, the text's own element and one around it (a drawing around its text, a document around
+// text of its own) leave the text in view. An end lies on one of the text's own characters, so an
+// element inside its own, such as a sidebar inside the document whose text runs under it, covers it.
 bool PageVisibility::mayBeDrawnOver(const Element& text, const std::optional<Element>& answer) const {
-  if (!answer) return false;
-  const Element holder = holderOf(text);
-  return !isAncestor(*answer, holder) && !isAncestor(holder, *answer);
+  return answer && !isAncestor(*answer, holderOf(text));
 }
 
+namespace {
+
+// One text whose ends are looked at.
+struct EndCheck {
+  std::size_t index;
+  Element document;
+  Rect part;  // The part of the text inside its holder's box: an end outside it is not looked at.
+  std::optional<Point> first;
+  std::optional<Point> last;
+  std::size_t text = bus::CallBatch::noCall;
+  std::size_t firstPlace = bus::CallBatch::noCall;
+  std::size_t lastPlace = bus::CallBatch::noCall;
+  std::size_t firstHit = bus::CallBatch::noCall;
+  std::size_t lastHit = bus::CallBatch::noCall;
+};
+
+// The middle of a character's place, when it has an area inside the part.
+std::optional<Point> middleOf(const std::optional<std::array<std::int32_t, 4>>& place, const Rect& part) {
+  const auto box = frameOf(place);
+  if (!box) return std::nullopt;
+  const Point middle{box->x + box->width / 2, box->y + box->height / 2};
+  if (!part.contains(middle)) return std::nullopt;
+  return middle;
+}
+
+}  // namespace
+
+// The code points of a run's first and last characters that are not white space; nothing for a
+// run of white space.
+std::optional<std::pair<int, int>> printedEnds(const Element& run, const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto printed = trimmed(*text);
+  if (printed.empty()) return std::nullopt;
+  const auto before =
+      static_cast<int>(codePointCount(std::string_view(*text).substr(0, printed.data() - text->data())));
+  const auto count = static_cast<int>(codePointCount(printed));
+  return std::pair{run.runStart + before, run.runStart + before + count - 1};
+}
+
+// A run's box may hold white space that the browser placed far from its characters, so the ends of
+// a run are the middles of its first and last characters that are not white space, found from its
+// text and asked in two batches; the ends of a text of its own lie just inside its box.
 void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<ElementInfo>& infos, Deadline limit) {
-  struct Ends {
-    std::size_t index;
-    std::size_t first;
-    std::size_t last;
-  };
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return;
-  bus::CallBatch batch(*bus);
-  std::vector<Ends> asked;
+  std::vector<EndCheck> checks;
+  bus::CallBatch texts(*bus);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
     partlyCovered_.erase(element);
@@ -109,24 +147,93 @@ void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<
     const auto part = holderPart(element, *info.frame, limit);
     const auto document = documentOf(holderOf(element));
     if (!part || !isLegible(part) || !document) continue;
-    const Point first{part->x + endInset, part->y + endInset};
-    const Point last{part->maxX() - endInset, part->maxY() - endInset};
-    asked.push_back(
-        {index, callAccessibleAtPoint(batch, *document, first), callAccessibleAtPoint(batch, *document, last)});
+    EndCheck check{.index = index, .document = *document, .part = *part, .first = std::nullopt, .last = std::nullopt};
+    if (element.isTextRun()) {
+      check.text = callText(texts, holderOf(element), element.runStart, element.runEnd);
+    } else {
+      check.first = Point{part->x + endInset, part->y + endInset};
+      check.last = Point{part->maxX() - endInset, part->maxY() - endInset};
+    }
+    checks.push_back(check);
   }
-  if (asked.empty()) return;
-  batch.wait(limit);
-  if (partlyCovered_.size() + asked.size() > maximumRememberedNodes) partlyCovered_.clear();
-  for (const auto& ends : asked) {
-    const Element& element = elements[ends.index];
-    const bool firstCovered = mayBeDrawnOver(element, elementOf(batch.reply(ends.first).readReference()));
-    const bool lastCovered = mayBeDrawnOver(element, elementOf(batch.reply(ends.last).readReference()));
+  if (checks.empty()) return;
+  texts.wait(limit);
+  bus::CallBatch places(*bus);
+  for (auto& check : checks) {
+    if (check.text == bus::CallBatch::noCall) continue;
+    const Element& run = elements[check.index];
+    const auto ends = printedEnds(run, texts.reply(check.text).readString());
+    if (!ends) continue;
+    check.firstPlace = callRangeExtents(places, holderOf(run), ends->first, ends->first + 1);
+    check.lastPlace = callRangeExtents(places, holderOf(run), ends->second, ends->second + 1);
+  }
+  places.wait(limit);
+  bus::CallBatch hits(*bus);
+  for (auto& check : checks) {
+    if (check.firstPlace != bus::CallBatch::noCall) {
+      check.first = middleOf(places.reply(check.firstPlace).readFourInt32(), check.part);
+      check.last = middleOf(places.reply(check.lastPlace).readFourInt32(), check.part);
+    }
+    if (check.first) check.firstHit = callAccessibleAtPoint(hits, check.document, *check.first);
+    if (check.last) check.lastHit = callAccessibleAtPoint(hits, check.document, *check.last);
+  }
+  hits.wait(limit);
+  if (partlyCovered_.size() + checks.size() > maximumRememberedNodes) partlyCovered_.clear();
+  for (const auto& check : checks) {
+    const Element& element = elements[check.index];
+    const auto atFirst = elementOf(hits.reply(check.firstHit).readReference());
+    const auto atLast = elementOf(hits.reply(check.lastHit).readReference());
+    const bool firstCovered = check.first && mayBeDrawnOver(element, atFirst);
+    const bool lastCovered = check.last && mayBeDrawnOver(element, atLast);
     if (firstCovered && lastCovered) {
-      infos[ends.index].hidden = true;
+      infos[check.index].hidden = true;
     } else if (firstCovered || lastCovered) {
-      partlyCovered_.insert(element);
+      partlyCovered_.insert_or_assign(element, firstCovered ? *atFirst : *atLast);
     }
   }
+}
+
+namespace {
+
+// The part of `visible` beside `cover`, where the cover lies across one whole side of it.
+std::optional<Rect> besideCover(const Rect& visible, const Rect& cover) {
+  if (!intersection(visible, cover)) return visible;
+  const bool acrossHeight = cover.y <= visible.y && cover.maxY() >= visible.maxY();
+  const bool acrossWidth = cover.x <= visible.x && cover.maxX() >= visible.maxX();
+  std::optional<Rect> part;
+  if (acrossHeight && cover.x <= visible.x && cover.maxX() < visible.maxX()) {
+    part = Rect{cover.maxX(), visible.y, visible.maxX() - cover.maxX(), visible.height};
+  } else if (acrossHeight && cover.maxX() >= visible.maxX() && cover.x > visible.x) {
+    part = Rect{visible.x, visible.y, cover.x - visible.x, visible.height};
+  } else if (acrossWidth && cover.y <= visible.y && cover.maxY() < visible.maxY()) {
+    part = Rect{visible.x, cover.maxY(), visible.width, visible.maxY() - cover.maxY()};
+  } else if (acrossWidth && cover.maxY() >= visible.maxY() && cover.y > visible.y) {
+    part = Rect{visible.x, visible.y, visible.width, cover.y - visible.y};
+  }
+  return part;
+}
+
+}  // namespace
+
+std::vector<std::optional<Rect>> PageVisibility::uncoveredParts(std::span<const Element> elements,
+                                                                std::span<const std::optional<Rect>> visible,
+                                                                Deadline limit) {
+  std::vector<std::optional<Rect>> parts(visible.begin(), visible.end());
+  std::vector<std::pair<std::size_t, std::size_t>> asked;
+  bus::CallBatch batch(*connections_.accessibilityBus());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto cover = partlyCovered_.find(elements[index]);
+    if (cover == partlyCovered_.end()) continue;
+    asked.emplace_back(index, callExtents(batch, cover->second));
+  }
+  if (asked.empty()) return parts;
+  batch.wait(limit);
+  for (const auto& [index, call] : asked) {
+    const auto cover = frameOf(batch.reply(call).readInt32Quad());
+    const auto& part = parts[index];
+    parts[index] = part && cover ? besideCover(*part, *cover) : std::nullopt;
+  }
+  return parts;
 }
 
 }  // namespace tessaryn::desktop::atspi

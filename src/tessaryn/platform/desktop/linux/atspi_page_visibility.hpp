@@ -5,7 +5,6 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
@@ -60,10 +59,16 @@ class PageVisibility {
 
   /// Looks at the ends of each of Gecko's page texts among `elements` that `infos` say show, in one
   /// batch: a text covered at both ends is marked hidden, one covered at one end is noted as partly
-  /// covered.
+  /// covered, with the element drawn over it.
   void hideCovered(std::span<const Element> elements, std::vector<ElementInfo>& infos, Deadline limit);
   /// Whether the text was covered at one of its ends when it was last looked at.
   bool isPartlyCovered(const Element& element) const { return partlyCovered_.contains(element); }
+  /// The parts of `visible` (the part of each text in view, at the same index) that the elements
+  /// drawn over the texts covered in part leave uncovered, in one batch: where the cover lies
+  /// across one side of the part, what lies beside it. Nothing where the part left is not one
+  /// rectangle, and the part itself for a text not covered.
+  std::vector<std::optional<Rect>> uncoveredParts(std::span<const Element> elements,
+                                                  std::span<const std::optional<Rect>> visible, Deadline limit);
 
  private:
   static bool isLegible(const std::optional<Rect>& part) {
@@ -81,8 +86,8 @@ class PageVisibility {
   NodeMemory& memory_;
   /// Where each page node lay when it was last looked at; as many at most as the roles remembered.
   std::unordered_map<Element, Rect> pageFrames_;
-  /// The texts covered at one of their ends, as last looked at.
-  std::unordered_set<Element> partlyCovered_;
+  /// The texts covered at one of their ends, as last looked at, each with the element drawn there.
+  std::unordered_map<Element, Element> partlyCovered_;
 };
 
 }  // namespace tessaryn::desktop::atspi

@@ -164,6 +164,34 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
   trimEllipses(*bus, probes, limit);
 }
 
+// The areas in which the texts are looked at: a text that another element covers in part only
+// beside that element. Where that part is not known, `coverUnknown` says so at the text's index.
+std::vector<Rect> TextPlacement::uncoveredAreas(std::span<const Element> elements, std::span<const Rect> visibleAreas,
+                                                std::span<const std::optional<Rect>> frames,
+                                                std::vector<bool>& coverUnknown, Deadline limit) {
+  std::vector<Rect> areas(visibleAreas.begin(), visibleAreas.begin() + static_cast<std::ptrdiff_t>(elements.size()));
+  std::vector<std::optional<Rect>> visible(elements.size());
+  bool anyCovered = false;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (!visibility_.isPartlyCovered(elements[index])) continue;
+    anyCovered = true;
+    const auto frame = index < frames.size() ? frames[index] : std::nullopt;
+    if (frame) visible[index] = intersection(*frame, areas[index]);
+  }
+  if (!anyCovered) return areas;
+  const auto uncovered = visibility_.uncoveredParts(elements, visible, limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (!visibility_.isPartlyCovered(elements[index])) continue;
+    const auto& part = uncovered[index];
+    if (part) {
+      areas[index] = *part;
+    } else {
+      coverUnknown[index] = true;
+    }
+  }
+  return areas;
+}
+
 std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<const Element> elements,
                                                                     std::span<const Rect> visibleAreas,
                                                                     std::span<const std::optional<Rect>> frames) {
@@ -173,7 +201,9 @@ std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<co
   const Deadline limit = connections_.deadline();
   std::vector<VisibleRangeProbe> probes(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) probes[index].target = textTargetOf(elements[index]);
-  placeTexts(elements, visibleAreas, frames, probes, limit);
+  std::vector<bool> coverUnknown(elements.size(), false);
+  const auto areas = uncoveredAreas(elements, visibleAreas, frames, coverUnknown, limit);
+  placeTexts(elements, areas, frames, probes, limit);
   readCorners(probes, limit);
 
   // The texts up to their last visible code point, to count the range in UTF-16 units.
@@ -196,7 +226,7 @@ std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<co
     auto part = partOf(text.text(), range);
     if (!part) continue;
     // What an ellipsis may hide, or another element covers in part, is not handed on as shown.
-    if (probe.endUnverified || visibility_.isPartlyCovered(elements[index])) part.reset();
+    if (probe.endUnverified || coverUnknown[index]) part.reset();
     visible[index] = VisibleText{range, std::move(part)};
   }
   return visible;

@@ -49,7 +49,8 @@ struct VisibleRangeProbe {
 /// characters at the corners of the part of its frame in view, an edge found by halving where no
 /// corner falls on a character (atspi_text_edges), and the characters hidden behind an ellipsis
 /// left out (see `Desktop::visibleTexts`). Of a page's text only the part inside the box of the
-/// element that holds it is looked at (`PageVisibility`).
+/// element that holds it, and beside an element drawn over it in part, is looked at
+/// (`PageVisibility`).
 class TextPlacement {
  public:
   TextPlacement(Connections& connections, NodeMemory& memory, PageSettling& settling, PageVisibility& visibility)
@@ -69,6 +70,9 @@ class TextPlacement {
   void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
                   std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes, Deadline limit);
   void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  std::vector<Rect> uncoveredAreas(std::span<const Element> elements, std::span<const Rect> visibleAreas,
+                                   std::span<const std::optional<Rect>> frames, std::vector<bool>& coverUnknown,
+                                   Deadline limit);
 
   Connections& connections_;
   NodeMemory& memory_;
