@@ -334,10 +334,21 @@ ChildTermination ChildProcessEngine::terminate() {
     signalGroup(SIGTERM);
     pump(Deadline::after(terminationGraceSeconds_), {}, [this] { return exited_; });
   }
+  endAtOnce();
+  return reap();
+}
+
+void ChildProcessEngine::endAtOnce() {
+  // A guardian, once its lifeline closes, kills and reaps its child and everything below it, in
+  // the group or not, and then ends as the child did. Killed itself, it would leave what went to
+  // a session of its own to whoever takes in orphans.
+  if (lifeline_) {
+    lifeline_.reset();
+    return;
+  }
   // Also ends what the child started and left behind in its group, before the group's number
   // can be freed by reaping the child.
   signalGroup(SIGKILL);
-  return reap();
 }
 
 void ChildProcessEngine::signalGroup(int signal) const {
