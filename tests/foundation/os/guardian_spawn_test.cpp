@@ -160,6 +160,15 @@ TEST(GuardedChildProcess, WhatTheChildLeftBehindIsEndedAtTheDeadline) {
   }
 }
 
+// A child that stops its guardian cannot hold the run past its deadline for more than a bounded
+// wait.
+TEST(GuardedChildProcess, AGuardianStoppedByItsChildStillEndsTheRun) {
+  const auto started = Deadline::after(kHangBoundSeconds);
+  const auto result = runChildProcess(shell("kill -STOP $PPID; exec sleep 300"), guarded(), Deadline::after(0.5));
+  EXPECT_EQ(result.ending, ChildEnding::deadline) << describe(result);
+  EXPECT_FALSE(started.hasPassed());
+}
+
 TEST(GuardedChildProcess, AClosedLifelineEndsTheChildAndEverythingItStarted) {
   Pipe output = openPipe();
   const FileDescriptor input = FileDescriptor::open("/dev/null", O_RDONLY);

@@ -22,6 +22,9 @@ namespace {
 
 constexpr std::size_t kReadChunkBytes = 65536;
 constexpr const char* kNullDevice = "/dev/null";
+// How long a guardian whose lifeline closed may take to end its child and what it left behind
+// before the run kills the guardian itself.
+constexpr double kGuardianEndingSeconds = 5.0;
 
 [[noreturn]] void throwSpawnError(int error, const std::string& what) {
   throw std::system_error(error, std::generic_category(), what);
@@ -344,7 +347,9 @@ void ChildProcessEngine::endAtOnce() {
   // a session of its own to whoever takes in orphans.
   if (lifeline_) {
     lifeline_.reset();
-    return;
+    pump(Deadline::after(kGuardianEndingSeconds), {}, [this] { return exited_; });
+    if (exited_) return;
+    // The child may have stopped its guardian, or it hangs: a run never waits on it for ever.
   }
   // Also ends what the child started and left behind in its group, before the group's number
   // can be freed by reaping the child.
