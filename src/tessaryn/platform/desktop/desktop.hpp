@@ -110,9 +110,13 @@ class Desktop {
 
   // Notifications.
 
-  /// Starts receiving an application's notifications of the given kinds. Throws `TessarynError` when
-  /// the desktop offers no notifications at all.
-  virtual std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds) = 0;
+  /// Starts receiving an application's notifications of the given kinds. With a `subject`, the
+  /// notifications of an element's own title, value or focus are received for that element alone; a
+  /// window becoming active is received whatever the window. What is not asked for costs nothing:
+  /// the desktop does not send it. Throws `TessarynError` when the desktop offers no notifications
+  /// at all.
+  virtual std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds,
+                                            const std::optional<Element>& subject) = 0;
 };
 
 }  // namespace tessaryn::desktop

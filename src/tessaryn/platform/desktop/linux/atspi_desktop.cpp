@@ -380,10 +380,11 @@ std::optional<Element> AtspiDesktop::elementAtPosition(const Element& applicatio
 
 namespace tessaryn::desktop {
 
-std::unique_ptr<Observer> AtspiDesktop::observe(const Element& application, std::span<const NotificationKind> kinds) {
+std::unique_ptr<Observer> AtspiDesktop::observe(const Element& application, std::span<const NotificationKind> kinds,
+                                                const std::optional<Element>& subject) {
   const auto address = accessibilityBusAddress();
   if (!address || address->empty()) throw TessarynError::configuration("The accessibility bus could not be reached.");
-  return std::make_unique<AtspiObserver>(*address, application, kinds, options_.callSeconds);
+  return std::make_unique<AtspiObserver>(*address, application, kinds, subject, options_.callSeconds);
 }
 
 }  // namespace tessaryn::desktop
