@@ -266,6 +266,21 @@ int getAccessibleAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* 
   return replyReference(message, state, hit);
 }
 
+// A string written as it is, without the bus library's check of its characters: a toolkit's own
+// bus library sends a noncharacter such as U+FFFF, which is valid UTF-8, and the bus passes it on.
+int replyBytes(sd_bus_message* message, const std::string& text) {
+  sd_bus_message* reply = nullptr;
+  if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
+  char* space = nullptr;
+  int sent = sd_bus_message_append_string_space(reply, text.size(), &space);
+  if (sent >= 0) {
+    text.copy(space, text.size());
+    sent = sd_bus_send(nullptr, reply, nullptr);
+  }
+  sd_bus_message_unref(reply);
+  return sent;
+}
+
 int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
   PairCall call;
@@ -273,7 +288,7 @@ int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   const auto [index, start, end] = call;
   auto text = codePointsOf(state.nodes[static_cast<std::size_t>(index)].text, start, end);
   if (state.toolkit == "Gecko" && isUnfilled(state, true)) text = objectsOf(text);
-  return sd_bus_reply_method_return(message, "s", text.c_str());
+  return replyBytes(message, text);
 }
 
 // Where a character of a text laid out in lines stands: its line and its column.

@@ -82,6 +82,22 @@ void CallBatch::sendQueued(Deadline deadline) {
   }
 }
 
+std::size_t CallBatch::callText(const TextRangeCall& text) {
+  const auto index =
+      call(text.destination, text.path, text.interface.c_str(), text.member.c_str(), "ii", text.start, text.end);
+  calls_[index].text = text;
+  return index;
+}
+
+// A text that holds a noncharacter is no reason to lose the rest of it.
+void CallBatch::readRefusedTexts(Deadline deadline) {
+  for (Call& call : calls_) {
+    if (!call.text || !call.reply.refusesString()) continue;
+    auto text = readInPieces(connection_, *call.text, deadline);
+    call.reply = text ? BusMessage::ofString(std::move(*text)) : BusMessage();
+  }
+}
+
 void CallBatch::wait(Deadline deadline) {
   sd_bus* bus = connection_.get();
   while (unfinished_ > 0 && bus != nullptr) {
@@ -93,6 +109,7 @@ void CallBatch::wait(Deadline deadline) {
     if (sd_bus_wait(bus, microsecondsLeft(deadline)) < 0) break;
   }
   for (Call& call : calls_) finish(call);
+  readRefusedTexts(deadline);
 }
 
 }  // namespace tessaryn::desktop::bus
