@@ -97,6 +97,7 @@ class Parent {
   }
 
   bool isRunning() { return session_.isRunning(); }
+  pid_t pid() const { return session_.pid(); }
   const std::vector<ActivityRecorderEvent>& seen() const { return seen_; }
 
  private:

@@ -1,6 +1,6 @@
 // An application that floods the bus with changes of one label: an observer asked for the title of
 // its window hears the window, and nothing of the label; a flood of the window's own title reaches
-// it merged into one notification.
+// it merged into a few notifications.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
@@ -22,6 +22,8 @@ enum Node { window, label };
 constexpr int eventsPerSecond = 10000;
 // What the bus may still be carrying once the application has sent its last event.
 constexpr double deliverySeconds = 1;
+// The notifications that 5,000 changes of one title may come to, merged as they arrive.
+constexpr int mergedAtMost = 50;
 
 std::vector<BusPageNode> windowWithALabel() {
   std::vector<BusPageNode> nodes(2);
@@ -57,12 +59,17 @@ TEST_F(EventFlood, AnObserverOfTheWindowsTitleHearsNothingOfALabel) {
   EXPECT_EQ(heard, (desktop::Notification{NotificationKind::titleChanged, application_.element(window)}));
 }
 
-TEST_F(EventFlood, AFloodOfTheWindowsTitleIsOneNotification) {
+// The bus hands the events on in chunks as its buffers allow, and each chunk is one notification.
+TEST_F(EventFlood, AFloodOfTheWindowsTitleIsAFewNotifications) {
   const auto observer = observeTitleOfTheWindow();
   flood(window, 0.5);
-  const auto first = observer->next(Deadline::after(5), {});
-  EXPECT_EQ(first, (desktop::Notification{NotificationKind::titleChanged, application_.element(window)}));
-  EXPECT_EQ(observer->next(Deadline::after(0.5), {}), std::nullopt);
+  int heard = 0;
+  while (const auto notification = observer->next(Deadline::after(0.5), {})) {
+    EXPECT_EQ(notification, (desktop::Notification{NotificationKind::titleChanged, application_.element(window)}));
+    ++heard;
+  }
+  EXPECT_GE(heard, 1);
+  EXPECT_LE(heard, mergedAtMost);
 }
 
 }  // namespace

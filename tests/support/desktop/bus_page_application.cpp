@@ -29,6 +29,8 @@ struct BusPageState {
   bool listed = false;
   std::atomic<bool> embedded{false};
   std::atomic<bool> answering{true};
+  std::atomic<bool> hung{false};
+  std::atomic<double> answerDelay{0};
 
   // What the bus thread is asked to announce, under `mutex`.
   struct Flood {
@@ -504,6 +506,19 @@ void floodDue(sd_bus* bus, BusPageState& state) {
   state.floodChanges = flood.changes;
 }
 
+// Sees every message before it is served: a question about a node that hangs the application is
+// left unanswered, and so is every question after it.
+int hangWhenAsked(sd_bus_message* message, void* userdata, sd_bus_error*) {
+  auto& state = stateOf(userdata);
+  if (!sd_bus_message_is_method_call(message, nullptr, nullptr)) return 0;
+  const char* path = sd_bus_message_get_path(message);
+  const int index = path == nullptr ? -1 : indexOf(state, path);
+  if (index < 0 || !state.nodes[static_cast<std::size_t>(index)].hangsWhenAsked) return 0;
+  state.hung = true;
+  state.answering = false;
+  return 1;
+}
+
 int onEmbedded(sd_bus_message* reply, void* userdata, sd_bus_error*) {
   if (!sd_bus_message_is_method_error(reply, nullptr)) stateOf(userdata).embedded = true;
   return 1;
@@ -561,7 +576,7 @@ void BusPageApplication::serve() {
       sd_bus_add_object_vtable(bus_, nullptr, rootPath, "org.a11y.atspi.Application", applicationTable, data) >= 0 &&
       (!state_->listed ||
        sd_bus_add_object_vtable(bus_, nullptr, rootPath, "org.a11y.atspi.Accessible", accessibleTable, data) >= 0) &&
-      sd_bus_get_unique_name(bus_, &name) >= 0;
+      sd_bus_add_filter(bus_, nullptr, hangWhenAsked, data) >= 0 && sd_bus_get_unique_name(bus_, &name) >= 0;
   if (reply != nullptr) sd_bus_message_unref(reply);
   if (session != nullptr) sd_bus_unref(session);
   if (!served) throw std::runtime_error("Could not serve a page on the accessibility bus.");
@@ -584,7 +599,9 @@ void BusPageApplication::serve() {
         std::lock_guard lock(state_->mutex);
         return state_->flood.has_value();
       }();
-      sd_bus_wait(bus_, flooding ? floodWaitMicroseconds : idleWaitMicroseconds);
+      if (sd_bus_wait(bus_, flooding ? floodWaitMicroseconds : idleWaitMicroseconds) > 0 && state_->answerDelay > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(state_->answerDelay.load()));
+      }
     }
   });
   const auto start = std::chrono::steady_clock::now();
@@ -626,5 +643,9 @@ void BusPageApplication::rename(int index, const std::string& name) {
 }
 
 void BusPageApplication::setAnswering(bool answering) { state_->answering = answering; }
+
+void BusPageApplication::setAnswerDelay(double seconds) { state_->answerDelay = seconds; }
+
+bool BusPageApplication::hasHung() const { return state_->hung; }
 
 }  // namespace tessaryn::testing

@@ -43,6 +43,8 @@ struct BusPageNode {
   std::optional<std::array<std::int32_t, 4>> onePlace{};
   /// Where it lies is answered with an error.
   bool placeUnanswered = false;
+  /// The first question about it hangs the application: from then on it answers nothing.
+  bool hangsWhenAsked = false;
   /// The parent it names, when not the node that lists it among its children.
   std::optional<int> parent{};
   /// The number of children it claims, when not that of `children`.
@@ -98,6 +100,11 @@ class BusPageApplication {
   /// While false the application answers nothing, as a hung application does; the questions wait
   /// on the bus.
   void setAnswering(bool answering);
+  /// Answers what arrives together this late, as a busy application does: a batch of questions
+  /// waits for one delay, not one each.
+  void setAnswerDelay(double seconds);
+  /// Whether a question about a node that `hangsWhenAsked` has hung the application.
+  bool hasHung() const;
 
  private:
   BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, bool listed);

@@ -98,6 +98,7 @@ bus::BusConnection* AtspiDesktop::accessibilityBus() {
   } catch (const std::exception&) {
     return nullptr;
   }
+  accessibilityBus_.limitCalls(callLimit_);
   announceListener();
   return &accessibilityBus_;
 }
@@ -379,6 +380,12 @@ std::optional<Element> AtspiDesktop::elementAtPosition(const Element& applicatio
 }  // namespace tessaryn::desktop
 
 namespace tessaryn::desktop {
+
+std::optional<CallLimit> AtspiDesktop::limitCalls(const std::optional<CallLimit>& limit) {
+  auto previous = std::exchange(callLimit_, limit);
+  accessibilityBus_.limitCalls(callLimit_);
+  return previous;
+}
 
 std::unique_ptr<Observer> AtspiDesktop::observe(const Element& application, std::span<const NotificationKind> kinds,
                                                 const std::optional<Element>& subject) {

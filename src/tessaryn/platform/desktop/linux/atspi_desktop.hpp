@@ -80,6 +80,8 @@ class AtspiDesktop final : public Desktop {
   std::optional<TextRange> rangeForPosition(const Element& element, Point point) override;
   std::optional<Rect> boundsForRange(const Element& element, TextRange range) override;
 
+  std::optional<CallLimit> limitCalls(const std::optional<CallLimit>& limit) override;
+
   std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds,
                                     const std::optional<Element>& subject) override;
 
@@ -147,6 +149,8 @@ class AtspiDesktop final : public Desktop {
   Options options_;
   bus::BusConnection sessionBus_;
   bus::BusConnection accessibilityBus_;
+  /// What bounds the calls on the accessibility bus, kept for a connection made again.
+  std::optional<CallLimit> callLimit_;
   std::unique_ptr<X11Display> display_;
   DesktopEntries entries_;
   LogindSession logind_;

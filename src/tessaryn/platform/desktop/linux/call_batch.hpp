@@ -40,7 +40,8 @@ class CallBatch {
   /// `readInPieces`).
   std::size_t callText(const TextRangeCall& text);
 
-  /// Sends what is queued and waits until every call is answered or `deadline` passes.
+  /// Sends what is queued and waits until every call is answered, `deadline` passes, or the
+  /// connection's call limit ends the wait (its deadline, or a stop, which is looked for every 50 ms).
   void wait(Deadline deadline);
 
   /// The index of a call that was not made; its reply is empty.
