@@ -20,6 +20,14 @@ constexpr std::size_t labelBytes = 1000;
 // The recorder rests at about 12 MiB; the read took some 50 MiB more, which the allocator kept.
 constexpr double residentAfterReadMiB = 30;
 
+// Under AddressSanitizer the recorder's memory goes to the sanitizer's own allocator, which keeps
+// what was freed in quarantine and gives nothing back.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool systemAllocator = false;
+#else
+constexpr bool systemAllocator = true;
+#endif
+
 double residentMiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -44,6 +52,7 @@ std::vector<BusPageNode> largeWindow() {
 }
 
 TEST(CaptureOfALargeWindow, GivesBackTheMemoryOfTheRead) {
+  if (!systemAllocator) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
   FrontBusApplication application(largeWindow(), appID);
   ASSERT_TRUE(application.ready()) << "the application did not come to the front";
   Parent parent;
