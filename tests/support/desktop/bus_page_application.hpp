@@ -70,9 +70,9 @@ struct BusPageNode {
 /// the placeholders last, there is none.
 class BusPageApplication {
  public:
-  /// `toolkit` is the name the application gives itself ("Gecko"); `fillSeconds` is how long after
-  /// the first question the placeholders last.
-  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds);
+  /// `toolkit` is the name the application gives itself ("Gecko"), with its `version`; `fillSeconds`
+  /// is how long after the first question the placeholders last.
+  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, std::string version = "");
   BusPageApplication(const BusPageApplication&) = delete;
   BusPageApplication& operator=(const BusPageApplication&) = delete;
   ~BusPageApplication();

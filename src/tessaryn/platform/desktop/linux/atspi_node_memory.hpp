@@ -20,7 +20,7 @@ inline constexpr std::size_t maximumRememberedNodes = 100000;
 
 /// What the desktop remembers of nodes and applications from one call to the next: the role of a
 /// node, which never changes and saves a round trip when children are read; the nodes met below a
-/// document, whose first answers may be placeholders; and which applications are built on Gecko.
+/// document, whose first answers may be placeholders; and the toolkit each application is built on.
 class NodeMemory {
  public:
   explicit NodeMemory(Connections& connections) : connections_(connections) {}
@@ -35,6 +35,13 @@ class NodeMemory {
   /// The children of a page node are page nodes too.
   void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
 
+  /// The toolkit an application names itself by, and its version; empty where it names none.
+  struct Toolkit {
+    std::string name;
+    std::string version;
+  };
+  /// Asked once for each application.
+  const Toolkit& toolkit(const std::string& busName, Deadline deadline);
   /// Whether the application is built on Gecko, which pads the characters outside the Basic
   /// Multilingual Plane (see `BusText`) and answers from a cache that it fills late (see
   /// `PageSettling`).
@@ -46,7 +53,7 @@ class NodeMemory {
   /// As many at most as the roles remembered.
   std::unordered_set<Element> pageNodes_;
   /// By bus name.
-  std::unordered_map<std::string, bool> gecko_;
+  std::unordered_map<std::string, Toolkit> toolkits_;
 };
 
 }  // namespace tessaryn::desktop::atspi
