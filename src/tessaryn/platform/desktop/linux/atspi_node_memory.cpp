@@ -16,6 +16,21 @@ std::optional<std::uint32_t> NodeMemory::rememberedRole(const Element& element) 
   return known->second;
 }
 
+bool NodeMemory::mayHoldTextAndChildren(const Element& element, std::optional<std::uint32_t> knownRole) const {
+  if (element.isTextRun() || childHolders_.contains(element)) return false;
+  return !knownRole || holdsOwnText(*knownRole);
+}
+
+void NodeMemory::rememberChildHolding(const Element& element, bool holds) {
+  if (childHolders_.size() >= maximumRememberedNodes) childHolders_.clear();
+  childHolders_[element] = holds;
+}
+
+bool NodeMemory::holdsChildren(const Element& element) const {
+  const auto known = childHolders_.find(element);
+  return known != childHolders_.end() && known->second;
+}
+
 bool NodeMemory::isDocument(const Element& element, Deadline limit) {
   if (const auto known = rememberedRole(element)) return isDocumentRole(*known);
   bus::CallBatch batch(*connections_.accessibilityBus());

@@ -19,8 +19,9 @@ namespace tessaryn::desktop::atspi {
 inline constexpr std::size_t maximumRememberedNodes = 100000;
 
 /// What the desktop remembers of nodes and applications from one call to the next: the role of a
-/// node, which never changes and saves a round trip when children are read; the nodes met below a
-/// document, whose first answers may be placeholders; and the toolkit each application is built on.
+/// node, which never changes and saves a round trip when children are read; whether a label or a
+/// static text holds children; the nodes met below a document, whose first answers may be
+/// placeholders; and the toolkit each application is built on.
 class NodeMemory {
  public:
   explicit NodeMemory(Connections& connections) : connections_(connections) {}
@@ -34,6 +35,12 @@ class NodeMemory {
   bool isPageNode(const Element& element, std::optional<std::uint32_t> role) const;
   /// The children of a page node are page nodes too.
   void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
+
+  /// Whether a label or static text has children (see `holdsOwnText`). It is asked once, with the
+  /// node's first look, of a node of those roles or of one whose role is not yet known.
+  bool mayHoldTextAndChildren(const Element& element, std::optional<std::uint32_t> knownRole) const;
+  void rememberChildHolding(const Element& element, bool holds);
+  bool holdsChildren(const Element& element) const;
 
   /// The toolkit an application names itself by, and its version; empty where it names none.
   struct Toolkit {
@@ -52,6 +59,8 @@ class NodeMemory {
   std::unordered_map<Element, std::uint32_t> roles_;
   /// As many at most as the roles remembered.
   std::unordered_set<Element> pageNodes_;
+  /// As many at most as the roles remembered.
+  std::unordered_map<Element, bool> childHolders_;
   /// By bus name.
   std::unordered_map<std::string, Toolkit> toolkits_;
 };
