@@ -566,6 +566,26 @@ TEST(ActivityTextReader, TextThatTheChildrenPassOverMakesTheReadIncomplete) {
   EXPECT_NE(result.reason, Reason::capturing);
 }
 
+TEST(ActivityTextReader, NeverTakesTheMarkOfAChildForTextAndSaysItsTextWasPassedOver) {
+  constexpr const char* mark = "\xEF\xBF\xBC";
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+  // Texts that still hold the marks of children whose text did not come in their place.
+  app.label(app.window, std::string("Calls ") + mark + " and returns", {10, 40, 900, 20});
+  app.label(app.window, std::string(mark) + " " + mark, {10, 70, 900, 20});
+
+  const auto result = app.read();
+  EXPECT_EQ(blockTexts(result), (std::vector<std::string>{testing::firstSentence, "Calls  and returns"}));
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.text.find(mark), std::string::npos);
+  EXPECT_EQ(observation.captureLimited, true);
+  EXPECT_TRUE(present(observation.textEvidence).incomplete);
+  const auto& diagnostics = present(observation.captureDiagnostics);
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::unreadableChildren));
+  EXPECT_EQ(diagnostics.unknownCoverageGaps, 2);
+  EXPECT_EQ(result.reason, Reason::partialText);
+}
+
 TEST(ActivityTextReader, CountsTextWhosePlaceOrVisiblePartItHadToGuess) {
   MemoryApplication app;
   app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
