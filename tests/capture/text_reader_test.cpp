@@ -637,6 +637,27 @@ TEST(ActivityTextReader, AbandonsAReadWhoseWindowLeftTheFront) {
   EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::sourceChanged));
 }
 
+TEST(ActivityTextReader, AReadAbandonedForAnotherApplicationInFrontSaysItWasCancelled) {
+  MemoryApplication app;
+  for (int index = 0; index < 40; ++index) app.label(app.window, testing::firstSentence, {10, 10.0 * index, 900, 9});
+  app.desktop.addApplication(7, "org.example.Other", "Other");
+  CountingDesktop counting(app.desktop);
+  counting.afterCall = [&](int calls) {
+    if (calls == 12) app.desktop.setFrontApplication(7);
+  };
+  const auto front = app.front();
+  ActivityReadSeams seams;
+  // The clock stands still: the walk keeps its first answer about the front, and only the check
+  // after the walk sees the other application.
+  seams.uptime = [] { return 1.0; };
+  const auto result = ActivityTextReader::read(counting, front, app.preferences, {}, seams);
+  EXPECT_EQ(result.reason, Reason::windowChanged);
+  EXPECT_FALSE(result.observation);
+  const auto& diagnostics = present(present(result.metrics).scanDiagnostics);
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::cancelled));
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::sourceChanged));
+}
+
 TEST(ActivityTextReader, StopsAtTheWatchdogAndSaysTheTextIsPartial) {
   MemoryApplication app;
   app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
