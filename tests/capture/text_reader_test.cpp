@@ -539,6 +539,23 @@ TEST(ActivityTextReader, BelievesAWindowThatShowsNothingWhenItsToolkitMarksWhatS
   EXPECT_EQ(present(result.observation).captureLimited, false);
 }
 
+TEST(ActivityTextReader, AnElementLeftOutOfABatchAnswerIsAskedAlone) {
+  MemoryApplication app;
+  for (int index = 0; index < 4; ++index) {
+    app.label(app.window, "Line " + std::to_string(index) + " of the note", {10, 10.0 + 30 * index, 900, 20});
+  }
+  CountingDesktop counting(app.desktop);
+  // The application answers every batch of looks but the last element of it.
+  counting.changeInspections = [](std::vector<desktop::ElementInfo> infos) {
+    if (infos.size() > 1) infos.pop_back();
+    return infos;
+  };
+  const auto front = app.front();
+  const auto result = ActivityTextReader::read(counting, front, app.preferences);
+  EXPECT_EQ(blockTexts(result), (std::vector<std::string>{"Line 0 of the note", "Line 1 of the note",
+                                                          "Line 2 of the note", "Line 3 of the note"}));
+}
+
 TEST(ActivityTextReader, TakesTheRangeALabelReportsAndNeverItsWholeValueInstead) {
   MemoryApplication app;
   // Ellipsised: the label lies wholly inside the window but shows only the start of its text.
