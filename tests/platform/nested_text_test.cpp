@@ -140,9 +140,9 @@ class TextWalk {
   void read(const desktop::Element& element, const desktop::ElementInfo& info) {
     const desktop::Rect screen{0, 0, 1000, 800};
     const std::optional<desktop::Rect> frame = info.frame;
-    const auto visible = desktop_.visibleTexts(std::span(&element, 1), std::span(&screen, 1), std::span(&frame, 1));
-    const auto text =
-        visible.front() ? visible.front()->text : desktop_.string(element, desktop::StringAttribute::value);
+    const std::optional<desktop::VisibleText> visible =
+        desktop_.visibleTexts(std::span(&element, 1), std::span(&screen, 1), std::span(&frame, 1)).front();
+    const auto text = visible ? visible->text : desktop_.string(element, desktop::StringAttribute::value);
     if (text && !text->empty()) texts_.push_back(*text);
   }
 
