@@ -359,9 +359,16 @@ TEST(ActivityTextReader, ReadsAFormTopToBottomWhateverOrderItsToolkitListsIt) {
       {"listed last one first",
        {{"Third", {10, 200, 100, 20}}, {"Second", {10, 100, 100, 20}}, {"First", {10, 0, 100, 20}}},
        {"First", "Second", "Third"}},
-      {"one row listed right to left",
-       {{"Right", {300, 10, 100, 20}}, {"Middle", {150, 10, 100, 20}}, {"Left", {10, 10, 100, 20}}},
-       {"Left", "Middle", "Right"}},
+      {"a right-to-left row in its logical order",
+       {{"\u05E9\u05DD", {800, 10, 100, 20}}, {"\u05D9\u05E9\u05E8\u05D0\u05DC", {500, 10, 200, 20}}},
+       {"\u05E9\u05DD", "\u05D9\u05E9\u05E8\u05D0\u05DC"}},
+      {"one row listed right to left", {{"Right", {300, 10, 100, 20}}, {"Left", {10, 10, 100, 20}}}, {"Right", "Left"}},
+      {"a grid of two rows listed last one first",
+       {{"Field two", {300, 100, 100, 20}},
+        {"Label two", {10, 100, 100, 20}},
+        {"Field one", {300, 10, 100, 20}},
+        {"Label one", {10, 10, 100, 20}}},
+       {"Label one", "Field one", "Label two", "Field two"}},
       {"listed in order", {{"Top", {10, 0, 100, 20}}, {"Bottom", {10, 100, 100, 20}}}, {"Top", "Bottom"}},
       {"neither way",
        {{"Middle", {10, 100, 100, 20}}, {"Top", {10, 0, 100, 20}}, {"Bottom", {10, 200, 100, 20}}},
@@ -532,6 +539,23 @@ TEST(ActivityTextReader, BelievesAWindowThatShowsNothingWhenItsToolkitMarksWhatS
   EXPECT_EQ(present(result.observation).captureLimited, false);
 }
 
+TEST(ActivityTextReader, AnElementLeftOutOfABatchAnswerIsAskedAlone) {
+  MemoryApplication app;
+  for (int index = 0; index < 4; ++index) {
+    app.label(app.window, "Line " + std::to_string(index) + " of the note", {10, 10.0 + 30 * index, 900, 20});
+  }
+  CountingDesktop counting(app.desktop);
+  // The application answers every batch of looks but the last element of it.
+  counting.changeInspections = [](std::vector<desktop::ElementInfo> infos) {
+    if (infos.size() > 1) infos.pop_back();
+    return infos;
+  };
+  const auto front = app.front();
+  const auto result = ActivityTextReader::read(counting, front, app.preferences);
+  EXPECT_EQ(blockTexts(result), (std::vector<std::string>{"Line 0 of the note", "Line 1 of the note",
+                                                          "Line 2 of the note", "Line 3 of the note"}));
+}
+
 TEST(ActivityTextReader, TakesTheRangeALabelReportsAndNeverItsWholeValueInstead) {
   MemoryApplication app;
   // Ellipsised: the label lies wholly inside the window but shows only the start of its text.
@@ -564,6 +588,26 @@ TEST(ActivityTextReader, TextThatTheChildrenPassOverMakesTheReadIncomplete) {
   EXPECT_EQ(observation.captureLimited, true);
   EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unreadableChildren));
   EXPECT_NE(result.reason, Reason::capturing);
+}
+
+TEST(ActivityTextReader, NeverTakesTheMarkOfAChildForTextAndSaysItsTextWasPassedOver) {
+  constexpr const char* mark = "\xEF\xBF\xBC";
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+  // Texts that still hold the marks of children whose text did not come in their place.
+  app.label(app.window, std::string("Calls ") + mark + " and returns", {10, 40, 900, 20});
+  app.label(app.window, std::string(mark) + " " + mark, {10, 70, 900, 20});
+
+  const auto result = app.read();
+  EXPECT_EQ(blockTexts(result), (std::vector<std::string>{testing::firstSentence, "Calls  and returns"}));
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.text.find(mark), std::string::npos);
+  EXPECT_EQ(observation.captureLimited, true);
+  EXPECT_TRUE(present(observation.textEvidence).incomplete);
+  const auto& diagnostics = present(observation.captureDiagnostics);
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::unreadableChildren));
+  EXPECT_EQ(diagnostics.unknownCoverageGaps, 2);
+  EXPECT_EQ(result.reason, Reason::partialText);
 }
 
 TEST(ActivityTextReader, CountsTextWhosePlaceOrVisiblePartItHadToGuess) {
@@ -613,6 +657,27 @@ TEST(ActivityTextReader, AbandonsAReadWhoseWindowLeftTheFront) {
   const auto& metrics = present(result.metrics);
   EXPECT_EQ(metrics.visitedNodes, 0);
   const auto& diagnostics = present(metrics.scanDiagnostics);
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::cancelled));
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::sourceChanged));
+}
+
+TEST(ActivityTextReader, AReadAbandonedForAnotherApplicationInFrontSaysItWasCancelled) {
+  MemoryApplication app;
+  for (int index = 0; index < 40; ++index) app.label(app.window, testing::firstSentence, {10, 10.0 * index, 900, 9});
+  app.desktop.addApplication(7, "org.example.Other", "Other");
+  CountingDesktop counting(app.desktop);
+  counting.afterCall = [&](int calls) {
+    if (calls == 12) app.desktop.setFrontApplication(7);
+  };
+  const auto front = app.front();
+  ActivityReadSeams seams;
+  // The clock stands still: the walk keeps its first answer about the front, and only the check
+  // after the walk sees the other application.
+  seams.uptime = [] { return 1.0; };
+  const auto result = ActivityTextReader::read(counting, front, app.preferences, {}, seams);
+  EXPECT_EQ(result.reason, Reason::windowChanged);
+  EXPECT_FALSE(result.observation);
+  const auto& diagnostics = present(present(result.metrics).scanDiagnostics);
   EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::cancelled));
   EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::sourceChanged));
 }

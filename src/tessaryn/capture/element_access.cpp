@@ -35,7 +35,11 @@ std::vector<Answer> inBatches(std::span<const Element> elements, Ask ask) {
   for (std::size_t first = 0; first < elements.size(); first += batchElements) {
     const auto batch = elements.subspan(first, std::min(batchElements, elements.size() - first));
     std::vector<Answer> some = ask(batch, first);
-    some.resize(batch.size());
+    // An answer shorter than the batch leaves elements out: each of those is asked on its own.
+    for (std::size_t missing = some.size(); missing < batch.size(); ++missing) {
+      std::vector<Answer> alone = ask(batch.subspan(missing, 1), first + missing);
+      some.push_back(alone.empty() ? Answer{} : std::move(alone.front()));
+    }
     std::move(some.begin(), some.end(), std::back_inserter(answers));
   }
   return answers;

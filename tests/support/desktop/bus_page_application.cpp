@@ -17,6 +17,7 @@ namespace tessaryn::testing {
 struct BusPageState {
   std::vector<BusPageNode> nodes;
   std::string toolkit;
+  std::string version;
   double fillSeconds = 0;
   std::string busName;
   std::mutex mutex;
@@ -425,6 +426,11 @@ int toolkitName(sd_bus*, const char*, const char*, const char*, sd_bus_message* 
   return sd_bus_message_append(reply, "s", stateOf(userdata).toolkit.c_str());
 }
 
+int toolkitVersion(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
+                   sd_bus_error*) {
+  return sd_bus_message_append(reply, "s", stateOf(userdata).version.c_str());
+}
+
 const sd_bus_vtable accessibleTable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("GetRole", "", "u", getRole, 0),
@@ -462,6 +468,7 @@ const sd_bus_vtable tableTable[] = {
 const sd_bus_vtable applicationTable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("ToolkitName", "s", toolkitName, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Version", "s", toolkitVersion, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_VTABLE_END,
 };
 
@@ -530,18 +537,20 @@ constexpr double embedSeconds = 10;
 
 }  // namespace
 
-BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds)
-    : BusPageApplication(std::move(nodes), std::move(toolkit), fillSeconds, false) {}
+BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds,
+                                       std::string version)
+    : BusPageApplication(std::move(nodes), std::move(toolkit), fillSeconds, std::move(version), false) {}
 
 std::unique_ptr<BusPageApplication> BusPageApplication::listed(std::vector<BusPageNode> nodes) {
-  return std::unique_ptr<BusPageApplication>(new BusPageApplication(std::move(nodes), "GTK", 0, true));
+  return std::unique_ptr<BusPageApplication>(new BusPageApplication(std::move(nodes), "GTK", 0, "", true));
 }
 
 BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds,
-                                       bool listed)
+                                       std::string version, bool listed)
     : state_(std::make_unique<BusPageState>()) {
   state_->nodes = std::move(nodes);
   state_->toolkit = std::move(toolkit);
+  state_->version = std::move(version);
   state_->fillSeconds = fillSeconds;
   state_->listed = listed;
   state_->placeQuestions.assign(state_->nodes.size(), 0);

@@ -74,9 +74,9 @@ struct BusPageNode {
 /// the placeholders last, there is none.
 class BusPageApplication {
  public:
-  /// `toolkit` is the name the application gives itself ("Gecko"); `fillSeconds` is how long after
-  /// the first question the placeholders last.
-  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds);
+  /// `toolkit` is the name the application gives itself ("Gecko"), with its `version`; `fillSeconds`
+  /// is how long after the first question the placeholders last.
+  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, std::string version = "");
   /// An application that the registry lists, as a desktop application is: node 0 is served as its
   /// root (role application, its children its windows), and nothing is a placeholder.
   static std::unique_ptr<BusPageApplication> listed(std::vector<BusPageNode> nodes);
@@ -107,7 +107,8 @@ class BusPageApplication {
   bool hasHung() const;
 
  private:
-  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, bool listed);
+  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, std::string version,
+                     bool listed);
   void serve();
   std::unique_ptr<BusPageState> state_;
   sd_bus* bus_ = nullptr;

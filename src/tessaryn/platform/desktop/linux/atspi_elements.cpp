@@ -118,11 +118,24 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
   return values;
 }
 
+// The application's own count of the node's children, with the text runs beside them, so that a
+// list of children shorter than the count shows that some were left out. Where the count cannot be
+// read, or the list has grown past it, the list is the count.
 std::optional<int> AtspiDesktop::childCount(const Element& element) {
   if (element.isTextRun()) return 0;
-  const auto resolved = children_.resolve(std::span(&element, 1), connections_.deadline()).front();
+  const Deadline limit = connections_.deadline();
+  const auto resolved = children_.resolve(std::span(&element, 1), limit).front();
   if (!resolved) return std::nullopt;
-  return static_cast<int>(resolved->logical.size());
+  const auto listed = static_cast<int>(resolved->logical.size());
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr) return listed;
+  bus::CallBatch batch(*bus);
+  const auto call = callProperty(batch, element, accessibleInterface, "ChildCount");
+  batch.wait(limit);
+  const auto counted = batch.reply(call).readVariantInt32();
+  const auto nodes = static_cast<int>(resolved->nodes.size());
+  if (!counted || *counted <= nodes) return listed;
+  return listed - nodes + *counted;
 }
 
 std::optional<std::vector<Element>> AtspiDesktop::children(const Element& element, int offset, int limit) {

@@ -52,6 +52,7 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
 
   struct Calls {
     std::size_t role = bus::CallBatch::noCall, states = 0, attributes = bus::CallBatch::noCall, extents = 0;
+    std::size_t childCount = bus::CallBatch::noCall;
   };
   bus::CallBatch batch(*bus);
   std::vector<Calls> calls;
@@ -77,6 +78,11 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
                        callExtents(batch, element)});
     }
   }
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (memory_.mayHoldTextAndChildren(elements[index], answers[index].knownRole)) {
+      calls[index].childCount = callProperty(batch, elements[index], accessibleInterface, "ChildCount");
+    }
+  }
   batch.wait(limit);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     auto& answer = answers[index];
@@ -94,8 +100,13 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
       infos[index] = runInfoOf(answer.states, answer.extents.readFourInt32());
       continue;
     }
-    const auto facts = answer.knownRole ? factsOf(*answer.knownRole, answer.states, answer.attributes)
-                                        : factsOf(answer.role, answer.states, answer.attributes);
+    auto facts = answer.knownRole ? factsOf(*answer.knownRole, answer.states, answer.attributes)
+                                  : factsOf(answer.role, answer.states, answer.attributes);
+    if (calls[index].childCount != bus::CallBatch::noCall && holdsOwnText(facts.role)) {
+      const auto count = batch.reply(calls[index].childCount).readVariantInt32();
+      memory_.rememberChildHolding(elements[index], count.value_or(0) > 0);
+    }
+    facts.holdsChildren = memory_.holdsChildren(elements[index]);
     infos[index] = infoOf(facts, answer.extents.readInt32Quad());
     memory_.rememberRole(elements[index], facts.role);
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {

@@ -19,8 +19,9 @@ namespace tessaryn::desktop::atspi {
 inline constexpr std::size_t maximumRememberedNodes = 100000;
 
 /// What the desktop remembers of nodes and applications from one call to the next: the role of a
-/// node, which never changes and saves a round trip when children are read; the nodes met below a
-/// document, whose first answers may be placeholders; and which applications are built on Gecko.
+/// node, which never changes and saves a round trip when children are read; whether a label or a
+/// static text holds children; the nodes met below a document, whose first answers may be
+/// placeholders; and the toolkit each application is built on.
 class NodeMemory {
  public:
   explicit NodeMemory(Connections& connections) : connections_(connections) {}
@@ -35,6 +36,19 @@ class NodeMemory {
   /// The children of a page node are page nodes too.
   void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
 
+  /// Whether a label or static text has children (see `holdsOwnText`). It is asked once, with the
+  /// node's first look, of a node of those roles or of one whose role is not yet known.
+  bool mayHoldTextAndChildren(const Element& element, std::optional<std::uint32_t> knownRole) const;
+  void rememberChildHolding(const Element& element, bool holds);
+  bool holdsChildren(const Element& element) const;
+
+  /// The toolkit an application names itself by, and its version; empty where it names none.
+  struct Toolkit {
+    std::string name;
+    std::string version;
+  };
+  /// Asked once for each application.
+  const Toolkit& toolkit(const std::string& busName, Deadline deadline);
   /// Whether the application is built on Gecko, which pads the characters outside the Basic
   /// Multilingual Plane (see `BusText`) and answers from a cache that it fills late (see
   /// `PageSettling`).
@@ -45,8 +59,10 @@ class NodeMemory {
   std::unordered_map<Element, std::uint32_t> roles_;
   /// As many at most as the roles remembered.
   std::unordered_set<Element> pageNodes_;
+  /// As many at most as the roles remembered.
+  std::unordered_map<Element, bool> childHolders_;
   /// By bus name.
-  std::unordered_map<std::string, bool> gecko_;
+  std::unordered_map<std::string, Toolkit> toolkits_;
 };
 
 }  // namespace tessaryn::desktop::atspi
