@@ -653,6 +653,35 @@ TEST(ActivityTextReader, FetchesAheadNoFurtherThanTheWalksTimeBudget) {
   EXPECT_LT(counting.calls(), 300) << "a tree 300 levels deep was fetched far past the budget";
 }
 
+// Memory taken and given back between two samples (here: the peak above the samples) counts
+// against the growth budget and in the peak reported, where the peak can be restarted; where it
+// cannot, the read measures by its samples.
+TEST(ActivityTextReader, MeasuresMemoryByItsPeakSinceTheReadBegan) {
+  MemoryApplication app;
+  for (int index = 0; index < 20; ++index) app.label(app.window, testing::firstSentence, {10, 10.0 * index, 900, 9});
+  constexpr std::int64_t mebibyte = 1024 * 1024;
+  struct Case {
+    bool restarts;
+    std::int64_t expectedPeak;
+    bool grewPastBudget;
+  };
+  for (const Case& test : {Case{true, 300 * mebibyte, true}, Case{false, 100 * mebibyte, false}}) {
+    ActivityReadSeams seams;
+    int restarts = 0;
+    int samples = 0;
+    seams.restartResidentPeak = [&] { return ++restarts, test.restarts; };
+    seams.residentMemory = [] { return std::optional<std::int64_t>(100 * mebibyte); };
+    // The peak climbs after the baseline, as when a batch of answers came and went.
+    seams.residentPeak = [&] { return std::optional<std::int64_t>((samples++ == 0 ? 100 : 300) * mebibyte); };
+    const auto result = app.read(seams);
+    EXPECT_EQ(restarts, 1);
+    const auto& diagnostics = present(present(result.observation).captureDiagnostics);
+    EXPECT_EQ(diagnostics.residentBytesBefore, 100 * mebibyte);
+    EXPECT_EQ(diagnostics.residentBytesPeak, test.expectedPeak) << "restarts: " << test.restarts;
+    EXPECT_EQ(listsGap(diagnostics, ActivityCaptureGap::residentMemorySafeguard), test.grewPastBudget);
+  }
+}
+
 TEST(ActivityTextReader, WithTextCaptureOffReadsOnlyTheWindowItself) {
   MemoryApplication app;
   app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
