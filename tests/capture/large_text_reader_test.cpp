@@ -28,7 +28,9 @@ namespace {
 
 using Gap = ActivityCaptureGap;
 
-constexpr std::int64_t mebibyte = 1024 * 1024;
+constexpr std::int64_t mebibyte = std::int64_t{1024} * 1024;
+// The long label, which the evidence budget holds.
+constexpr std::int64_t longBytes = std::int64_t{100} * 1024;
 constexpr const char* identifier = "org.example.LargeLabel";
 constexpr const char* shortText = "The label above the long ones reads plainly.";
 
@@ -51,7 +53,7 @@ std::vector<BusPageNode> windowOfLabels(std::int64_t hugeBytes) {
   nodes[window] = {
       .role = ATSPI_ROLE_FRAME, .extents = {0, 0, 800, 600}, .children = {shortLabel, longLabel, hugeLabel}};
   nodes[shortLabel] = {.role = ATSPI_ROLE_LABEL, .text = shortText, .extents = {10, 10, 780, 20}};
-  nodes[longLabel] = {.role = ATSPI_ROLE_LABEL, .text = wordsOf(100 * 1024), .extents = {10, 40, 780, 20}};
+  nodes[longLabel] = {.role = ATSPI_ROLE_LABEL, .text = wordsOf(longBytes), .extents = {10, 40, 780, 20}};
   nodes[hugeLabel] = {.role = ATSPI_ROLE_LABEL, .text = wordsOf(hugeBytes), .extents = {10, 70, 780, 20}};
   return nodes;
 }
@@ -93,6 +95,8 @@ class ApplicationProcess {
         for (;;) ::pause();
       }
     } catch (...) {
+      // The parent reads no bus name, and the test says so.
+      ::_exit(1);
     }
     ::_exit(1);
   }
@@ -106,7 +110,7 @@ struct FrontDesktop {
   explicit FrontDesktop(const ApplicationProcess& application) : through(inner) {
     const int pid = application.pid();
     const desktop::Element window = application.element(Node::window);
-    through.changeFront = [pid](auto) {
+    through.changeFront = [pid](const auto&) {
       return std::optional(desktop::FrontApplication{.bundleIdentifier = identifier, .name = "Labels", .pid = pid});
     };
     through.replaceApplication = [window, pid](int asked) {
@@ -182,7 +186,7 @@ TEST(LargeLabel, PastTheEvidenceBudgetIsNeverFetched) {
   const auto& observation = present(read.result.observation);
   EXPECT_NE(observation.text.find(shortText), std::string::npos);
   // The label of 100 KiB is longer than what comes with a text's place, and is read whole.
-  EXPECT_EQ(capturedBytes(read.result), shortBytes() + 100 * 1024);
+  EXPECT_EQ(capturedBytes(read.result), shortBytes() + longBytes);
   EXPECT_EQ(observation.captureLimited, true);
 }
 
@@ -191,7 +195,7 @@ TEST(LargeLabel, PastTheEvidenceBudgetIsNeverFetched) {
 TEST(LargeLabel, WithinTheEvidenceBudgetIsReadWholeUnderTheTruePeak) {
   constexpr std::int64_t hugeBytes = 3 * mebibyte;
   const MeasuredRead read = readLabels(hugeBytes);
-  EXPECT_EQ(capturedBytes(read.result), shortBytes() + 100 * 1024 + hugeBytes);
+  EXPECT_EQ(capturedBytes(read.result), shortBytes() + longBytes + hugeBytes);
   EXPECT_LT(read.growth, 80 * mebibyte) << "the recorder grew by " << read.growth / mebibyte << " MiB";
   expectTruePeak(read);
 }

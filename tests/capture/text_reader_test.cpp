@@ -659,7 +659,7 @@ TEST(ActivityTextReader, FetchesAheadNoFurtherThanTheWalksTimeBudget) {
 TEST(ActivityTextReader, MeasuresMemoryByItsPeakSinceTheReadBegan) {
   MemoryApplication app;
   for (int index = 0; index < 20; ++index) app.label(app.window, testing::firstSentence, {10, 10.0 * index, 900, 9});
-  constexpr std::int64_t mebibyte = 1024 * 1024;
+  constexpr std::int64_t mebibyte = std::int64_t{1024} * 1024;
   struct Case {
     bool restarts;
     std::int64_t expectedPeak;

@@ -42,6 +42,14 @@ std::vector<Answer> inBatches(std::span<const Element> elements, Ask ask) {
   return answers;
 }
 
+std::int64_t bytesOf(const std::optional<std::string>& text) {
+  return text ? static_cast<std::int64_t>(text->size()) : 0;
+}
+
+std::int64_t bytesOf(const std::optional<desktop::VisibleText>& visible) {
+  return visible ? bytesOf(visible->text) : 0;
+}
+
 // An application that answers with more than was asked is not believed.
 std::optional<std::string> believed(std::optional<std::string> text, desktop::TextRange range) {
   if (!text || utf16Length(*text) > static_cast<std::size_t>(std::max(range.length, 0))) return std::nullopt;
@@ -78,7 +86,7 @@ std::optional<std::vector<Element>> ActivityElementAccess::children(const Elemen
 
 std::optional<std::string> ActivityElementAccess::value(const Element& element) {
   if (auto found = values_.extract(element)) {
-    hold(found.mapped(), -1);
+    hold(bytesOf(found.mapped()), -1);
     return std::move(found.mapped());
   }
   return desktop_.string(element, desktop::StringAttribute::value);
@@ -89,9 +97,7 @@ std::int64_t ActivityElementAccess::fetchAllowance() const {
 }
 
 // Counts a text in or out of those held to be handed out.
-void ActivityElementAccess::hold(const std::optional<std::string>& text, int sign) {
-  if (text) heldTextBytes_ += sign * static_cast<std::int64_t>(text->size());
-}
+void ActivityElementAccess::hold(std::int64_t bytes, int sign) { heldTextBytes_ += sign * bytes; }
 
 std::optional<desktop::Rect> ActivityElementAccess::heldFrame(const Element& element) const {
   const auto found = fetchedInspections_.find(element);
@@ -109,7 +115,7 @@ std::optional<desktop::VisibleText> ActivityElementAccess::askVisibleText(const 
 std::optional<desktop::VisibleText> ActivityElementAccess::visibleText(const Element& element,
                                                                        const desktop::Rect& clip) {
   auto found = visibleTexts_.extract(element);
-  if (found) hold(found.mapped().second ? found.mapped().second->text : std::nullopt, -1);
+  if (found) hold(bytesOf(found.mapped().second), -1);
   std::optional<desktop::VisibleText> visible;
   if (found && found.mapped().first == clip) visible = std::move(found.mapped().second);
   // A text that could not be read with its range is not asked again; one left unread for the texts
@@ -136,8 +142,8 @@ void ActivityElementAccess::fetchValues(std::span<const Element> elements) {
     return desktop_.strings(batch, desktop::StringAttribute::value);
   });
   for (std::size_t index = 0; index < elements.size() && index < values.size(); ++index) {
-    if (auto replaced = values_.extract(elements[index])) hold(replaced.mapped(), -1);
-    hold(values[index], 1);
+    if (auto replaced = values_.extract(elements[index])) hold(bytesOf(replaced.mapped()), -1);
+    hold(bytesOf(values[index]), 1);
     values_.emplace(elements[index], std::move(values[index]));
   }
 }
@@ -155,10 +161,8 @@ std::vector<Element> ActivityElementAccess::fetchVisibleTexts(std::span<const El
     visible.resize(batch.size());
     for (std::size_t index = 0; index < batch.size(); ++index) {
       if (!visible[index]) unreported.push_back(batch[index]);
-      if (auto replaced = visibleTexts_.extract(batch[index])) {
-        hold(replaced.mapped().second ? replaced.mapped().second->text : std::nullopt, -1);
-      }
-      hold(visible[index] ? visible[index]->text : std::nullopt, 1);
+      if (auto replaced = visibleTexts_.extract(batch[index])) hold(bytesOf(replaced.mapped().second), -1);
+      hold(bytesOf(visible[index]), 1);
       visibleTexts_.emplace(batch[index], std::pair{clips[first + index], std::move(visible[index])});
     }
   }

@@ -139,7 +139,7 @@ NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::
 }
 
 std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply, bool padded) {
-  const auto answer = reply.readString();
+  auto answer = reply.readString();
   if (!answer) return std::nullopt;
   auto text = std::optional(BusText(std::move(*answer), padded).takeText());
   constexpr std::string_view object = "\xEF\xBF\xBC";  // U+FFFC

@@ -116,10 +116,12 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
         // A name comes as one string, which the bus brings whole; one too long is not kept.
         values[index] = reply.readVariantString(longestTextRead);
         break;
-      case StringAttribute::value:
-        values[index] = textWithoutObjects(reply, memory_.isGecko(elements[index].busName, limit));
-        if (values[index] && isLongerThanRead(*values[index])) values[index].reset();
+      case StringAttribute::value: {
+        auto value = textWithoutObjects(reply, memory_.isGecko(elements[index].busName, limit));
+        if (value && isLongerThanRead(*value)) value.reset();
+        values[index] = std::move(value);
         break;
+      }
       case StringAttribute::url:
         values[index] = urlOf(reply);
         break;
