@@ -113,7 +113,7 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
     switch (attribute) {
       case StringAttribute::title:
       case StringAttribute::description:
-        // A name comes as one string, which the bus brings whole; one too long is not kept.
+        // A name comes as one string, which the bus brings whole; one too long to keep is not copied.
         values[index] = reply.readVariantString(longestTextRead);
         break;
       case StringAttribute::value: {
