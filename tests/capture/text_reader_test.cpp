@@ -718,6 +718,57 @@ TEST(ActivityTextReader, FetchesAheadNoFurtherThanTheWalksTimeBudget) {
   EXPECT_LT(counting.calls(), 300) << "a tree 300 levels deep was fetched far past the budget";
 }
 
+// Memory taken and given back between two samples (here: the peak above the samples) counts
+// against the growth budget and in the peak reported, where the peak can be restarted; where it
+// cannot, the read measures by its samples.
+TEST(ActivityTextReader, MeasuresMemoryByItsPeakSinceTheReadBegan) {
+  MemoryApplication app;
+  for (int index = 0; index < 20; ++index) app.label(app.window, testing::firstSentence, {10, 10.0 * index, 900, 9});
+  constexpr std::int64_t mebibyte = std::int64_t{1024} * 1024;
+  struct Case {
+    bool restarts;
+    std::int64_t expectedPeak;
+    bool grewPastBudget;
+  };
+  for (const Case& test : {Case{true, 300 * mebibyte, true}, Case{false, 100 * mebibyte, false}}) {
+    ActivityReadSeams seams;
+    int restarts = 0;
+    int samples = 0;
+    seams.restartResidentPeak = [&] { return ++restarts, test.restarts; };
+    seams.residentMemory = [] { return std::optional<std::int64_t>(100 * mebibyte); };
+    // The peak climbs after the baselines of the fetching ahead and of the walk, as when a batch of
+    // answers came and went.
+    seams.residentPeak = [&] { return std::optional<std::int64_t>((samples++ < 2 ? 100 : 300) * mebibyte); };
+    const auto result = app.read(seams);
+    EXPECT_EQ(restarts, 1);
+    const auto& diagnostics = present(present(result.observation).captureDiagnostics);
+    EXPECT_EQ(diagnostics.residentBytesBefore, 100 * mebibyte);
+    EXPECT_EQ(diagnostics.residentBytesPeak, test.expectedPeak) << "restarts: " << test.restarts;
+    EXPECT_EQ(listsGap(diagnostics, ActivityCaptureGap::residentMemorySafeguard), test.grewPastBudget);
+  }
+}
+
+TEST(ActivityTextReader, FetchesAheadNoFurtherOnceMemoryGrewPastItsBudget) {
+  MemoryApplication app;
+  Element above = app.window;
+  for (int depth = 0; depth < 300; ++depth) {
+    app.label(above, "Line at depth " + std::to_string(depth), {10, 10, 900, 2});
+    above = app.desktop.add(above, {.role = Role::group, .frame = Rect{0, 0, 1000, 800}});
+  }
+  CountingDesktop counting(app.desktop);
+  // The answers of the first few questions take memory that stays taken.
+  bool grown = false;
+  counting.afterCall = [&](int calls) { grown = grown || calls >= 20; };
+  const auto front = app.front();
+  ActivityReadSeams seams;
+  seams.restartResidentPeak = [] { return true; };
+  seams.residentPeak = [&] { return std::optional<std::int64_t>(grown ? 900000000 : 100000000); };
+  const auto result = ActivityTextReader::read(counting, front, app.preferences, {}, seams);
+  EXPECT_TRUE(
+      listsGap(present(present(result.observation).captureDiagnostics), ActivityCaptureGap::residentMemorySafeguard));
+  EXPECT_LT(counting.calls(), 300) << "a tree 300 levels deep was fetched far past the memory budget";
+}
+
 TEST(ActivityTextReader, WithTextCaptureOffReadsOnlyTheWindowItself) {
   MemoryApplication app;
   app.label(app.window, testing::firstSentence, {10, 10, 900, 20});

@@ -5,6 +5,7 @@
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -141,7 +142,7 @@ class TextWalk {
     const desktop::Rect screen{0, 0, 1000, 800};
     const std::optional<desktop::Rect> frame = info.frame;
     const std::optional<desktop::VisibleText> visible =
-        desktop_.visibleTexts(std::span(&element, 1), std::span(&screen, 1), std::span(&frame, 1)).front();
+        desktop_.visibleTexts(std::span(&element, 1), std::span(&screen, 1), std::span(&frame, 1), INT64_MAX).front();
     const auto text = visible ? visible->text : desktop_.string(element, desktop::StringAttribute::value);
     if (text && !text->empty()) texts_.push_back(*text);
   }

@@ -171,14 +171,14 @@ TEST(VisibleTexts, ComeWithTheirTextAndDoNotAskAgainWhereTheyLie) {
   const std::vector<desktop::Element> elements{pieces[2], unplacedLabel};
   const std::vector<Rect> areas(elements.size(), Rect{0, 0, 800, 600});
   const std::vector<std::optional<Rect>> frames{std::nullopt, Rect{0, 0, 50, 20}};
-  const auto visible = desktop.visibleTexts(elements, areas, frames);
+  const auto visible = desktop.visibleTexts(elements, areas, frames, INT64_MAX);
 
   const std::string afterText =
       std::string(" and more ") + emoji + " after " + padding + "x e\xCC\x81 \xE4\xB8\xAD\xE6\x96\x87";
   EXPECT_EQ(visible[0], (desktop::VisibleText{{0, 27}, afterText})) << "the padding is out of the text and the range";
   EXPECT_EQ(visible[1], (desktop::VisibleText{{0, 5}, "Label"}));
   EXPECT_EQ(application.placeQuestions(label), asked);
-  EXPECT_FALSE(desktop.visibleTexts(std::span(&unplacedLabel, 1), areas, {}).front())
+  EXPECT_FALSE(desktop.visibleTexts(std::span(&unplacedLabel, 1), areas, {}, INT64_MAX).front())
       << "without a frame given, the label has no place";
 }
 
@@ -191,7 +191,8 @@ TEST(VisibleTexts, ALabelWhoseEndCannotBeCheckedForAnEllipsisGivesNoText) {
   desktop.inspect(unplacedLabel);
   const Rect area{0, 0, 800, 600};
   const std::optional<Rect> frame = Rect{0, 0, 50, 20};
-  const auto visible = desktop.visibleTexts(std::span(&unplacedLabel, 1), std::span(&area, 1), std::span(&frame, 1));
+  const auto visible =
+      desktop.visibleTexts(std::span(&unplacedLabel, 1), std::span(&area, 1), std::span(&frame, 1), INT64_MAX);
   EXPECT_EQ(visible.front(), (desktop::VisibleText{{0, 5}, std::nullopt}));
 }
 

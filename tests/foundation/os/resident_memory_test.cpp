@@ -23,5 +23,25 @@ TEST(ResidentMemory, GrowsWhenMemoryIsTouched) {
   EXPECT_EQ(block[touched - 1], 1);
 }
 
+// Memory taken and given back between two samples stays in the peak until the peak is restarted.
+TEST(ResidentPeak, HoldsMemoryGivenBackUntilRestarted) {
+  ASSERT_TRUE(restartResidentPeak());
+  const std::int64_t before = testing::present(residentPeakBytes());
+  constexpr std::size_t touched = std::size_t{64} * 1024 * 1024;
+  {
+    const auto block = std::make_unique<char[]>(touched);
+    std::memset(block.get(), 1, touched);
+    EXPECT_EQ(block[touched / 2], 1);
+  }
+  const std::int64_t now = testing::present(residentMemoryBytes());
+  const std::int64_t peak = testing::present(residentPeakBytes());
+  EXPECT_GE(peak - before, static_cast<std::int64_t>(touched / 2));
+  EXPECT_GE(peak, now);
+
+  ASSERT_TRUE(restartResidentPeak());
+  const std::int64_t restarted = testing::present(residentPeakBytes());
+  EXPECT_LT(restarted, peak - static_cast<std::int64_t>(touched / 2));
+}
+
 }  // namespace
 }  // namespace tessaryn

@@ -121,14 +121,18 @@ int replyReference(sd_bus_message* message, const BusPageState& state, int index
   return sent;
 }
 
-// The code points `start` to `end` (-1: to the end) of a text.
+// The code points `start` to `end` (-1: to the end) of a text. The text is walked only up to the
+// end of the range, so that a part of a long text is answered as quickly as a toolkit answers it.
 std::string codePointsOf(const std::string& text, std::int32_t start, std::int32_t end) {
-  std::string part;
+  std::optional<std::size_t> first;
   std::int32_t index = 0;
-  for (auto at = CodePoints(text).begin(); at != std::default_sentinel; ++at, ++index) {
-    if (index >= start && (end < 0 || index < end)) appendUtf8(part, *at);
+  auto at = CodePoints(text).begin();
+  for (; at != std::default_sentinel && (end < 0 || index < end); ++at, ++index) {
+    if (index == start) first = at.offset();
   }
-  return part;
+  if (!first) return {};
+  const std::size_t last = at == std::default_sentinel ? text.size() : at.offset();
+  return text.substr(*first, last - *first);
 }
 
 std::uint32_t bit(AtspiStateType state) { return 1U << static_cast<unsigned>(state); }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
@@ -29,6 +30,12 @@ std::optional<std::string> urlOf(const bus::BusMessage& reply) {
     if (found != attributes->end() && !found->second.empty()) return found->second;
   }
   return std::nullopt;
+}
+
+// Whether a text read with one code point more than is read at once holds that one.
+bool isLongerThanRead(const std::string& text) {
+  const auto most = static_cast<std::size_t>(longestTextRead);
+  return text.size() > most && codePointCount(text) > most;
 }
 
 }  // namespace
@@ -88,8 +95,9 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
                             : callProperty(batch, element, accessibleInterface, "Description"));
         break;
       case StringAttribute::value: {
+        // One code point more than is read at once tells a text that goes on past it.
         const auto target = textTargetOf(element);
-        calls.push_back(callText(batch, target.container, target.start, target.end));
+        calls.push_back(callText(batch, target.container, target.start, boundedEnd(target, longestTextRead + 1)));
         break;
       }
       case StringAttribute::url:
@@ -105,11 +113,15 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
     switch (attribute) {
       case StringAttribute::title:
       case StringAttribute::description:
-        values[index] = reply.readVariantString();
+        // A name comes as one string, which the bus brings whole; one too long to keep is not copied.
+        values[index] = reply.readVariantString(longestTextRead);
         break;
-      case StringAttribute::value:
-        values[index] = textWithoutObjects(reply, memory_.isGecko(elements[index].busName, limit));
+      case StringAttribute::value: {
+        auto value = textWithoutObjects(reply, memory_.isGecko(elements[index].busName, limit));
+        if (value && isLongerThanRead(*value)) value.reset();
+        values[index] = std::move(value);
         break;
+      }
       case StringAttribute::url:
         values[index] = urlOf(reply);
         break;
