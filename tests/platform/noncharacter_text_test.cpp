@@ -4,8 +4,8 @@
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
-#include <cstdint>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

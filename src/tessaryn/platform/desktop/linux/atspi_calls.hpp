@@ -92,6 +92,9 @@ struct TextTarget {
 TextTarget textTargetOf(const Element& element);
 /// The end of a read of the target that stops after `codePoints` code points at most.
 int boundedEnd(const TextTarget& target, int codePoints);
+/// Gecko answers a read of a text that asks past the text's end with nothing, so a bounded read of a
+/// Gecko text whose end is not known is asked once its length is.
+inline bool mustMeasureBeforeBoundedRead(const TextTarget& target, bool gecko) { return gecko && target.end < 0; }
 
 /// The children of a node as the reader sees them, with the node's own children to fill them from.
 struct ResolvedChildren {

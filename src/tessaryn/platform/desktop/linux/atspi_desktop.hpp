@@ -93,6 +93,7 @@ class AtspiDesktop final : public Desktop {
                                     const std::optional<Element>& subject) override;
 
  private:
+  std::vector<std::optional<int>> valueEnds(std::span<const Element> elements);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
   std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
 

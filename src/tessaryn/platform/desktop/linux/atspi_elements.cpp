@@ -76,14 +76,45 @@ std::optional<std::string> AtspiDesktop::string(const Element& element, StringAt
   return strings(std::span(&element, 1), attribute).front();
 }
 
+// Where each read of a value ends: one code point more than is read at once, which tells a text
+// that goes on past it. A Gecko text whose end is not known is measured first, in one batch; one
+// that cannot be measured is read to its end.
+std::vector<std::optional<int>> AtspiDesktop::valueEnds(std::span<const Element> elements) {
+  std::vector<std::optional<int>> ends(elements.size());
+  bus::CallBatch counts(*connections_.accessibilityBus());
+  std::vector<std::size_t> calls(elements.size(), bus::CallBatch::noCall);
+  const Deadline limit = connections_.deadline();
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto target = textTargetOf(elements[index]);
+    if (mustMeasureBeforeBoundedRead(target, memory_.isGecko(target.container.busName, limit))) {
+      calls[index] = callProperty(counts, target.container, textInterface, "CharacterCount");
+    } else {
+      ends[index] = boundedEnd(target, longestTextRead + 1);
+    }
+  }
+  if (std::ranges::all_of(calls, [](std::size_t call) { return call == bus::CallBatch::noCall; })) return ends;
+  counts.wait(limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (calls[index] == bus::CallBatch::noCall) continue;
+    const auto count = counts.reply(calls[index]).readVariantInt32();
+    if (!count || *count < 0) continue;
+    const auto target = textTargetOf(elements[index]);
+    ends[index] = std::min(*count, boundedEnd(target, longestTextRead + 1));
+  }
+  return ends;
+}
+
 std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const Element> elements,
                                                               StringAttribute attribute) {
   std::vector<std::optional<std::string>> values(elements.size());
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return values;
+  const std::vector<std::optional<int>> ends =
+      attribute == StringAttribute::value ? valueEnds(elements) : std::vector<std::optional<int>>(elements.size());
   bus::CallBatch batch(*bus);
   std::vector<std::size_t> calls;
-  for (const auto& element : elements) {
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
     // A run of text has a value only; its container's name and address are the container's.
     const bool run = element.isTextRun();
     switch (attribute) {
@@ -95,9 +126,8 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
                             : callProperty(batch, element, accessibleInterface, "Description"));
         break;
       case StringAttribute::value: {
-        // One code point more than is read at once tells a text that goes on past it.
         const auto target = textTargetOf(element);
-        calls.push_back(callText(batch, target.container, target.start, boundedEnd(target, longestTextRead + 1)));
+        calls.push_back(callText(batch, target.container, target.start, ends[index].value_or(-1)));
         break;
       }
       case StringAttribute::url:

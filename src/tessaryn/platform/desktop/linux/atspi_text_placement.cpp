@@ -73,7 +73,8 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
       call.frame = elements[index].isTextRun() ? callRangeExtents(place, target.container, target.start, target.end)
                                                : callExtents(place, target.container);
     }
-    if (cannotScroll(elements[index])) {
+    const bool gecko = memory_.isGecko(target.container.busName, limit);
+    if (cannotScroll(elements[index]) && !mustMeasureBeforeBoundedRead(target, gecko)) {
       call.text = callText(place, target.container, target.start, boundedEnd(target, placedCodePoints));
     } else {
       call.count = callProperty(place, target.container, textInterface, "CharacterCount");
