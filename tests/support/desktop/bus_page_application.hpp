@@ -80,6 +80,9 @@ class BusPageApplication {
   desktop::Element element(int index) const;
   /// How often the place of a node was asked for.
   int placeQuestions(int index);
+  /// How often the states of a node, and its text or a part of it, were asked for.
+  int stateQuestions(int index);
+  int textQuestions(int index);
 
  private:
   std::unique_ptr<BusPageState> state_;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 
@@ -57,12 +58,16 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   std::vector<Calls> calls;
   std::vector<InspectAnswers> answers(elements.size());
   calls.reserve(elements.size());
+  // The runs of one container share the one answer about its states.
+  std::unordered_map<Element, std::size_t> containerStates;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
     if (element.isTextRun()) {
       const Element container = element.container();
-      calls.push_back({.states = callStates(batch, container),
-                       .extents = callRangeExtents(batch, container, element.runStart, element.runEnd)});
+      auto [states, added] = containerStates.try_emplace(container, bus::CallBatch::noCall);
+      if (added) states->second = callStates(batch, container);
+      calls.push_back(
+          {.states = states->second, .extents = callRangeExtents(batch, container, element.runStart, element.runEnd)});
     } else if (const auto known = memory_.rememberedRole(element)) {
       // A node keeps its role, and only a few roles need attributes to be told apart.
       answers[index].knownRole = known;

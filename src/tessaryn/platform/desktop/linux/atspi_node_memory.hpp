@@ -20,7 +20,8 @@ inline constexpr std::size_t maximumRememberedNodes = 100000;
 
 /// What the desktop remembers of nodes and applications from one call to the next: the role of a
 /// node, which never changes and saves a round trip when children are read; the nodes met below a
-/// document, whose first answers may be placeholders; and which applications are built on Gecko.
+/// document, whose first answers may be placeholders; the text that a node's text runs were cut
+/// from; and which applications are built on Gecko.
 class NodeMemory {
  public:
   explicit NodeMemory(Connections& connections) : connections_(connections) {}
@@ -35,6 +36,12 @@ class NodeMemory {
   /// The children of a page node are page nodes too.
   void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
 
+  /// The whole text of a node, as it was when its children were last read and cut into text runs:
+  /// each of its runs is a part of it, and the text of a run is that part, never asked again. Nothing
+  /// for a node whose children were read without runs.
+  void rememberRunText(const Element& container, const std::optional<std::string>& text);
+  const std::string* rememberedRunText(const Element& container) const;
+
   /// Whether the application is built on Gecko, which pads the characters outside the Basic
   /// Multilingual Plane (see `BusText`) and answers from a cache that it fills late (see
   /// `PageSettling`).
@@ -45,6 +52,7 @@ class NodeMemory {
   std::unordered_map<Element, std::uint32_t> roles_;
   /// As many at most as the roles remembered.
   std::unordered_set<Element> pageNodes_;
+  std::unordered_map<Element, std::string> runTexts_;
   /// By bus name.
   std::unordered_map<std::string, bool> gecko_;
 };

@@ -14,6 +14,20 @@ namespace {
 // Corners of a visible part are probed this far inside it, so that they hit its characters.
 constexpr double cornerInset = 1;
 
+// Code points `start` to `end` of a text; nothing when the text is shorter.
+std::optional<std::string> codePointsOf(const std::string& text, int start, int end) {
+  const auto isLeadByte = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+  std::size_t begin = std::string::npos;
+  int point = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && !isLeadByte(text[at])) continue;
+    if (point == start) begin = at;
+    if (point == end) return begin == std::string::npos ? std::nullopt : std::optional(text.substr(begin, at - begin));
+    ++point;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> partOf(const std::string& text, TextRange range) {
@@ -27,6 +41,11 @@ bool TextPlacement::cannotScroll(const Element& element) const {
   if (element.isTextRun()) return true;
   const auto role = memory_.rememberedRole(element);
   return role && (isTextLeaf(*role) || *role == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL));
+}
+
+// The text a run was cut from, when the run's container was read into runs.
+const std::string* TextPlacement::runTextOf(const Element& element) const {
+  return element.isTextRun() ? memory_.rememberedRunText(element.container()) : nullptr;
 }
 
 // Where a text lies, from the answer to the question `placeTexts` asked. A browser's placeholder
@@ -65,7 +84,9 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
       call.frame = elements[index].isTextRun() ? callRangeExtents(place, target.container, target.start, target.end)
                                                : callExtents(place, target.container);
     }
-    if (cannotScroll(elements[index])) {
+    if (const auto* whole = runTextOf(elements[index])) {
+      probes[index].placedText = codePointsOf(*whole, target.start, target.end);
+    } else if (cannotScroll(elements[index])) {
       call.text = callText(place, target.container, target.start, target.end);
     } else {
       call.count = callProperty(place, target.container, textInterface, "CharacterCount");
@@ -79,9 +100,9 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
     auto frame = knownFrame(index);
     if (!frame) frame = placeAnswered(elements[index], target, place.reply(call.frame), limit);
     std::optional<int> end;
-    if (call.text != bus::CallBatch::noCall) {
-      probe.placedText = place.reply(call.text).readString();
-      if (probe.placedText) end = target.start + static_cast<int>(codePointCount(*probe.placedText));
+    if (call.text != bus::CallBatch::noCall) probe.placedText = place.reply(call.text).readString();
+    if (probe.placedText) {
+      end = target.start + static_cast<int>(codePointCount(*probe.placedText));
     } else if (const auto count = place.reply(call.count).readVariantInt32()) {
       end = target.end >= 0 ? std::min(target.end, *count) : *count;
     }
