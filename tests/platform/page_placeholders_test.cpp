@@ -139,6 +139,25 @@ TEST(PagePlaceholders, TheRunsOfATextAskItsStatesOnceAndNeverItsTextAgain) {
       << "the padding goes, the page's own U+FEFF stays";
 }
 
+// The look at a text's runs that follows the look at the text itself, as a walk looks a level at a
+// time, takes the states the text has just answered.
+TEST(PagePlaceholders, TheRunsOfATextJustLookedAtTakeItsStates) {
+  BusPageApplication application(page(), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.children(application.element(document), 0, 64);
+  desktop.children(application.element(main), 0, 64);
+  EXPECT_FALSE(desktop.inspect(application.element(paragraph)).hidden);
+  const auto pieces = present(desktop.children(application.element(paragraph), 0, 64));
+  ASSERT_EQ(pieces.size(), 3U) << "a run, the link, a run";
+  const int statesAsked = application.stateQuestions(paragraph);
+
+  const auto infos = desktop.inspect(std::vector{pieces[0], pieces[2]});
+  EXPECT_EQ(application.stateQuestions(paragraph), statesAsked);
+  EXPECT_FALSE(infos[0].hidden);
+  EXPECT_FALSE(infos[1].hidden);
+  EXPECT_EQ(infos[0].frame, (Rect{0, 40, 60, 20}));
+}
+
 TEST(PagePlaceholders, WhereARangeOfPageTextLiesIsAnsweredOnTheFirstQuestion) {
   BusPageApplication application(page(), "Gecko", fillSeconds);
   desktop::AtspiDesktop desktop;
