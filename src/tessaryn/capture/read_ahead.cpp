@@ -22,9 +22,10 @@ constexpr std::size_t maximumFetchedAhead = 8192;
 // not read.
 bool readsText(const NodeInspection& look) { return look.bounds && look.info.isReadableText(); }
 
-// The elements as nodes that share everything else with `shared`, appended to `nodes`.
+// The elements as nodes that share everything else with `shared`, appended to `nodes`. The list
+// grows as vectors do, by doubling: a level gathers the children of many containers in turn, and
+// growing it to the exact size for each would move the whole level each time.
 void appendNodes(std::vector<Node>& nodes, const Node& shared, std::span<const desktop::Element> elements) {
-  nodes.reserve(nodes.size() + elements.size());
   for (const auto& element : elements) {
     Node node = shared;
     node.element = element;

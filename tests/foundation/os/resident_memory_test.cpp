@@ -1,6 +1,8 @@
 #include "tessaryn/foundation/os/resident_memory.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -41,6 +43,27 @@ TEST(ResidentPeak, HoldsMemoryGivenBackUntilRestarted) {
   ASSERT_TRUE(restartResidentPeak());
   const std::int64_t restarted = testing::present(residentPeakBytes());
   EXPECT_LT(restarted, peak - static_cast<std::int64_t>(touched / 2));
+}
+
+// A child made by fork samples its own memory, not its parent's that it was forked with.
+TEST(ResidentMemory, AForkedChildSamplesItsOwnMemory) {
+  ASSERT_TRUE(residentMemoryBytes());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto before = residentMemoryBytes();
+    constexpr std::size_t touched = std::size_t{64} * 1024 * 1024;
+    const auto block = std::make_unique<char[]>(touched);
+    // Written through a volatile pointer, so that the writes come before the sample that follows.
+    volatile char* pages = block.get();
+    for (std::size_t at = 0; at < touched; at += 4096) pages[at] = 1;
+    const auto after = residentMemoryBytes();
+    const bool grew = before && after && *after - *before >= static_cast<std::int64_t>(touched / 2);
+    ::_exit(grew ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ struct BusPageState {
   std::optional<std::chrono::steady_clock::time_point> firstQuestion;
   std::optional<std::chrono::steady_clock::time_point> firstTextQuestion;
   std::vector<int> placeQuestions;
+  /// By node: how often its states and its text were asked for.
+  std::vector<int> stateQuestions;
+  std::vector<int> textQuestions;
   /// By node: the node that lists it among its children and its place there; -1 for none.
   std::vector<std::pair<int, int>> listedBy;
   /// Node 0 is the application's root, listed by the registry.
@@ -148,6 +151,10 @@ int getState(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
   const int index = indexOf(state, sd_bus_message_get_path(message));
   if (index < 0) return noSuchNode(error);
+  {
+    std::lock_guard lock(state.mutex);
+    ++state.stateQuestions[static_cast<std::size_t>(index)];
+  }
   std::uint32_t word = bit(ATSPI_STATE_VISIBLE);
   if (!isUnfilled(state)) word |= bit(ATSPI_STATE_SHOWING) | bit(ATSPI_STATE_ENABLED) | bit(ATSPI_STATE_SENSITIVE);
   if (state.nodes[static_cast<std::size_t>(index)].active) word |= bit(ATSPI_STATE_ACTIVE);
@@ -293,6 +300,10 @@ int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   PairCall call;
   if (const int status = readPairCall(message, state, error, call); status < 0) return status;
   const auto [index, start, end] = call;
+  {
+    std::lock_guard lock(state.mutex);
+    ++state.textQuestions[static_cast<std::size_t>(index)];
+  }
   auto text = codePointsOf(state.nodes[static_cast<std::size_t>(index)].text, start, end);
   if (state.toolkit == "Gecko" && isUnfilled(state, true)) text = objectsOf(text);
   return replyBytes(message, text);
@@ -558,6 +569,8 @@ BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::stri
   state_->fillSeconds = fillSeconds;
   state_->listed = listed;
   state_->placeQuestions.assign(state_->nodes.size(), 0);
+  state_->stateQuestions.assign(state_->nodes.size(), 0);
+  state_->textQuestions.assign(state_->nodes.size(), 0);
   state_->listedBy.assign(state_->nodes.size(), {-1, -1});
   for (std::size_t index = state_->nodes.size(); index-- > 0;) {
     const auto& children = state_->nodes[index].children;
@@ -660,5 +673,15 @@ void BusPageApplication::setAnswering(bool answering) { state_->answering = answ
 void BusPageApplication::setAnswerDelay(double seconds) { state_->answerDelay = seconds; }
 
 bool BusPageApplication::hasHung() const { return state_->hung; }
+
+int BusPageApplication::stateQuestions(int index) {
+  std::lock_guard lock(state_->mutex);
+  return state_->stateQuestions.at(static_cast<std::size_t>(index));
+}
+
+int BusPageApplication::textQuestions(int index) {
+  std::lock_guard lock(state_->mutex);
+  return state_->textQuestions.at(static_cast<std::size_t>(index));
+}
 
 }  // namespace tessaryn::testing

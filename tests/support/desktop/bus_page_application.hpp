@@ -87,6 +87,9 @@ class BusPageApplication {
   desktop::Element element(int index) const;
   /// How often the place of a node was asked for.
   int placeQuestions(int index);
+  /// How often the states of a node, and its text or a part of it, were asked for.
+  int stateQuestions(int index);
+  int textQuestions(int index);
 
   /// Changes the name and the text of a node `perSecond` times a second, telling the bus of each
   /// change as a toolkit does (`PropertyChange` of "accessible-name" and `TextChanged`), until

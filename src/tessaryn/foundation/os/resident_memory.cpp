@@ -35,9 +35,8 @@ std::optional<std::string_view> readProcFile(const char* path, char (&buffer)[si
   if (descriptor < 0) return std::nullopt;
   ssize_t length;
   do {
-    length = ::read(descriptor, buffer, sizeof(buffer));
+    length = ::pread(descriptor, buffer, sizeof(buffer), 0);
   } while (length < 0 && errno == EINTR);
-  ::close(descriptor);
   if (length <= 0) return std::nullopt;
   return std::string_view(buffer, static_cast<std::size_t>(length));
 }

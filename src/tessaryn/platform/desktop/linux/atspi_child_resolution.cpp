@@ -110,6 +110,7 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
     children = childrenOf(elements[index], calls[index], batch, textAnswers[index]);
     if (children) memory_.rememberPageChildren(elements[index], children->nodes);
     const bool runsGiven = children && std::ranges::any_of(children->logical, &LogicalChild::isTextRun);
+    memory_.rememberRunText(elements[index], runsGiven ? textAnswers[index] : std::nullopt);
     if (!runsGiven) ownTexts[index] = std::move(textAnswers[index]);
     if (calls[index].probeText != bus::CallBatch::noCall) {
       ownTexts[index] = texts.reply(calls[index].probeText).readString();

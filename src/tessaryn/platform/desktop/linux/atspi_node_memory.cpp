@@ -54,6 +54,20 @@ void NodeMemory::rememberPageChildren(const Element& parent, const std::vector<E
   pageNodes_.insert(children.begin(), children.end());
 }
 
+void NodeMemory::rememberRunText(const Element& container, const std::optional<std::string>& text) {
+  if (!text) {
+    runTexts_.erase(container);
+    return;
+  }
+  if (runTexts_.size() >= maximumRememberedNodes) runTexts_.clear();
+  runTexts_.insert_or_assign(container, *text);
+}
+
+const std::string* NodeMemory::rememberedRunText(const Element& container) const {
+  const auto found = runTexts_.find(container);
+  return found == runTexts_.end() ? nullptr : &found->second;
+}
+
 const NodeMemory::Toolkit& NodeMemory::toolkit(const std::string& busName, Deadline limit) {
   if (const auto known = toolkits_.find(busName); known != toolkits_.end()) return known->second;
   static const Toolkit unknown;

@@ -21,7 +21,8 @@ inline constexpr std::size_t maximumRememberedNodes = 100000;
 /// What the desktop remembers of nodes and applications from one call to the next: the role of a
 /// node, which never changes and saves a round trip when children are read; whether a label or a
 /// static text holds children; the nodes met below a document, whose first answers may be
-/// placeholders; and the toolkit each application is built on.
+/// placeholders; the text that a node's text runs were cut from; and the toolkit each application
+/// is built on.
 class NodeMemory {
  public:
   explicit NodeMemory(Connections& connections) : connections_(connections) {}
@@ -49,6 +50,12 @@ class NodeMemory {
   };
   /// Asked once for each application.
   const Toolkit& toolkit(const std::string& busName, Deadline deadline);
+  /// The whole text of a node, as it was when its children were last read and cut into text runs:
+  /// each of its runs is a part of it, and the text of a run is that part, never asked again. Nothing
+  /// for a node whose children were read without runs.
+  void rememberRunText(const Element& container, const std::optional<std::string>& text);
+  const std::string* rememberedRunText(const Element& container) const;
+
   /// Whether the application is built on Gecko, which pads the characters outside the Basic
   /// Multilingual Plane (see `BusText`) and answers from a cache that it fills late (see
   /// `PageSettling`).
@@ -61,6 +68,7 @@ class NodeMemory {
   std::unordered_set<Element> pageNodes_;
   /// As many at most as the roles remembered.
   std::unordered_map<Element, bool> childHolders_;
+  std::unordered_map<Element, std::string> runTexts_;
   /// By bus name.
   std::unordered_map<std::string, Toolkit> toolkits_;
 };

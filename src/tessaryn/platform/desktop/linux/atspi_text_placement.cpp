@@ -21,6 +21,20 @@ constexpr int placedCodePoints = 4096;
 // The code points that the read of a text up to the end of its visible part fetches.
 std::int64_t fetchedSpan(const VisibleRangeProbe& probe) { return std::int64_t{probe.last} - probe.target.start; }
 
+// Code points `start` to `end` of a text; nothing when the text is shorter.
+std::optional<std::string> codePointsOf(const std::string& text, int start, int end) {
+  const auto isLeadByte = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+  std::size_t begin = std::string::npos;
+  int point = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && !isLeadByte(text[at])) continue;
+    if (point == start) begin = at;
+    if (point == end) return begin == std::string::npos ? std::nullopt : std::optional(text.substr(begin, at - begin));
+    ++point;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> partOf(const std::string& text, TextRange range) {
@@ -34,6 +48,11 @@ bool TextPlacement::cannotScroll(const Element& element) const {
   if (element.isTextRun()) return true;
   const auto role = memory_.rememberedRole(element);
   return role && (isTextLeaf(*role) || *role == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL));
+}
+
+// The text a run was cut from, when the run's container was read into runs.
+const std::string* TextPlacement::runTextOf(const Element& element) const {
+  return element.isTextRun() ? memory_.rememberedRunText(element.container()) : nullptr;
 }
 
 // Where a text lies, from the answer to the question `placeTexts` asked. A browser's placeholder
@@ -74,7 +93,9 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
                                                : callExtents(place, target.container);
     }
     const bool gecko = memory_.isGecko(target.container.busName, limit);
-    if (cannotScroll(elements[index]) && !mustMeasureBeforeBoundedRead(target, gecko)) {
+    if (const auto* whole = runTextOf(elements[index])) {
+      probes[index].placedText = codePointsOf(*whole, target.start, target.end);
+    } else if (cannotScroll(elements[index]) && !mustMeasureBeforeBoundedRead(target, gecko)) {
       call.text = callText(place, target.container, target.start, boundedEnd(target, placedCodePoints));
     } else {
       call.count = callProperty(place, target.container, textInterface, "CharacterCount");
@@ -102,6 +123,9 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
         probe.placedText.reset();
         unmeasured.push_back(index);
       }
+    } else if (probe.placedText) {
+      // A run cut from its container's text, which the run was taken from whole.
+      ends[index] = target.start + static_cast<int>(codePointCount(*probe.placedText));
     } else if (const auto count = place.reply(call.count).readVariantInt32()) {
       ends[index] = target.end >= 0 ? std::min(target.end, *count) : *count;
     }

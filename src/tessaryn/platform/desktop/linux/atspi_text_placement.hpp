@@ -65,6 +65,7 @@ class TextPlacement {
   /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
   /// page's static text, as opposed to a text area that scrolls inside its frame.
   bool cannotScroll(const Element& element) const;
+  const std::string* runTextOf(const Element& element) const;
   std::optional<Rect> placeAnswered(const Element& element, const TextTarget& target, const bus::BusMessage& reply,
                                     Deadline limit);
   void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
