@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "support/present.hpp"
@@ -64,6 +66,19 @@ TEST(ResidentMemory, AForkedChildSamplesItsOwnMemory) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Sampling is done between every two steps of a walk, so a sample must leave no descriptor open.
+TEST(ResidentMemory, SamplesLeaveNoDescriptorOpen) {
+  const auto openDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto before = openDescriptors();
+  for (int sample = 0; sample < 1000; ++sample) {
+    ASSERT_TRUE(residentMemoryBytes());
+    ASSERT_TRUE(residentPeakBytes());
+  }
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ std::optional<std::string_view> readProcFile(const char* path, char (&buffer)[si
   if (descriptor < 0) return std::nullopt;
   ssize_t length;
   do {
-    length = ::pread(descriptor, buffer, sizeof(buffer), 0);
+    length = ::read(descriptor, buffer, sizeof(buffer));
   } while (length < 0 && errno == EINTR);
+  ::close(descriptor);
   if (length <= 0) return std::nullopt;
   return std::string_view(buffer, static_cast<std::size_t>(length));
 }
