@@ -26,6 +26,12 @@
 namespace tessaryn::testing {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool systemAllocator = false;
+#else
+constexpr bool systemAllocator = true;
+#endif
+
 using Gap = ActivityCaptureGap;
 
 constexpr std::int64_t mebibyte = std::int64_t{1024} * 1024;
@@ -196,7 +202,10 @@ TEST(LargeLabel, WithinTheEvidenceBudgetIsReadWholeUnderTheTruePeak) {
   constexpr std::int64_t hugeBytes = 3 * mebibyte;
   const MeasuredRead read = readLabels(hugeBytes);
   EXPECT_EQ(capturedBytes(read.result), shortBytes() + longBytes + hugeBytes);
-  EXPECT_LT(read.growth, 80 * mebibyte) << "the recorder grew by " << read.growth / mebibyte << " MiB";
+  // The sanitizer's allocator keeps what was freed in quarantine, so its growth says nothing of ours.
+  if (systemAllocator) {
+    EXPECT_LT(read.growth, 80 * mebibyte) << "the recorder grew by " << read.growth / mebibyte << " MiB";
+  }
   expectTruePeak(read);
 }
 
