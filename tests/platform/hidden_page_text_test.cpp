@@ -137,7 +137,7 @@ std::vector<std::optional<std::string>> shownTexts(desktop::AtspiDesktop& deskto
   }
   const std::vector<desktop::Rect> areas(shown.size(), desktop::Rect{0, 0, 800, 600});
   std::vector<std::optional<std::string>> texts;
-  for (const auto& visible : desktop.visibleTexts(shown, areas, frames)) {
+  for (const auto& visible : desktop.visibleTexts(shown, areas, frames, INT64_MAX)) {
     texts.push_back(visible ? visible->text : std::nullopt);
   }
   return texts;
@@ -211,7 +211,7 @@ TEST(HiddenPageText, GeckoLeavesOutTextThatAnotherElementCoversWhollyAndThePartC
   const std::vector<desktop::Rect> areas(2, desktop::Rect{0, 0, 800, 600});
   const std::vector<std::optional<desktop::Rect>> frames = {infos[1].frame, infos[2].frame};
   const std::vector<desktop::Element> shown = {runs[1], runs[2]};
-  const auto visible = desktop.visibleTexts(shown, areas, frames);
+  const auto visible = desktop.visibleTexts(shown, areas, frames, INT64_MAX);
   // Characters are 10 points wide: the sidebar covers the first five.
   EXPECT_EQ(present(present(visible[0]).text), "y covered words") << "only what lies beside the sidebar shows";
   EXPECT_EQ(present(present(visible[1]).text), "free words");

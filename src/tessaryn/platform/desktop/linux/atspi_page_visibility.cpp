@@ -3,6 +3,7 @@
 #include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/bus_text.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -84,6 +85,14 @@ bool PageVisibility::isAncestor(const Element& above, const Element& below) cons
   return false;
 }
 
+// A text of Gecko's page that is read as it stands: a run, or a static node without children. A
+// node that holds children is read by its runs and its children, each looked at on its own, and an
+// end of it may lie on one of those children.
+bool PageVisibility::isCheckedForCover(const Element& element, Deadline limit) {
+  if (!isPageText(element) || memory_.holdsChildren(element)) return false;
+  return memory_.isGecko(element.busName, limit);
+}
+
 // Whether the element drawn at an end of a text is another than the text's: a point where nothing
 // is drawn, the text's own element and one around it (a drawing around its text, a document around
 // text of its own) leave the text in view. An end lies on one of the text's own characters, so an
@@ -101,6 +110,7 @@ struct EndCheck {
   Rect part;  // The part of the text inside its holder's box: an end outside it is not looked at.
   std::optional<Point> first;
   std::optional<Point> last;
+  std::optional<std::string> runText;  // A run's text, cut from the text its runs were cut from.
   std::size_t text = bus::CallBatch::noCall;
   std::size_t firstPlace = bus::CallBatch::noCall;
   std::size_t lastPlace = bus::CallBatch::noCall;
@@ -143,12 +153,19 @@ void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<
     const Element& element = elements[index];
     partlyCovered_.erase(element);
     const auto& info = infos[index];
-    if (info.hidden || !info.frame || !isPageText(element) || !memory_.isGecko(element.busName, limit)) continue;
+    if (info.hidden || !info.frame || !isCheckedForCover(element, limit)) continue;
     const auto part = holderPart(element, *info.frame, limit);
     const auto document = documentOf(holderOf(element));
     if (!part || !isLegible(part) || !document) continue;
-    EndCheck check{.index = index, .document = *document, .part = *part, .first = std::nullopt, .last = std::nullopt};
-    if (element.isTextRun()) {
+    EndCheck check{.index = index,
+                   .document = *document,
+                   .part = *part,
+                   .first = std::nullopt,
+                   .last = std::nullopt,
+                   .runText = std::nullopt};
+    if (const auto* whole = element.isTextRun() ? memory_.rememberedRunText(holderOf(element)) : nullptr) {
+      check.runText = codePointsOf(*whole, element.runStart, element.runEnd);
+    } else if (element.isTextRun()) {
       check.text = callText(texts, holderOf(element), element.runStart, element.runEnd);
     } else {
       check.first = Point{part->x + endInset, part->y + endInset};
@@ -160,9 +177,10 @@ void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<
   texts.wait(limit);
   bus::CallBatch places(*bus);
   for (auto& check : checks) {
-    if (check.text == bus::CallBatch::noCall) continue;
     const Element& run = elements[check.index];
-    const auto ends = printedEnds(run, texts.reply(check.text).readString());
+    if (!run.isTextRun()) continue;
+    const auto ends =
+        printedEnds(run, check.text == bus::CallBatch::noCall ? check.runText : texts.reply(check.text).readString());
     if (!ends) continue;
     check.firstPlace = callRangeExtents(places, holderOf(run), ends->first, ends->first + 1);
     check.lastPlace = callRangeExtents(places, holderOf(run), ends->second, ends->second + 1);

@@ -57,9 +57,10 @@ class PageVisibility {
   void hideUnshownText(const Element& element, const std::optional<std::array<std::int32_t, 4>>& extents,
                        ElementInfo& info, Deadline limit);
 
-  /// Looks at the ends of each of Gecko's page texts among `elements` that `infos` say show, in one
-  /// batch: a text covered at both ends is marked hidden, one covered at one end is noted as partly
-  /// covered, with the element drawn over it.
+  /// Looks at the ends of each of Gecko's page texts among `elements` that `infos` say show, in a
+  /// few batches for them all: a text covered at both ends is marked hidden, one covered at one end
+  /// is noted as partly covered, with the element drawn over it. A node that holds children is read
+  /// by them and not looked at itself; a run's text is taken from the text it was cut from.
   void hideCovered(std::span<const Element> elements, std::vector<ElementInfo>& infos, Deadline limit);
   /// Whether the text was covered at one of its ends when it was last looked at.
   bool isPartlyCovered(const Element& element) const { return partlyCovered_.contains(element); }
@@ -76,6 +77,7 @@ class PageVisibility {
   }
   std::optional<Rect> holderFrameOf(const Element& text, Deadline limit);
   bool isPageText(const Element& element) const;
+  bool isCheckedForCover(const Element& element, Deadline limit);
   /// The element whose own text `text` is: a run's node, else the text itself.
   static Element holderOf(const Element& text) { return text.container(); }
   std::optional<Element> documentOf(const Element& element) const;
