@@ -113,13 +113,16 @@ std::string scrolledAreaPage() {
   return pageTitledWhenReady("Area page", body);
 }
 
-// Text that the page draws, hides, clips or covers, beside a fixed sidebar. Everything but the
-// text at the start of the body lies right of the sidebar.
+// Text that the page draws, hides, clips or covers, beside a fixed sidebar, with code around links
+// as an API reference writes its declarations. Everything but the text at the start of the body
+// lies right of the sidebar.
 std::string drawnAndHiddenPage() {
   const std::string body = R"page(Coveredstartwordsthatrunlonglonglong tail
-<style>main p { margin: 4px 0 } svg { display: block }</style>
+<style>main p, main pre { margin: 4px 0 } svg { display: block }</style>
 <main style="margin-left: 230px">
 <p>Opening paragraph of the page.</p>
+<pre><code>pub struct Alpha&lt;T, A = <a href="#g">Global</a>&gt; <span>spanword</span> <a href="#o">Other</a></code></pre>
+<p>Calling <code>fn gamma() -&gt; <a href="#o">Output</a></code> returns</p>
 <div style="height: 1.2em; overflow: hidden">clipped line one<br>clipped line two<br>clipped line three</div>
 <p style="opacity: 0">transparent words</p>
 <p>Middle paragraph of the page.</p>
@@ -139,6 +142,14 @@ std::string drawnAndHiddenPage() {
 // What a user sees of that page, in its order.
 const std::vector<std::string> drawnPieces = {
     "Opening paragraph of the page.",
+    "pub struct Alpha<T, A =",
+    "Global",
+    "spanword",
+    "Other",
+    "Calling",
+    "fn gamma() ->",
+    "Output",
+    "returns",
     "clipped line one",
     "Middle paragraph of the page.",
     "drawn word one",
@@ -484,6 +495,9 @@ TYPED_TEST(BrowserReader, AFirstReadGivesDrawnTextAndLeavesOutWhatIsHiddenOrCove
     if (at != std::string::npos) after = at;
   }
   for (const auto& piece : hiddenPieces) EXPECT_EQ(occurrences(text, piece), 0U) << piece << " in:\n" << text;
+  constexpr const char* object = "\xEF\xBF\xBC";
+  EXPECT_EQ(text.find(object), std::string::npos) << text;
+  EXPECT_EQ(observation.text.find(object), std::string::npos) << observation.text;
   // Neither browser tells a transparent paragraph from a drawn one, and Chromium tells what is
   // drawn over a text only point by point, too slowly to ask (docs/capture.md): those are read.
   EXPECT_LE(occurrences(text, "transparent words"), 1U) << text;

@@ -217,5 +217,44 @@ TEST(HiddenPageText, GeckoLeavesOutTextThatAnotherElementCoversWhollyAndThePartC
   EXPECT_EQ(present(present(visible[1]).text), "free words");
 }
 
+// Inline code inside emphasis in a paragraph, as Gecko gives it: the emphasis is a static node
+// holding only the mark of the code, and a point on it answers the code drawn there.
+enum NestedNode { nestedDocument, prose, emphasis, code };
+
+std::vector<BusPageNode> nestedPage() {
+  std::vector<BusPageNode> nodes(4);
+  nodes[nestedDocument] = {
+      .role = ATSPI_ROLE_DOCUMENT_WEB, .text = object, .extents = {0, 0, 800, 600}, .children = {prose}};
+  nodes[prose] = {.role = ATSPI_ROLE_PARAGRAPH,
+                  .text = std::string("Prose ") + object + " after",
+                  .attributes = {{"tag", "p"}},
+                  .extents = {0, 100, 400, 20},
+                  .children = {emphasis}};
+  nodes[emphasis] = {.role = ATSPI_ROLE_STATIC,
+                     .text = object,
+                     .attributes = {{"tag", "em"}},
+                     .extents = {60, 100, 40, 20},
+                     .children = {code}};
+  nodes[code] = {
+      .role = ATSPI_ROLE_STATIC, .text = "NAME", .attributes = {{"tag", "code"}}, .extents = {60, 100, 40, 20}};
+  return nodes;
+}
+
+TEST(HiddenPageText, GeckoShowsTheTextOfANodeThatHoldsItWhereAPointOnItsHolderAnswersIt) {
+  BusPageApplication application(nestedPage(), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.inspect(application.element(nestedDocument));
+  const auto paragraphs = walkedChildren(desktop, application.element(nestedDocument));
+  ASSERT_EQ(paragraphs.size(), 1U);
+  const auto pieces = walkedChildren(desktop, paragraphs[0]);
+  ASSERT_EQ(pieces.size(), 3U) << "a run, the emphasis, a run";
+  EXPECT_FALSE(desktop.inspect(pieces[1]).hidden) << "the code drawn on the emphasis is no cover of it";
+  const auto codes = present(desktop.children(pieces[1], 0, 64));
+  ASSERT_EQ(codes.size(), 1U);
+  const auto texts = shownTexts(desktop, codes);
+  ASSERT_EQ(texts.size(), 1U);
+  EXPECT_EQ(present(texts[0]), "NAME");
+}
+
 }  // namespace
 }  // namespace tessaryn::testing

@@ -59,8 +59,9 @@ std::vector<BusPageNode> page() {
                       .attributes = {{"tag", "p"}},
                       .extents = {0, 40, 400, 20},
                       .children = {linkInParagraph}};
+  // Drawn where its mark stands in the paragraph's text, one character wide as every character here.
   nodes[linkInParagraph] = {
-      .role = ATSPI_ROLE_LINK, .text = "words", .attributes = {{"tag", "a"}}, .extents = {60, 40, 50, 20}};
+      .role = ATSPI_ROLE_LINK, .text = "words", .attributes = {{"tag", "a"}}, .extents = {60, 40, 10, 20}};
   // Outside any document: an application's own label, which is never asked twice.
   nodes[label] = {.role = ATSPI_ROLE_LABEL, .text = "Label", .neverPlaced = true};
   return nodes;

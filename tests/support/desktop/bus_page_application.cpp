@@ -263,6 +263,16 @@ bool holds(const std::array<std::int32_t, 4>& extents, std::int32_t x, std::int3
          std::int64_t{y} < std::int64_t{top} + height;
 }
 
+// The child of a node drawn at a point: the first that holds it; -1 for none.
+int childAt(const BusPageState& state, int index, std::int32_t x, std::int32_t y) {
+  for (const int child : state.nodes[static_cast<std::size_t>(index)].children) {
+    const auto& node = state.nodes[static_cast<std::size_t>(child)];
+    if (!node.neverPlaced && holds(node.extents, x, y)) return child;
+  }
+  return -1;
+}
+
+// A browser answers a point with the deepest node drawn there.
 int getAccessibleAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
   PairCall call;
@@ -270,13 +280,7 @@ int getAccessibleAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* 
   const auto [index, x, y] = call;
   int hit = -1;
   if (!isUnfilled(state)) {
-    for (const int child : state.nodes[static_cast<std::size_t>(index)].children) {
-      const auto& node = state.nodes[static_cast<std::size_t>(child)];
-      if (!node.neverPlaced && holds(node.extents, x, y)) {
-        hit = child;
-        break;
-      }
-    }
+    for (int below = childAt(state, index, x, y); below >= 0; below = childAt(state, below, x, y)) hit = below;
   }
   return replyReference(message, state, hit);
 }

@@ -73,8 +73,8 @@ struct BusPageNode {
 ///
 /// Each character of a text is 10 points wide, on one line from the node's left edge unless the node
 /// has lines of its own (`BusPageNode::lineHeight`); offsets are code points, as the bus counts them.
-/// The child at a point is the first child whose extents hold it, a child never placed aside; while
-/// the placeholders last, there is none.
+/// The node at a point is the deepest below the one asked, each the first child whose extents hold
+/// it, a child never placed aside; while the placeholders last, there is none.
 class BusPageApplication {
  public:
   /// `toolkit` is the name the application gives itself ("Gecko"), with its `version`; `fillSeconds`
