@@ -217,6 +217,27 @@ TEST(HiddenPageText, GeckoLeavesOutTextThatAnotherElementCoversWhollyAndThePartC
   EXPECT_EQ(present(present(visible[1]).text), "free words");
 }
 
+// Where no other box lies over a text, as in a page of paragraphs that break across columns, a
+// browser is never asked what it draws over the text: a point costs Gecko a millisecond on a
+// large page.
+TEST(HiddenPageText, GeckoIsAskedWhatItDrawsOnlyOverATextThatAnotherBoxLiesOver) {
+  BusPageApplication application(coveredPage(), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.inspect(application.element(coveredDocument));
+  const auto level = walkedChildren(desktop, application.element(coveredDocument));
+  ASSERT_EQ(level.size(), 5U);
+  const auto freeRuns = present(desktop.children(level[free - 1], 0, 64));
+  ASSERT_EQ(freeRuns.size(), 1U);
+  const int asked = application.pointQuestions();
+  EXPECT_FALSE(desktop.inspect(freeRuns[0]).hidden);
+  EXPECT_EQ(application.pointQuestions(), asked) << "nothing lies over the free paragraph";
+
+  const auto coveredRuns = present(desktop.children(level[underBox - 1], 0, 64));
+  ASSERT_EQ(coveredRuns.size(), 1U);
+  EXPECT_TRUE(desktop.inspect(coveredRuns[0]).hidden);
+  EXPECT_GT(application.pointQuestions(), asked);
+}
+
 // Inline code inside emphasis in a paragraph, as Gecko gives it: the emphasis is a static node
 // holding only the mark of the code, and a point on it answers the code drawn there.
 enum NestedNode { nestedDocument, prose, emphasis, code };

@@ -24,6 +24,8 @@ struct BusPageState {
   std::optional<std::chrono::steady_clock::time_point> firstQuestion;
   std::optional<std::chrono::steady_clock::time_point> firstTextQuestion;
   std::vector<int> placeQuestions;
+  /// How often a node was asked for what it draws at a point.
+  int pointQuestions = 0;
   /// By node: how often its states and its text were asked for.
   std::vector<int> stateQuestions;
   std::vector<int> textQuestions;
@@ -278,6 +280,10 @@ int getAccessibleAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* 
   PairCall call;
   if (const int status = readPairCall(message, state, error, call); status < 0) return status;
   const auto [index, x, y] = call;
+  {
+    std::lock_guard lock(state.mutex);
+    ++state.pointQuestions;
+  }
   int hit = -1;
   if (!isUnfilled(state)) {
     for (int below = childAt(state, index, x, y); below >= 0; below = childAt(state, below, x, y)) hit = below;
@@ -663,6 +669,11 @@ desktop::Element BusPageApplication::element(int index) const { return {name_, p
 int BusPageApplication::placeQuestions(int index) {
   std::lock_guard lock(state_->mutex);
   return state_->placeQuestions.at(static_cast<std::size_t>(index));
+}
+
+int BusPageApplication::pointQuestions() {
+  std::lock_guard lock(state_->mutex);
+  return state_->pointQuestions;
 }
 
 void BusPageApplication::startFlood(int index, int perSecond) {

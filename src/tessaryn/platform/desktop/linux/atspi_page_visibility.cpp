@@ -1,5 +1,7 @@
 #include "tessaryn/platform/desktop/linux/atspi_page_visibility.hpp"
 
+#include <algorithm>
+
 #include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
@@ -15,6 +17,18 @@ constexpr double endInset = 2;
 // Nodes looked through on the way up from a node to its document, or to an ancestor.
 constexpr int maximumAncestors = 256;
 
+// Roles of running text, whose box is the union of the lines and columns it breaks into: the box of
+// a paragraph that breaks from one column to the next lies over the text of both, so such a box is
+// never taken for one that may cover a text.
+constexpr AtspiRole runningTextRoles[] = {
+    ATSPI_ROLE_PARAGRAPH, ATSPI_ROLE_HEADING,   ATSPI_ROLE_LINK,    ATSPI_ROLE_STATIC,
+    ATSPI_ROLE_LABEL,     ATSPI_ROLE_LIST_ITEM, ATSPI_ROLE_CAPTION, ATSPI_ROLE_BLOCK_QUOTE,
+};
+
+bool isRunningText(std::optional<std::uint32_t> role) {
+  return role && std::ranges::any_of(runningTextRoles, [&](AtspiRole text) { return *role == text; });
+}
+
 }  // namespace
 
 bool PageVisibility::showsByStates(const Element& element, const StateSet& states, Deadline limit) {
@@ -29,8 +43,7 @@ void PageVisibility::noteLook(const Element& element, const NodeFacts& facts) {
 
 void PageVisibility::noteFrame(const Element& element, const std::optional<Rect>& frame) {
   if (!frame || !memory_.isPageNode(element, std::nullopt)) return;
-  if (pageFrames_.size() >= maximumRememberedNodes) pageFrames_.clear();
-  pageFrames_.insert_or_assign(element, *frame);
+  pageFrames_.note(element, *frame);
 }
 
 std::optional<Rect> PageVisibility::holderFrameOf(const Element& text, Deadline limit) {
@@ -43,9 +56,7 @@ std::optional<Rect> PageVisibility::holderFrameOf(const Element& text, Deadline 
     holder = memory_.listedBy(text);
   }
   if (!holder) return std::nullopt;
-  const auto frame = pageFrames_.find(*holder);
-  if (frame == pageFrames_.end()) return std::nullopt;
-  return frame->second;
+  return pageFrames_.frameOf(*holder);
 }
 
 std::optional<Rect> PageVisibility::holderPart(const Element& text, const Rect& area, Deadline limit) {
@@ -91,6 +102,16 @@ bool PageVisibility::isAncestor(const Element& above, const Element& below) cons
 bool PageVisibility::isCheckedForCover(const Element& element, Deadline limit) {
   if (!isPageText(element) || memory_.holdsChildren(element)) return false;
   return memory_.isGecko(element.busName, limit);
+}
+
+// Whether the box of a node looked at, other than the text's own element, those around it and
+// running text, lies over the part of the text in view; a node inside its element may, as a sidebar
+// inside the document whose own text runs under it.
+bool PageVisibility::mayBeCovered(const Element& text, const Rect& part) const {
+  const Element holder = holderOf(text);
+  return pageFrames_.anyOver(part, smallestLegible, [&](const Element& node) {
+    return node != text && !isRunningText(memory_.rememberedRole(node)) && !isAncestor(node, holder);
+  });
 }
 
 // Whether the element drawn at an end of a text is another than the text's: a point where nothing
@@ -156,7 +177,7 @@ void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<
     if (info.hidden || !info.frame || !isCheckedForCover(element, limit)) continue;
     const auto part = holderPart(element, *info.frame, limit);
     const auto document = documentOf(holderOf(element));
-    if (!part || !isLegible(part) || !document) continue;
+    if (!part || !isLegible(part) || !document || !mayBeCovered(element, *part)) continue;
     EndCheck check{.index = index,
                    .document = *document,
                    .part = *part,

@@ -14,6 +14,7 @@
 #include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
+#include "tessaryn/platform/desktop/linux/page_frames.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -29,7 +30,9 @@ namespace tessaryn::desktop::atspi {
 ///   positioned children lie outside their parents' boxes as a matter of course.
 /// - Gecko tells which element is drawn at a point of a page, at once and the same every time: a
 ///   text at whose ends another element is drawn (neither the text's own element, nor one inside
-///   it, nor one around it) is covered, wholly when both of its ends are, in part when one is.
+///   it, nor one around it) is covered, wholly when both of its ends are, in part when one is. Only
+///   a text over which the box of another node looked at lies is asked, since boxes of the normal
+///   flow lie beside each other, and a point costs Gecko about a millisecond on a large page.
 ///   Chromium's answer at a new point is a guess until it has asked its renderer, a few
 ///   milliseconds later, which would cost every text of a page its own wait; its texts are not
 ///   asked.
@@ -78,6 +81,7 @@ class PageVisibility {
   std::optional<Rect> holderFrameOf(const Element& text, Deadline limit);
   bool isPageText(const Element& element) const;
   bool isCheckedForCover(const Element& element, Deadline limit);
+  bool mayBeCovered(const Element& text, const Rect& part) const;
   /// The element whose own text `text` is: a run's node, else the text itself.
   static Element holderOf(const Element& text) { return text.container(); }
   std::optional<Element> documentOf(const Element& element) const;
@@ -86,8 +90,8 @@ class PageVisibility {
 
   Connections& connections_;
   NodeMemory& memory_;
-  /// Where each page node lay when it was last looked at; as many at most as the roles remembered.
-  std::unordered_map<Element, Rect> pageFrames_;
+  /// Where each page node lay when it was last looked at.
+  PageFrames pageFrames_;
   /// The texts covered at one of their ends, as last looked at, each with the element drawn there.
   std::unordered_map<Element, Element> partlyCovered_;
 };

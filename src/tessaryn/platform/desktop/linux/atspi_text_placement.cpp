@@ -21,6 +21,14 @@ constexpr int placedCodePoints = 4096;
 // The code points that the read of a text up to the end of its visible part fetches.
 std::int64_t fetchedSpan(const VisibleRangeProbe& probe) { return std::int64_t{probe.last} - probe.target.start; }
 
+// Whether a text lies inside the box of its holder but for less than a character on any side: a
+// browser's box of a line may pass its holder's by a point, where no character can hide.
+bool liesInside(const Rect& frame, const Rect& holder) {
+  constexpr double slack = PageVisibility::smallestLegible;
+  const Rect widened{holder.x - slack, holder.y - slack, holder.width + 2 * slack, holder.height + 2 * slack};
+  return widened.contains(frame);
+}
+
 }  // namespace
 
 std::optional<std::string> partOf(const std::string& text, TextRange range) {
@@ -134,7 +142,7 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
     probe.last = *end;
     const bool isLabel = memory_.rememberedRole(elements[index]) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
     probe.scrolls = !cannotScroll(elements[index]);
-    probe.cornersNeeded = probe.scrolls || !area->contains(*frame);
+    probe.cornersNeeded = probe.scrolls || !areas[index].contains(*frame) || !liesInside(*frame, *area);
     probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
   }
 }

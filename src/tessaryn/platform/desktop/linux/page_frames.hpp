@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tessaryn/platform/desktop/element.hpp"
+#include "tessaryn/platform/desktop/geometry.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+/// Where each page node lay when it was last looked at, found by name or by place. The nodes are
+/// kept in a grid of cells, so that the nodes over an area are found among those near it; a node
+/// wider than a few cells (a page's document, its body, its widest sections) is kept apart and met
+/// by every area. At most `maximumFrames` nodes are held; a grid that would hold more is emptied.
+class PageFrames {
+ public:
+  static constexpr std::size_t maximumFrames = 100000;
+
+  void note(const Element& element, const Rect& frame);
+  std::optional<Rect> frameOf(const Element& element) const;
+  /// Whether a node for which `counts` holds lies over `area` by at least `least` points each way,
+  /// where it lay when it was last noted.
+  bool anyOver(const Rect& area, double least, const std::function<bool(const Element&)>& counts) const;
+
+ private:
+  static constexpr double cellSize = 128;
+  /// Cells a node may span and still be kept in the grid.
+  static constexpr std::int64_t mostCellsIndexed = 64;
+
+  struct Cells {
+    std::int64_t left, top, right, bottom;
+    std::int64_t count() const { return (right - left + 1) * (bottom - top + 1); }
+  };
+  static Cells cellsOf(const Rect& frame);
+  static std::int64_t keyOf(std::int64_t column, std::int64_t row);
+  bool meets(const Element& element, const Rect& area, double least) const;
+  void clear();
+
+  std::unordered_map<Element, Rect> frames_;
+  /// Each cell with the nodes noted in it, some perhaps since moved elsewhere.
+  std::unordered_map<std::int64_t, std::vector<Element>> grid_;
+  std::size_t gridEntries_ = 0;
+  std::unordered_set<Element> wide_;
+};
+
+}  // namespace tessaryn::desktop::atspi
