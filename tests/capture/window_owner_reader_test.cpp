@@ -200,9 +200,9 @@ std::string officeDocument() {
 }
 
 // The word processor with that document in front, read-only (an editable document is the user's
-// own typing, which is never read), started through the launcher as its entry does. The launcher's process is not the one that makes the window, so the window's process is
-// taken from what the window manager shows once the document's title is in front; it is ended
-// with the launcher.
+// own typing, which is never read), started through the launcher as its entry does. The launcher's process is not the
+// one that makes the window, so the window's process is taken from what the window manager shows once the document's
+// title is in front; it is ended with the launcher.
 class OfficeWriter {
  public:
   explicit OfficeWriter(desktop::Desktop& desktop) {

@@ -54,7 +54,8 @@ TEST(CaptureOfANoncharacter, KeepsALabelOfManyAndSaysAnUnreadOneIsMissing) {
   nodes[1].extents = {0, 0, wide, 600};
   nodes[TwoLabelWindow::changing].text = repeated("a" + noncharacter, many);
   nodes[TwoLabelWindow::changing].extents = {0, 10, wide, 20};
-  nodes.push_back({.role = ATSPI_ROLE_LABEL, .text = repeated("b" + noncharacter, tooMany), .extents = {0, 70, wide, 20}});
+  nodes.push_back(
+      {.role = ATSPI_ROLE_LABEL, .text = repeated("b" + noncharacter, tooMany), .extents = {0, 70, wide, 20}});
   nodes[1].children.push_back(static_cast<int>(nodes.size() - 1));
   FrontBusApplication application(std::move(nodes), title);
   ASSERT_TRUE(application.ready()) << "the application did not come to the front";

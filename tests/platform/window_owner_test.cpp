@@ -169,19 +169,18 @@ class ProgramPlaceTest : public ::testing::Test {
     writeFixtureFile(applications / "org.example.Borrowed.desktop",
                      "[Desktop Entry]\nName=Borrowed\nExec=borrowed\nDBusActivatable=true\n");
     const auto services = folder_ / "dbus-1/services";
-    writeFixtureFile(services / "org.gnome.Terminal.service",
-                     "[D-BUS Service]\nName=org.gnome.Terminal\nExec=" + (folder_ / "libexec/terminal-server").string() +
-                         " --app-id org.gnome.Terminal\n");
+    writeFixtureFile(services / "org.gnome.Terminal.service", "[D-BUS Service]\nName=org.gnome.Terminal\nExec=" +
+                                                                  (folder_ / "libexec/terminal-server").string() +
+                                                                  " --app-id org.gnome.Terminal\n");
     // A service file of one name that claims another's: the bus would never start it for that entry.
-    writeFixtureFile(services / "org.example.Borrowed.service",
-                     "[D-BUS Service]\nName=org.gnome.Terminal\nExec=" + (folder_ / "libexec/other-server").string() +
-                         "\n");
+    writeFixtureFile(services / "org.example.Borrowed.service", "[D-BUS Service]\nName=org.gnome.Terminal\nExec=" +
+                                                                    (folder_ / "libexec/other-server").string() + "\n");
   }
 
-  ProcessIdentity process(const std::filesystem::path& relative, std::string program = "") const {
+  ProcessIdentity process(const std::filesystem::path& relative, const std::string& program = "") const {
     const auto file = folder_ / relative;
     const auto executable = file.filename().string();
-    return {executable, program.empty() ? executable : std::move(program), file};
+    return {executable, program.empty() ? executable : program, file};
   }
 
   desktop::WindowOwner ownerOf(const std::string& instance, const std::string& windowClass,
@@ -210,15 +209,24 @@ TEST_F(ProgramPlaceTest, NameAProgramBesideItsEntrysLauncherOrStartedByItsServic
        process("lib/office/program/oosplash"), "libreoffice-writer"},
       {"the service's program of an activatable entry", "gnome-terminal-server", "Gnome-terminal",
        process("libexec/terminal-server"), "org.gnome.Terminal"},
-      {"a program of a shared folder that claims the office", "libreoffice", "libreoffice-writer", process("bin/zenity"),
+      {"a program of a shared folder that claims the office",
+       "libreoffice",
+       "libreoffice-writer",
+       process("bin/zenity"),
        {}},
       {"a program beside a launcher in a folder of PATH", "launch-tool", "Launch-tool", process("bin/other-tool"), {}},
       {"a program beside a launcher in the home folder", "run-notes", "Run-notes", process("home/other"), {}},
       {"a program beside a launcher in a folder others write", "launch", "Launch", process("open/other"), {}},
-      {"a script run by an interpreter in the office's folder", "libreoffice", "libreoffice-writer",
-       process("lib/office/program/python3.11", "notes.py"), {}},
-      {"another program beside the service's", "gnome-terminal-server", "Gnome-terminal",
-       process("libexec/other-server"), {}},
+      {"a script run by an interpreter in the office's folder",
+       "libreoffice",
+       "libreoffice-writer",
+       process("lib/office/program/python3.11", "notes.py"),
+       {}},
+      {"another program beside the service's",
+       "gnome-terminal-server",
+       "Gnome-terminal",
+       process("libexec/other-server"),
+       {}},
       {"a program that a service of another name runs", "borrowed", "Borrowed", process("libexec/other-server"), {}},
   };
   for (const auto& [what, instance, windowClass, process, identifier] : cases) {

@@ -101,7 +101,8 @@ std::size_t CallBatch::callText(const TextRangeCall& text) {
 void CallBatch::readRefusedTexts(Deadline deadline) {
   for (Call& call : calls_) {
     if (!call.text || !call.reply.refusesString()) continue;
-    if (auto text = readInPieces(connection_, *call.text, deadline)) call.reply = BusMessage::ofString(std::move(*text));
+    if (auto text = readInPieces(connection_, *call.text, deadline))
+      call.reply = BusMessage::ofString(std::move(*text));
   }
 }
 

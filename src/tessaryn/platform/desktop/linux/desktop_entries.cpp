@@ -172,7 +172,7 @@ std::filesystem::path activatedFileOf(const std::string& id, const std::vector<s
     if (text.empty()) continue;
     const auto [name, program] = serviceNameAndProgram(text);
     if (name != id) return {};
-    const auto file = fileOfProgram(program, places);
+    auto file = fileOfProgram(program, places);
     if (file.empty() || isInterpreter(file.filename().string())) return {};
     return file;
   }
@@ -194,8 +194,8 @@ std::vector<std::string> listItems(std::string_view value) {
 // Reads the keys of the "[Desktop Entry]" group that naming and the capture policy need. The
 // translations ("Name[de]") are left aside: the rules compare the entry's own words.
 std::optional<DesktopEntry> parseEntry(const std::string& id, std::string_view text,
-                                      const std::vector<std::filesystem::path>& serviceFolders,
-                                      const ProgramPlaces& places) {
+                                       const std::vector<std::filesystem::path>& serviceFolders,
+                                       const ProgramPlaces& places) {
   DesktopEntry entry{id, {}, {}};
   bool inMainGroup = false;
   bool hidden = false;
@@ -256,6 +256,7 @@ void DesktopEntries::refreshIfChanged() {
   loaded_ = true;
   entries_.clear();
   std::vector<std::filesystem::path> serviceFolders;
+  serviceFolders.reserve(folders_.size());
   for (const auto& folder : folders_) serviceFolders.push_back(folder.parent_path() / "dbus-1/services");
   std::set<std::string> seenIDs;
   for (const auto& folder : folders_) {
@@ -270,7 +271,8 @@ void DesktopEntries::refreshIfChanged() {
       if (path.extension() != ".desktop") continue;
       const std::string id = entryID(path.lexically_relative(folder));
       if (!seenIDs.insert(id).second) continue;
-      if (auto entry = parseEntry(id, readBounded(path), serviceFolders, places_)) inFolder.push_back(std::move(*entry));
+      if (auto entry = parseEntry(id, readBounded(path), serviceFolders, places_))
+        inFolder.push_back(std::move(*entry));
     }
     // A folder lists its files in no set order; the entries of one folder go by ID, so that the
     // same window is named alike on every run.
