@@ -279,6 +279,47 @@ TEST(LaunchedByAScript, AClassOfTheOfficeSuiteMakesNoOtherWindowReadable) {
   EXPECT_FALSE(result.observation);
 }
 
+// A desktop whose own data folder holds an entry that D-Bus starts, and the service that starts it:
+// the service runs `program`, and is named `serviceName`.
+desktop::AtspiDesktop desktopWithActivatedEntry(const TemporaryFolder& data, const std::string& serviceName,
+                                                const std::string& program) {
+  writeFixtureFile(data / "applications/org.example.Dialog.desktop",
+                   "[Desktop Entry]\nName=Dialog\nExec=gapplication launch org.example.Dialog\nDBusActivatable=true\n");
+  writeFixtureFile(data / "dbus-1/services/org.example.Dialog.service",
+                   "[D-BUS Service]\nName=" + serviceName + "\nExec=" + program + " --gapplication-service\n");
+  auto options = desktop::AtspiDesktop::defaultOptions();
+  options.environment["XDG_DATA_HOME"] = data.path().string();
+  return desktop::AtspiDesktop(options);
+}
+
+// An application that D-Bus starts makes its windows with the program its service runs, which its
+// entry does not name: that program is named by the entry, and only where the service of the
+// entry's own name runs that very file.
+TEST(StartedByItsService, AWindowIsNamedByTheEntryWhoseServiceRunsItsProgram) {
+  const auto zenity = std::filesystem::canonical("/usr/bin/zenity");
+  TemporaryFolder notes("notes");
+  const struct {
+    const char* what;
+    std::string serviceName;
+    std::string program;
+    std::optional<std::string> identifier;
+  } cases[] = {
+      {"the service of the entry's name runs the program", "org.example.Dialog", zenity.string(), "org.example.Dialog"},
+      {"a service file that names another service", "org.example.Other", zenity.string(), "Zenity"},
+      {"the service runs another program", "org.example.Dialog", "/usr/bin/xdotool", "Zenity"},
+  };
+  for (const auto& [what, serviceName, program, identifier] : cases) {
+    SCOPED_TRACE(what);
+    TemporaryFolder data("data");
+    auto desktop = desktopWithActivatedEntry(data, serviceName, program);
+    Application dialog(desktop, secretNotes(notes, "Dialog notes"), "Dialog notes");
+    ASSERT_TRUE(dialog.ready()) << "zenity did not come to the front";
+    EXPECT_EQ(present(desktop.frontApplication()).bundleIdentifier, identifier);
+    const auto result = readFront(desktop, allowing({"org.example.Dialog"}));
+    EXPECT_EQ(holdsSecret(result), identifier == "org.example.Dialog") << describe(result);
+  }
+}
+
 // A virtual display of its own whose server lacks the X-Resource extension, with a window manager.
 class DisplayWithoutXResource {
  public:
