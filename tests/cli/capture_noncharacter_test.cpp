@@ -4,6 +4,7 @@
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "capture_parent.hpp"
@@ -43,7 +44,8 @@ std::string repeated(const std::string& piece, int times) {
 }
 
 // A label of hundreds of noncharacters is kept whole; one of so many that it is not read is never
-// dropped in silence: the observation says that what it holds was left out.
+// dropped in silence: the observation counts its characters as omitted, for a text that could not be
+// read.
 TEST(CaptureOfANoncharacter, KeepsALabelOfManyAndSaysAnUnreadOneIsMissing) {
   constexpr int many = 300;
   constexpr int tooMany = 20000;
@@ -67,7 +69,9 @@ TEST(CaptureOfANoncharacter, KeepsALabelOfManyAndSaysAnUnreadOneIsMissing) {
   const auto& observation = present(present(event).observation);
   EXPECT_TRUE(observation.captureLimited.value_or(false));
   EXPECT_EQ(observation.text.find("b\xEF\xBF"), std::string::npos);
-  EXPECT_TRUE(observation.visibleRangeUnavailable.value_or(false));
+  const auto& diagnostics = present(observation.captureDiagnostics);
+  EXPECT_EQ(diagnostics.knownOmittedCharacters, 2 * tooMany);
+  EXPECT_NE(std::ranges::find(diagnostics.reasons, ActivityCaptureGap::textReadFailure), diagnostics.reasons.end());
   EXPECT_EQ(parent.finish(), 0);
 }
 

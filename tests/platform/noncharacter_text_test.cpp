@@ -77,8 +77,8 @@ std::string repeated(std::string_view piece, int times) {
 }
 
 // A label of many noncharacters keeps its text too; one of so many that reading it again in pieces
-// would take more questions than a text is worth is not dropped but handed on as a text whose
-// visible part is known and whose text could not be read, which the reader counts.
+// would take more questions than a text is worth is not dropped but handed on as unreadable, its
+// visible part known, which the reader counts as omitted.
 TEST(NoncharacterText, ALabelOfManyIsKeptAndOneOfTooManyIsSaidUnread) {
   constexpr int many = 300;
   constexpr int tooMany = 20000;
@@ -106,6 +106,7 @@ TEST(NoncharacterText, ALabelOfManyIsKeptAndOneOfTooManyIsSaidUnread) {
   const auto& unread = present(visible[1]);
   EXPECT_EQ(unread.range, (desktop::TextRange{0, 2 * tooMany}));
   EXPECT_FALSE(unread.text.has_value());
+  EXPECT_TRUE(unread.unreadable);
 }
 
 }  // namespace

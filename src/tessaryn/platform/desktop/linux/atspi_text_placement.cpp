@@ -284,7 +284,8 @@ std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<co
     if (probe.leftUnread || probe.refused) {
       // Without the text, the range counts code points.
       const TextRange range{probe.first - probe.target.start, probe.last - probe.first};
-      visible[index] = VisibleText{.range = range, .text = std::nullopt, .leftUnread = probe.leftUnread};
+      visible[index] = VisibleText{
+          .range = range, .text = std::nullopt, .leftUnread = probe.leftUnread, .unreadable = probe.refused};
       continue;
     }
     if (!probe.placedText) continue;
