@@ -287,7 +287,8 @@ TEST(KillLoop, AKilledCollectionOfNamesThatAreNotUtf8LeavesNothingHiddenDuplicat
 
 // Export retirement killed at random while, between rounds, the chats change and collection writes
 // their notes again under the same names. The next retirement sees every note and moves it; no old
-// copy of a chat stays hidden in the notes folder, and nothing of a killed run is left over.
+// copy of a chat stays hidden in the notes folder or the library, no chat is stored twice, and
+// nothing of a killed run is left over.
 TEST(KillLoop, AKilledRetirementWhileNotesAreWrittenAgainLeavesNoNoteHiddenOrLeftOver) {
   KilledLibrary library;
   int killed = 0;
@@ -316,6 +317,10 @@ TEST(KillLoop, AKilledRetirementWhileNotesAreWrittenAgainLeavesNoNoteHiddenOrLef
     EXPECT_EQ(result.errors, std::vector<std::string>{}) << name;
     EXPECT_EQ(CleanupFixture::filesBelow(library.notes), std::vector<std::string>{"mine.md"}) << name;
     EXPECT_EQ(hiddenOrTemporaryBelow(library.notes), std::vector<std::string>{}) << name;
+    EXPECT_EQ(hiddenOrTemporaryBelow(library.store), std::vector<std::string>{}) << name;
+    const auto rows = ArchiveManifest::load(library.store / "agent-imports/manifest.json").rows();
+    EXPECT_EQ(rows.size(), 2U) << name;
+    EXPECT_EQ(JSONFileStore(library.store).list().size(), rows.size()) << name;
     library.expectWhole(name);
     if (::testing::Test::HasFailure()) return;
   }
