@@ -38,8 +38,9 @@ void writeStagedRecord(const fs::path& store, const fs::path& item, const fs::pa
 }
 
 std::string keptSentence(const fs::path& staged, const fs::path& place) {
-  return "Kept " + staged.string() + ", which an earlier version set aside on its way to the Trash, because its place " +
-         place.string() + " is taken. Move it back or to the Trash yourself.";
+  return "Kept " + staged.string() +
+         ", which an earlier version set aside on its way to the Trash, because its place " + place.string() +
+         " is taken. Move it back or to the Trash yourself.";
 }
 
 // Three chats exported as notes, then exports switched off.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -144,8 +143,8 @@ std::vector<std::string> putBackStagedItems(const fs::path& claimFolder, std::ve
       recorded = recordedStagingFolder(record);
       recordRead = true;
     } catch (const std::exception& error) {
-      kept.push_back("Kept " + record.string() + ", the record of an item that an earlier version set aside: " +
-                     error.what());
+      kept.push_back("Kept " + record.string() +
+                     ", the record of an item that an earlier version set aside: " + error.what());
     }
   }
 

@@ -15,12 +15,13 @@ namespace tessaryn {
 /// build looks for it.
 ///
 /// Called by a run that holds the maintenance claim, with the claim's folder and the folders the
-/// run works in. Every item found in a staging folder directly inside one of `folders`, or in the
-/// one the claim's record names, goes back to its place when that is free: it is moved through
-/// descriptors of both folders and nothing at its place is ever replaced; a staging folder that is
-/// a link is never looked into. An item that cannot go back stays where it is and is named in the
-/// returned sentences, one each. Nothing is deleted but an emptied staging folder, and the claim's
-/// record once the staging folder it names is gone.
+/// run works in. Every item found in a staging folder directly inside one of `folders` goes back to
+/// its place when that is free: it is moved through descriptors of both folders and nothing at its
+/// place is ever replaced; a staging folder that is a link is never looked into. An item that
+/// cannot go back stays where it is and is named in the returned sentences, one each. Nothing is
+/// deleted but an emptied staging folder, and the claim's record once the staging folder it names,
+/// in one of `folders`, is gone (or when it names none). A record that cannot be read stays, and is
+/// named too.
 std::vector<std::string> putBackStagedItems(const std::filesystem::path& claimFolder,
                                             std::vector<std::filesystem::path> folders);
 

@@ -17,8 +17,8 @@
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
 #include "tessaryn/library/maintenance/cleanup_journal.hpp"
 #include "tessaryn/library/maintenance/maintenance_claim.hpp"
-#include "tessaryn/library/maintenance/staged_items.hpp"
 #include "tessaryn/library/maintenance/search_readers_guard.hpp"
+#include "tessaryn/library/maintenance/staged_items.hpp"
 
 namespace tessaryn {
 
