@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct RetiredLibrary : CleanupFixture {
     collect();
     for (const auto& name : filesBelow(notes)) exported.push_back(notes / name);
     config.meetingStorage = TranscriptStorageMode::tessarynOnly;
+    if (!config.agentTranscripts) throw std::logic_error("The library collects no chats.");
     for (auto& source : config.agentTranscripts->sources) source.storage = TranscriptStorageMode::tessarynOnly;
   }
 

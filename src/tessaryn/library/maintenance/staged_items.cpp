@@ -132,7 +132,7 @@ bool entryIsGone(const fs::path& path) {
 
 }  // namespace
 
-std::vector<std::string> putBackStagedItems(const fs::path& claimFolder, std::vector<fs::path> folders) {
+std::vector<std::string> putBackStagedItems(const fs::path& claimFolder, const std::vector<fs::path>& folders) {
   std::vector<std::string> kept;
   const fs::path record = claimFolder / stagedRecordName;
   const bool hasRecord = !entryIsGone(record);

@@ -23,7 +23,7 @@ namespace tessaryn {
 /// in one of `folders`, is gone (or when it names none). A record that cannot be read stays, and is
 /// named too.
 std::vector<std::string> putBackStagedItems(const std::filesystem::path& claimFolder,
-                                            std::vector<std::filesystem::path> folders);
+                                            const std::vector<std::filesystem::path>& folders);
 
 /// The folders of the library at `root` in which earlier builds could stage an item: the root, the
 /// folders directly inside it, and each chat's folder in "agent-imports".
