@@ -238,6 +238,30 @@ TEST(HiddenPageText, GeckoIsAskedWhatItDrawsOnlyOverATextThatAnotherBoxLiesOver)
   EXPECT_GT(application.pointQuestions(), asked);
 }
 
+// A line whose box passes the box of its element by a point, as Gecko places lines in small type,
+// is read whole: no character can hide in a point, and reading it at its corners costs questions.
+TEST(HiddenPageText, GeckoReadsALineThatPassesTheBoxOfItsElementByAPointWhole) {
+  std::vector<BusPageNode> nodes(2);
+  nodes[0] = {.role = ATSPI_ROLE_DOCUMENT_WEB, .text = object, .extents = {0, 0, 800, 600}, .children = {1}};
+  nodes[1] = {.role = ATSPI_ROLE_SECTION,
+              .text = "one line of words",
+              .attributes = {{"tag", "div"}},
+              .extents = {0, 100, 400, 20},
+              .lineHeight = 21};
+  BusPageApplication application(nodes, "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.inspect(application.element(0));
+  const auto level = walkedChildren(desktop, application.element(0));
+  ASSERT_EQ(level.size(), 1U);
+  const auto runs = present(desktop.children(level[0], 0, 64));
+  ASSERT_EQ(runs.size(), 1U);
+  const int asked = application.offsetQuestions();
+  const auto texts = shownTexts(desktop, runs);
+  ASSERT_EQ(texts.size(), 1U);
+  EXPECT_EQ(present(texts[0]), "one line of words");
+  EXPECT_EQ(application.offsetQuestions(), asked) << "read whole, not at its corners";
+}
+
 // Inline code inside emphasis in a paragraph, as Gecko gives it: the emphasis is a static node
 // holding only the mark of the code, and a point on it answers the code drawn there.
 enum NestedNode { nestedDocument, prose, emphasis, code };

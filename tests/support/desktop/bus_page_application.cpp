@@ -24,8 +24,9 @@ struct BusPageState {
   std::optional<std::chrono::steady_clock::time_point> firstQuestion;
   std::optional<std::chrono::steady_clock::time_point> firstTextQuestion;
   std::vector<int> placeQuestions;
-  /// How often a node was asked for what it draws at a point.
+  /// How often a node was asked for what it draws at a point, and for the character at one.
   int pointQuestions = 0;
+  int offsetQuestions = 0;
   /// By node: how often its states and its text were asked for.
   std::vector<int> stateQuestions;
   std::vector<int> textQuestions;
@@ -400,6 +401,10 @@ int getOffsetAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* erro
   PairCall call;
   if (const int status = readPairCall(message, state, error, call); status < 0) return status;
   const auto [index, x, y] = call;
+  {
+    std::lock_guard lock(state.mutex);
+    ++state.offsetQuestions;
+  }
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   if (node.lineHeight > 0) {
     const auto [left, top] = linesOrigin(node);
@@ -674,6 +679,11 @@ int BusPageApplication::placeQuestions(int index) {
 int BusPageApplication::pointQuestions() {
   std::lock_guard lock(state_->mutex);
   return state_->pointQuestions;
+}
+
+int BusPageApplication::offsetQuestions() {
+  std::lock_guard lock(state_->mutex);
+  return state_->offsetQuestions;
 }
 
 void BusPageApplication::startFlood(int index, int perSecond) {

@@ -93,8 +93,9 @@ class BusPageApplication {
   /// How often the states of a node, and its text or a part of it, were asked for.
   int stateQuestions(int index);
   int textQuestions(int index);
-  /// How often the page was asked which node it draws at a point.
+  /// How often the page was asked which node it draws at a point, and which character of a text.
   int pointQuestions();
+  int offsetQuestions();
 
   /// Changes the name and the text of a node `perSecond` times a second, telling the bus of each
   /// change as a toolkit does (`PropertyChange` of "accessible-name" and `TextChanged`), until
