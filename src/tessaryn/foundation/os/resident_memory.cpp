@@ -84,9 +84,11 @@ std::optional<std::int64_t> statusPeakKilobytes() {
   return peakKilobytes(*status);
 }
 
+// The calling thread's usage holds the same high-water mark, of the memory all threads share,
+// without the sum of every thread's times that the whole process's usage adds.
 std::optional<std::int64_t> usagePeakKilobytes() {
   struct rusage usage{};
-  if (::getrusage(RUSAGE_SELF, &usage) != 0 || usage.ru_maxrss < 0) return std::nullopt;
+  if (::getrusage(RUSAGE_THREAD, &usage) != 0 || usage.ru_maxrss < 0) return std::nullopt;
   return usage.ru_maxrss;
 }
 
