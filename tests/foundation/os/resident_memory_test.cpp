@@ -20,7 +20,7 @@ extern char** environ;
 namespace tessaryn {
 namespace {
 
-constexpr std::int64_t mebibyte = 1024 * 1024;
+constexpr std::int64_t mebibyte = std::int64_t{1024} * 1024;
 
 // Touches `bytes` of memory and gives it back, leaving them in the peak.
 void touchAndGiveBack(std::size_t bytes) {
