@@ -6,6 +6,7 @@
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
+#include "tessaryn/library/collection/agent_note_files.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/collection/collection_sources.hpp"
 
@@ -58,6 +59,14 @@ TEST(ArchiveManifest, KeepsTheListCodingOfTheProductCoderWhileRowsChange) {
 
   EXPECT_EQ(readFixtureFile(file), TessarynJSON::encode(manifest.rows()));
   EXPECT_EQ(ArchiveManifest::load(file).rows(), manifest.rows());
+  // Rows read from the file are written as they were read, beside one that changed since.
+  ArchiveManifest loaded = ArchiveManifest::load(file);
+  AgentArchiveEntry exported = loaded[0];
+  exported.exportedLocation = "/notes/a.md";
+  loaded.replace(0, exported);
+  loaded.save(file);
+  EXPECT_EQ(readFixtureFile(file), TessarynJSON::encode(loaded.rows()));
+  EXPECT_EQ(ArchiveManifest::load(file).rows(), loaded.rows());
   EXPECT_TRUE(manifest.rowsOfInput("claude-code", "/in/b.jsonl").empty());
   EXPECT_EQ(manifest.rowsOfInput("claude-code", "/in/c.jsonl"), std::vector<std::size_t>{1});
   EXPECT_EQ(manifest.findTranscript(moved.transcriptID), 1U);
@@ -68,6 +77,35 @@ TEST(ArchiveManifest, KeepsTheListCodingOfTheProductCoderWhileRowsChange) {
       if (isRow(manifest[index], AgentTranscriptProvider::claudeCode, path)) expected.push_back(index);
     }
     EXPECT_EQ(manifest.rowsOfInput("claude-code", path), expected) << path;
+  }
+}
+
+// A note is in place where its folder, resolved, is the resolved destination, however the row
+// writes the folder.
+TEST(AgentNoteFiles, ANoteIsPresentOnlyWhereItsFolderResolvesToTheDestination) {
+  TemporaryFolder folder;
+  const std::filesystem::path destination = std::filesystem::canonical(folder.path()) / "notes";
+  writeFixtureFile(destination / "a.md", "note");
+  writeFixtureFile(destination / "deeper" / "b.md", "note");
+  writeFixtureFile(folder / "elsewhere" / "c.md", "note");
+  std::filesystem::create_directory_symlink(destination, folder / "notes-link");
+  const struct {
+    std::optional<std::string> location;
+    bool present;
+  } cases[] = {
+      {(destination / "a.md").string(), true},
+      {(folder / "notes-link" / "a.md").string(), true},
+      {(destination / "deeper" / ".." / "a.md").string(), true},
+      {(destination / "deeper" / "b.md").string(), false},
+      {(folder / "elsewhere" / "c.md").string(), false},
+      {(destination / "missing.md").string(), false},
+      {"", false},
+      {std::nullopt, false},
+  };
+  for (const auto& [location, present] : cases) {
+    AgentArchiveEntry row = rowOf("session-a");
+    row.exportedLocation = location;
+    EXPECT_EQ(AgentNoteFiles::isNotePresent(row, destination), present) << location.value_or("(none)");
   }
 }
 
