@@ -32,9 +32,8 @@ std::string encodedRow(const AgentArchiveEntry& row) {
 
 }  // namespace
 
-ArchiveManifest::ArchiveManifest(std::vector<AgentArchiveEntry> rows) : rows_(std::move(rows)) {
-  encodedRows_.reserve(rows_.size());
-  for (const auto& row : rows_) encodedRows_.push_back(encodedRow(row));
+ArchiveManifest::ArchiveManifest(std::vector<AgentArchiveEntry> rows)
+    : rows_(std::move(rows)), encodedRows_(rows_.size()) {
   reindex();
 }
 
@@ -48,16 +47,21 @@ ArchiveManifest ArchiveManifest::load(const std::filesystem::path& file) {
 std::string ArchiveManifest::encoded() const {
   if (rows_.empty()) return TessarynJSON::encode(std::vector<AgentArchiveEntry>());
   std::size_t length = 4;
-  for (const auto& row : encodedRows_) length += row.size() + 2;
+  for (std::size_t position = 0; position < rows_.size(); ++position) length += keptEncoding(position).size() + 2;
   std::string text;
   text.reserve(length);
   text += "[\n";
-  for (std::size_t position = 0; position < encodedRows_.size(); ++position) {
+  for (std::size_t position = 0; position < rows_.size(); ++position) {
     if (position > 0) text += ",\n";
-    text += encodedRows_[position];
+    text += keptEncoding(position);
   }
   text += "\n]";
   return text;
+}
+
+const std::string& ArchiveManifest::keptEncoding(std::size_t position) const {
+  std::optional<std::string>& kept = encodedRows_[position];
+  return kept ? *kept : kept.emplace(encodedRow(rows_[position]));
 }
 
 void ArchiveManifest::save(const std::filesystem::path& file) const { writeFileAtomically(file, encoded()); }
@@ -90,7 +94,7 @@ void ArchiveManifest::replace(std::size_t position, AgentArchiveEntry row) {
 }
 
 std::size_t ArchiveManifest::append(AgentArchiveEntry row) {
-  encodedRows_.push_back(encodedRow(row));
+  encodedRows_.emplace_back(encodedRow(row));
   rows_.push_back(std::move(row));
   index(rows_.size() - 1);
   return rows_.size() - 1;

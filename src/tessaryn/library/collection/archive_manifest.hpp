@@ -16,8 +16,10 @@ namespace tessaryn {
 /// first matching row; new rows go to the end and a replaced row keeps its place. Only holders of
 /// the collection lease read or write it.
 ///
-/// The file is rewritten whole after every stored chat, so the rows are kept indexed and each one
-/// encoded: a save writes the kept texts without encoding the unchanged rows again.
+/// The file is rewritten whole after every stored chat, so the rows are kept indexed and encoded: a
+/// save writes the kept texts without encoding the unchanged rows again. A row that is appended or
+/// replaced is encoded at once, so a row without a JSON form is refused there; the rows read from
+/// the file are encoded at the first save, so a run that changes nothing encodes none.
 class ArchiveManifest {
  public:
   ArchiveManifest() = default;
@@ -47,11 +49,15 @@ class ArchiveManifest {
   std::size_t append(AgentArchiveEntry row);
 
  private:
+  /// The row's text inside the stored list, encoded now when it was not yet.
+  const std::string& keptEncoding(std::size_t position) const;
   void index(std::size_t position);
   void reindex();
 
   std::vector<AgentArchiveEntry> rows_;
-  std::vector<std::string> encodedRows_;
+  /// The text of each row inside the stored list; nothing for a row read from the file until a save
+  /// needs it.
+  mutable std::vector<std::optional<std::string>> encodedRows_;
   std::unordered_map<std::string, std::size_t> byIdentifier_;
   std::unordered_map<std::string, std::vector<std::size_t>> byInput_;
   std::unordered_map<Uuid, std::size_t> byTranscript_;
