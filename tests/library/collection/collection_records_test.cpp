@@ -109,6 +109,29 @@ TEST(AgentNoteFiles, ANoteIsPresentOnlyWhereItsFolderResolvesToTheDestination) {
   }
 }
 
+// Rows that a failed save left ahead of the file are never taken for the file's.
+TEST(ArchiveManifest, MatchesTheFileOnlyAsReadOrSavedSinceTheLastChange) {
+  TemporaryFolder folder;
+  const auto file = folder / "manifest.json";
+  EXPECT_TRUE(ArchiveManifest::load(file).matchesFile()) << "no file is no rows";
+  EXPECT_FALSE(ArchiveManifest().matchesFile());
+  ArchiveManifest manifest = ArchiveManifest::load(file);
+  manifest.append(rowOf("session-a"));
+  EXPECT_FALSE(manifest.matchesFile());
+  manifest.save(file);
+  EXPECT_TRUE(manifest.matchesFile());
+  EXPECT_TRUE(ArchiveManifest::load(file).matchesFile());
+
+  AgentArchiveEntry changed = manifest[0];
+  changed.exportedLocation = "/notes/a.md";
+  manifest.replace(0, changed);
+  EXPECT_FALSE(manifest.matchesFile());
+  manifest.save(file);
+  EXPECT_TRUE(manifest.matchesFile());
+  EXPECT_THROW(manifest.save(folder / "missing" / "manifest.json"), std::exception);
+  EXPECT_FALSE(manifest.matchesFile());
+}
+
 TEST(ArchiveManifest, FirstOfDuplicateRowsWinsAndOnlyRequiredKeysAreWritten) {
   TemporaryFolder folder;
   const auto file = folder / "manifest.json";

@@ -378,10 +378,17 @@ void updateChats(Refresh& refresh) {
 AgentMetadataUpdateReport refreshWithLeaseHeld(const std::filesystem::path& storeRoot,
                                                const std::optional<std::set<std::string>>& noteProviders,
                                                const AgentCollectionOptions& options) {
-  Refresh refresh(storeRoot, noteProviders, options);
   // A manifest that could not be looked for is the manifest's read error, never "nothing to refresh".
-  if (!entryIsPresent(refresh.manifestFile)) return {};
-  refresh.manifest = ArchiveManifest::load(refresh.manifestFile);
+  if (!entryIsPresent(storeRoot / "agent-imports" / "manifest.json")) return {};
+  return refreshWithLeaseHeld(storeRoot, ArchiveManifest::load(storeRoot / "agent-imports" / "manifest.json"),
+                              noteProviders, options);
+}
+
+AgentMetadataUpdateReport refreshWithLeaseHeld(const std::filesystem::path& storeRoot, ArchiveManifest manifest,
+                                               const std::optional<std::set<std::string>>& noteProviders,
+                                               const AgentCollectionOptions& options) {
+  Refresh refresh(storeRoot, noteProviders, options);
+  refresh.manifest = std::move(manifest);
   buildIndexes(refresh);
   deriveHierarchies(refresh);
   resolveRoots(refresh);

@@ -40,8 +40,13 @@ ArchiveManifest::ArchiveManifest(std::vector<AgentArchiveEntry> rows)
 ArchiveManifest ArchiveManifest::load(const std::filesystem::path& file) {
   // Only a manifest known to be absent reads as empty; one that could not be looked for would be
   // saved over by the run that took it for new.
-  if (!entryIsPresent(file)) return {};
-  return ArchiveManifest(TessarynJSON::decode<std::vector<AgentArchiveEntry>>(readRegularFile(file, largestManifest)));
+  ArchiveManifest manifest;
+  if (entryIsPresent(file)) {
+    manifest =
+        ArchiveManifest(TessarynJSON::decode<std::vector<AgentArchiveEntry>>(readRegularFile(file, largestManifest)));
+  }
+  manifest.matchesFile_ = true;
+  return manifest;
 }
 
 std::string ArchiveManifest::encoded() const {
@@ -64,7 +69,11 @@ const std::string& ArchiveManifest::keptEncoding(std::size_t position) const {
   return kept ? *kept : kept.emplace(encodedRow(rows_[position]));
 }
 
-void ArchiveManifest::save(const std::filesystem::path& file) const { writeFileAtomically(file, encoded()); }
+void ArchiveManifest::save(const std::filesystem::path& file) {
+  matchesFile_ = false;
+  writeFileAtomically(file, encoded());
+  matchesFile_ = true;
+}
 
 std::optional<std::size_t> ArchiveManifest::find(std::string_view provider, std::string_view externalID) const {
   const auto found = byIdentifier_.find(keyOf(provider, externalID));
@@ -90,12 +99,14 @@ void ArchiveManifest::replace(std::size_t position, AgentArchiveEntry row) {
                         old.transcriptID == row.transcriptID && old.inputPath == row.inputPath;
   encodedRows_[position] = encodedRow(row);
   rows_[position] = std::move(row);
+  matchesFile_ = false;
   if (!sameKeys) reindex();
 }
 
 std::size_t ArchiveManifest::append(AgentArchiveEntry row) {
   encodedRows_.emplace_back(encodedRow(row));
   rows_.push_back(std::move(row));
+  matchesFile_ = false;
   index(rows_.size() - 1);
   return rows_.size() - 1;
 }

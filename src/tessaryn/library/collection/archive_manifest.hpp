@@ -28,7 +28,10 @@ class ArchiveManifest {
   /// The rows of the file; none when there is no file. Throws the read or decoding error.
   static ArchiveManifest load(const std::filesystem::path& file);
   /// Writes every row atomically; the encoding is that of the product JSON coder for the list.
-  void save(const std::filesystem::path& file) const;
+  void save(const std::filesystem::path& file);
+  /// Whether the rows are known to be those of the file: read from it (none for no file), and every
+  /// change since saved. A save that failed leaves the file behind the rows.
+  bool matchesFile() const { return matchesFile_; }
   /// The file's bytes as `save` writes them.
   std::string encoded() const;
 
@@ -61,6 +64,7 @@ class ArchiveManifest {
   std::unordered_map<std::string, std::size_t> byIdentifier_;
   std::unordered_map<std::string, std::vector<std::size_t>> byInput_;
   std::unordered_map<Uuid, std::size_t> byTranscript_;
+  bool matchesFile_ = false;
 };
 
 }  // namespace tessaryn
