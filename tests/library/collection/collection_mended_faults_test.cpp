@@ -273,6 +273,20 @@ TEST_F(ChatStoppedBeforeItsRowTest, AnUnchangedChatKeepsTheOneOriginalItHas) {
   EXPECT_EQ(originalsOf(forgotten), std::vector<std::string>{forgotten.revisionID + ".source"});
 }
 
+// A run stopped after it stored the original of a new chat but before its transcript: the next run
+// takes up that original, and the chat's folder holds one copy of it.
+TEST_F(ChatStoppedBeforeItsRowTest, AnOriginalStoredBeforeItsTranscriptIsTakenUpAndNotStoredAgain) {
+  const AgentArchiveEntry forgotten = collectAndForgetTheRow();
+  fs::remove(store / "transcripts" / (forgotten.transcriptID.text() + ".json"));
+
+  const AgentCollectionReport report = collect({transcriptsOnly()});
+  EXPECT_EQ(report.errors, std::vector<std::string>{});
+  EXPECT_EQ(report.imported, 1);
+  EXPECT_EQ(storedTranscripts(), 1U);
+  EXPECT_EQ(row("S1").revisionID, forgotten.revisionID);
+  EXPECT_EQ(originalsOf(forgotten), std::vector<std::string>{forgotten.revisionID + ".source"});
+}
+
 // What stands at the chat's transcript is taken up only while it is the collector's own: a
 // transcript the user edited, or one of another chat, is kept as it is and the chat is an error.
 TEST_F(ChatStoppedBeforeItsRowTest, ATranscriptThatIsNotTheCollectorsOwnIsNeverOverwritten) {
