@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <set>
 #include <string>
@@ -176,12 +177,17 @@ void requireUneditedNote(const CollectionRun& run, const CollectedSource& source
   throw TessarynError::configuration(std::string(editedNoteMessage));
 }
 
+// A chat's folder is a folder of its own: a link at its name, which a new chat's derived identifier
+// would let anyone plant, is never written through.
 void createChatFolder(const std::filesystem::path& folder) {
   std::filesystem::path built;
   for (const auto& component : folder) {
     built /= component;
     if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) throwFileError("mkdir", built);
   }
+  struct stat status{};
+  if (::lstat(folder.c_str(), &status) != 0) throwFileError("lstat", folder);
+  if (!S_ISDIR(status.st_mode)) throwFileError("mkdir", folder, ENOTDIR);
 }
 
 // Frees the bytes' buffer now: assigning empty bytes would keep it.
