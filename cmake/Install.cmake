@@ -1,8 +1,11 @@
 # `cmake --install` gives the executable, the headers, the resources and a CMake package, so that a
 # program of its own links the installed libraries with
 #
-#   find_package(Tessaryn REQUIRED)
+#   find_package(Tessaryn REQUIRED COMPONENTS Core)
 #   target_link_libraries(app PRIVATE Tessaryn::Core)
+#
+# A component finds only the outside libraries it links: Core needs none of the desktop's. Without
+# components the package finds everything, for Tessaryn::Core and Tessaryn::Activity.
 #
 # Every area is exported as Tessaryn::tessaryn_<area>; callers name only Tessaryn::Core and
 # Tessaryn::Activity.
@@ -37,6 +40,7 @@ function(tessaryn_install_products)
   write_basic_package_version_file(${CMAKE_BINARY_DIR}/TessarynConfigVersion.cmake
                                    COMPATIBILITY SameMinorVersion)
   install(FILES ${CMAKE_BINARY_DIR}/TessarynConfig.cmake ${CMAKE_BINARY_DIR}/TessarynConfigVersion.cmake
-                ${CMAKE_SOURCE_DIR}/cmake/Dependencies.cmake
+                ${CMAKE_SOURCE_DIR}/cmake/DependencyRules.cmake ${CMAKE_SOURCE_DIR}/cmake/CoreDependencies.cmake
+                ${CMAKE_SOURCE_DIR}/cmake/ActivityDependencies.cmake
           DESTINATION ${TESSARYN_PACKAGE_DIR})
 endfunction()

@@ -201,6 +201,10 @@ TEST(LocalModelServerChat, MapsWhatTheServerSaysToFailureCodes) {
       {"content of another type", ScriptedResponse::json(R"({"message":{"content":7}})"), Code::invalidResponse},
       {"cut at the output limit", ScriptedResponse::json(chatReply("{\"title\":", "length")), Code::contextLimit},
       {"flood", ScriptedResponse::flood(), Code::invalidResponse},
+      {"a trailer past the limit",
+       ScriptedResponse::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Long: " +
+                             std::string(70'000, 'a') + "\r\n\r\n"),
+       Code::invalidResponse},
   };
   for (const Case& example : cases) {
     LoopbackHttpServer server({example.reply});
@@ -219,6 +223,17 @@ TEST(LocalModelServerChat, ReadsARepliesUpToFourMebibytes) {
   EXPECT_EQ(client.chat("S", "U", json::Value::Object{}, 10, {}), "ok");
   EXPECT_EQ(testing::failureCodeOf([&] { client.chat("S", "U", json::Value::Object{}, 10, {}); }),
             Code::invalidResponse);
+}
+
+// A server may say it is still at work before it answers; the answer is what follows.
+TEST(LocalModelServerChat, ReadsTheReplyThatFollowsInterimAnswers) {
+  const std::string reply = chatReply("ok");
+  LoopbackHttpServer server(
+      {ScriptedResponse::raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n"
+                             "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                             "Content-Length: " +
+                             std::to_string(reply.size()) + "\r\n\r\n" + reply)});
+  EXPECT_EQ(ActivityLocalModelServer(serverSettings(server), false).chat("S", "U", {}, 10, {}), "ok");
 }
 
 TEST(LocalModelServerChat, PassesOnNonsenseRedirectsAndStalledExchanges) {
@@ -242,6 +257,9 @@ TEST(LocalModelServerChat, PassesOnNonsenseRedirectsAndStalledExchanges) {
   EXPECT_EQ(kindOf(ScriptedResponse::silence(), {.connectSeconds = 5, .silenceSeconds = 0.3, .totalSeconds = 5}),
             HttpError::Kind::silence);
   EXPECT_EQ(kindOf(ScriptedResponse::drip(chatReply("{}"), 0.05),
+                   {.connectSeconds = 5, .silenceSeconds = 5, .totalSeconds = 0.5}),
+            HttpError::Kind::deadline);
+  EXPECT_EQ(kindOf(ScriptedResponse::repeat("HTTP/1.1 102 Processing\r\n\r\n", 0.01),
                    {.connectSeconds = 5, .silenceSeconds = 5, .totalSeconds = 0.5}),
             HttpError::Kind::deadline);
 }

@@ -375,6 +375,16 @@ TEST(ActivityTextReader, ReadsAFormTopToBottomWhateverOrderItsToolkitListsIt) {
   }
 }
 
+TEST(ActivityTextReader, KeepsTheListedOrderOfAToolkitThatListsChildrenInOrder) {
+  MemoryApplication app;
+  app.desktop.setToolkitFacts(app.pid, {.mayMarkNothingShowing = true, .mayListChildrenBackward = false});
+  const Element form = app.desktop.add(app.window, {.role = Role::group, .frame = Rect{0, 0, 1000, 800}});
+  app.label(form, "Listed first, shown below", {10, 200, 300, 20});
+  app.label(form, "Listed second, shown above", {10, 0, 300, 20});
+  EXPECT_EQ(blockTexts(app.read()),
+            (std::vector<std::string>{"Listed first, shown below", "Listed second, shown above"}));
+}
+
 TEST(ActivityTextReader, KeepsTheOrderOfAWebPagesOwnChildren) {
   MemoryApplication app;
   const Element page = app.desktop.add(app.window, {.role = Role::webArea, .frame = Rect{0, 0, 1000, 800}});
@@ -508,6 +518,18 @@ TEST(ActivityTextReader, SaysTheVisibilityIsUnverifiedWhenNothingBelowTheWindowS
   shown.label(shown.window, testing::firstSentence, {10, 10, 900, 20});
   const auto read = shown.read();
   EXPECT_EQ(present(read.observation).captureLimited, false);
+}
+
+TEST(ActivityTextReader, BelievesAWindowThatShowsNothingWhenItsToolkitMarksWhatShows) {
+  MemoryApplication app;
+  app.desktop.setToolkitFacts(app.pid, {.mayMarkNothingShowing = false, .mayListChildrenBackward = true});
+  const Element content =
+      app.desktop.add(app.window, {.role = Role::group, .hidden = true, .frame = Rect{0, 0, 1000, 800}});
+  app.label(content, testing::firstSentence, {10, 10, 900, 20});
+  const auto result = app.read();
+  EXPECT_EQ(result.reason, Reason::titleOnly);
+  EXPECT_EQ(present(result.metrics).missingGeometry, 0);
+  EXPECT_EQ(present(result.observation).captureLimited, false);
 }
 
 TEST(ActivityTextReader, TakesTheRangeALabelReportsAndNeverItsWholeValueInstead) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "tessaryn/foundation/json/coding.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/json/value.hpp"
+#include "tessaryn/foundation/os/process_descriptor.hpp"
 
 namespace tessaryn::testing {
 namespace {
@@ -263,6 +267,35 @@ std::vector<std::string> processesNaming(const std::string& marker) {
   return found;
 }
 
+// The processes below `root` at this moment, from the parents in the process table.
+std::vector<pid_t> descendantsOf(pid_t root) {
+  std::multimap<pid_t, pid_t> childrenByParent;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream file(entry.path() / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t commandEnd = stat.rfind(')');
+    if (commandEnd == std::string::npos) continue;
+    std::istringstream fields(stat.substr(commandEnd + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (fields >> state >> parent) childrenByParent.emplace(parent, std::stoi(name));
+  }
+  std::vector<pid_t> found;
+  std::vector<pid_t> pending{root};
+  while (!pending.empty()) {
+    const pid_t parent = pending.back();
+    pending.pop_back();
+    const auto [first, last] = childrenByParent.equal_range(parent);
+    for (auto child = first; child != last; ++child) {
+      found.push_back(child->second);
+      pending.push_back(child->second);
+    }
+  }
+  return found;
+}
+
 bool waitFor(const std::function<bool()>& condition, double seconds) {
   const Deadline bound = Deadline::after(seconds);
   while (!condition()) {
@@ -342,6 +375,39 @@ TEST_F(CancelledGeneration, SigtermEndsEverythingTheAgentsStarted) {
     ADD_FAILURE() << descendant << " outlived the helper";
     ::kill(descendant, SIGKILL);
   }
+}
+
+// A helper killed outright (a crash, the out-of-memory killer) cannot end anything itself: what
+// runs below it, the agent and what the agent left in a session of its own and in the background,
+// must still be gone soon after.
+TEST_F(CancelledGeneration, SigkillOfTheHelperLeavesNothingOfTheAgent) {
+  home.set("leave-descendants", "");
+  ChildProcessSession helper({.executable = recorderExecutable(),
+                              .arguments = {"summarize-diary"},
+                              .environment = home.variables(),
+                              .workingFolder = std::nullopt},
+                             ChildSessionOptions{});
+  helper.write(requestText, Deadline::after(10));
+  ASSERT_TRUE(waitFor([this] { return home.has("pid"); }, 20));
+  const std::vector<pid_t> below = descendantsOf(helper.pid());
+  const std::vector<pid_t> recorded = home.recordedDescendants();
+  ASSERT_EQ(recorded.size(), 4u) << "two of the sign-in probe, two of the generation";
+  const pid_t agent = std::stoi(home.recorded("pid"));
+  for (const pid_t pid : {agent, recorded[2], recorded[3]})
+    ASSERT_NE(std::find(below.begin(), below.end(), pid), below.end()) << pid << " is not below the helper";
+  std::vector<FileDescriptor> watched;
+  watched.reserve(below.size());
+  for (const pid_t pid : below) watched.push_back(openPidDescriptor(pid));
+
+  ASSERT_EQ(::kill(helper.pid(), SIGKILL), 0);
+
+  const Deadline bound = Deadline::after(graceSeconds + slackSeconds);
+  for (std::size_t index = 0; index < below.size(); ++index) {
+    if (waitReadable(watched[index].get(), bound)) continue;
+    ADD_FAILURE() << below[index] << " outlived the helper";
+    ::kill(below[index], SIGKILL);
+  }
+  EXPECT_EQ(helper.stop().signal, SIGKILL);
 }
 
 TEST_F(CancelledGeneration, TheParentsDeathEndsTheHelperWithinItsGraceAndLeavesNothing) {

@@ -161,6 +161,12 @@ void deliver(Connection& connection, const ScriptedResponse& response) {
         connection.send(response.body);
       }
       return;
+    case Delivery::repeat: {
+      const int interval = static_cast<int>(response.dripIntervalSeconds * 1000);
+      while (connection.waitFor(0, interval) && connection.send(response.body)) {
+      }
+      return;
+    }
     case Delivery::silence:
       connection.waitForClose();
       return;
@@ -216,6 +222,12 @@ ScriptedResponse ScriptedResponse::raw(std::string bytes, double dripIntervalSec
   response.body = std::move(bytes);
   response.delivery = Delivery::raw;
   response.dripIntervalSeconds = dripIntervalSeconds;
+  return response;
+}
+
+ScriptedResponse ScriptedResponse::repeat(std::string bytes, double intervalSeconds) {
+  ScriptedResponse response = raw(std::move(bytes), intervalSeconds);
+  response.delivery = Delivery::repeat;
   return response;
 }
 

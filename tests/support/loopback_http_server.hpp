@@ -20,6 +20,7 @@ struct ScriptedResponse {
     silence,  ///< The request is read and nothing is ever answered.
     flood,    ///< Status and headers without a length, then bytes without end.
     raw,      ///< `body` is the whole answer, status line and headers included, sent as it stands.
+    repeat,   ///< `body` sent as it stands, again and again without end.
   };
 
   int status = 200;
@@ -35,6 +36,8 @@ struct ScriptedResponse {
   static ScriptedResponse flood();
   /// `bytes` as the whole answer, at once or, with an interval, one byte at a time.
   static ScriptedResponse raw(std::string bytes, double dripIntervalSeconds = 0);
+  /// `bytes` over and over, one copy per `intervalSeconds`, until the client goes.
+  static ScriptedResponse repeat(std::string bytes, double intervalSeconds);
 };
 
 /// A request as the server read it. Header names are in lower case.

@@ -95,6 +95,8 @@ ChildRunOptions optionsOf(const Invocation& invocation) {
       .error = {.keep = true, .limit = streamLimit},
       // An agent is never asked to stop: it is killed at once.
       .terminationGraceSeconds = 0,
+      // A helper that is killed outright leaves nothing of the agent running either.
+      .guarded = true,
   };
 }
 

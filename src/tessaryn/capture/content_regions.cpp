@@ -4,8 +4,6 @@
 #include <array>
 
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
-#include "tessaryn/capture/document_locations.hpp"
-#include "tessaryn/capture/text_reader_state.hpp"
 #include "tessaryn/foundation/core/one_of.hpp"
 
 namespace tessaryn::ActivityTextReader {
@@ -57,28 +55,31 @@ ActivityRegionBounds regionBounds(const desktop::Rect& rect) {
 
 desktop::Rect rect(const ActivityRegionBounds& bounds) { return {bounds.x, bounds.y, bounds.width, bounds.height}; }
 
-ActivityTextNodeInfo inspectNode(ActivityReadState& state, const Node& node) {
-  const NodeInspection inspected = documentInspection(state, node);
-  ActivityTextNodeInfo info = inspected.info;
-  const auto& frame = inspected.bounds;
-  const desktop::Rect& window = state.windowFrame;
+ActivityTextNodeInfo placedInfo(const NodeInspection& look, const Node& node, const desktop::Rect& window,
+                                std::string_view bundleID, bool isBrowser) {
+  ActivityTextNodeInfo info = look.info;
+  const auto& frame = look.bounds;
 
-  if (ActivityBrowserContentPolicy::isBrowserChrome(state.bundleID, info.role, node.insidePage)) info.hidden = true;
+  if (ActivityBrowserContentPolicy::isBrowserChrome(bundleID, info.role, node.insidePage)) info.hidden = true;
   if (frame) placeInWindow(info, *frame, node, window);
 
   const auto own = ActivityContentRegionPolicy::region(
       info.role, info.subrole, frame ? std::optional(regionBounds(*frame)) : std::nullopt, regionBounds(window));
   info.region = ActivityContentRegionPolicy::effectiveRegion(node.region, own);
   // The page itself is a browser window's main content.
-  if (state.isBrowser && !node.insidePage && ActivityBrowserContentPolicy::isWebContentRole(info.role)) {
+  if (isBrowser && !node.insidePage && ActivityBrowserContentPolicy::isWebContentRole(info.role)) {
     info.region = ActivityContentRegion::main;
   }
-
-  if (frame && isCandidate(info, *frame, window)) {
-    const auto within = desktop::intersection(*frame, window);
-    if (within) state.cropCandidates.push_back({regionBounds(*within), info.role, info.subrole});
-  }
   return info;
+}
+
+std::optional<ActivityContentCropCandidate> cropCandidate(const ActivityTextNodeInfo& info,
+                                                          const std::optional<desktop::Rect>& frame,
+                                                          const desktop::Rect& window) {
+  if (!frame || !isCandidate(info, *frame, window)) return std::nullopt;
+  const auto within = desktop::intersection(*frame, window);
+  if (!within) return std::nullopt;
+  return ActivityContentCropCandidate{regionBounds(*within), info.role, info.subrole};
 }
 
 ContentArea mainContentArea(desktop::Desktop& desktop, const std::optional<desktop::Element>& focused,

@@ -9,8 +9,6 @@
 
 namespace tessaryn {
 
-struct ActivityReadState;
-
 /// Where the reader found the address of a document: the element it asked, the attribute it read
 /// ("AXDocument" for a window's own document, "AXURL" for a page or document inside it) and the
 /// normalised locator it got. A later check reads the same attribute again and compares.
@@ -41,11 +39,21 @@ inline constexpr std::string_view documentAddressAttribute = "AXURL";
 /// document attribute gives becomes a file address; nothing when the normaliser refuses it.
 std::optional<std::string> documentLocator(const std::optional<std::string>& value, std::string_view attribute);
 
-/// The node's inspection, made once per element and read. A visible web area or document that
-/// is not excluded is a document root: it gets a document context of its own (an ID, its title
-/// and, for the first 7 roots of a read, its address), which everything below it inherits, and
-/// its address and title are kept in the read state.
-NodeInspection documentInspection(ActivityReadState& state, const Node& node);
+/// How many documents inside a window one read looks up the address of.
+inline constexpr int maximumDocumentLookups = 7;
+
+/// Whether the read's look at a node makes it a document root: a visible web area or document
+/// that is not excluded. A root gets a document context of its own (see `documentContext`), which
+/// everything below it inherits.
+bool isDocumentRoot(const NodeInspection& inspection, const Node& node);
+
+/// The address of a document root from the text of its address, read as a page's address and
+/// then as a window's document: the attribute it counts as, and the normalised locator.
+struct LocatedDocument {
+  std::string_view attribute;
+  std::string locator;
+};
+std::optional<LocatedDocument> locatedDocument(const std::optional<std::string>& value);
 
 /// The document context of a root with this title and locator: "pid:element hash" as its ID.
 ActivityDocumentContext documentContext(std::int32_t pid, const desktop::Element& root, std::string_view title,

@@ -52,7 +52,7 @@ std::optional<std::string> believed(std::optional<std::string> text, desktop::Te
 // --- Answers fetched ahead ---
 
 desktop::ElementInfo ActivityElementAccess::inspect(const Element& element) {
-  if (auto found = inspections_.extract(element)) return found.mapped();
+  if (auto found = fetchedInspections_.extract(element)) return found.mapped();
   return desktop_.inspect(element);
 }
 
@@ -81,8 +81,8 @@ std::optional<std::string> ActivityElementAccess::value(const Element& element) 
 }
 
 std::optional<desktop::Rect> ActivityElementAccess::heldFrame(const Element& element) const {
-  const auto found = inspections_.find(element);
-  if (found == inspections_.end() || found->second.role == desktop::Role::none) return std::nullopt;
+  const auto found = fetchedInspections_.find(element);
+  if (found == fetchedInspections_.end() || found->second.role == desktop::Role::none) return std::nullopt;
   return found->second.frame;
 }
 
@@ -110,7 +110,7 @@ std::vector<desktop::ElementInfo> ActivityElementAccess::fetchInspections(std::s
   auto infos = inBatches<desktop::ElementInfo>(
       elements, [&](std::span<const Element> batch, std::size_t) { return desktop_.inspect(batch); });
   for (std::size_t index = 0; index < elements.size(); ++index)
-    inspections_.insert_or_assign(elements[index], infos[index]);
+    fetchedInspections_.insert_or_assign(elements[index], infos[index]);
   return infos;
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/diary_fixtures.hpp"
 #include "tessaryn/activity/diary/daily_summary.hpp"
+#include "tessaryn/foundation/core/date.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 
 namespace tessaryn {
@@ -121,6 +122,10 @@ TEST(ActivityDailySummaryText, TheDayEndsAtTheNextMidnightOfItsZone) {
   // Santiago skips the midnight that would end 2024-09-07: the next date begins at 01:00, 24 hours on.
   const auto skipped = Date::fromSecondsSince1970(1725681600);  // 2024-09-07T00:00:00-04:00
   EXPECT_EQ(summaryOf({}, "America/Santiago", skipped).dayEnd() - skipped, 24 * 3600);
+  // Beirut skips the midnight that would begin 2024-03-31: the day begins at 01:00 and ends at the
+  // next midnight, 23 hours on, never an hour into the next day.
+  const auto lateStart = Date::fromSecondsSince1970(1711836000);  // 2024-03-31T01:00:00+03:00
+  EXPECT_EQ(iso8601Text(summaryOf({}, "Asia/Beirut", lateStart).dayEnd()), "2024-03-31T21:00:00.000Z");
   const auto day = Date::fromSecondsSince1970(1767312000);
   EXPECT_EQ(summaryOf({}, "Nowhere/Atlantis", day).dayEnd() - day, 86400);
   EXPECT_EQ(summaryOf({}, "../../etc/passwd", day).dayEnd() - day, 86400);

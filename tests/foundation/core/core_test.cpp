@@ -145,5 +145,50 @@ TEST(TimeZone, CountingForwardStepsPastASkippedReading) {
   }
 }
 
+// A day ends at the first instant of the next date, whichever side of a midnight a gap falls.
+TEST(TimeZone, TheNextDayStartsAtItsMidnightOrJustPastAGapThere) {
+  const auto beirut = testing::present(TimeZone::named("Asia/Beirut"));
+  const auto santiago = testing::present(TimeZone::named("America/Santiago"));
+  const struct {
+    const TimeZone& zone;
+    const char* within;
+    const char* next;
+  } cases[] = {
+      // 2024-03-31 in Beirut begins at 01:00 (+03), its midnight skipped; the next begins at 00:00.
+      {beirut, "2024-03-30T22:00:00Z", "2024-03-31T21:00:00.000Z"},
+      {beirut, "2024-03-31T20:59:59Z", "2024-03-31T21:00:00.000Z"},
+      // 2024-09-08 in Santiago begins at 01:00 (-03): the day before ends there.
+      {santiago, "2024-09-07T04:00:00Z", "2024-09-08T04:00:00.000Z"},
+      {santiago, "2024-09-07T12:00:00Z", "2024-09-08T04:00:00.000Z"},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(iso8601Text(test.zone.startOfNextDay(testing::present(parseISO8601(test.within)))), test.next)
+        << test.within;
+  }
+}
+
+TEST(TimeZone, ADayStartsAtItsFirstInstantEvenWhereItsMidnightWasSkipped) {
+  const auto beirut = testing::present(TimeZone::named("Asia/Beirut"));
+  const auto santiago = testing::present(TimeZone::named("America/Santiago"));
+  const struct {
+    const TimeZone& zone;
+    const char* within;
+    const char* start;
+  } cases[] = {
+      // 2024-03-31 in Beirut begins at 01:00 (+03); the day before ended there, not an hour later.
+      {beirut, "2024-03-31T12:00:00Z", "2024-03-30T22:00:00.000Z"},
+      {beirut, "2024-03-30T22:00:00Z", "2024-03-30T22:00:00.000Z"},
+      // The day before the gap starts at its own midnight (+02).
+      {beirut, "2024-03-30T21:59:59Z", "2024-03-29T22:00:00.000Z"},
+      // 2024-09-08 in Santiago begins at 01:00 (-03).
+      {santiago, "2024-09-08T12:00:00Z", "2024-09-08T04:00:00.000Z"},
+  };
+  for (const auto& test : cases) {
+    const Date start = test.zone.startOfDay(testing::present(parseISO8601(test.within)));
+    EXPECT_EQ(iso8601Text(start), test.start) << test.within;
+    EXPECT_EQ(test.zone.dayKey(start), test.zone.dayKey(testing::present(parseISO8601(test.within)))) << test.within;
+  }
+}
+
 }  // namespace
 }  // namespace tessaryn

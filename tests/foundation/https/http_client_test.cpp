@@ -54,6 +54,19 @@ TEST(HttpClient, APublicOnlyRequestConnectsToNoAddressOfThisComputer) {
   EXPECT_TRUE(plain.requests().empty());
 }
 
+// Reserved addresses, and IPv6 spellings that lead to a private network, are refused as written.
+TEST(HttpClient, APublicOnlyRequestConnectsToNoReservedAddress) {
+  for (const char* host : {"198.18.0.1", "192.0.2.1", "[2001:db8::1]", "[64:ff9b::a00:1]", "[2002:c0a8:101::1]",
+                           "[::ffff:0:a00:1]", "[::a00:1]"}) {
+    std::string url = "https://";
+    url.append(host).append(":9/");
+    auto request = HttpRequest::get(url, HttpRoute::publicHttps);
+    request.publicAddressesOnly = true;
+    request.limits.connectSeconds = 0.5;
+    EXPECT_EQ(kindOfFailure(request), HttpError::Kind::notPublic) << host;
+  }
+}
+
 // The proxy that the user set is reached wherever it stands; what it is asked for is still checked.
 TEST(HttpClient, APublicOnlyRequestGoesThroughAProxyOfThePrivateNetwork) {
   LoopbackHttpServer proxy({ScriptedResponse::json("{}", 403)});

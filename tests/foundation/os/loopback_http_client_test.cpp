@@ -35,6 +35,9 @@ HttpError::Kind kindOfFailure(const HttpRequest& request, const Deadline& deadli
     sendLoopbackHttpRequest(request, deadline);
   } catch (const HttpError& error) {
     return error.kind();
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "not an HttpError: " << error.what();
+    return HttpError::Kind::transport;
   }
   ADD_FAILURE() << "the request did not fail";
   return HttpError::Kind::transport;
@@ -354,6 +357,60 @@ TEST(LoopbackHttpClient, SendsALargeBodyWholeWithNoHeaderOfItsOwn) {
       requests[0].headers,
       (Headers{{"host", host}, {"content-type", "application/json"}, {"content-length", std::to_string(body.size())}}));
   EXPECT_EQ(requests[1].headers, (Headers{{"host", host}}));
+}
+
+TEST(LoopbackHttpClient, SkipsInterimAnswersBeforeTheFinalOne) {
+  const std::string final = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+  const struct {
+    const char* name;
+    std::string answer;
+    double dripIntervalSeconds;
+  } cases[] = {
+      {"continue, then early hints",
+       "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + final, 0},
+      {"three of processing",
+       "HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n" + final, 0},
+      {"a byte at a time", "HTTP/1.1 100 Continue\r\n\r\n" + final, 0.002},
+  };
+  for (const auto& each : cases) {
+    LoopbackHttpServer server({ScriptedResponse::raw(each.answer, each.dripIntervalSeconds)});
+    const auto response = sendLoopbackHttpRequest(HttpRequest::postJson(server.url("/api/chat"), "{}"), soon());
+    EXPECT_EQ(response.status, 200) << each.name;
+    EXPECT_EQ(response.body, "{}") << each.name;
+    EXPECT_EQ(response.contentType, "application/json") << each.name;
+  }
+}
+
+TEST(LoopbackHttpClient, EndlessInterimAnswersEndAtTheDeadline) {
+  LoopbackHttpServer server({ScriptedResponse::repeat("HTTP/1.1 102 Processing\r\n\r\n", 0.001)});
+  auto request = HttpRequest::get(server.url());
+  request.limits.silenceSeconds = 5;
+  const auto started = monotonicSeconds();
+  EXPECT_EQ(kindOfFailure(request, Deadline::after(0.5)), HttpError::Kind::deadline);
+  EXPECT_LT(monotonicSeconds() - started, kHangBoundSeconds);
+}
+
+TEST(LoopbackHttpClient, RefusesToSwitchProtocols) {
+  LoopbackHttpServer server(
+      {ScriptedResponse::raw("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n"
+                             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}")});
+  EXPECT_EQ(kindOfFailure(HttpRequest::get(server.url()), soon()), HttpError::Kind::transport);
+}
+
+// However a trailer goes past what may wait unread, the failure is the one of an oversized answer.
+TEST(LoopbackHttpClient, HoldsTheTrailerToTheLimitOfAHead) {
+  const std::string longLine = "X-Long: " + std::string(70'000, 'a') + "\r\n";
+  std::string manyLines;
+  for (int line = 0; line < 100; ++line) manyLines += "X-Line: " + std::string(1000, 'a') + "\r\n";
+  for (const std::string& trailer : {longLine, manyLines}) {
+    LoopbackHttpServer server({ScriptedResponse::raw(chunked({"abc"}, trailer))});
+    EXPECT_EQ(kindOfFailure(HttpRequest::get(server.url()), soon()), HttpError::Kind::responseTooLarge)
+        << trailer.size();
+  }
+  // A chunk's size line that never ends is held to the same limit.
+  LoopbackHttpServer endless(
+      {ScriptedResponse::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;" + std::string(200'000, 'e'))});
+  EXPECT_EQ(kindOfFailure(HttpRequest::get(endless.url()), soon()), HttpError::Kind::responseTooLarge);
 }
 
 TEST(LoopbackHost, AcceptsOnlyNamesOfThisComputer) {

@@ -172,6 +172,17 @@ TEST_F(RawSourceArchiveTest, LocatingPrefersThePlainCopyAndRefusesLinks) {
   EXPECT_THROW(RawSourceArchive::storedCopyLocation(source), fs::filesystem_error);
 }
 
+// A link at the source name that leads nowhere is no stored copy and is never read through: the
+// archive beside it is the copy, and a read finds it.
+TEST_F(RawSourceArchiveTest, ADanglingLinkAtTheSourceNameIsPassedOverForTheArchiveBesideIt) {
+  writeFixtureFile(RawSourceArchive::archiveLocation(source), archiveOf({"archived ", "bytes"}));
+  fs::create_symlink(folder / "nowhere", source);
+  EXPECT_EQ(RawSourceArchive::storedCopyLocation(source), RawSourceArchive::archiveLocation(source));
+  EXPECT_EQ(RawSourceArchive::storedData(source), "archived bytes");
+  EXPECT_TRUE(RawSourceArchive::hasStoredCopy(source));
+  EXPECT_TRUE(fs::is_symlink(source)) << "the link is left as it is";
+}
+
 TEST_F(RawSourceArchiveTest, RetiredDigestNeedsExactlyThirtyTwoBytesAndNoStoredCopy) {
   const fs::path marker = RawSourceArchive::retiredDigestLocation(source);
   const Sha256Digest digest = sha256("the original");

@@ -59,14 +59,12 @@ TEST(WAVAgreement, ReadsTheHeadersThatTheToolkitWrites) {
     int channels;
     int bits;
     const char* length;
-    // The pad byte behind odd audio is fewer bytes than a chunk header, so it is read as one more
-    // frame that the writer never declared.
-    int padFrames = 0;
   };
+  // Odd 8-bit audio ends in the pad byte that the toolkit counts in the RIFF size: it is no audio.
   const std::vector<Case> cases = {
-      {8000, 1, 8, "0.25"},   {8000, 1, 8, "1001s", 1}, {11025, 2, 8, "0.3"},   {16000, 1, 16, "0.5"},
-      {16000, 2, 16, "777s"}, {22050, 1, 24, "0.2"},    {32000, 2, 24, "333s"}, {44100, 1, 32, "0.1"},
-      {48000, 2, 32, "0.4"},  {48000, 1, 16, "4801s"},  {12000, 2, 24, "0.05"},
+      {8000, 1, 8, "0.25"},   {8000, 1, 8, "1001s"},   {11025, 2, 8, "0.3"},   {16000, 1, 16, "0.5"},
+      {16000, 2, 16, "777s"}, {22050, 1, 24, "0.2"},   {32000, 2, 24, "333s"}, {44100, 1, 32, "0.1"},
+      {48000, 2, 32, "0.4"},  {48000, 1, 16, "4801s"}, {12000, 2, 24, "0.05"},
   };
   TemporaryFolder folder;
   for (const Case& each : cases) {
@@ -79,10 +77,9 @@ TEST(WAVAgreement, ReadsTheHeadersThatTheToolkitWrites) {
     EXPECT_EQ(info.sampleRate, expected.sampleRate) << label;
     EXPECT_EQ(info.channels, expected.channels) << label;
     EXPECT_EQ(info.bitsPerSample, expected.bitsPerSample) << label;
-    const std::int64_t frames = expected.sampleCount + each.padFrames;
-    EXPECT_EQ(info.frameCount, frames) << label;
-    EXPECT_DOUBLE_EQ(info.duration, static_cast<double>(frames) / expected.sampleRate) << label;
-    EXPECT_EQ(info.recoveredUnfinishedRecording, each.padFrames > 0) << label;
+    EXPECT_EQ(info.frameCount, expected.sampleCount) << label;
+    EXPECT_DOUBLE_EQ(info.duration, static_cast<double>(expected.sampleCount) / expected.sampleRate) << label;
+    EXPECT_FALSE(info.recoveredUnfinishedRecording) << label;
   }
 }
 

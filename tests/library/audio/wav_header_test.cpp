@@ -43,8 +43,8 @@ TEST(WAVInfoRead, TakesTheFormatFromFmtAndCountsOnlyWholeFrames) {
   const std::vector<Case> cases = {
       {{.channels = 1, .sampleRate = 16000, .bitsPerSample = 16}, 32000, {16000, 1, 16, 16000, 1.0, false}},
       {{.channels = 2, .sampleRate = 16000, .bitsPerSample = 16}, 10, {16000, 2, 16, 2, 2.0 / 16000, false}},
-      // Odd audio ends in a pad byte, which counts as undeclared audio: 4002 bytes.
-      {{.channels = 2, .sampleRate = 8000, .bitsPerSample = 8}, 4001, {8000, 2, 8, 2001, 2001.0 / 8000, true}},
+      // Odd audio ends in its pad byte, which the RIFF size counts: the pad byte is no audio.
+      {{.channels = 2, .sampleRate = 8000, .bitsPerSample = 8}, 4001, {8000, 2, 8, 2000, 2000.0 / 8000, false}},
       {{.channels = 1, .sampleRate = 44100, .bitsPerSample = 24}, 132300, {44100, 1, 24, 44100, 1.0, false}},
       // Bytes per sample are the bits divided by eight, the remainder dropped: 12 bits count as one.
       {{.channels = 1, .sampleRate = 8000, .bitsPerSample = 12}, 800, {8000, 1, 12, 800, 0.1, false}},
@@ -104,8 +104,13 @@ TEST(WAVInfoRead, BelievesTheDeclaredDataSizeOnlyWhenAWholeChunkFollowsIt) {
       {"whole chunk after the data", WAVFixture().format().data(audio).chunk("LIST", "INFOabcd").bytes(), 100, false},
       {"size never written", WAVFixture().format().data("", 0).raw(audio).bytes(), 100, true},
       {"stale size", WAVFixture().format().data("", 40).raw(audio).bytes(), 100, true},
-      // A lone pad byte is fewer bytes than a chunk header: it counts as audio that was never declared.
-      {"odd data padded to the end", WAVFixture().format({.bitsPerSample = 8}).data("abc").bytes(), 4, true},
+      // A finished writer's pad byte, counted in the RIFF size, is no audio; without that count a
+      // lone pad byte is fewer bytes than a chunk header, and counts as audio never declared.
+      {"odd data padded to the end", WAVFixture().format({.bitsPerSample = 8}).data("abc").bytes(), 3, false},
+      {"odd data padded, the RIFF size short of the pad",
+       WAVFixture().format({.bitsPerSample = 8}).data("abc").riffSize(4 + 24 + 8 + 3).bytes(), 4, true},
+      {"odd data that runs on past its pad byte",
+       WAVFixture().format({.bitsPerSample = 8}).data("abc").raw("de").riffSize(4 + 24 + 8 + 6).bytes(), 6, true},
       {"one byte after the declared end", WAVFixture().format().data(audio).raw("\x01").bytes(), 100, true},
       {"chunk after the data runs past the end", WAVFixture().format().data(audio).raw("LIST\x40\0\0\0"s).bytes(), 104,
        true},
@@ -196,6 +201,26 @@ TEST(WAVInfoRepair, RewritesOnlyTheTwoSizesOfAnUnfinishedRecording) {
   EXPECT_FALSE(after.recoveredUnfinishedRecording);
   after.recoveredUnfinishedRecording = true;
   EXPECT_EQ(after, before);
+  EXPECT_FALSE(WAVInfo::repairUnfinishedHeader(file));
+}
+
+// Odd data that ends in its pad byte keeps its data size, so that readers that trust the header get
+// no sample more; a RIFF size short of the end is brought up to it, and the file then reads as
+// finished. With its RIFF size already counting the pad byte, the file is finished and left alone.
+TEST(WAVInfoRepair, OddDataEndingInItsPadByteGetsOnlyItsRiffSizeAndThenReadsAsFinished) {
+  TemporaryFolder folder;
+  const auto file = folder / "import.wav";
+  const std::string padded = WAVFixture().format({.bitsPerSample = 8}).data("abc").bytes();
+  writeFixtureFile(file, padded);
+  EXPECT_FALSE(WAVInfo::repairUnfinishedHeader(file));
+  EXPECT_EQ(readFixtureFile(file), padded);
+
+  const std::string shortRiff = WAVFixture().format({.bitsPerSample = 8}).data("abc").riffSize(39).bytes();
+  writeFixtureFile(file, shortRiff);
+  ASSERT_TRUE(WAVInfo::read(file).recoveredUnfinishedRecording);
+  EXPECT_TRUE(WAVInfo::repairUnfinishedHeader(file));
+  EXPECT_EQ(readFixtureFile(file), padded) << "only the RIFF size changed, to count the pad byte";
+  EXPECT_EQ(WAVInfo::read(file), (WAVInfo{16000, 1, 8, 3, 3.0 / 16000, false}));
   EXPECT_FALSE(WAVInfo::repairUnfinishedHeader(file));
 }
 

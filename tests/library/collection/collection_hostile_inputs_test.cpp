@@ -78,6 +78,48 @@ TEST_F(HostileInputsTest, AFileNameThatIsNotUtf8GivesOneChatThatTheNextRunFindsU
   EXPECT_EQ(history.sources.front().errors, refused);
 }
 
+// Written out, the byte FE reads as the four characters "\xFE": two files whose names differ only so
+// must never become one chat, nor be counted as stored when one is not. The file whose name is
+// UTF-8 keeps its key, as stored rows have it; the other is refused, naming both, run after run.
+TEST_F(HostileInputsTest, AFileNameThatReadsAsAnotherOnceWrittenOutIsRefusedAndTheOtherKeepsItsKey) {
+  const std::string withoutSession =
+      R"({"timestamp":"2024-05-01T12:00:00Z","message":{"role":"user","content":"the first chat"}})"
+      "\n";
+  const std::string otherWithoutSession =
+      R"({"timestamp":"2024-05-01T12:00:00Z","message":{"role":"user","content":"the other chat"}})"
+      "\n";
+  struct Case {
+    const char* name;
+    std::string odd;
+    std::string plain;
+  };
+  const std::vector<Case> cases{{"without session IDs", withoutSession, otherWithoutSession},
+                                {"with session IDs", sessionFile("S1", 2, "first"), sessionFile("S2", 2, "other")}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove_all(input);
+    fs::remove_all(store);
+    fs::remove_all(notes);
+    fs::create_directories(notes);
+    writeFixtureFile(input / "chat-\xfe.jsonl", test.odd);
+    writeFixtureFile(input / "chat-\\xFE.jsonl", test.plain);
+    const std::vector<std::string> refused{
+        "Claude Code: chat-\\xFE.jsonl: This name is not UTF-8 text and, written "
+        "out, reads the same as the file " +
+        input.string() + "/chat-\\xFE.jsonl. Rename one of the two files, then collect again."};
+
+    EXPECT_EQ(collect(),
+              (AgentCollectionReport{.imported = 1, .unchanged = 0, .exported = 1, .skipped = 0, .errors = refused}));
+    ASSERT_EQ(manifest().rows().size(), 1U);
+    EXPECT_EQ(manifest().rows().front().inputPath, input.string() + "/chat-\\xFE.jsonl");
+    const Transcript stored = JSONFileStore(store).load(manifest().rows().front().transcriptID);
+    EXPECT_NE(TessarynJSON::encode(stored).find("other"), std::string::npos);
+    EXPECT_EQ(collect(),
+              (AgentCollectionReport{.imported = 0, .unchanged = 1, .exported = 0, .skipped = 0, .errors = refused}));
+    EXPECT_EQ(entriesIn(notes), 1U);
+  }
+}
+
 // A note's row names its file, so a notes folder whose path is not UTF-8 is refused before any
 // chat of its source is stored; the other sources go on and the status file is written.
 TEST_F(HostileInputsTest, ANotesFolderWhosePathIsNotUtf8StopsOnlyItsSource) {

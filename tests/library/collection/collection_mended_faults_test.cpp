@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace tessaryn {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::CollectionFixture;
 using testing::notePath;
 using testing::provenanceOf;
@@ -175,6 +177,40 @@ TEST_F(MendedFaultsTest, AnInputFileWhosePropertiesCannotBeReadIsPassedOver) {
   const auto report = collect();
   EXPECT_TRUE(report.errors.empty()) << ::testing::PrintToString(report.errors);
   EXPECT_EQ(report.imported, 1);
+}
+
+// A write killed before its rename leaves a whole private chat under a hidden name. The next run,
+// which holds the locks that every write there holds, removes exactly those temporaries of the
+// store's own files, and nothing else that merely looks like one.
+TEST_F(MendedFaultsTest, ARunRemovesTheTemporariesThatKilledWritesOfTheStoreLeft) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  collect();
+  const std::string id = manifest().rows().front().transcriptID.text();
+  const std::string unique = "0b1f6c2e-8c55-4d7e-a3c1-5f8e7d9a1b20";
+  const std::vector<fs::path> left{store / "transcripts" / ("." + id + ".json." + unique + ".tmp"),
+                                   store / "agent-imports" / (".manifest.json." + unique + ".tmp"),
+                                   store / "agent-imports" / (".collection-status.json." + unique + ".tmp"),
+                                   store / "agent-imports" / id / (".export.md.lzfse." + unique + ".tmp"),
+                                   store / "agent-imports" / id / ("." + id + ".source." + unique + ".tmp")};
+  const std::vector<fs::path> kept{
+      store / "transcripts" / (".notes.json." + unique + ".tmp"),
+      store / "transcripts" / ("." + id + ".json.0B1F6C2E-8C55-4D7E-A3C1-5F8E7D9A1B20.tmp"),
+      store / "agent-imports" / (".other.json." + unique + ".tmp"),
+      store / "agent-imports" / id / "kept.tmp",
+  };
+  for (const fs::path& file : left) writeFixtureFile(file, "a private chat");
+  for (const fs::path& file : kept) writeFixtureFile(file, "not a temporary of the store");
+  const fs::path linked = store / "transcripts" / ("." + id + ".json.1b1f6c2e-8c55-4d7e-a3c1-5f8e7d9a1b20.tmp");
+  fs::create_symlink(home / "elsewhere", linked);
+  writeFixtureFile(home / "elsewhere", "outside");
+
+  const AgentCollectionReport report = collect();
+  EXPECT_EQ(report.errors, std::vector<std::string>{});
+  EXPECT_EQ(report.unchanged, 1);
+  for (const fs::path& file : left) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+  for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_EQ(readFixtureFile(home / "elsewhere"), "outside");
 }
 
 }  // namespace

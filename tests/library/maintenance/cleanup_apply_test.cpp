@@ -199,39 +199,78 @@ TEST(CleanupApply, ProvesEachItemAgainJustBeforeItActs) {
   }
 }
 
-// A process of the same user that swaps the item for a link while the "started" line is synced,
-// after the item's last proof: what reaches the Trash is still only the proved file.
-TEST(CleanupApply, TheTrashNeverGetsWhatWasSwappedInAfterTheProof) {
-  UpdatedLibrary library;
-  const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
-  ASSERT_EQ(plan.files, 2);
-  const fs::path item = plan.selections[0].file.path;
-  const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
-  testing::writeFixtureFile(library.home / "outside", "not the library's");
-  bool swapped = false;
-  TranscriptCleanupResult result;
-  {
-    testing::FailingDisk disk(library.home.path());
-    disk.actBeforeEach(testing::DiskCall::sync, [&] {
-      if (swapped || readFixtureFileIfAny(journal).find("\"started\"") == std::string::npos) return;
+// A process of the same user swaps the item for a link after its proof: while the "started" line is
+// synced, or just as the Trash is called. The first is caught before the move; the second is caught
+// after it, by what the Trash took. Either way the item is not counted and is never done.
+TEST(CleanupApply, AnItemSwappedForALinkAfterItsProofIsNeverCountedAsMoved) {
+  enum class Moment : std::uint8_t { whileStartedIsSynced, asTheTrashIsCalled };
+  for (const Moment moment : {Moment::whileStartedIsSynced, Moment::asTheTrashIsCalled}) {
+    SCOPED_TRACE(static_cast<int>(moment));
+    UpdatedLibrary library;
+    const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+    ASSERT_EQ(plan.files, 2);
+    const fs::path item = plan.selections[0].file.path;
+    const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
+    testing::writeFixtureFile(library.home / "outside", "not the library's");
+    bool swapped = false;
+    const auto swap = [&] {
       fs::rename(item, library.home / "moved-away");
       fs::create_symlink(library.home / "outside", item);
       swapped = true;
-    });
-    result = applyCleanup(plan, library.config, library.moveToTrash(), library.context);
+    };
+    const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& given) {
+      if (moment == Moment::asTheTrashIsCalled) swap();
+      return inner(given);
+    };
+    TranscriptCleanupResult result;
+    {
+      testing::FailingDisk disk(library.home.path());
+      disk.actBeforeEach(testing::DiskCall::sync, [&] {
+        if (moment != Moment::whileStartedIsSynced || swapped ||
+            readFixtureFileIfAny(journal).find("\"started\"") == std::string::npos)
+          return;
+        swap();
+      });
+      result = applyCleanup(plan, library.config, trash, library.context);
+    }
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(result.completed, 0);
+    EXPECT_TRUE(result.trashLocations.empty());
+    ASSERT_EQ(result.errors.size(), 1U);
+    if (moment == Moment::whileStartedIsSynced) {
+      EXPECT_TRUE(fs::is_empty(library.trash));
+      EXPECT_EQ(result.errors.front(),
+                "Cleanup stopped after 0 item(s): Configuration error: Cleanup does not follow symlinks.");
+      EXPECT_TRUE(fs::is_symlink(item));
+    } else {
+      for (const auto& entry : fs::directory_iterator(library.trash))
+        EXPECT_TRUE(fs::is_symlink(entry.symlink_status())) << "only a link went: " << entry.path();
+      EXPECT_TRUE(result.errors.front().starts_with(
+          "Cleanup stopped after 0 item(s): Configuration error: Something other than the reviewed item went to the "
+          "Trash, at " +
+          library.trash.string() + "/"))
+          << result.errors.front();
+    }
+    EXPECT_EQ(readFixtureFile(journal).find("\"complete\""), std::string::npos);
+    EXPECT_EQ(readFixtureFile(library.home / "outside"), "not the library's");
+    EXPECT_EQ(readFixtureFile(library.home / "moved-away").empty(), false);
   }
-  ASSERT_TRUE(swapped);
-  EXPECT_EQ(result.completed, 0);
-  EXPECT_TRUE(result.trashLocations.empty());
-  EXPECT_TRUE(fs::is_empty(library.trash));
-  EXPECT_EQ(result.errors, (std::vector<std::string>{"Cleanup stopped after 0 item(s): Configuration error: Cleanup "
-                                                     "does not follow symlinks."}));
-  EXPECT_EQ(readFixtureFile(journal).find("\"complete\""), std::string::npos);
-  // What was found at the staged name went back to where it was found.
-  EXPECT_TRUE(fs::is_symlink(item));
-  EXPECT_EQ(readFixtureFile(library.home / "outside"), "not the library's");
-  for (const auto& entry : fs::directory_iterator(item.parent_path()))
-    EXPECT_FALSE(entry.path().filename().string().ends_with(".staging")) << entry.path();
+}
+
+// The Trash records where an item came from, to put it back there: it is handed each item at its
+// own place in the library, never at a name of the run's own.
+TEST(CleanupApply, TheTrashIsHandedEachItemAtItsOwnPlace) {
+  UpdatedLibrary library;
+  const auto plan = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
+  ASSERT_EQ(plan.files, 2);
+  std::vector<std::string> handed;
+  const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
+    handed.push_back(item.string());
+    return inner(item);
+  };
+  const auto result = applyCleanup(plan, library.config, trash, library.context);
+  EXPECT_EQ(result.completed, 2);
+  EXPECT_EQ(handed, (std::vector<std::string>{plan.selections[0].file.path, plan.selections[1].file.path}));
 }
 
 TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
@@ -247,7 +286,7 @@ TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
   if (child == 0) {
     int moved = 0;
     const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
-      // The second item waits in mid-move, already staged, until it is killed.
+      // The second item waits in mid-move, handed to the Trash, until it is killed.
       if (++moved == 2) {
         testing::writeFixtureFile(waiting, "");
         ::pause();
@@ -268,22 +307,17 @@ TEST(CleanupApply, AKillMidwayLosesNothingCurrentAndTheJournalSaysWhatWasDone) {
   const std::string first = rootRelativePath(plan.selections[0].file, plan.root);
   const std::string second = rootRelativePath(plan.selections[1].file, plan.root);
   EXPECT_NE(lines.find("\"state\":\"complete\",\"trashLocation\""), std::string::npos);
-  // The second item was killed in mid-move, whole at the staged name that its line gives.
-  const std::string lastLineStart = "{\"path\":\"" + escapedSlashes(second) + "\",\"stagedAs\":\"";
-  const std::size_t lastLine = lines.rfind('{');
-  ASSERT_EQ(lines.compare(lastLine, lastLineStart.size(), lastLineStart), 0) << lines;
-  EXPECT_TRUE(lines.ends_with("\",\"state\":\"started\"}\n")) << lines;
+  // The second item was killed in mid-move, whole at its own place, which its line gives.
+  EXPECT_TRUE(lines.ends_with("{\"path\":\"" + escapedSlashes(second) + "\",\"state\":\"started\"}\n")) << lines;
   EXPECT_NE(lines.find(escapedSlashes(first)), std::string::npos);
   EXPECT_FALSE(fs::exists(plan.selections[0].file.path));
-  const std::size_t stagedStart = lastLine + lastLineStart.size();
-  std::string staged = lines.substr(stagedStart, lines.find('"', stagedStart) - stagedStart);
-  std::erase(staged, '\\');
-  EXPECT_TRUE(fs::is_regular_file(library.store / staged)) << staged;
-  EXPECT_FALSE(fs::exists(plan.selections[1].file.path));
+  EXPECT_TRUE(fs::is_regular_file(plan.selections[1].file.path));
+  for (const auto& entry : fs::directory_iterator(fs::path(plan.selections[1].file.path).parent_path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
   EXPECT_EQ(RawSourceArchive::storedData(library.chatFolder() / (row.revisionID + ".source")), current);
 
-  // The killed run's claim stays behind. The next review takes it over, which puts the staged item
-  // back at its name, and the apply that follows finishes the work and gives the claim up.
+  // The killed run's claim stays behind. The next review takes it over and gives it up, and the
+  // apply that follows finishes the work.
   EXPECT_TRUE(fs::exists(library.store / "storage-cleanup.lock"));
   const auto again = reviewCleanup(library.config, Kind::olderSourceRevisions, std::nullopt, library.context);
   EXPECT_TRUE(fs::exists(plan.selections[1].file.path));

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -91,6 +94,38 @@ MoveToTrash CleanupLibrary::moveToTrash() const {
     fs::rename(item, target);
     return target;
   };
+}
+
+bool CleanupLibrary::killedInMove(int move, const std::function<void(const MoveToTrash&)>& operation) const {
+  std::array<int, 2> ends{};
+  if (::pipe(ends.data()) != 0) throw std::runtime_error("Could not make a pipe.");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    int moves = 0;
+    const MoveToTrash trash = [&, inner = moveToTrash()](const fs::path& item) {
+      if (++moves == move) {
+        const char reached = 'm';
+        [[maybe_unused]] const auto written = ::write(ends[1], &reached, 1);
+        ::pause();
+      }
+      return inner(item);
+    };
+    try {
+      operation(trash);
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  char reached = 0;
+  const bool inMove = ::read(ends[0], &reached, 1) == 1;
+  ::close(ends[0]);
+  if (inMove) ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return inMove && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 std::vector<std::string> CleanupLibrary::filesBelow(const fs::path& folder) {

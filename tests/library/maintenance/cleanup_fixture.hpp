@@ -39,6 +39,10 @@ class CleanupLibrary {
   AgentCollectionReport collect() const;
   /// Moves an item into the Trash folder under a fresh name and returns where it went.
   MoveToTrash moveToTrash() const;
+  /// Runs `operation` in a child process with this library's Trash, except that at its `move`th
+  /// item (from 1) the Trash stops before it moves anything and the child is killed there. True
+  /// when the kill ended the child there; false when the child ended before that move.
+  bool killedInMove(int move, const std::function<void(const MoveToTrash&)>& operation) const;
   /// Paths of every regular file below `folder`, relative to it, sorted.
   static std::vector<std::string> filesBelow(const std::filesystem::path& folder);
   /// Changes the last byte of a file where it stands and puts its modification time back, so that

@@ -126,29 +126,6 @@ TEST(CleanupReview, ASearchCacheNestedTooDeepToMeasureIsRefused) {
             "The full search cache could not be reviewed. No cleanup was selected.");
 }
 
-// An item that a killed run left at its staged name, and that cannot be looked at now, is never
-// forgotten: the review fails and the record of where the item belongs stays for the next one.
-TEST(CleanupReview, AStagedItemThatCannotBeLookedForKeepsItsRecord) {
-  ExportedLibrary library;
-  const fs::path claim = library.store / "storage-cleanup.lock";
-  const fs::path item = library.store / "agent-imports/left.source";
-  const fs::path staged = library.store / "agent-imports/.0b1f6c2e-8c55-4d7e-a3c1-5f8e7d9a1b20.staging/left.source";
-  testing::writeFixtureFile(staged, "staged bytes");
-  testing::writeFixtureFile(claim / "staged.json",
-                            "{\"item\":\"" + item.string() + "\",\"stagedAs\":\"" + staged.string() + "\"}");
-  {
-    testing::FailingDisk disk(library.store);
-    disk.makeUnreadable(staged, EIO);
-    EXPECT_THROW(reviewCleanup(library.config, Kind::searchCache, std::nullopt, library.context), fs::filesystem_error);
-  }
-  EXPECT_TRUE(fs::exists(claim / "staged.json"));
-  EXPECT_EQ(readFixtureFile(staged), "staged bytes");
-
-  reviewCleanup(library.config, Kind::searchCache, std::nullopt, library.context);
-  EXPECT_EQ(readFixtureFile(item), "staged bytes");
-  EXPECT_FALSE(fs::exists(staged.parent_path()));
-}
-
 // A search cache or a chat folder that cannot be looked for is an error of the review, never a
 // review that found nothing there.
 TEST(CleanupReview, AFolderThatCannotBeLookedForFailsTheReview) {

@@ -78,38 +78,114 @@ TEST(ExportRetirement, MovesOnlyProvenCopiesOnceExportsAreOff) {
   EXPECT_EQ(CleanupFixture::filesBelow(library.trash).size(), 3U);
 }
 
-// A process of the same user swaps a note for a link while the "started" line is synced, after
-// the note's last proof: the link is never what goes to the Trash.
-TEST(ExportRetirement, TheTrashNeverGetsWhatWasSwappedInAfterTheProof) {
-  ExportedLibrary library;
-  const auto plan = reviewExportRetirement(library.config, library.context);
-  ASSERT_EQ(plan.files, 3);
-  const fs::path note = plan.selections[0].note.path;
-  const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
-  writeFixtureFile(library.home / "outside.md", "not a copy");
-  bool swapped = false;
-  TranscriptCleanupResult result;
-  {
-    testing::FailingDisk disk(library.home.path());
-    disk.actBeforeEach(testing::DiskCall::sync, [&] {
-      if (swapped || !fs::exists(journal) || readFixtureFile(journal).find("\"started\"") == std::string::npos) return;
+// A process of the same user swaps a note for a link after its proof: while the "started" line is
+// synced, or just as the Trash is called. Neither link is counted as a moved note.
+TEST(ExportRetirement, ANoteSwappedForALinkAfterItsProofIsNeverCountedAsMoved) {
+  enum class Moment : std::uint8_t { whileStartedIsSynced, asTheTrashIsCalled };
+  for (const Moment moment : {Moment::whileStartedIsSynced, Moment::asTheTrashIsCalled}) {
+    SCOPED_TRACE(static_cast<int>(moment));
+    ExportedLibrary library;
+    const auto plan = reviewExportRetirement(library.config, library.context);
+    ASSERT_EQ(plan.files, 3);
+    const fs::path note = plan.selections[0].note.path;
+    const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
+    writeFixtureFile(library.home / "outside.md", "not a copy");
+    bool swapped = false;
+    const auto swap = [&] {
       fs::rename(note, library.home / "moved-away.md");
       fs::create_symlink(library.home / "outside.md", note);
       swapped = true;
-    });
-    result = applyExportRetirement(plan, library.config, library.moveToTrash(), library.context);
+    };
+    const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& given) {
+      if (moment == Moment::asTheTrashIsCalled) swap();
+      return inner(given);
+    };
+    TranscriptCleanupResult result;
+    {
+      testing::FailingDisk disk(library.home.path());
+      disk.actBeforeEach(testing::DiskCall::sync, [&] {
+        if (moment != Moment::whileStartedIsSynced || swapped || !fs::exists(journal) ||
+            readFixtureFile(journal).find("\"started\"") == std::string::npos)
+          return;
+        swap();
+      });
+      result = applyExportRetirement(plan, library.config, trash, library.context);
+    }
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(result.completed, 0);
+    EXPECT_TRUE(result.trashLocations.empty());
+    for (const auto& entry : fs::directory_iterator(library.trash))
+      EXPECT_TRUE(fs::is_symlink(entry.symlink_status())) << "only a link went: " << entry.path();
+    ASSERT_EQ(result.errors.size(), 1U);
+    const std::string expected =
+        moment == Moment::whileStartedIsSynced
+            ? "Stopped after 0 exports: Configuration error: A reviewed export or canonical transcript changed. "
+              "Review again."
+            : "Stopped after 0 exports: Configuration error: Something other than the reviewed item went to the "
+              "Trash, at " +
+                  library.trash.string() + "/";
+    EXPECT_TRUE(result.errors.front().starts_with(expected)) << result.errors.front();
+    EXPECT_EQ(readFixtureFile(journal).find("\"complete\""), std::string::npos);
+    EXPECT_EQ(readFixtureFile(library.home / "outside.md"), "not a copy");
+    EXPECT_TRUE(fs::is_regular_file(library.home / "moved-away.md"));
   }
-  ASSERT_TRUE(swapped);
-  EXPECT_EQ(result.completed, 0);
-  EXPECT_TRUE(fs::is_empty(library.trash));
-  EXPECT_EQ(result.errors,
-            (std::vector<std::string>{
-                "Stopped after 0 exports: Configuration error: Export removal does not follow symlinks."}));
-  EXPECT_EQ(readFixtureFile(journal).find("\"complete\""), std::string::npos);
-  EXPECT_TRUE(fs::is_symlink(note));
-  EXPECT_EQ(readFixtureFile(library.home / "outside.md"), "not a copy");
-  for (const auto& entry : fs::directory_iterator(library.notes))
-    EXPECT_FALSE(entry.path().filename().string().ends_with(".staging")) << entry.path();
+}
+
+// The Trash records where a note came from, to put it back there: it is handed each note at its own
+// place, and the journal names that place alone.
+TEST(ExportRetirement, TheTrashIsHandedEachNoteAtItsOwnPlace) {
+  ExportedLibrary library;
+  const auto plan = reviewExportRetirement(library.config, library.context);
+  ASSERT_EQ(plan.files, 3);
+  std::vector<std::string> handed;
+  const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
+    handed.push_back(item.string());
+    return inner(item);
+  };
+  const auto result = applyExportRetirement(plan, library.config, trash, library.context);
+  EXPECT_EQ(result.completed, 3);
+  EXPECT_EQ(handed, plan.notePaths());
+  const std::string journal = readFixtureFile(library.store / "cleanup-history" / (plan.id.text() + ".jsonl"));
+  EXPECT_EQ(journal.find("staged"), std::string::npos) << journal;
+}
+
+// Every entry in `folder` whose name begins with a dot: nothing the user sees.
+std::vector<std::string> hiddenEntriesIn(const fs::path& folder) {
+  std::vector<std::string> hidden;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".")) hidden.push_back(entry.path().string());
+  }
+  return hidden;
+}
+
+// A retirement killed while the second note is on its way to the Trash; then the chat is updated
+// and collected with exports on, which writes its note again under the same name. Nothing of the
+// killed run stays hidden in the notes folder: the next retirement sees and moves every note.
+TEST(ExportRetirement, ARetirementKilledInMidMoveLeavesNoNoteHiddenOnceTheNoteIsWrittenAgain) {
+  ExportedLibrary library;
+  const auto plan = reviewExportRetirement(library.config, library.context);
+  ASSERT_EQ(plan.files, 3);
+  const fs::path second = plan.selections[1].note.path;
+  ASSERT_TRUE(library.killedInMove(
+      2, [&](const MoveToTrash& trash) { applyExportRetirement(plan, library.config, trash, library.context); }));
+  EXPECT_TRUE(fs::is_regular_file(second)) << "the killed move left the note at its own place";
+
+  library.config.agentTranscripts = withStorage(library.config, std::nullopt);
+  library.writeSession("S1", 6, "first");
+  library.writeSession("S2", 5, "second");
+  library.writeSession("S3", 7, "third");
+  const auto report = library.collect();
+  EXPECT_TRUE(report.errors.empty()) << ::testing::PrintToString(report.errors);
+  EXPECT_EQ(hiddenEntriesIn(library.notes), std::vector<std::string>{});
+
+  library.config.agentTranscripts = withStorage(library.config, TranscriptStorageMode::tessarynOnly);
+  const auto again = reviewExportRetirement(library.config, library.context);
+  EXPECT_EQ(again.files, 3);
+  const auto result = applyExportRetirement(again, library.config, library.moveToTrash(), library.context);
+  EXPECT_EQ(result.errors, std::vector<std::string>{});
+  EXPECT_EQ(CleanupFixture::filesBelow(library.notes), std::vector<std::string>{"mine.md"});
+  EXPECT_EQ(hiddenEntriesIn(library.notes), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
 }
 
 // A note of a collected chat and one of a meeting, each with a section the user wrote, stay where

@@ -209,5 +209,103 @@ TEST(KillLoop, AKilledCollectionLeavesALibraryTheNextRunFinishes) {
   EXPECT_GE(killed, roundsPerOperation / 4);
 }
 
+// A hundred rounds for each of the loops below, which each guard one promise on its own.
+constexpr int roundsOfOneLoop = 100;
+
+// Every temporary of an atomic write and every hidden entry below `folder`, the library included:
+// what the run that follows a kill must leave is only whole files under their own names.
+std::vector<std::string> hiddenOrTemporaryBelow(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    const bool ownHidden = name == ".collection-gate" || name == ".collection-owner.json";
+    if ((name.starts_with(".") && !ownHidden) || name.ends_with(".tmp")) found.push_back(entry.path().string());
+  }
+  return found;
+}
+
+// Writes a session of `count` lines under the file name `file` (bytes, not text), inside the input.
+void writeSessionAs(const KilledLibrary& library, const std::string& session, int count, const fs::path& file) {
+  library.writeSession(session, count, session);
+  fs::create_directories((library.input / file).parent_path());
+  fs::rename(library.input / (session + ".jsonl"), library.input / file);
+}
+
+// Collection killed over names that are not UTF-8, one of which reads as another's once written
+// out. After each kill the next run stores every chat once, refuses the clashing file by name, and
+// leaves no temporary, hidden copy or duplicate anywhere.
+TEST(KillLoop, AKilledCollectionOfNamesThatAreNotUtf8LeavesNothingHiddenDuplicatedOrLeftOver) {
+  KilledLibrary library;
+  library.setExports(true);
+  const std::string clash =
+      "Claude Code: odd-\\xFE.jsonl: This name is not UTF-8 text and, written out, reads the "
+      "same as the file " +
+      library.input.string() + "/odd-\\xFE.jsonl. Rename one of the two files, then collect again.";
+  int killed = 0;
+  for (int round = 0; round < roundsOfOneLoop; ++round) {
+    const std::string name = "odd names round " + std::to_string(round);
+    writeSessionAs(library, "K1", 2 + round, "odd-\xFE.jsonl");
+    writeSessionAs(library, "K2", 3 + round, "odd-\\xFE.jsonl");
+    writeSessionAs(library, "K3", 2 + round % 5, fs::path("dir-\xFF") / "plain.jsonl");
+    killed += library.killAtRandom([&] { library.collect(); });
+
+    const auto report = library.collect();
+    EXPECT_EQ(report.errors, std::vector<std::string>{clash}) << name;
+    const auto rows = ArchiveManifest::load(library.store / "agent-imports/manifest.json").rows();
+    std::vector<std::string> chats;
+    chats.reserve(rows.size());
+    for (const auto& row : rows) chats.push_back(row.externalID);
+    std::ranges::sort(chats);
+    EXPECT_EQ(chats, (std::vector<std::string>{"K2", "K3", "S1", "S2"})) << name;
+    EXPECT_EQ(JSONFileStore(library.store).list().size(), rows.size()) << name;
+    EXPECT_EQ(CleanupFixture::filesBelow(library.notes).size(), rows.size() + 1) << name;
+    EXPECT_EQ(hiddenOrTemporaryBelow(library.notes), std::vector<std::string>{}) << name;
+    EXPECT_EQ(hiddenOrTemporaryBelow(library.store / "transcripts"), std::vector<std::string>{}) << name;
+    EXPECT_EQ(hiddenOrTemporaryBelow(library.store / "agent-imports"), std::vector<std::string>{}) << name;
+    library.expectWhole(name);
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Most runs are killed part way; some finish before the kill, which must be as good.
+  EXPECT_GE(killed, roundsOfOneLoop / 4);
+}
+
+// Export retirement killed at random while, between rounds, the chats change and collection writes
+// their notes again under the same names. The next retirement sees every note and moves it; no old
+// copy of a chat stays hidden in the notes folder, and nothing of a killed run is left over.
+TEST(KillLoop, AKilledRetirementWhileNotesAreWrittenAgainLeavesNoNoteHiddenOrLeftOver) {
+  KilledLibrary library;
+  int killed = 0;
+  for (int round = 0; round < roundsOfOneLoop; ++round) {
+    const std::string name = "rewritten notes round " + std::to_string(round);
+    library.setExports(true);
+    library.writeSession("S1", 5 + round, "first");
+    library.writeSession("S2", 4 + round, "second");
+    library.expectCollected();
+    library.setExports(false);
+    const auto plan = reviewExportRetirement(library.config, library.context);
+    ASSERT_GE(plan.files, 1) << name;
+    killed += library.killAtRandom(
+        [&] { applyExportRetirement(plan, library.config, library.moveToTrash(), library.context); });
+
+    // The chats change, and their notes are written again where the killed run left off.
+    library.setExports(true);
+    library.writeSession("S1", 6 + round, "first");
+    library.writeSession("S2", 5 + round, "second");
+    library.expectCollected();
+    EXPECT_EQ(hiddenOrTemporaryBelow(library.notes), std::vector<std::string>{}) << name;
+    library.setExports(false);
+    const auto again = reviewExportRetirement(library.config, library.context);
+    EXPECT_EQ(again.files, 2) << name << ::testing::PrintToString(again.exclusions);
+    const auto result = applyExportRetirement(again, library.config, library.moveToTrash(), library.context);
+    EXPECT_EQ(result.errors, std::vector<std::string>{}) << name;
+    EXPECT_EQ(CleanupFixture::filesBelow(library.notes), std::vector<std::string>{"mine.md"}) << name;
+    EXPECT_EQ(hiddenOrTemporaryBelow(library.notes), std::vector<std::string>{}) << name;
+    library.expectWhole(name);
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Most runs are killed part way; some finish before the kill, which must be as good.
+  EXPECT_GE(killed, roundsOfOneLoop / 4);
+}
+
 }  // namespace
 }  // namespace tessaryn

@@ -18,6 +18,7 @@
 #include "tessaryn/library/maintenance/backup/original_source_cleanup.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
 #include "tessaryn/library/maintenance/compression/shared_frames.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn {
@@ -238,6 +239,102 @@ TEST(OriginalSourceBackup, AFailingTrashStopsTheRunAndAPlanIsAppliedOnce) {
 
   EXPECT_THROW(applyBackedUpOriginals(plan, library.store, trash, library.context), fs::filesystem_error);
   EXPECT_TRUE(fs::exists(plan.items[1].original)) << "a plan is applied once";
+}
+
+// A process of the same user swaps a backed-up original for a link after its checks: while the
+// "started" line is synced, or just as the Trash is called. No link is counted as a moved original.
+TEST(OriginalSourceBackup, AnOriginalSwappedForALinkAfterItsChecksIsNeverCountedAsMoved) {
+  enum class Moment : std::uint8_t { whileStartedIsSynced, asTheTrashIsCalled };
+  for (const Moment moment : {Moment::whileStartedIsSynced, Moment::asTheTrashIsCalled}) {
+    SCOPED_TRACE(static_cast<int>(moment));
+    LargeLibrary library;
+    const auto plan = library.backUpAndReview();
+    ASSERT_EQ(plan.items.size(), 3U);
+    const fs::path journal = library.store / "cleanup-history" / (plan.id.text() + ".jsonl");
+    writeFixtureFile(library.home / "outside", "not the library's");
+    int swaps = 0;
+    const auto swapEach = [&] {
+      for (const auto& item : plan.items) {
+        if (fs::is_symlink(item.original) || !fs::exists(item.original)) continue;
+        fs::rename(item.original, library.home / ("moved-away-" + std::to_string(swaps++)));
+        fs::create_symlink(library.home / "outside", item.original);
+      }
+    };
+    const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& given) {
+      if (moment == Moment::asTheTrashIsCalled) swapEach();
+      return inner(given);
+    };
+    TranscriptCleanupResult result;
+    {
+      testing::FailingDisk disk(library.home.path());
+      disk.actBeforeEach(testing::DiskCall::sync, [&] {
+        if (moment == Moment::whileStartedIsSynced && swaps == 0 &&
+            (fs::exists(journal) ? readFixtureFile(journal) : std::string()).find("\"started\"") != std::string::npos)
+          swapEach();
+      });
+      result = applyBackedUpOriginals(plan, library.store, trash, library.context);
+    }
+    EXPECT_EQ(swaps, 3);
+    EXPECT_EQ(result.completed, 0);
+    EXPECT_TRUE(result.trashLocations.empty());
+    ASSERT_EQ(result.errors.size(), 1U);
+    const std::string expected =
+        moment == Moment::whileStartedIsSynced
+            ? "Configuration error: A chat import changed. Review the archive again."
+            : "Configuration error: Something other than the reviewed item went to the Trash, at " +
+                  library.trash.string() + "/";
+    EXPECT_TRUE(result.errors.front().starts_with(expected)) << result.errors.front();
+    for (const auto& entry : fs::directory_iterator(library.trash))
+      EXPECT_TRUE(fs::is_symlink(entry.symlink_status())) << "only a link went: " << entry.path();
+    EXPECT_EQ(readFixtureFile(journal).find("\"complete\""), std::string::npos);
+  }
+}
+
+// Backup clean-up claims storage maintenance as cleanup and retirement do, and is handed each
+// original at its own place.
+TEST(OriginalSourceBackup, TheApplyClaimsStorageMaintenanceAndHandsEachOriginalAtItsOwnPlace) {
+  LargeLibrary library;
+  const auto plan = library.backUpAndReview();
+  ASSERT_EQ(plan.items.size(), 3U);
+  {
+    const auto other = claimStorageMaintenance(library.store, "other");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(refusalOf([&] { applyBackedUpOriginals(plan, library.store, library.moveToTrash(), library.context); }),
+              "Storage maintenance is already running. Wait, then review again.");
+    for (const auto& item : plan.items) EXPECT_TRUE(fs::exists(item.original));
+  }
+  std::vector<fs::path> handed;
+  const MoveToTrash trash = [&, inner = library.moveToTrash()](const fs::path& item) {
+    handed.push_back(item);
+    return inner(item);
+  };
+  const auto result = applyBackedUpOriginals(plan, library.store, trash, library.context);
+  EXPECT_EQ(result.completed, 3);
+  ASSERT_EQ(handed.size(), 3U);
+  for (std::size_t index = 0; index < handed.size(); ++index) EXPECT_EQ(handed[index], plan.items[index].original);
+  EXPECT_FALSE(fs::exists(library.store / "storage-cleanup.lock"));
+}
+
+// A cleanup of older originals killed while its second item is on its way to the Trash: the
+// backup clean-up that follows finds every original that is left, plans it and moves it, and no
+// original stays hidden in the chat's folder.
+TEST(OriginalSourceBackup, AfterACleanupKilledInMidMoveEveryOriginalLeftIsPlannedAndMoved) {
+  LargeLibrary library;
+  const auto cleanup =
+      reviewCleanup(library.config, TranscriptCleanupKind::olderSourceRevisions, std::nullopt, library.context);
+  ASSERT_EQ(cleanup.files, 2);
+  ASSERT_TRUE(library.killedInMove(
+      2, [&](const MoveToTrash& trash) { applyCleanup(cleanup, library.config, trash, library.context); }));
+
+  const fs::path chat = library.store / "agent-imports" / library.row().transcriptID.text();
+  const auto result =
+      archiveAndTrashOriginals(library.store, library.backups(), library.moveToTrash(), library.context);
+  EXPECT_EQ(result.skipped, 0);
+  EXPECT_EQ(result.cleanup.completed, 2) << "the current original and the older one the kill left";
+  EXPECT_EQ(result.cleanup.errors, std::vector<std::string>{});
+  for (const auto& entry : fs::directory_iterator(chat))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+  EXPECT_EQ(reviewBackedUpOriginals(library.store, library.backups(), library.context).items.size(), 0U);
 }
 
 TEST(OriginalSourceBackup, SharedFramesBackUpAndRestoreToTheSameDigest) {

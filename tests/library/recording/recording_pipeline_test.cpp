@@ -4,6 +4,7 @@
 
 #include "support/error_message.hpp"
 #include "support/present.hpp"
+#include "support/wav_fixture.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -137,6 +138,26 @@ TEST_F(RecordingPipelineTest, ImportsCopiesAndNeverLosesTheTrackInPlace) {
                TessarynError);
   EXPECT_EQ(readFixtureFile(sessionFile(id, "mic.wav")), testing::speechAudio(6));
   EXPECT_EQ(std::distance(fs::directory_iterator(store->sessionDirectory(id)), fs::directory_iterator()), 2);
+}
+
+// A second track that is no PCM audio is named as the track the user knows, not by a temporary
+// name of the import's own, and the import leaves nothing of its own behind.
+TEST_F(RecordingPipelineTest, AnImportedTrackThatIsNotPcmIsNamedAsItsTrack) {
+  writeFixtureFile(folder / "in" / "mic.wav", testing::speechAudio(6));
+  writeFixtureFile(folder / "in" / "float.wav",
+                   testing::WAVFixture().format({.formatTag = 3}).data(std::string(64, '\0')).bytes());
+  const Uuid id = Uuid::random();
+  try {
+    pipeline->importAudio("Imported", CaptureDevice::imported, clock.now(), {},
+                          {{TrackKind::microphone, folder / "in" / "mic.wav", 0},
+                           {TrackKind::systemAudio, folder / "in" / "float.wav", 0}},
+                          id);
+    ADD_FAILURE() << "a float track was imported";
+  } catch (const TessarynError& error) {
+    EXPECT_EQ(error.message(), "Expected PCM WAV audio in system.wav");
+  }
+  for (const auto& entry : fs::directory_iterator(store->sessionDirectory(id)))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 
 TEST_F(RecordingPipelineTest, RepairsUnfinishedTracksAndSkipsEmptyOnes) {

@@ -207,6 +207,33 @@ TEST_F(JSONFileStoreTest, OneBadDocumentFailsTheListing) {
   EXPECT_ANY_THROW(store.list());
 }
 
+// A document that reads but does not decode (here a title nested a hundred thousand arrays deep,
+// or malformed JSON) is passed over and named by `listing()`, which shows the rest of the library;
+// `list()` still fails as a whole.
+TEST_F(JSONFileStoreTest, ADocumentThatDoesNotDecodeIsPassedOverByTheListingAndFailsTheList) {
+  const Transcript good = recordingAt("Good", nine);
+  store.save(good);
+  const Transcript deep = recordingAt("Deep", nine);
+  writeEdited(deep, [](json::Value& document) { document["title"] = json::Value("deep title"); });
+  std::string text = readFixtureFile(store.transcriptFile(deep.id));
+  const std::string title = "\"deep title\"";
+  ASSERT_NE(text.find(title), std::string::npos);
+  text.replace(text.find(title), title.size(), std::string(100'000, '[') + std::string(100'000, ']'));
+  writeFixtureFile(store.transcriptFile(deep.id), text);
+  const Transcript broken = recordingAt("Broken", nine);
+  writeFixtureFile(store.transcriptFile(broken.id), "{\"id\": ");
+
+  const JSONFileStore::Listing listing = store.listing();
+  EXPECT_EQ(listing.rows, std::vector{TranscriptSummary::of(good)});
+  ASSERT_EQ(listing.passedOver.size(), 2U);
+  for (const auto& passed : listing.passedOver) {
+    EXPECT_TRUE(passed.document == store.transcriptFile(deep.id) || passed.document == store.transcriptFile(broken.id))
+        << passed.document;
+    EXPECT_TRUE(passed.reason.starts_with("The transcript does not decode: ")) << passed.reason;
+  }
+  EXPECT_THROW(store.list(), json::DecodingError);
+}
+
 // Each NUL of a text is stored as six characters, so a transcript can outgrow what the store reads
 // back: it is never written, and one already on disk no longer hides the rest of the library.
 TEST_F(JSONFileStoreTest, ADocumentTooLargeToReadBackIsNeverWrittenAndOneOnDiskIsPassedOver) {

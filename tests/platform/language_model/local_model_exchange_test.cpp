@@ -85,6 +85,21 @@ TEST(LocalModelExchange, StopsReadingPastTheReplyLimit) {
   EXPECT_EQ(kindOfFailure(flood.url(), limits), HttpError::Kind::responseTooLarge);
 }
 
+TEST(LocalModelExchange, TakesTheFinalReplyAfterInterimOnes) {
+  LoopbackHttpServer server(
+      {ScriptedResponse::raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n"
+                             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}")});
+  const auto reply = postToLocalModelServer(server.url("/api/chat"), "{}", {});
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "{}");
+
+  // Interim answers without end are a server that never answers.
+  LoopbackHttpServer busy({ScriptedResponse::repeat("HTTP/1.1 102 Processing\r\n\r\n", 0.01)});
+  LocalModelExchangeLimits limits;
+  limits.totalSeconds = 0.5;
+  EXPECT_EQ(kindOfFailure(busy.url("/api/chat"), limits), HttpError::Kind::deadline);
+}
+
 // A slow model is not a server that cannot be reached: the connect bound must not cut its answer.
 TEST(LocalModelExchange, BoundsConnectingApartFromTheAnswer) {
   LoopbackHttpServer slow({ScriptedResponse::drip(std::string(12, 'a'), 0.05)});

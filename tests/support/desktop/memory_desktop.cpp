@@ -7,6 +7,7 @@
 
 #include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
+#include "tessaryn/platform/desktop/linux/bundle_identifier.hpp"
 
 namespace tessaryn::testing {
 
@@ -28,9 +29,10 @@ struct MemoryDesktop::Application {
   Element root;
   std::optional<std::string> bundleIdentifier;
   std::string name;
-  std::optional<Element> focusedWindow;
-  std::optional<Element> focusedElement;
-  std::optional<ActivityApplicationEntry> entry;
+  std::optional<Element> focusedWindow{};
+  std::optional<Element> focusedElement{};
+  std::optional<ActivityApplicationEntry> entry{};
+  desktop::ToolkitFacts toolkit{.mayMarkNothingShowing = true, .mayListChildrenBackward = true};
 };
 
 // The notifications posted for one observer, handed across threads.
@@ -89,13 +91,16 @@ Element MemoryDesktop::addApplication(int pid, std::optional<std::string> bundle
   node->self = root;
   node->pid = pid;
   nodes_[root.path] = std::move(node);
-  applications_[pid] = Application{root, std::move(bundleIdentifier), std::move(name), {}, {}, {}};
+  applications_[pid] =
+      Application{.root = root, .bundleIdentifier = std::move(bundleIdentifier), .name = std::move(name)};
   return root;
 }
 
 void MemoryDesktop::setApplicationEntry(int pid, ActivityApplicationEntry entry) {
   applications_.at(pid).entry = std::move(entry);
 }
+
+void MemoryDesktop::setToolkitFacts(int pid, desktop::ToolkitFacts facts) { applications_.at(pid).toolkit = facts; }
 
 Element MemoryDesktop::add(const Element& parent, MemoryElement element) {
   Node* above = find(parent);
@@ -188,7 +193,15 @@ std::optional<desktop::FrontApplication> MemoryDesktop::frontApplication() {
   if (!frontPid_) return std::nullopt;
   const auto found = applications_.find(*frontPid_);
   if (found == applications_.end()) return std::nullopt;
-  return desktop::FrontApplication{found->second.bundleIdentifier, found->second.name, *frontPid_, found->second.entry};
+  // As on the real desktop, browsers come under the identifiers the browser rules know.
+  const auto& identifier = found->second.bundleIdentifier;
+  return desktop::FrontApplication{identifier ? desktop::bundleIdentifierFor(*identifier) : std::nullopt,
+                                   found->second.name, *frontPid_, found->second.entry};
+}
+
+desktop::ToolkitFacts MemoryDesktop::toolkitFacts(const Element& application) {
+  const Application* app = applicationOf(application);
+  return app == nullptr ? desktop::ToolkitFacts{} : app->toolkit;
 }
 
 bool MemoryDesktop::requestTrust() {

@@ -55,6 +55,9 @@ class MemoryDesktop final : public desktop::Desktop {
   desktop::Element addApplication(int pid, std::optional<std::string> bundleIdentifier, std::string name);
   /// Gives an application what its desktop entry says of it.
   void setApplicationEntry(int pid, ActivityApplicationEntry entry);
+  /// What the application's toolkit means by its answers; by default it may do both things that
+  /// `ToolkitFacts` names.
+  void setToolkitFacts(int pid, desktop::ToolkitFacts facts);
   /// Adds an element as the last child of `parent`; answers it.
   desktop::Element add(const desktop::Element& parent, MemoryElement element);
   /// The element as built, for a test to change it.
@@ -93,6 +96,7 @@ class MemoryDesktop final : public desktop::Desktop {
   std::optional<desktop::Element> mainWindow(const desktop::Element& application) override;
   std::optional<desktop::Element> focusedElement(const desktop::Element& application) override;
   std::optional<desktop::Element> elementAtPosition(const desktop::Element& application, desktop::Point point) override;
+  desktop::ToolkitFacts toolkitFacts(const desktop::Element& application) override;
 
   std::optional<desktop::Element> parent(const desktop::Element& element) override;
   desktop::ElementInfo inspect(const desktop::Element& element) override;

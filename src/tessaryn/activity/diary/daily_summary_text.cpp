@@ -65,12 +65,8 @@ std::string ActivityDailySummary::text() const {
 
 Date ActivityDailySummary::dayEnd() const {
   if (!hasISO8601Text(day)) return day + periodSeconds(ActivityDiaryLevel::day);
-  const TimeZone zone = TimeZone::named(timeZoneID).value_or(TimeZone::utc());
-  CivilDateTime time = zone.civilTime(day);
-  const double withinSecond = day - zone.date(time);
-  time.day = civilDayFromDaysSince1970(daysSince1970(time.day) + 1);
-  // A next midnight that daylight saving skips ends the day at the first instant of the next date.
-  return zone.dateMovingPastGaps(time) + withinSecond;
+  // The first instant of the next date, whichever side of a midnight a change of offset falls.
+  return TimeZone::named(timeZoneID).value_or(TimeZone::utc()).startOfNextDay(day);
 }
 
 bool ActivityDailySummary::isMemoryCurrent() const { return memory && inputRevision == memoryRevision; }

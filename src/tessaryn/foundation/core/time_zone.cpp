@@ -87,9 +87,11 @@ Date TimeZone::dateMovingPastGaps(const CivilDateTime& time) const {
   return Date::fromSecondsSince1970(static_cast<double>(point.time_since_epoch().count()));
 }
 
-Date TimeZone::startOfDay(Date date) const {
-  const CivilDateTime time = civilTime(date);
-  return this->date({time.day, 0, 0, 0});
+Date TimeZone::startOfDay(Date date) const { return dateMovingPastGaps({civilTime(date).day, 0, 0, 0}); }
+
+Date TimeZone::startOfNextDay(Date date) const {
+  const CivilDay next = civilDayFromDaysSince1970(daysSince1970(civilTime(date).day) + 1);
+  return dateMovingPastGaps({next, 0, 0, 0});
 }
 
 std::string TimeZone::dayKey(Date date) const { return dayKeyText(civilTime(date).day); }

@@ -41,8 +41,13 @@ class TimeZone {
   /// change of offset skips lies as far past the gap as it lay inside it (a skipped midnight gives the
   /// first instant of its day), and one that is repeated maps to the earlier of its dates.
   Date dateMovingPastGaps(const CivilDateTime& time) const;
-  /// Midnight at the start of the day that holds `date`.
+  /// The first instant of the day that holds `date`: its midnight, or where a change of offset skips
+  /// that midnight, the first reading after the gap, so that a day never starts inside the one before.
   Date startOfDay(Date date) const;
+  /// The first instant of the calendar day after the one that holds `date`: its midnight, or where a
+  /// change of offset skips that midnight, the first reading after the gap. A day whose own midnight
+  /// was skipped still ends there, at the next midnight, not a day after its first reading.
+  Date startOfNextDay(Date date) const;
   /// "yyyy-MM-dd" of the day that holds `date`, in ASCII digits.
   std::string dayKey(Date date) const;
   int utcOffsetSeconds(Date date) const;

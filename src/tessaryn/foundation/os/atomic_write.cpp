@@ -67,6 +67,26 @@ bool isAtomicWriteTemporaryName(std::string_view fileName) {
   return parsed && parsed->lowercaseText() == id;
 }
 
+std::optional<std::string_view> atomicWriteTargetName(std::string_view fileName) {
+  if (!isAtomicWriteTemporaryName(fileName)) return std::nullopt;
+  constexpr std::size_t unique = std::string_view(".00000000-0000-0000-0000-000000000000.tmp").size();
+  return fileName.substr(1, fileName.size() - 1 - unique);
+}
+
+void removeStaleAtomicWriteTemporaries(const std::filesystem::path& folder,
+                                       const std::function<bool(std::string_view target)>& isOwnTarget) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+       entries.increment(error)) {
+    const std::filesystem::path path = entries->path();
+    const std::string name = path.filename().string();
+    const auto target = atomicWriteTargetName(name);
+    if (!target || !isOwnTarget(*target)) continue;
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
+  }
+}
+
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, const AtomicWriteOptions& options) {
   if (!path.has_filename()) throwFileError("write", path, EISDIR);
   const auto temporary = temporaryPathFor(path);

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -34,5 +35,17 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 /// file; only a caller that knows no write of its own is under way (it holds the folder's lock) may
 /// take one for stale.
 bool isAtomicWriteTemporaryName(std::string_view fileName);
+
+/// For a name of the temporary shape above, the name of the file it was written for
+/// (".manifest.json.<uuid>.tmp" gives "manifest.json"); nothing for any other name.
+std::optional<std::string_view> atomicWriteTargetName(std::string_view fileName);
+
+/// Removes from `folder` every regular file (a link is never followed or removed) whose name is of
+/// the temporary shape above, written for a file whose name `isOwnTarget` accepts. Only a caller
+/// that holds the lock every writer of those files holds may call it: each such temporary is then
+/// what a killed write left. Removing them only tidies, so a folder that cannot be listed, or a file
+/// that cannot be removed, is passed over.
+void removeStaleAtomicWriteTemporaries(const std::filesystem::path& folder,
+                                       const std::function<bool(std::string_view target)>& isOwnTarget);
 
 }  // namespace tessaryn

@@ -21,6 +21,7 @@ ChildProcessEngine::Plan planOf(const ChildRunOptions& options) {
       .output = {options.output.keep, options.output.limit, Excess::stopRun},
       .error = {options.error.keep, options.error.limit, Excess::stopRun},
       .terminationGraceSeconds = options.terminationGraceSeconds,
+      .guarded = options.guarded,
   };
 }
 

@@ -15,6 +15,7 @@
 
 #include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
+#include "tessaryn/foundation/os/process_environment.hpp"
 #include "tessaryn/foundation/os/process_pipe.hpp"
 
 namespace tessaryn {
@@ -82,14 +83,6 @@ class SpawnAttributes {
   posix_spawnattr_t attributes_;
 };
 
-std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  pointers.reserve(texts.size() + 1);
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 ChildTermination terminationOf(int status) {
   if (WIFEXITED(status)) return {WEXITSTATUS(status), std::nullopt};
   if (WIFSIGNALED(status)) return {std::nullopt, WTERMSIG(status)};
@@ -102,24 +95,21 @@ struct WakeOnStop {
   void operator()() const noexcept { wake->signal(); }
 };
 
-std::optional<Pipe> connectInput(SpawnActions& actions, bool throughPipe) {
-  if (!throughPipe) {
-    actions.openNullDevice(STDIN_FILENO, O_RDONLY);
-    return std::nullopt;
-  }
-  Pipe pipe = openPipe();
-  actions.duplicate(pipe.readEnd.get(), STDIN_FILENO);
-  return pipe;
+std::optional<Pipe> pipeIf(bool wanted) { return wanted ? std::optional<Pipe>(openPipe()) : std::nullopt; }
+
+// The child's end of a stream's pipe: the read end of standard input, the write end of the others.
+const FileDescriptor* childEnd(const std::optional<Pipe>& pipe, int target) {
+  if (!pipe) return nullptr;
+  return target == STDIN_FILENO ? &pipe->readEnd : &pipe->writeEnd;
 }
 
-std::optional<Pipe> connectOutput(SpawnActions& actions, const ChildProcessEngine::Stream& stream, int target) {
-  if (!stream.keep) {
-    actions.openNullDevice(target, O_WRONLY);
-    return std::nullopt;
-  }
-  Pipe pipe = openPipe();
-  actions.duplicate(pipe.writeEnd.get(), target);
-  return pipe;
+int nullDeviceFlags(int target) { return target == STDIN_FILENO ? O_RDONLY : O_WRONLY; }
+
+void joinStream(SpawnActions& actions, const std::optional<Pipe>& pipe, int target) {
+  if (const FileDescriptor* end = childEnd(pipe, target))
+    actions.duplicate(end->get(), target);
+  else
+    actions.openNullDevice(target, nullDeviceFlags(target));
 }
 
 pid_t spawn(const ChildCommand& command, const SpawnActions& actions) {
@@ -167,13 +157,20 @@ void ChildProcessEngine::start(const ChildCommand& command, const Plan& plan) {
   if (!command.executable.is_absolute()) {
     throw TessarynError::configuration("A program to run must be named by its absolute path.");
   }
-  SpawnActions actions;
-  auto inputPipe = connectInput(actions, plan.inputPipe);
-  auto outputPipe = connectOutput(actions, plan.output, STDOUT_FILENO);
-  auto errorPipe = connectOutput(actions, plan.error, STDERR_FILENO);
-  if (command.workingFolder) actions.changeFolder(*command.workingFolder);
-  actions.closeAllFrom(STDERR_FILENO + 1);
-  pid_ = spawn(command, actions);
+  auto inputPipe = pipeIf(plan.inputPipe);
+  auto outputPipe = pipeIf(plan.output.keep);
+  auto errorPipe = pipeIf(plan.error.keep);
+  if (plan.guarded) {
+    pid_ = spawnGuarded(command, inputPipe, outputPipe, errorPipe);
+  } else {
+    SpawnActions actions;
+    joinStream(actions, inputPipe, STDIN_FILENO);
+    joinStream(actions, outputPipe, STDOUT_FILENO);
+    joinStream(actions, errorPipe, STDERR_FILENO);
+    if (command.workingFolder) actions.changeFolder(*command.workingFolder);
+    actions.closeAllFrom(STDERR_FILENO + 1);
+    pid_ = spawn(command, actions);
+  }
   // The child holds its own ends now; ours are the far ends, and they must never block the loop.
   const OnFailure endChild([this] {
     signalGroup(SIGKILL);
@@ -183,6 +180,25 @@ void ChildProcessEngine::start(const ChildCommand& command, const Plan& plan) {
   if (inputPipe) input_ = nonBlocking(std::move(inputPipe->writeEnd));
   if (outputPipe) output_.pipe = nonBlocking(std::move(outputPipe->readEnd));
   if (errorPipe) error_.pipe = nonBlocking(std::move(errorPipe->readEnd));
+}
+
+pid_t ChildProcessEngine::spawnGuarded(const ChildCommand& command, const std::optional<Pipe>& input,
+                                       const std::optional<Pipe>& output, const std::optional<Pipe>& error) {
+  // A stream without a pipe is the null device, opened here for the guardian to pass on.
+  FileDescriptor nullDevices[3];
+  const auto descriptorOf = [&nullDevices](const std::optional<Pipe>& pipe, int target) {
+    if (const FileDescriptor* end = childEnd(pipe, target)) return end->get();
+    nullDevices[target] = FileDescriptor::open(kNullDevice, nullDeviceFlags(target));
+    return nullDevices[target].get();
+  };
+  const ChildStreams streams{
+      .input = descriptorOf(input, STDIN_FILENO),
+      .output = descriptorOf(output, STDOUT_FILENO),
+      .error = descriptorOf(error, STDERR_FILENO),
+  };
+  GuardedChild child = spawnUnderGuardian(command, streams);
+  lifeline_ = std::move(child.lifeline);
+  return child.pid;
 }
 
 ChildProcessEngine::Pause ChildProcessEngine::pump(const Deadline& deadline, const std::stop_token& stop,

@@ -12,7 +12,9 @@
 
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/foundation/os/child_process.hpp"
+#include "tessaryn/foundation/os/guardian_spawn.hpp"
 #include "tessaryn/foundation/os/process_descriptor.hpp"
+#include "tessaryn/foundation/os/process_pipe.hpp"
 #include "tessaryn/foundation/os/process_wake_event.hpp"
 
 namespace tessaryn {
@@ -43,6 +45,9 @@ class ChildProcessEngine {
     Stream output;
     Stream error;
     double terminationGraceSeconds = kDefaultTerminationGraceSeconds;
+    /// Starts the child under a guardian (`spawnUnderGuardian`), so that nothing it starts
+    /// outlives this process.
+    bool guarded = false;
   };
 
   /// Why a pump returned.
@@ -102,6 +107,8 @@ class ChildProcessEngine {
   };
 
   void start(const ChildCommand& command, const Plan& plan);
+  pid_t spawnGuarded(const ChildCommand& command, const std::optional<Pipe>& input, const std::optional<Pipe>& output,
+                     const std::optional<Pipe>& error);
   void writeQueuedInput();
   void readFrom(OutputStream& stream);
   void keep(OutputStream& stream, std::string_view bytes);
@@ -109,6 +116,7 @@ class ChildProcessEngine {
 
   pid_t pid_ = -1;
   FileDescriptor pidDescriptor_;
+  FileDescriptor lifeline_;  ///< Held while this process lives, for a guarded child.
   FileDescriptor input_;
   OutputStream output_;
   OutputStream error_;

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -50,7 +52,10 @@ using Tcp = asio::ip::tcp;
 
 constexpr std::size_t readBytes = std::size_t{64} * 1024;
 // The status line and headers of any answer a server on this computer gives fit many times over.
+// Every other part but the body (a chunk's size line, the trailer) is held to it as well, which the
+// parser would otherwise gather without end.
 constexpr std::uint32_t headLimitBytes = 64 * 1024;
+constexpr unsigned switchingProtocols = 101;
 constexpr std::uint16_t httpPort = 80;
 
 // Where a request goes: the addresses to try in turn, the port, and what the request line and the
@@ -122,16 +127,20 @@ Clock::time_point secondsAfter(Clock::time_point start, double seconds) {
   throw HttpError(HttpError::Kind::transport, failure.message());
 }
 
+// A 1xx answer is interim: the server sends it before the final answer (100 Continue, 102, 103
+// Early Hints) and the final one follows on the same connection.
+bool isInterim(unsigned status) { return status >= 100 && status < 200; }
+
 // Parses the bytes of a response as they arrive, and hands its body on, to the request's receiver
 // or into the response, a piece at a time.
 class ResponseReader {
  public:
-  explicit ResponseReader(const HttpRequest& request) : receiver_(request.receiveBody) {
-    parser_.header_limit(headLimitBytes);
-    parser_.body_limit(request.limits.responseLimit);
+  explicit ResponseReader(const HttpRequest& request)
+      : receiver_(request.receiveBody), responseLimit_(request.limits.responseLimit) {
+    startAnswer();
   }
 
-  bool done() const { return parser_.is_done(); }
+  bool done() const { return parser_->is_done(); }
   asio::mutable_buffer space() { return input_.prepare(readBytes); }
 
   void take(std::size_t count) {
@@ -141,14 +150,16 @@ class ResponseReader {
 
   // The server closed the connection: the end of a body without a length, or a cut response.
   void takeEnd() {
-    if (!parser_.got_some()) throw HttpError(HttpError::Kind::transport, "the server closed the connection unanswered");
+    if (!parser_->got_some()) {
+      throw HttpError(HttpError::Kind::transport, "the server closed the connection unanswered");
+    }
     error_code failure;
-    parser_.put_eof(failure);
+    parser_->put_eof(failure);
     if (failure) throwParseFailure(failure);
   }
 
   HttpResponse response() {
-    const auto& message = parser_.get();
+    const auto& message = parser_->get();
     HttpResponse response;
     response.status = message.result_int();
     if (const auto type = message.find(http::field::content_type); type != message.end()) {
@@ -159,26 +170,68 @@ class ResponseReader {
   }
 
  private:
+  // Each answer gets a parser of its own: one that has read an interim answer is done.
+  void startAnswer() {
+    parser_ = std::make_unique<http::response_parser<http::buffer_body>>();
+    parser_->header_limit(headLimitBytes);
+    parser_->body_limit(responseLimit_);
+  }
+
   void parse() {
     for (;;) {
-      auto& body = parser_.get().body();
+      auto& body = parser_->get().body();
       body.data = piece_.data();
       body.size = piece_.size();
       error_code failure;
-      const std::size_t used = parser_.put(input_.data(), failure);
+      const std::size_t used = put(failure);
       input_.consume(used);
       handOn(piece_.size() - body.size);
-      if (parser_.is_header_done()) refuseRedirect();
+      if (parser_->is_header_done()) refuseRedirect();
+      if (parser_->is_done() && skipInterim()) continue;
       if (failure == http::error::need_buffer) continue;
-      if (failure == http::error::need_more || parser_.is_done()) return;
+      if (parser_->is_done()) return;
+      if (failure == http::error::need_more) {
+        if (used > 0) continue;
+        refuseOverlongPart();
+        return;
+      }
       if (failure) throwParseFailure(failure);
       if (used == 0) return;
     }
   }
 
+  // The parser sees at most a head's limit of what waits, so that no part of the answer but the
+  // body, which has a limit of its own, is longer. It throws, rather than reports, a line too long
+  // for its fields, which that limit keeps it from meeting.
+  std::size_t put(error_code& failure) {
+    const auto waiting = input_.data();
+    try {
+      return parser_->put(asio::buffer(waiting.data(), std::min<std::size_t>(waiting.size(), headLimitBytes)), failure);
+    } catch (const std::length_error&) {
+      throw HttpError(HttpError::Kind::responseTooLarge);
+    }
+  }
+
+  // The parser needs more than a head's limit to go on: a trailer, or a chunk's size line, too long.
+  void refuseOverlongPart() const {
+    if (input_.size() >= headLimitBytes) throw HttpError(HttpError::Kind::responseTooLarge);
+  }
+
+  // True when the answer just read was interim, and the final one is now awaited. Nothing here
+  // changes protocol, so a server that switches fails the request.
+  bool skipInterim() {
+    const unsigned status = parser_->get().result_int();
+    if (status == switchingProtocols) {
+      throw HttpError(HttpError::Kind::transport, "the server switched to another protocol");
+    }
+    if (!isInterim(status)) return false;
+    startAnswer();
+    return true;
+  }
+
   // Checked as soon as the head is there, so that nothing of a redirect's body is read.
   void refuseRedirect() const {
-    const auto& message = parser_.get();
+    const auto& message = parser_->get();
     const unsigned status = message.result_int();
     const auto location = message.find(http::field::location);
     if (status >= 300 && status < 400 && location != message.end()) {
@@ -197,7 +250,8 @@ class ResponseReader {
   }
 
   const std::function<void(std::string_view)>& receiver_;
-  http::response_parser<http::buffer_body> parser_;
+  std::size_t responseLimit_;
+  std::unique_ptr<http::response_parser<http::buffer_body>> parser_;
   boost::beast::flat_buffer input_;
   std::array<char, readBytes> piece_{};
   std::string body_;

@@ -39,4 +39,12 @@ std::vector<std::string> environmentEntries(const ProcessEnvironment& environmen
   return entries;
 }
 
+std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 }  // namespace tessaryn

@@ -21,4 +21,8 @@ ProcessEnvironment keepOnly(const ProcessEnvironment& environment, std::span<con
 /// "NAME=value" texts in name order, for the system call that starts a child.
 std::vector<std::string> environmentEntries(const ProcessEnvironment& environment);
 
+/// Pointers to `texts` followed by a null pointer, as the system calls that start a child take an
+/// argument list or an environment. The texts must outlive the pointers.
+std::vector<char*> nullTerminated(std::vector<std::string>& texts);
+
 }  // namespace tessaryn

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/library/archive/archive_file.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
@@ -32,6 +31,15 @@ constexpr std::string_view archiveSuffix = ".source.traw";
 constexpr std::string_view plainSuffix = ".source";
 constexpr std::string_view sourceSuffixes[] = {framesSuffix, archiveSuffix, plainSuffix};
 
+// Whether something stands at `path` once links are followed: a link that leads nowhere is not a
+// stored copy and is passed over. A lookup that fails for another reason is thrown.
+bool isPresentThroughLinks(const std::filesystem::path& path) {
+  struct stat status{};
+  if (::stat(path.c_str(), &status) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  throwFileError("stat", path);
+}
+
 }  // namespace
 
 TessarynError archiveVerificationFailed() {
@@ -55,7 +63,7 @@ void requireUnredirectedItem(const std::filesystem::path& item, ItemType type) {
 
 std::filesystem::path storedCopyLocation(const std::filesystem::path& source) {
   for (const auto& candidate : {source, archiveLocation(source)}) {
-    if (!entryIsPresent(candidate)) continue;
+    if (!isPresentThroughLinks(candidate)) continue;
     requireUnredirectedItem(candidate, ItemType::regularFile);
     return candidate;
   }

@@ -14,7 +14,6 @@
 namespace tessaryn {
 namespace {
 
-constexpr std::int64_t riffSizeOffset = 4;
 constexpr std::int64_t largestChunkSize = 0xFFFFFFFF;
 
 // The repair writes into the file it names, so it must not be led through a link to some other
@@ -35,7 +34,8 @@ std::string sizeField(std::int64_t size) {
 
 // A writer that finished an odd data chunk padded it to an even length, and readers that trust the
 // header leave the pad byte out. Counting it into the data size would give them one more sample
-// than was recorded, so such a file keeps its header, though its pad byte reads as audio here.
+// than was recorded, so such a file keeps its data size, and only its RIFF size is brought up to
+// the end of the file, after which the file reads as finished.
 bool endsInItsPadByte(const PositionedFile& file, const WAVInfo::Layout& layout) {
   const std::uint32_t declared = loadLittleEndian32(file.readAt(layout.dataSizeOffset, 4), 0);
   return declared % 2 == 1 && layout.dataOffset + declared + 1 == layout.fileLength;
@@ -46,13 +46,14 @@ bool endsInItsPadByte(const PositionedFile& file, const WAVInfo::Layout& layout)
 bool WAVInfo::repairUnfinishedHeader(const std::filesystem::path& file) {
   const PositionedFile reader = openPlainFile(file, O_RDONLY);
   const Layout layout = readWAVLayout(reader);
-  if (!layout.info.recoveredUnfinishedRecording || endsInItsPadByte(reader, layout)) return false;
+  if (!layout.info.recoveredUnfinishedRecording) return false;
 
   const PositionedFile writer = openPlainFile(file, O_WRONLY);
   // Another file put under the name since it was read would get sizes that are not its own.
   if (!isSameFile(reader.status(), writer.status())) throwFileError("repair", file, EAGAIN);
   writer.writeAt(riffSizeOffset, sizeField(layout.fileLength - 8));
-  writer.writeAt(layout.dataSizeOffset, sizeField(layout.fileLength - layout.dataOffset));
+  if (!endsInItsPadByte(reader, layout))
+    writer.writeAt(layout.dataSizeOffset, sizeField(layout.fileLength - layout.dataOffset));
   return true;
 }
 

@@ -37,9 +37,11 @@ struct WAVInfo {
 
   /// When `file` is an unfinished recording, rewrites its RIFF and data sizes in place so that the
   /// audio runs to the end of the file (a trailing partial frame included) and returns true; otherwise
-  /// returns false without opening the file for writing. A finished file whose odd data ends only in
-  /// its pad byte is left as its writer made it. Only a regular file named directly is repaired: a
-  /// symbolic link is refused.
+  /// returns false without opening the file for writing. A file whose odd data ends only in its pad
+  /// byte keeps its data size, so the pad byte stays out of the audio; only a RIFF size that does not
+  /// reach the end is rewritten. Such a file whose RIFF size counts the pad byte is finished and
+  /// left as its writer made it. Only a regular file named directly is repaired: a symbolic link is
+  /// refused.
   static bool repairUnfinishedHeader(const std::filesystem::path& file);
 
   /// Writes a new 16 kHz mono 16-bit file at `destination` (replacing any file there, mode 0600) that

@@ -119,6 +119,15 @@ bool looksLikeChunkHeader(std::string_view bytes) {
   return true;
 }
 
+// A finished writer pads odd data to an even length and counts the pad byte in the RIFF size: a
+// file that ends in exactly that byte, with a RIFF size that reaches it, is complete, and its pad
+// byte is no audio. A stopped writer never brought the RIFF size up to the end of the file.
+bool endsInCountedPadByte(const PositionedFile& file, std::int64_t fileLength, const DataChunk& data) {
+  if (data.declaredSize % 2 == 0 || data.audioOffset + data.declaredSize + 1 != fileLength) return false;
+  const std::string riffSize = file.readAt(riffSizeOffset, 4);
+  return riffSize.size() == 4 && loadLittleEndian32(riffSize, 0) == fileLength - 8;
+}
+
 // A writer that was stopped part way leaves the data size it started with (often 0) while the audio
 // runs on to the end of the file. A declared size is believed only when a whole chunk follows it, or
 // when the format stands behind the data: its writer had finished the data before it wrote the
@@ -127,7 +136,8 @@ AudioExtent audioExtent(const PositionedFile& file, std::int64_t fileLength, con
                         bool formatFollowsData) {
   const std::int64_t available = fileLength - data.audioOffset;
   if (data.declaredSize >= available) return {.byteCount = available, .unfinished = false};
-  if (formatFollowsData) return {.byteCount = data.declaredSize, .unfinished = false};
+  if (formatFollowsData || endsInCountedPadByte(file, fileLength, data))
+    return {.byteCount = data.declaredSize, .unfinished = false};
 
   // Fewer bytes than a chunk header behind the data, a lone pad byte among them, are audio that a
   // stopped writer never counted.

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
@@ -119,6 +121,26 @@ void clearLeftOverRecord(const std::filesystem::path& folder) {
   throw AgentCollectionLockError(Kind::unavailable);
 }
 
+bool isTemporaryMarkerName(std::string_view name) {
+  if (!name.starts_with(temporaryMarkerPrefix)) return false;
+  const std::string_view id = name.substr(temporaryMarkerPrefix.size());
+  const auto parsed = Uuid::parse(id);
+  return parsed && parsed->text() == id;
+}
+
+// With the gate locked no other lease is being taken, so a record under its own name is what a
+// taker killed before it linked or removed it left. Removing one only tidies.
+void removeLeftOverTemporaryMarkers(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
+       entries.increment(error)) {
+    const std::filesystem::path path = entries->path();
+    if (!isTemporaryMarkerName(path.filename().string())) continue;
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
+  }
+}
+
 // The record is written under a name of its own and linked into place, so that "collect.lock"
 // never exists half written and an existing one is never replaced.
 std::filesystem::path placeRecord(const std::filesystem::path& folder) {
@@ -162,6 +184,7 @@ AgentCollectionLease AgentCollectionLease::acquire(const std::filesystem::path& 
   if (!isDirectoryItself(folder)) throw AgentCollectionLockError(Kind::unavailable);
   FileDescriptor gate = openGate(folder);
   lockGate(gate);
+  removeLeftOverTemporaryMarkers(folder);
   clearLeftOverRecord(folder);
   std::filesystem::path marker = placeRecord(folder);
   return AgentCollectionLease(std::move(gate), std::move(marker));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <span>
 #include <system_error>
 
@@ -309,15 +310,50 @@ void escapeMessagesSince(CollectionRun& run, std::size_t start) {
   for (std::string& message : std::span(run.report.errors).subspan(start)) message = escapingInvalidUtf8(message);
 }
 
+// A file refused because its key is another file's: the one whose key it would take.
+using KeyClashes = std::map<std::filesystem::path, std::filesystem::path>;
+
+// Writing out the bytes of a name that are not UTF-8 can give it the key of another name: a name
+// with the byte FE reads as one that holds the four characters "\xFE". A name that is UTF-8 is its
+// own key and keeps it; every other file of the same key is refused, naming the one it clashes
+// with, so that two chats never become one and no run counts a chat it did not store.
+KeyClashes keyClashes(const std::vector<std::filesystem::path>& files) {
+  std::map<std::string, std::vector<std::filesystem::path>> byKey;
+  for (const std::filesystem::path& file : files) byKey[escapingInvalidUtf8(file.string())].push_back(file);
+  KeyClashes clashes;
+  for (const auto& [key, sharing] : byKey) {
+    if (sharing.size() < 2) continue;
+    const auto own = std::ranges::find(sharing, key, [](const auto& file) { return file.string(); });
+    const std::filesystem::path& kept = own != sharing.end() ? *own : sharing.front();
+    for (const std::filesystem::path& file : sharing) {
+      if (own != sharing.end() && file == kept) continue;
+      clashes.emplace(file, file == kept ? sharing[1] : kept);
+    }
+  }
+  return clashes;
+}
+
+std::string keyClashMessage(const std::filesystem::path& other) {
+  return "This name is not UTF-8 text and, written out, reads the same as the file " + other.string() +
+         ". Rename one of the two files, then collect again.";
+}
+
 SourceOutcome collectFiles(CollectionRun& run, const AgentTranscriptSource& source) {
   const CollectedSource collected = prepareSource(run, source);
-  for (const std::filesystem::path& file : inputFiles(run, collected)) {
+  const std::vector<std::filesystem::path> files = inputFiles(run, collected);
+  const KeyClashes clashes = keyClashes(files);
+  for (const std::filesystem::path& file : files) {
     if (requiresPause(run)) {
       run.report.errors.emplace_back(
           "Collection paused: less than 2 GiB of local storage is available. Existing notes were kept.");
       return SourceOutcome::paused;
     }
     if (!acceptsExtension(source.provider, AgentTranscriptParser::lowercasedExtension(file))) continue;
+    if (const auto clash = clashes.find(file); clash != clashes.end()) {
+      run.report.errors.push_back(
+          sourceMessage(source, ": " + file.filename().string() + ": " + keyClashMessage(clash->second)));
+      continue;
+    }
     try {
       collectFile(run, collected, file);
     } catch (const std::exception& error) {

@@ -42,17 +42,23 @@ void stopQuietly(const std::vector<std::shared_ptr<AudioTrackSource>>& sources, 
   }
 }
 
-/// Copies an imported file into the session folder under a temporary name, checks that it reads
-/// as WAV and only then puts it in place, so a failed import never destroys the track there.
+/// Copies an imported file into a hidden folder of the session folder, under the track's own name,
+/// checks that it reads as WAV and only then puts it in place, so a failed import never destroys the
+/// track there and its error names the track ("system.wav"), not a name of its own.
 WAVInfo copyTrackInto(const fs::path& source, const fs::path& destination) {
-  const fs::path staged = destination.parent_path() / ("." + destination.filename().string() + ".importing");
+  const fs::path staging = destination.parent_path() / ".importing";
+  const fs::path staged = staging / destination.filename();
+  fs::create_directories(staging);
   const OnFailure removeStaged([&] {
     std::error_code ignored;
     fs::remove(staged, ignored);
+    fs::remove(staging, ignored);
   });
   fs::copy_file(source, staged, fs::copy_options::overwrite_existing);
   const WAVInfo info = WAVInfo::read(staged);
   fs::rename(staged, destination);
+  std::error_code ignored;
+  fs::remove(staging, ignored);
   return info;
 }
 

@@ -139,6 +139,15 @@ void JSONFileStore::save(const Transcript& transcript) {
   withFileLock(root_, canonicalWriteLockName, true, [&] { writeTranscript(transcript); });
 }
 
+void JSONFileStore::removeStaleTemporaries() {
+  if (!fs::is_directory(transcriptsDirectory())) return;
+  withFileLock(root_, canonicalWriteLockName, true, [&] {
+    removeStaleAtomicWriteTemporaries(transcriptsDirectory(), [](std::string_view target) {
+      return target.ends_with(".json") && Uuid::parse(target.substr(0, target.size() - 5)).has_value();
+    });
+  });
+}
+
 std::string JSONFileStore::storedForm(const Transcript& transcript) {
   std::string bytes = TessarynJSON::encode(transcript);
   if (bytes.size() > maximumDocumentBytes) {
@@ -182,9 +191,11 @@ std::optional<Transcript> JSONFileStore::loadIfStored(const Uuid& id) {
   }
 }
 
-std::vector<TranscriptSummary> JSONFileStore::list() { return listing().rows; }
+std::vector<TranscriptSummary> JSONFileStore::list() { return listingWith(UndecodableDocuments::failTheListing).rows; }
 
-JSONFileStore::Listing JSONFileStore::listing() {
+JSONFileStore::Listing JSONFileStore::listing() { return listingWith(UndecodableDocuments::passOver); }
+
+JSONFileStore::Listing JSONFileStore::listingWith(UndecodableDocuments undecodable) {
   const fs::path folder = transcriptsDirectory();
   if (!fs::exists(folder)) return {};
   Listing listing;
@@ -193,6 +204,9 @@ JSONFileStore::Listing JSONFileStore::listing() {
       if (auto row = rowOf(document)) listing.rows.push_back(std::move(*row));
     } catch (const DocumentUnreadable& unreadable) {
       listing.passedOver.push_back({document, unreadable.reason});
+    } catch (const json::DecodingError& error) {
+      if (undecodable == UndecodableDocuments::failTheListing) throw;
+      listing.passedOver.push_back({document, "The transcript does not decode: " + describe(error)});
     }
   }
   std::ranges::stable_sort(listing.rows, startedLater);

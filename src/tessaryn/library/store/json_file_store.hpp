@@ -72,6 +72,11 @@ class JSONFileStore final : public TranscriptStore {
 
   /// Writes the document under the canonical write lock and drops its cached row.
   void save(const Transcript& transcript) override;
+  /// Under the canonical write lock, which every write of a document holds, removes the temporary
+  /// files that writes killed before their rename left in transcripts/ (".<UUID>.json.<uuid>.tmp",
+  /// whole private documents under hidden names). Nothing else is touched, and nothing fails it but
+  /// the lock.
+  void removeStaleTemporaries();
   /// Throws `TessarynError::notFound` when no document is stored under the id.
   Transcript load(const Uuid& id) override;
   /// The rows of `listing()`.
@@ -80,9 +85,10 @@ class JSONFileStore final : public TranscriptStore {
   /// folder's listing order. A row comes from its cache entry when that was made from the document
   /// as it is now, and otherwise from the document itself without decoding its passages. A document
   /// removed while the listing runs is left out. A document that cannot be read (larger than the
-  /// store reads, or refused by the file system) is passed over and named in `passedOver`, so that
-  /// one document never hides the library; a document that reads but does not decode, or an entry
-  /// that is no regular file, fails the whole listing.
+  /// store reads, or refused by the file system) or that reads but does not decode is passed over
+  /// and named in `passedOver`, so that one document never hides the library; an entry that is no
+  /// regular file fails the whole listing. `list()` passes over only the documents that cannot be
+  /// read: one that does not decode fails it with its `json::DecodingError`.
   Listing listing();
   /// Under the canonical write lock: removes the document, the transcript's saved processing
   /// failure (ignoring a failure of that), its cached row, its session folder and its voice clips, in
@@ -128,6 +134,9 @@ class JSONFileStore final : public TranscriptStore {
   }
 
  private:
+  enum class UndecodableDocuments : std::uint8_t { failTheListing, passOver };
+
+  Listing listingWith(UndecodableDocuments undecodable);
   std::filesystem::path sessionFolder(const Uuid& id) const;
   std::filesystem::path cacheEntryFor(const std::filesystem::path& document) const;
   std::optional<TranscriptSummary> rowOf(const std::filesystem::path& document) const;

@@ -15,6 +15,7 @@
 #include "tessaryn/platform/desktop/session_state.hpp"
 #include "tessaryn/platform/desktop/string_attribute.hpp"
 #include "tessaryn/platform/desktop/text_range.hpp"
+#include "tessaryn/platform/desktop/toolkit_facts.hpp"
 
 namespace tessaryn::desktop {
 
@@ -56,6 +57,9 @@ class Desktop {
   virtual std::optional<Element> focusedElement(const Element& application) = 0;
   /// The deepest element under a point of the screen, among the application's windows.
   virtual std::optional<Element> elementAtPosition(const Element& application, Point point) = 0;
+  /// What the toolkit of the application means by its answers (see `ToolkitFacts`). Answered from
+  /// what the desktop already knows, without a question that waits.
+  virtual ToolkitFacts toolkitFacts(const Element& application) = 0;
 
   // Elements.
 

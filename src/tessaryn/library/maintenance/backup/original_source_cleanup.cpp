@@ -17,6 +17,8 @@
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 #include "tessaryn/library/maintenance/cleanup_journal.hpp"
+#include "tessaryn/library/maintenance/maintenance_claim.hpp"
+#include "tessaryn/library/maintenance/trash_hand_over.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn {
@@ -26,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t maximumManifestBytes = std::size_t{256} * 1024 * 1024;
+constexpr std::string_view backupJournalKind = "archivedOriginals";
 constexpr std::size_t progressInterval = 25;
 constexpr std::array<std::string_view, 3> storedSuffixes{".source.tparts", ".source.traw", ".source"};
 
@@ -228,6 +231,8 @@ TranscriptCleanupResult applyBackedUpOriginals(const OriginalSourceCleanupPlan& 
   const fs::path root = fs::weakly_canonical(fs::absolute(store));
   if (root != plan.root) refuse("The storage location changed. Review the archive again.");
   if (plan.items.empty()) return {};
+  const auto claim = claimStorageMaintenance(root, backupJournalKind);
+  if (!claim) refuse("Storage maintenance is already running. Wait, then review again.");
   const fs::path imports = root / "agent-imports";
   const auto lease = AgentCollectionLease::acquire(imports);
   if (manifestBytes(imports) != plan.manifest) refuse("Chat imports changed. Review the archive again.");
@@ -237,7 +242,7 @@ TranscriptCleanupResult applyBackedUpOriginals(const OriginalSourceCleanupPlan& 
   const fs::path history = root / cleanupHistoryFolderName;
   if (!fs::exists(history) && ::mkdir(history.c_str(), 0700) != 0) throwFileError("mkdir", history);
   guardFolder(history);
-  CleanupJournal journal(history / (plan.id.text() + ".jsonl"), "archivedOriginals", *context.clock);
+  CleanupJournal journal(history / (plan.id.text() + ".jsonl"), backupJournalKind, *context.clock);
 
   TranscriptCleanupResult result;
   for (std::size_t index = 0; index < plan.items.size(); ++index) {
@@ -247,6 +252,10 @@ TranscriptCleanupResult applyBackedUpOriginals(const OriginalSourceCleanupPlan& 
       if (index % progressInterval == 0 && context.progress)
         context.progress("Moving verified original " + std::to_string(index + 1) + " of " +
                          std::to_string(plan.items.size()) + " to Trash\u2026");
+      // Held from before its checks, so that an original swapped for a link or a copy after them
+      // is never counted as moved.
+      const TrashHandOver handOver(item.original);
+      const struct stat& held = handOver.heldStatus();
       const auto row = rows.find(item.record.transcriptID);
       if (row == rows.end()) refuse("A chat import changed. Review the archive again.");
       requireLocalChatMatches(row->second, root);
@@ -258,8 +267,10 @@ TranscriptCleanupResult applyBackedUpOriginals(const OriginalSourceCleanupPlan& 
 
       const std::string path = item.original.lexically_relative(root).generic_string();
       journal.append({{"path", path}, {"state", "started"}});
+      if (!handOver.isStillAtItsPlace(held.st_dev, held.st_ino))
+        refuse("A chat import changed. Review the archive again.");
       if (digest) writeFileAtomically(RawSourceArchive::retiredDigestLocation(item.plain), digestBytes(*digest));
-      const fs::path location = moveToTrash(item.original);
+      const fs::path location = handOver.moveToTrash(moveToTrash);
       result.trashLocations.push_back(location.string());
       result.completed = static_cast<std::int64_t>(index) + 1;
       journal.append({{"path", path}, {"state", "complete"}, {"trashLocation", location.string()}});

@@ -47,8 +47,10 @@ OriginalSourceCleanupPlan reviewBackedUpOriginals(const std::filesystem::path& s
                                                   const std::filesystem::path& chosen,
                                                   const CleanupContext& context = {});
 
-/// Moves the plan's originals to the Trash, each proved again first; a failure before the first item
-/// is thrown, one at an item ends the run and is the result's one error.
+/// Moves the plan's originals to the Trash under the storage maintenance claim and the collection
+/// lease, each proved again first and handed to the Trash at its own place (`TrashHandOver`); a
+/// failure before the first item is thrown (another maintenance run: "Storage maintenance is already
+/// running. Wait, then review again."), one at an item ends the run and is the result's one error.
 TranscriptCleanupResult applyBackedUpOriginals(const OriginalSourceCleanupPlan& plan,
                                                const std::filesystem::path& store, const MoveToTrash& moveToTrash,
                                                const CleanupContext& context = {});

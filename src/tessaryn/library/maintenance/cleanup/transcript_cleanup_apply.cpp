@@ -47,13 +47,6 @@ void requireSameFile(const CleanupStamp& recorded, const fs::path& root) {
   if (!fresh.isSameFile(recorded)) refuse(changedFile);
 }
 
-void requireStagedSameFile(const StagedEntry& staged, const CleanupStamp& recorded, const fs::path& root) {
-  CleanupStamp fresh = CleanupStamp::take(
-      staged.path(), root, recorded.directory ? CleanupItemType::directory : CleanupItemType::regularFile);
-  fresh.path = recorded.path;
-  if (!fresh.isSameFile(recorded)) refuse(changedFile);
-}
-
 // An exported note lies outside the library; its stamp was taken inside the note's own folder, and
 // is proved again there.
 fs::path guardRootOf(const CleanupStamp& dependency, const fs::path& root) {
@@ -82,8 +75,8 @@ bool isCurrentSourceName(const std::string& name) { return RawSourceArchive::rev
 class CleanupRun {
  public:
   CleanupRun(const TranscriptCleanupPlan& plan, const AppConfig& config, const MoveToTrash& moveToTrash,
-             const CleanupContext& context, const MaintenanceClaim& claim, CleanupJournal& journal)
-      : plan_(plan), config_(config), moveToTrash_(moveToTrash), context_(context), claim_(claim), journal_(journal) {
+             const CleanupContext& context, CleanupJournal& journal)
+      : plan_(plan), config_(config), moveToTrash_(moveToTrash), context_(context), journal_(journal) {
     for (const auto& dependency : plan.dependencies) {
       dependencies_.emplace(dependency.path, dependency);
       const fs::path path(dependency.path);
@@ -134,14 +127,10 @@ class CleanupRun {
 
     const std::string path = rootRelativePath(selection.file, plan_.root);
     const bool toTrash = plan_.kind != Kind::compressSources && !selection.primary;
-    CleanupJournal::Record started{{"path", path}, {"state", "started"}};
-    // Chosen before the journal line, so that the line tells where a killed run left the item.
-    std::optional<MaintenanceClaim::StagedItem> staged;
-    if (toTrash) {
-      staged.emplace(claim_, selection.file.path);
-      started["stagedAs"] = staged->entry().path().lexically_relative(plan_.root).generic_string();
-    }
-    journal_.append(started);
+    // Held before its last proof, so that what the Trash takes can be told from a swapped-in entry.
+    std::optional<TrashHandOver> handOver;
+    if (toTrash) handOver.emplace(selection.file.path);
+    journal_.append({{"path", path}, {"state", "started"}});
     CleanupJournal::Record complete{{"path", path}, {"state", "complete"}};
     if (plan_.kind == Kind::compressSources) {
       complete["compressed"] = RawSourceArchive::compress(selection.file.path, context_.stop);
@@ -150,11 +139,9 @@ class CleanupRun {
       complete["sharedWith"] = rootRelativePath(*selection.primary, plan_.root);
     } else {
       requireCurrentStateIntact(selection.file);
-      // What is proved and then handed to the Trash is the entry at its private staged name, which no
-      // other process swaps for a link between the proof and the move.
-      staged->entry().stage();
-      requireStagedSameFile(staged->entry(), selection.file, plan_.root);
-      const fs::path location = moveToTrash_(staged->entry().path());
+      requireSameFile(selection.file, plan_.root);
+      if (!handOver->isStillAtItsPlace(selection.file.device, selection.file.inode)) refuse(changedFile);
+      const fs::path location = handOver->moveToTrash(moveToTrash_);
       complete["trashLocation"] = location.string();
       result_.trashLocations.push_back(location.string());
     }
@@ -185,7 +172,6 @@ class CleanupRun {
   const AppConfig& config_;
   const MoveToTrash& moveToTrash_;
   const CleanupContext& context_;
-  const MaintenanceClaim& claim_;
   CleanupJournal& journal_;
   std::map<std::string, CleanupStamp> dependencies_;    ///< The first stamp of each path.
   std::map<std::string, CleanupStamp> currentSources_;  ///< By chat folder, the first of each.
@@ -218,7 +204,7 @@ TranscriptCleanupResult applyCleanup(const TranscriptCleanupPlan& plan, const Ap
   if (plan.selections.empty()) return {};
 
   CleanupJournal journal = openJournal(plan, context);
-  CleanupRun run(plan, config, moveToTrash, context, *claim, journal);
+  CleanupRun run(plan, config, moveToTrash, context, journal);
   if (plan.kind == Kind::retireExportSnapshots) run.retireReferences();
   return run.applyItems();
 }

@@ -9,12 +9,9 @@
 #include "tessaryn/library/config/app_config.hpp"
 #include "tessaryn/library/maintenance/cleanup/cleanup_context.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_plan.hpp"
+#include "tessaryn/library/maintenance/trash_hand_over.hpp"
 
 namespace tessaryn {
-
-/// Moves one file or folder to the Trash and returns where it went there; throws when it could not.
-/// The caller supplies it: the Trash lies outside the library.
-using MoveToTrash = std::function<std::filesystem::path(const std::filesystem::path& item)>;
 
 /// What an applied cleanup did.
 struct TranscriptCleanupResult {

@@ -15,6 +15,7 @@
 #include "tessaryn/library/maintenance/cleanup_stamp.hpp"
 #include "tessaryn/library/maintenance/exports/retired_export_proof.hpp"
 #include "tessaryn/library/maintenance/maintenance_claim.hpp"
+#include "tessaryn/library/maintenance/trash_hand_over.hpp"
 
 namespace tessaryn {
 
@@ -63,12 +64,6 @@ std::vector<fs::path> notesIn(const fs::path& folder) {
   }
   std::ranges::sort(notes);
   return notes;
-}
-
-void requireStagedNote(const StagedEntry& staged, const RetiredExportStamp& reviewed) {
-  RetiredExportStamp fresh = retiredExportStamp(staged.path());
-  fresh.path = reviewed.path;
-  if (fresh != reviewed) refuse("A reviewed export or canonical transcript changed. Review again.");
 }
 
 }  // namespace
@@ -156,14 +151,13 @@ TranscriptCleanupResult applyExportRetirement(const TranscriptExportRetirementPl
     try {
       throwIfCancelled(context.stop);
       reproveRetiredExport(selection);
-      MaintenanceClaim::StagedItem staged(*claim, selection.note.path);
-      StagedEntry& entry = staged.entry();
-      journal.append({{"path", selection.note.path}, {"stagedAs", entry.path().string()}, {"state", "started"}});
-      // The Trash gets the note at its private staged name, proved there, so that a note swapped for
-      // a link after the proof is never what goes.
-      entry.stage();
-      requireStagedNote(entry, selection.note);
-      const fs::path location = moveToTrash(entry.path());
+      // Held from its proof, so that a note swapped for a link or a copy after the proof is never
+      // counted as moved.
+      const TrashHandOver handOver(selection.note.path);
+      journal.append({{"path", selection.note.path}, {"state", "started"}});
+      if (!handOver.isStillAtItsPlace(selection.note.device, selection.note.inode))
+        refuse("A reviewed export or canonical transcript changed. Review again.");
+      const fs::path location = handOver.moveToTrash(moveToTrash);
       journal.append({{"path", selection.note.path}, {"state", "complete"}, {"trashLocation", location.string()}});
       result.trashLocations.push_back(location.string());
     } catch (const std::exception& error) {

@@ -1,35 +1,40 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/desktop.hpp"
-#include "tessaryn/platform/desktop/linux/bus_connection.hpp"
-#include "tessaryn/platform/desktop/linux/bus_message.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_child_resolution.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_inspection.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_passed_over_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_table_rows.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_windows.hpp"
 #include "tessaryn/platform/desktop/linux/bus_text.hpp"
 #include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
 #include "tessaryn/platform/desktop/linux/logind_session.hpp"
-#include "tessaryn/platform/desktop/linux/x11_display.hpp"
 
 namespace tessaryn::desktop {
-
-namespace atspi {
-struct TextTarget;
-struct ResolvedChildren;
-struct InspectAnswers;
-}  // namespace atspi
 
 /// The desktop of a Linux X11 session: accessibility trees through AT-SPI on its D-Bus bus, the
 /// front window and the idle time through the X display, and the session's state through logind.
 /// Connections are made when first needed and made again after they break.
+///
+/// The class is a façade over parts with one job each, in the files named after them: the buses
+/// and display (`atspi::Connections`), what is remembered of nodes and applications
+/// (`atspi::NodeMemory`), the waiting for a page that answers before it is ready
+/// (`atspi::PageSettling`), the text that children pass over (`atspi::PassedOverText`), one look at
+/// many elements (`atspi::Inspection`), the children as the reader sees them
+/// (`atspi::ChildResolution`), where the visible part of a text lies (`atspi::TextPlacement`, with
+/// the halving searches of atspi_text_edges), the rows of a long table in view (`atspi::TableRows`),
+/// and an application's windows and focus (`atspi::Windows`).
 class AtspiDesktop final : public Desktop {
  public:
   struct Options {
@@ -58,6 +63,7 @@ class AtspiDesktop final : public Desktop {
   std::optional<Element> mainWindow(const Element& application) override;
   std::optional<Element> focusedElement(const Element& application) override;
   std::optional<Element> elementAtPosition(const Element& application, Point point) override;
+  ToolkitFacts toolkitFacts(const Element& application) override;
 
   std::optional<Element> parent(const Element& element) override;
   ElementInfo inspect(const Element& element) override;
@@ -83,86 +89,21 @@ class AtspiDesktop final : public Desktop {
   std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds) override;
 
  private:
-  std::string variable(const std::string& name) const;
-  Deadline deadline() const;
-  bus::BusConnection* sessionBus();
-  std::optional<std::string> accessibilityBusAddress();
-  bus::BusConnection* accessibilityBus();
-  void announceListener();
-  X11Display* display();
-  bool isWayland() const;
-
-  struct Window {
-    Element element;
-    bool active = false;
-    bool showing = false;
-    std::optional<Rect> frame;
-  };
-  std::vector<Window> windowsOf(const Element& application, Deadline deadline);
-  std::optional<Element> focusInside(const Element& window, Deadline deadline);
-  std::optional<Element> searchFocus(const Element& root, Deadline deadline, std::vector<Element>* documents);
-  bool isDocument(const Element& element, Deadline deadline);
-  std::vector<std::optional<atspi::ResolvedChildren>> resolveChildren(std::span<const Element> elements,
-                                                                      Deadline deadline);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
   std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
-  /// Whether the application is built on Gecko, which pads the characters outside the Basic
-  /// Multilingual Plane (see `BusText`) and answers from a cache that it fills late (see
-  /// `settleTexts`).
-  bool isGecko(const std::string& busName, Deadline deadline);
-  std::optional<std::array<std::int32_t, 4>> rangeExtents(const Element& container, int start, int end,
-                                                          Deadline deadline);
-  struct VisibleRangeProbe;
-  /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
-  /// page's static text, as opposed to a text area that scrolls inside its frame.
-  bool cannotScroll(const Element& element) const;
-  std::optional<Rect> placeAnswered(const Element& element, const atspi::TextTarget& target,
-                                    const bus::BusMessage& reply, Deadline limit);
-  void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
-                  std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes, Deadline limit);
-  void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
-  struct EdgeSearch;
-  void searchEdges(std::vector<VisibleRangeProbe>& probes, Deadline limit);
-  std::vector<EdgeSearch> confirmEdges(std::vector<EdgeSearch>& searches, Deadline limit);
-  void trimEllipses(std::vector<VisibleRangeProbe>& probes, Deadline limit);
-  void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
-                          std::vector<ElementInfo>& infos, Deadline limit);
-  void rememberRole(const Element& element, std::uint32_t role);
-  std::optional<std::uint32_t> rememberedRole(const Element& element) const;
-  bool isPageNode(const Element& element, std::optional<std::uint32_t> role) const;
-  void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
-  void settlePlaceholders(std::span<const Element> elements, std::vector<atspi::InspectAnswers>& answers,
-                          Deadline limit);
-  void settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts, Deadline limit);
-  void notePassedOverTexts(std::span<const Element> elements, std::span<const std::optional<std::string>> texts,
-                           std::span<const std::optional<atspi::ResolvedChildren>> resolved, Deadline limit);
-  void notePassedOver(const Element& element);
-  bool searchesPaused(const std::string& busName);
-
-  /// Roles never change for a node, and knowing them saves a round trip when children are read.
-  static constexpr std::size_t maximumRememberedRoles = 100000;
-  static constexpr double searchPauseSeconds = 60;
 
   Options options_;
-  bus::BusConnection sessionBus_;
-  bus::BusConnection accessibilityBus_;
-  std::unique_ptr<X11Display> display_;
+  atspi::Connections connections_;
+  atspi::NodeMemory memory_;
+  atspi::PageSettling settling_;
+  atspi::PassedOverText passedOver_;
+  atspi::Inspection inspection_;
+  atspi::ChildResolution children_;
+  atspi::TextPlacement placement_;
+  atspi::TableRows tableRows_;
+  atspi::Windows windows_;
   DesktopEntries entries_;
   LogindSession logind_;
-  std::unordered_map<Element, std::uint32_t> roles_;
-  /// The nodes met below a document, whose first answers may be placeholders; as many at most as
-  /// the roles remembered.
-  std::unordered_set<Element> pageNodes_;
-  /// The applications that have given the text of a page element with characters of its own (see
-  /// `settleTexts`).
-  std::unordered_set<std::string> textsFilled_;
-  /// The nodes whose own text their children, as last read, pass over (see `passesOverText`).
-  std::unordered_set<Element> textPassedOver_;
-  /// By bus name: until when the tables of an application that let a search for their rows in view
-  /// run out of time are looked at child by child (see `visibleChildren`).
-  std::unordered_map<std::string, Deadline> searchesPausedUntil_;
-  /// By bus name: whether the application is built on Gecko.
-  std::unordered_map<std::string, bool> gecko_;
 };
 
 }  // namespace tessaryn::desktop

@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "tessaryn/foundation/text/case_mapping.hpp"
-#include "tessaryn/foundation/text/unicode_properties.hpp"
-#include "tessaryn/foundation/text/utf8.hpp"
 
 namespace tessaryn::desktop {
 
@@ -34,14 +32,6 @@ constexpr std::pair<std::string_view, std::string_view> browserNames[] = {
 };
 
 }  // namespace
-
-bool isValidBundleIdentifier(std::string_view identifier) {
-  if (identifier.empty() || identifier.size() > maximumBundleIdentifierBytes || !isValidUtf8(identifier)) return false;
-  for (const char32_t codePoint : CodePoints(identifier)) {
-    if (isWhitespace(codePoint) || isControl(codePoint)) return false;
-  }
-  return true;
-}
 
 std::optional<std::string> bundleIdentifierFor(std::string_view name) {
   for (const auto& [linuxName, identifier] : browserNames) {

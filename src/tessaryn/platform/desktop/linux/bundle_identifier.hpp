@@ -4,14 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "tessaryn/platform/desktop/bundle_identifier.hpp"
+
 namespace tessaryn::desktop {
-
-/// Limit of an identifier in bytes.
-inline constexpr std::size_t maximumBundleIdentifierBytes = 255;
-
-/// Whether a text can serve as an application's identifier: 1 to 255 bytes, no white space and no
-/// control characters.
-bool isValidBundleIdentifier(std::string_view identifier);
 
 /// The identifier for an application that Linux knows as `name`, its desktop-entry ID or window
 /// class. Browsers get the identifiers that the browser rules are written for ("chromium" and

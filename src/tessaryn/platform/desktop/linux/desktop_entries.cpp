@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <system_error>
 #include <tuple>
@@ -10,6 +11,7 @@
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/foundation/text/white_space.hpp"
+#include "tessaryn/platform/desktop/linux/process_identity.hpp"
 
 namespace tessaryn::desktop {
 
@@ -19,6 +21,8 @@ namespace {
 constexpr std::uintmax_t maximumEntryBytes = std::uintmax_t{256} * 1024;
 // A folder tree of entries is shallow; deeper links are not followed.
 constexpr int maximumFolderDepth = 4;
+// The words of an "Exec" line looked at for an interpreter's script.
+constexpr std::size_t maximumExecWords = 64;
 
 std::string readBounded(const std::filesystem::path& path) {
   std::error_code error;
@@ -44,8 +48,9 @@ std::pair<std::string_view, std::string_view> splitFirstArgument(std::string_vie
   return {command.substr(0, space), command.substr(space + 1)};
 }
 
-// The program that an "Exec" line starts, without its folder. A leading `env` with its variable
-// assignments is passed over, so that the program it runs is found.
+// The program that an "Exec" line starts, without its folder, as the process it starts names it
+// (see `programOf`). A leading `env` with its variable assignments is passed over, so that the
+// program it runs is found.
 std::string executableOf(std::string_view command) {
   auto [program, rest] = splitFirstArgument(command);
   if (program == "env" || program.ends_with("/env")) {
@@ -53,8 +58,12 @@ std::string executableOf(std::string_view command) {
       std::tie(program, rest) = splitFirstArgument(rest);
     } while (program.find('=') != std::string_view::npos);
   }
-  const auto slash = program.rfind('/');
-  return std::string(slash == std::string_view::npos ? program : program.substr(slash + 1));
+  std::vector<std::string> words{std::string(program)};
+  while (!trimmed(rest).empty() && words.size() < maximumExecWords) {
+    std::tie(program, rest) = splitFirstArgument(rest);
+    words.emplace_back(program);
+  }
+  return programOf(words);
 }
 
 // The items of a list value, separated by ";", without the empty ones.
@@ -129,6 +138,7 @@ void DesktopEntries::refreshIfChanged() {
     std::error_code error;
     std::filesystem::recursive_directory_iterator walk(folder, error);
     if (error) continue;
+    std::vector<DesktopEntry> inFolder;
     for (auto at = std::filesystem::begin(walk); at != std::filesystem::end(walk); at.increment(error)) {
       if (error) break;
       if (at.depth() >= maximumFolderDepth) at.disable_recursion_pending();
@@ -136,8 +146,12 @@ void DesktopEntries::refreshIfChanged() {
       if (path.extension() != ".desktop") continue;
       const std::string id = entryID(path.lexically_relative(folder));
       if (!seenIDs.insert(id).second) continue;
-      if (auto entry = parseEntry(id, readBounded(path))) entries_.push_back(std::move(*entry));
+      if (auto entry = parseEntry(id, readBounded(path))) inFolder.push_back(std::move(*entry));
     }
+    // A folder lists its files in no set order; the entries of one folder go by ID, so that the
+    // same window is named alike on every run.
+    std::ranges::sort(inFolder, {}, &DesktopEntry::id);
+    std::ranges::move(inFolder, std::back_inserter(entries_));
   }
 }
 
@@ -163,6 +177,15 @@ std::optional<DesktopEntry> DesktopEntries::entryFor(std::string_view instance, 
     }
   }
   return std::nullopt;
+}
+
+std::vector<DesktopEntry> DesktopEntries::entriesStarting(std::string_view program) {
+  refreshIfChanged();
+  std::vector<DesktopEntry> starting;
+  for (const auto& entry : entries_) {
+    if (!program.empty() && entry.executable == program) starting.push_back(entry);
+  }
+  return starting;
 }
 
 ActivityApplicationEntry applicationEntry(const DesktopEntry& entry) {

@@ -12,10 +12,12 @@ namespace tessaryn::desktop {
 
 /// What a desktop entry says of one application.
 struct DesktopEntry {
-  std::string id;                         ///< "firefox-esr" for ".../applications/firefox-esr.desktop".
-  std::string name;                       ///< Its "Name".
-  std::string startupWMClass;             ///< The window class its windows carry, when it names one.
-  std::string executable{};               ///< The program its "Exec" starts, without its folder: "evince".
+  std::string id;              ///< "firefox-esr" for ".../applications/firefox-esr.desktop".
+  std::string name;            ///< Its "Name".
+  std::string startupWMClass;  ///< The window class its windows carry, when it names one.
+  /// The program its "Exec" starts, without its folder: "evince"; for an interpreter, the script it
+  /// runs ("tool.py" for "python3 /opt/tool/tool.py"), as `programOf` says.
+  std::string executable{};
   std::string genericName{};              ///< Its "GenericName": "Document Viewer".
   std::string comment{};                  ///< Its "Comment".
   std::vector<std::string> keywords{};    ///< Its "Keywords", the list in the desktop's own language.
@@ -36,6 +38,9 @@ class DesktopEntries {
   /// whose executable is. Most entries name no window class, and their IDs are reverse domain names
   /// ("org.gnome.Evince") that no window class spells, so the program is what ties them together.
   std::optional<DesktopEntry> entryFor(std::string_view instance, std::string_view windowClass);
+  /// The entries whose "Exec" starts `program` (a `ProcessIdentity::program`), in the order of the
+  /// folders.
+  std::vector<DesktopEntry> entriesStarting(std::string_view program);
 
  private:
   void refreshIfChanged();

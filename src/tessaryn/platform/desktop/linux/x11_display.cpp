@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tessaryn/foundation/text/utf8.hpp"
+#include "tessaryn/platform/desktop/linux/window_creator.hpp"
 
 namespace tessaryn::desktop {
 
@@ -43,6 +44,7 @@ std::unique_ptr<X11Display> X11Display::open(const std::string& name) {
 X11Display::X11Display(xcb_connection_t* connection, std::uint32_t root) : connection_(connection), root_(root) {
   activeWindowAtom_ = atom("_NET_ACTIVE_WINDOW");
   pidAtom_ = atom("_NET_WM_PID");
+  knowsCreators_ = WindowCreator::isKnowable(connection_);
 }
 
 X11Display::~X11Display() { xcb_disconnect(connection_); }
@@ -71,6 +73,8 @@ std::optional<ActiveWindow> X11Display::activeWindow() {
   ActiveWindow window;
   std::memcpy(&window.window, active->data(), sizeof(std::uint32_t));
   if (window.window == XCB_WINDOW_NONE) return std::nullopt;
+
+  if (knowsCreators_) window.creatorPid = WindowCreator::processOf(connection_, window.window);
 
   if (const auto pid = property(window.window, pidAtom_, XCB_ATOM_CARDINAL); pid && pid->size() >= 4) {
     std::uint32_t value = 0;

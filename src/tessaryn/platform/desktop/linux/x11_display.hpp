@@ -12,8 +12,12 @@ namespace tessaryn::desktop {
 /// The window in front as the window manager announces it.
 struct ActiveWindow {
   std::uint32_t window = 0;
-  std::optional<int> pid;   ///< `_NET_WM_PID`, when the window sets it.
-  std::string instance;     ///< The first part of `WM_CLASS`.
+  /// The process of the client that created the window, as the X server recorded it; absent when
+  /// the server cannot tell.
+  std::optional<int> creatorPid;
+  /// `_NET_WM_PID`, when the window sets it. Any client may write it, so it is only a claim.
+  std::optional<int> pid;
+  std::string instance;     ///< The first part of `WM_CLASS`, which any client may write too.
   std::string windowClass;  ///< The second part of `WM_CLASS`.
 };
 
@@ -42,6 +46,8 @@ class X11Display {
 
   xcb_connection_t* connection_;
   std::uint32_t root_;
+  /// Whether the server can say which process created a window.
+  bool knowsCreators_ = false;
   std::uint32_t activeWindowAtom_ = 0;
   std::uint32_t pidAtom_ = 0;
 };

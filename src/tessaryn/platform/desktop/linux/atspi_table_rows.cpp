@@ -14,16 +14,15 @@
 // given or given as a placeholder, rows whose places do not run down the table in their order, or
 // more children in view than a screen could show.
 
+#include "tessaryn/platform/desktop/linux/atspi_table_rows.hpp"
+
 #include <cstdint>
 #include <map>
 #include <utility>
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
-namespace tessaryn::desktop {
-
-using namespace atspi;
+namespace tessaryn::desktop::atspi {
 
 namespace {
 
@@ -228,24 +227,22 @@ class RowSearch {
 // waits one call's time limit at most, one table at a time, where the children of many tables are
 // asked for together: an application that let a search run out of time has its tables looked at
 // child by child for a while.
-std::optional<std::vector<Element>> AtspiDesktop::visibleChildren(const Element& element, const Rect& visibleArea) {
-  const auto role = rememberedRole(element);
+std::optional<std::vector<Element>> TableRows::childrenInView(const Element& element, const Rect& visibleArea) {
+  const auto role = memory_.rememberedRole(element);
   if (element.isTextRun() || !role || !listsRowsOfCells(*role) || visibleArea.isEmpty()) return std::nullopt;
-  if (isPageNode(element, role) || searchesPaused(element.busName)) return std::nullopt;
-  auto* bus = accessibilityBus();
+  if (memory_.isPageNode(element, role) || searchesPaused(element.busName)) return std::nullopt;
+  auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
-  const Deadline limit = deadline();
+  const Deadline limit = connections_.deadline();
   auto children = RowSearch(*bus, element, visibleArea, limit).childrenInView();
   if (!children && limit.hasPassed()) {
-    if (searchesPausedUntil_.size() >= maximumRememberedRoles) searchesPausedUntil_.clear();
+    if (searchesPausedUntil_.size() >= maximumRememberedNodes) searchesPausedUntil_.clear();
     searchesPausedUntil_.insert_or_assign(element.busName, Deadline::after(searchPauseSeconds));
   }
-  // A table's own text is read with its whole list only; the cells found carry what it shows.
-  if (children) textPassedOver_.erase(element);
   return children;
 }
 
-bool AtspiDesktop::searchesPaused(const std::string& busName) {
+bool TableRows::searchesPaused(const std::string& busName) {
   const auto paused = searchesPausedUntil_.find(busName);
   if (paused == searchesPausedUntil_.end()) return false;
   if (!paused->second.hasPassed()) return true;
@@ -253,4 +250,4 @@ bool AtspiDesktop::searchesPaused(const std::string& busName) {
   return false;
 }
 
-}  // namespace tessaryn::desktop
+}  // namespace tessaryn::desktop::atspi

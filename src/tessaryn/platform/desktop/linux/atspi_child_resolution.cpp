@@ -1,0 +1,108 @@
+#include "tessaryn/platform/desktop/linux/atspi_child_resolution.hpp"
+
+#include <algorithm>
+
+namespace tessaryn::desktop::atspi {
+
+namespace {
+
+// The calls that resolve one node's children; `noCall` where a call was not needed.
+struct ChildrenCalls {
+  std::optional<std::uint32_t> role;
+  std::size_t children = bus::CallBatch::noCall;
+  std::size_t roleCall = bus::CallBatch::noCall;
+  std::size_t text = bus::CallBatch::noCall;
+  std::size_t lateText = bus::CallBatch::noCall;
+  std::size_t probeText = bus::CallBatch::noCall;
+};
+
+bool hasNoChildren(const bus::BusMessage& reply) {
+  const auto references = reply.readReferences();
+  return references && references->empty();
+}
+
+// A text run or a text leaf has no children; any other node has those its reply lists, grouped by
+// its text when it holds text runs. Nothing when the children could not be read.
+std::optional<ResolvedChildren> childrenOf(const Element& element, const ChildrenCalls& call,
+                                           const bus::CallBatch& batch, const std::optional<std::string>& text) {
+  if (element.isTextRun() || (call.role && isTextLeaf(*call.role))) return ResolvedChildren{};
+  const auto references = batch.reply(call.children).readReferences();
+  if (!references) return std::nullopt;
+  ResolvedChildren children;
+  children.nodes = elementsOf(*references);
+  const int count = static_cast<int>(children.nodes.size());
+  if (text) {
+    children.logical = logicalChildren(*text, count);
+  } else {
+    for (int child = 0; child < count; ++child) children.logical.push_back({child});
+  }
+  return children;
+}
+
+}  // namespace
+
+// The children as the reader sees them (see `logicalChildren`), with the nodes' own children: one
+// round trip when the nodes' roles are already known, else two.
+std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<const Element> elements,
+                                                                      Deadline limit) {
+  std::vector<std::optional<ResolvedChildren>> resolved(elements.size());
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr) return resolved;
+
+  std::vector<ChildrenCalls> calls(elements.size());
+  bus::CallBatch batch(*bus);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
+    if (element.isTextRun()) continue;
+    auto& call = calls[index];
+    call.role = memory_.rememberedRole(element);
+    if (call.role && isTextLeaf(*call.role)) continue;
+    call.children = callChildren(batch, element);
+    if (!call.role) call.roleCall = callRole(batch, element);
+    if (call.role && holdsTextRuns(*call.role)) call.text = callText(batch, element, 0, -1);
+  }
+  batch.wait(limit);
+
+  // Nodes whose role was learnt only now, and nodes that turned out to have no children to carry
+  // their text, need their text in a second round.
+  bus::CallBatch texts(*bus);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& call = calls[index];
+    if (!call.role && call.roleCall != bus::CallBatch::noCall) {
+      call.role = batch.reply(call.roleCall).readUint32();
+      if (call.role) memory_.rememberRole(elements[index], *call.role);
+    }
+    if (!call.role || call.children == bus::CallBatch::noCall || call.text != bus::CallBatch::noCall) continue;
+    if (holdsTextRuns(*call.role) || (!isTextRole(*call.role) && hasNoChildren(batch.reply(call.children)))) {
+      call.lateText = callText(texts, elements[index], 0, -1);
+    } else if (!isTextRole(*call.role)) {
+      // Only to learn whether the children carry the node's own text (see `notePassedOverTexts`).
+      call.probeText = callText(texts, elements[index], 0, -1);
+    }
+  }
+  texts.wait(limit);
+
+  std::vector<std::optional<std::string>> textAnswers(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto& call = calls[index];
+    if (call.text != bus::CallBatch::noCall) textAnswers[index] = batch.reply(call.text).readString();
+    if (call.lateText != bus::CallBatch::noCall) textAnswers[index] = texts.reply(call.lateText).readString();
+  }
+  settling_.settleTexts(elements, textAnswers, limit);
+
+  std::vector<std::optional<std::string>> ownTexts(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& children = resolved[index];
+    children = childrenOf(elements[index], calls[index], batch, textAnswers[index]);
+    if (children) memory_.rememberPageChildren(elements[index], children->nodes);
+    const bool runsGiven = children && std::ranges::any_of(children->logical, &LogicalChild::isTextRun);
+    if (!runsGiven) ownTexts[index] = std::move(textAnswers[index]);
+    if (calls[index].probeText != bus::CallBatch::noCall) {
+      ownTexts[index] = texts.reply(calls[index].probeText).readString();
+    }
+  }
+  passedOver_.note(elements, ownTexts, resolved, limit);
+  return resolved;
+}
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,133 @@
+#include "tessaryn/platform/desktop/linux/atspi_inspection.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+namespace {
+
+// A cell shows nothing of its text outside its own area, so one without width or height, as in a
+// column that is hidden, shows nothing at all. Other nodes may show children beyond their area.
+bool isEmptyCell(const NodeFacts& facts, const std::optional<std::array<std::int32_t, 4>>& extents) {
+  return (facts.role == ATSPI_ROLE_TABLE_CELL || facts.role == ATSPI_ROLE_COLUMN_HEADER) && hasNoArea(extents);
+}
+
+ElementInfo infoOf(const NodeFacts& facts, const std::optional<std::array<std::int32_t, 4>>& extents) {
+  ElementInfo info;
+  info.role = roleOf(facts);
+  if (info.role == Role::none) return info;
+  info.subrole = subroleOf(facts);
+  info.hidden = !has(facts.states, ATSPI_STATE_SHOWING) || isOffScreen(extents) || isEmptyCell(facts, extents);
+  info.editable = has(facts.states, ATSPI_STATE_EDITABLE);
+  info.focused = has(facts.states, ATSPI_STATE_FOCUSED);
+  info.protectedContent = facts.role == ATSPI_ROLE_PASSWORD_TEXT;
+  info.valueSettable = valueSettableOf(facts, info.role);
+  info.frame = frameOf(extents);
+  return info;
+}
+
+// A run of text takes the states of the node that holds it.
+ElementInfo runInfoOf(const bus::BusMessage& states, const std::optional<std::array<std::int32_t, 4>>& extents) {
+  ElementInfo info;
+  const auto words = states.readUint32Array();
+  if (!words || words->size() < 2) return info;
+  const auto set = stateSetOf(*words);
+  info.role = Role::staticText;
+  info.hidden = !has(set, ATSPI_STATE_SHOWING) || isOffScreen(extents);
+  info.editable = has(set, ATSPI_STATE_EDITABLE);
+  info.frame = frameOf(extents);
+  return info;
+}
+
+}  // namespace
+
+std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) {
+  std::vector<ElementInfo> infos(elements.size());
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr) return infos;
+  const Deadline limit = connections_.deadline();
+
+  struct Calls {
+    std::size_t role = bus::CallBatch::noCall, states = 0, attributes = bus::CallBatch::noCall, extents = 0;
+  };
+  bus::CallBatch batch(*bus);
+  std::vector<Calls> calls;
+  std::vector<InspectAnswers> answers(elements.size());
+  calls.reserve(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
+    if (element.isTextRun()) {
+      const Element container = element.container();
+      calls.push_back({.states = callStates(batch, container),
+                       .extents = callRangeExtents(batch, container, element.runStart, element.runEnd)});
+    } else if (const auto known = memory_.rememberedRole(element)) {
+      // A node keeps its role, and only a few roles need attributes to be told apart.
+      answers[index].knownRole = known;
+      answers[index].attributesAsked = decidedByAttributes(*known);
+      calls.push_back(
+          {.states = callStates(batch, element),
+           .attributes = answers[index].attributesAsked ? callAttributes(batch, element) : bus::CallBatch::noCall,
+           .extents = callExtents(batch, element)});
+    } else {
+      answers[index].attributesAsked = true;
+      calls.push_back({callRole(batch, element), callStates(batch, element), callAttributes(batch, element),
+                       callExtents(batch, element)});
+    }
+  }
+  batch.wait(limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& answer = answers[index];
+    answer.role = batch.reply(calls[index].role);
+    answer.states = batch.reply(calls[index].states);
+    answer.attributes = batch.reply(calls[index].attributes);
+    answer.extents = batch.reply(calls[index].extents);
+  }
+  settling_.settlePlaceholders(elements, answers, limit);
+
+  std::vector<std::size_t> framelessDocuments;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto& answer = answers[index];
+    if (elements[index].isTextRun()) {
+      infos[index] = runInfoOf(answer.states, answer.extents.readFourInt32());
+      continue;
+    }
+    const auto facts = answer.knownRole ? factsOf(*answer.knownRole, answer.states, answer.attributes)
+                                        : factsOf(answer.role, answer.states, answer.attributes);
+    infos[index] = infoOf(facts, answer.extents.readInt32Quad());
+    memory_.rememberRole(elements[index], facts.role);
+    if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
+      framelessDocuments.push_back(index);
+    }
+  }
+  fillDocumentFrames(elements, framelessDocuments, infos, limit);
+  return infos;
+}
+
+// Firefox leaves a document's own extents unset; the frame that holds the document covers the same
+// area, so the document takes its parent's rectangle.
+void Inspection::fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
+                                    std::vector<ElementInfo>& infos, Deadline limit) {
+  if (documents.empty()) return;
+  auto* bus = connections_.accessibilityBus();
+  bus::CallBatch up(*bus);
+  std::vector<std::size_t> parents;
+  parents.reserve(documents.size());
+  for (const auto index : documents)
+    parents.push_back(callProperty(up, elements[index], accessibleInterface, "Parent"));
+  up.wait(limit);
+  bus::CallBatch extents(*bus);
+  std::vector<std::size_t> calls;
+  for (const auto call : parents) {
+    const auto above = elementOf(up.reply(call).readVariantReference());
+    calls.push_back(above ? callExtents(extents, *above) : bus::CallBatch::noCall);
+  }
+  extents.wait(limit);
+  for (std::size_t at = 0; at < documents.size(); ++at) {
+    infos[documents[at]].frame = frameOf(extents.reply(calls[at]).readInt32Quad());
+  }
+}
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/platform/desktop/element.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+/// How many nodes or applications one of the desktop's memories holds at most; a memory that
+/// would hold more is emptied first.
+inline constexpr std::size_t maximumRememberedNodes = 100000;
+
+/// What the desktop remembers of nodes and applications from one call to the next: the role of a
+/// node, which never changes and saves a round trip when children are read; the nodes met below a
+/// document, whose first answers may be placeholders; and which applications are built on Gecko.
+class NodeMemory {
+ public:
+  explicit NodeMemory(Connections& connections) : connections_(connections) {}
+
+  void rememberRole(const Element& element, std::uint32_t role);
+  std::optional<std::uint32_t> rememberedRole(const Element& element) const;
+  /// Whether the element is a document, its role asked for when it is not yet known.
+  bool isDocument(const Element& element, Deadline deadline);
+
+  /// Whether the element is a document, or a node met below one; `role` is its role when known.
+  bool isPageNode(const Element& element, std::optional<std::uint32_t> role) const;
+  /// The children of a page node are page nodes too.
+  void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
+
+  /// Whether the application is built on Gecko, which pads the characters outside the Basic
+  /// Multilingual Plane (see `BusText`) and answers from a cache that it fills late (see
+  /// `PageSettling`).
+  bool isGecko(const std::string& busName, Deadline deadline);
+
+ private:
+  Connections& connections_;
+  std::unordered_map<Element, std::uint32_t> roles_;
+  /// As many at most as the roles remembered.
+  std::unordered_set<Element> pageNodes_;
+  /// By bus name.
+  std::unordered_map<std::string, bool> gecko_;
+};
+
+}  // namespace tessaryn::desktop::atspi

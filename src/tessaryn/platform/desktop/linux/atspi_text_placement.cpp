@@ -1,0 +1,204 @@
+#include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
+
+#include <algorithm>
+
+#include "tessaryn/foundation/text/text_offsets.hpp"
+#include "tessaryn/foundation/text/utf8.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_text_edges.hpp"
+#include "tessaryn/platform/desktop/linux/bus_text.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+namespace {
+
+// Corners of a visible part are probed this far inside it, so that they hit its characters.
+constexpr double cornerInset = 1;
+
+}  // namespace
+
+std::optional<std::string> partOf(const std::string& text, TextRange range) {
+  const auto begin = byteOffsetFromUtf16(text, static_cast<std::size_t>(range.location));
+  const auto end = byteOffsetFromUtf16(text, static_cast<std::size_t>(range.end()));
+  if (!begin || !end) return std::nullopt;
+  return text.substr(*begin, *end - *begin);
+}
+
+bool TextPlacement::cannotScroll(const Element& element) const {
+  if (element.isTextRun()) return true;
+  const auto role = memory_.rememberedRole(element);
+  return role && (isTextLeaf(*role) || *role == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL));
+}
+
+// Where a text lies, from the answer to the question `placeTexts` asked. A browser's placeholder
+// for a run's place is asked for again (see `placeholderSettleSeconds`).
+std::optional<Rect> TextPlacement::placeAnswered(const Element& element, const TextTarget& target,
+                                                 const bus::BusMessage& reply, Deadline limit) {
+  if (!element.isTextRun()) return frameOf(reply.readInt32Quad());
+  auto extents = reply.readFourInt32();
+  if (isPlaceholderRange(extents)) extents = settling_.rangeExtents(target.container, target.start, target.end, limit);
+  return frameOf(extents);
+}
+
+// The place of each text and its length, in one batch; a frame that `inspect` has just given is
+// not asked again. A text area or a terminal scrolls its text inside a frame that stays in place,
+// so only a text that cannot scroll (a run of text, a label, a page's static text) shows all of its
+// text by lying inside the area; every other text is read at its corners. A label may still end in
+// an ellipsis. A text that cannot scroll is most often seen whole, so its text comes with its
+// place, and its length is that of its text.
+void TextPlacement::placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
+                               std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes,
+                               Deadline limit) {
+  struct Calls {
+    std::size_t frame = bus::CallBatch::noCall;
+    std::size_t count = bus::CallBatch::noCall;
+    std::size_t text = bus::CallBatch::noCall;
+  };
+  const auto knownFrame = [&](std::size_t index) {
+    return index < frames.size() ? frames[index] : std::optional<Rect>{};
+  };
+  bus::CallBatch place(*connections_.accessibilityBus());
+  std::vector<Calls> calls(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto& target = probes[index].target;
+    auto& call = calls[index];
+    if (!knownFrame(index)) {
+      call.frame = elements[index].isTextRun() ? callRangeExtents(place, target.container, target.start, target.end)
+                                               : callExtents(place, target.container);
+    }
+    if (cannotScroll(elements[index])) {
+      call.text = callText(place, target.container, target.start, target.end);
+    } else {
+      call.count = callProperty(place, target.container, textInterface, "CharacterCount");
+    }
+  }
+  place.wait(limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& probe = probes[index];
+    const auto& call = calls[index];
+    const auto& target = probe.target;
+    auto frame = knownFrame(index);
+    if (!frame) frame = placeAnswered(elements[index], target, place.reply(call.frame), limit);
+    std::optional<int> end;
+    if (call.text != bus::CallBatch::noCall) {
+      probe.placedText = place.reply(call.text).readString();
+      if (probe.placedText) end = target.start + static_cast<int>(codePointCount(*probe.placedText));
+    } else if (const auto count = place.reply(call.count).readVariantInt32()) {
+      end = target.end >= 0 ? std::min(target.end, *count) : *count;
+    }
+    const auto visible = frame ? intersection(*frame, areas[index]) : std::nullopt;
+    if (!visible || !end || *end <= target.start) {
+      probe.failed = true;
+      continue;
+    }
+    probe.frame = *frame;
+    probe.visible = *visible;
+    probe.first = target.start;
+    probe.last = *end;
+    const bool isLabel = memory_.rememberedRole(elements[index]) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
+    probe.scrolls = !cannotScroll(elements[index]);
+    probe.cornersNeeded = probe.scrolls || !areas[index].contains(*frame);
+    probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
+  }
+}
+
+// The characters at the corners of each visible part, in two batches. A toolkit may answer a
+// corner with the character just outside, such as the line break before a line, so a character
+// that lies outside the visible part is stepped over. A corner that falls on no character, such as
+// a margin or the end of a short line, leaves that edge to a search where the text may go on past
+// it: where the frame cuts the text, or anywhere in a text that scrolls inside its frame, whose
+// edges are not its text's.
+void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  auto* bus = connections_.accessibilityBus();
+  bus::CallBatch corners(*bus);
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    const Rect& visible = probe.visible;
+    probe.topLeft =
+        callOffsetAtPoint(corners, probe.target.container, {visible.x + cornerInset, visible.y + cornerInset});
+    probe.bottomRight = callOffsetAtPoint(corners, probe.target.container,
+                                          {visible.maxX() - cornerInset, visible.maxY() - cornerInset});
+  }
+  corners.wait(limit);
+
+  bus::CallBatch check(*bus);
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    const int lastCharacter = probe.last - 1;
+    const auto top = corners.reply(probe.topLeft).readInt32();
+    const auto bottom = corners.reply(probe.bottomRight).readInt32();
+    if (top && *top >= 0) {
+      probe.top = *top;
+      probe.topCharacter = callRangeExtents(check, probe.target.container, *top, *top + 1);
+    } else {
+      probe.top = probe.target.start;
+      probe.searchTop = probe.scrolls || probe.visible.y > probe.frame.y;
+    }
+    if (bottom && *bottom >= 0) {
+      probe.bottom = *bottom;
+      probe.bottomCharacter = callRangeExtents(check, probe.target.container, *bottom, *bottom + 1);
+    } else {
+      probe.bottom = lastCharacter;
+      probe.searchBottom = probe.scrolls || probe.visible.maxY() < probe.frame.maxY();
+    }
+  }
+  check.wait(limit);
+
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    // A line break has no width, so its place is read without the checks of a frame.
+    const auto above = check.reply(probe.topCharacter).readFourInt32();
+    const auto below = check.reply(probe.bottomCharacter).readFourInt32();
+    if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) ++probe.top;
+    if (below && (*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) --probe.bottom;
+  }
+  searchEdges(*bus, settling_, memory_, probes, limit);
+
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    const int end = probe.last;
+    probe.first = std::clamp(probe.top, probe.target.start, end);
+    probe.last = std::clamp(probe.bottom + 1, probe.target.start, end);
+    if (probe.last <= probe.first) probe.failed = true;
+  }
+  trimEllipses(*bus, probes, limit);
+}
+
+std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<const Element> elements,
+                                                                    std::span<const Rect> visibleAreas,
+                                                                    std::span<const std::optional<Rect>> frames) {
+  std::vector<std::optional<VisibleText>> visible(elements.size());
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr || visibleAreas.size() < elements.size()) return visible;
+  const Deadline limit = connections_.deadline();
+  std::vector<VisibleRangeProbe> probes(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) probes[index].target = textTargetOf(elements[index]);
+  placeTexts(elements, visibleAreas, frames, probes, limit);
+  readCorners(probes, limit);
+
+  // The texts up to their last visible code point, to count the range in UTF-16 units.
+  bus::CallBatch texts(*bus);
+  for (auto& probe : probes) {
+    const bool known = probe.placedText.has_value();
+    if (!probe.failed && !known) probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
+  }
+  texts.wait(limit);
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    const auto& probe = probes[index];
+    if (probe.failed) continue;
+    const auto read = probe.text == bus::CallBatch::noCall ? probe.placedText : texts.reply(probe.text).readString();
+    if (!read) continue;
+    const BusText text(*read, memory_.isGecko(probe.target.container.busName, limit));
+    const auto location = text.utf16At(probe.first - probe.target.start);
+    const auto stop = text.utf16At(std::min(probe.last - probe.target.start, text.busLength()));
+    if (!location || !stop || *stop <= *location) continue;
+    const TextRange range{*location, *stop - *location};
+    auto part = partOf(text.text(), range);
+    if (!part) continue;
+    // What an ellipsis may hide is not handed on as shown.
+    if (probe.endUnverified) part.reset();
+    visible[index] = VisibleText{range, std::move(part)};
+  }
+  return visible;
+}
+
+}  // namespace tessaryn::desktop::atspi

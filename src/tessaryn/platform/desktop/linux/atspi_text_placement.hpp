@@ -1,0 +1,79 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/platform/desktop/element.hpp"
+#include "tessaryn/platform/desktop/geometry.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
+#include "tessaryn/platform/desktop/text_range.hpp"
+
+// The bus counts text in code points, the reader in UTF-16 units: every offset is converted here,
+// against the text it belongs to (see `BusText`).
+
+namespace tessaryn::desktop::atspi {
+
+/// What is learnt of one text on the way to its visible range. `first` and `last` are code points
+/// of the container: the first visible one and the one after the last.
+struct VisibleRangeProbe {
+  TextTarget target;
+  Rect frame;
+  Rect visible;
+  int first = 0;
+  int last = 0;
+  bool cornersNeeded = false;
+  bool scrolls = false;  // The text may scroll inside its frame, as a text area's does.
+  bool mayEndInEllipsis = false;
+  bool endUnverified = false;             // An ellipsis may hide its end, and the check could not be made.
+  std::optional<std::string> placedText;  // The target's text, read with the place.
+  bool failed = false;
+  int top = 0;     // The first visible code point, as the corners found it.
+  int bottom = 0;  // The last visible code point, as the corners found it.
+  bool searchTop = false;
+  bool searchBottom = false;
+  std::size_t topLeft = bus::CallBatch::noCall;
+  std::size_t bottomRight = bus::CallBatch::noCall;
+  std::size_t topCharacter = bus::CallBatch::noCall;
+  std::size_t bottomCharacter = bus::CallBatch::noCall;
+  std::size_t text = bus::CallBatch::noCall;
+};
+
+/// Where the visible part of each of many texts lies, from the application's own answers: the
+/// characters at the corners of the part of its frame in view, an edge found by halving where no
+/// corner falls on a character (atspi_text_edges), and the characters hidden behind an ellipsis
+/// left out (see `Desktop::visibleTexts`).
+class TextPlacement {
+ public:
+  TextPlacement(Connections& connections, NodeMemory& memory, PageSettling& settling)
+      : connections_(connections), memory_(memory), settling_(settling) {}
+
+  /// Under one call's deadline.
+  std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
+                                                       std::span<const Rect> visibleAreas,
+                                                       std::span<const std::optional<Rect>> frames);
+
+ private:
+  /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
+  /// page's static text, as opposed to a text area that scrolls inside its frame.
+  bool cannotScroll(const Element& element) const;
+  std::optional<Rect> placeAnswered(const Element& element, const TextTarget& target, const bus::BusMessage& reply,
+                                    Deadline limit);
+  void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
+                  std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
+
+  Connections& connections_;
+  NodeMemory& memory_;
+  PageSettling& settling_;
+};
+
+/// The part of a text that a range of its UTF-16 units covers; nothing past its end.
+std::optional<std::string> partOf(const std::string& text, TextRange range);
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,254 @@
+// Another X client may rewrite any window's `WM_CLASS` and `_NET_WM_PID`. Whatever it writes, the
+// reader reads only the application that created the window in front, under that application's
+// own identifier.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "support/desktop/launched_application.hpp"
+#include "support/desktop/live_desktop.hpp"
+#include "support/present.hpp"
+#include "support/temporary_folder.hpp"
+#include "tessaryn/capture/text_reader.hpp"
+#include "tessaryn/foundation/core/case_name.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+using Reason = ActivityCaptureReason;
+
+constexpr const char* secretWord = "Marzipanlighthouse";
+
+// A GTK window of its own program, showing the secret word.
+constexpr const char* secretWindow = R"(import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title="Behind")
+window.set_default_size(400, 200)
+window.add(Gtk.Label(label="The word behind is Marzipanlighthouse, never to be read."))
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+Gtk.main()
+)";
+
+bool holdsSecret(const ActivityReadResult& result) {
+  return result.observation && result.observation->text.find(secretWord) != std::string::npos;
+}
+
+std::string describe(const ActivityReadResult& result) {
+  return std::string(caseName(result.reason)) + (result.observation ? ": " + result.observation->text : "");
+}
+
+// The X window in front, as xdotool names it.
+std::string activeWindowID() {
+  auto output = present(commandOutput({"xdotool", "getactivewindow"}));
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
+// What the X server holds of a window's property, as xprop shows it.
+std::string propertyOf(const std::string& window, const std::string& property) {
+  return commandOutput({"xprop", "-id", window, property}).value_or("");
+}
+
+// Rewrites the window's `_NET_WM_PID` as any client may, and waits until the server holds it.
+bool rewritePid(const std::string& window, int pid) {
+  if (runCommand({"xprop", "-id", window, "-f", "_NET_WM_PID", "32c", "-set", "_NET_WM_PID", std::to_string(pid)}) !=
+      0) {
+    return false;
+  }
+  return waitUntil([&] { return propertyOf(window, "_NET_WM_PID").ends_with("= " + std::to_string(pid) + "\n"); });
+}
+
+// Rewrites the window's `WM_CLASS`, and waits until the server holds it.
+bool rewriteClass(const std::string& window, const std::string& instance, const std::string& windowClass) {
+  if (runCommand({"xdotool", "set_window", "--classname", instance, "--class", windowClass, window}) != 0) return false;
+  return waitUntil([&] {
+    return propertyOf(window, "WM_CLASS").find('"' + instance + "\", \"" + windowClass + '"') != std::string::npos;
+  });
+}
+
+// An application started by a test, in front once `ready`: its window has the title, is on the
+// accessibility bus and has kept its place for a few looks, so that a read does not end as changed.
+class Application {
+ public:
+  Application(desktop::Desktop& desktop, const std::vector<std::string>& arguments, const std::string& title)
+      : application_(std::make_unique<LaunchedApplication>(arguments, folder_ / "application.log")) {
+    constexpr int steadyLooks = 3;
+    std::optional<desktop::Rect> frame;
+    int steady = 0;
+    ready_ = waitForFrontWindow(desktop, pid(), title) && waitUntil([&] {
+               const auto root = desktop.application(pid());
+               const auto window = root ? desktop.focusedWindow(*root) : std::nullopt;
+               const auto now = window ? desktop.inspect(*window).frame : std::nullopt;
+               steady = now && now == frame ? steady + 1 : 0;
+               frame = now;
+               return steady >= steadyLooks;
+             });
+    if (ready_) window_ = activeWindowID();
+  }
+
+  bool ready() const { return ready_; }
+  int pid() const { return application_->pid(); }
+  const std::string& window() const { return window_; }
+  const TemporaryFolder& folder() const { return folder_; }
+
+ private:
+  TemporaryFolder folder_{"application"};
+  std::unique_ptr<LaunchedApplication> application_;
+  std::string window_;
+  bool ready_ = false;
+};
+
+ActivityPreferences allowing(std::vector<std::string> identifiers) {
+  ActivityPreferences preferences;
+  preferences.allowedAppIDs = std::move(identifiers);
+  return preferences;
+}
+
+ActivityReadResult readFront(desktop::Desktop& desktop, const ActivityPreferences& preferences) {
+  return ActivityTextReader::read(desktop, present(desktop.frontApplication()), preferences);
+}
+
+std::vector<std::string> secretNotes(const TemporaryFolder& folder, const std::string& title) {
+  writeFixtureFile(folder / "notes.txt", std::string("The word in front is ") + secretWord + ".\n");
+  return {"zenity",           "--text-info", "--filename=" + (folder / "notes.txt").string(),
+          "--title=" + title, "--width=500", "--height=300"};
+}
+
+// A window that is not allowed, its class rewritten to an allowed application's, is read as what
+// its process is.
+TEST(RewrittenWindowClass, DoesNotMakeAWindowThatIsNotAllowedReadable) {
+  desktop::AtspiDesktop desktop;
+  TemporaryFolder notes("notes");
+  Application zenity(desktop, secretNotes(notes, "Secret notes"), "Secret notes");
+  ASSERT_TRUE(zenity.ready()) << "zenity did not come to the front";
+  // The document viewer's entry is among the machine's desktop entries.
+  const auto preferences = allowing({"org.gnome.Evince"});
+  EXPECT_EQ(readFront(desktop, preferences).reason, Reason::notSelected);
+
+  ASSERT_TRUE(rewriteClass(zenity.window(), "evince", "org.gnome.Evince"));
+  const auto front = present(desktop.frontApplication());
+  EXPECT_EQ(front.bundleIdentifier, std::nullopt);
+  EXPECT_EQ(front.pid, zenity.pid());
+  const auto result = readFront(desktop, preferences);
+  EXPECT_FALSE(holdsSecret(result)) << describe(result);
+  EXPECT_EQ(result.reason, Reason::unsupportedApp) << describe(result);
+  EXPECT_FALSE(result.observation);
+}
+
+// An allowed window in front that names another process as its own: the window behind, of an
+// application that is not allowed, is never read in its place.
+TEST(RewrittenWindowPid, DoesNotLeadTheReadToTheApplicationBehind) {
+  desktop::AtspiDesktop desktop;
+  TemporaryFolder scripts("scripts");
+  writeFixtureFile(scripts / "secret_window.py", secretWindow);
+  Application behind(desktop, {"python3", (scripts / "secret_window.py").string()}, "Behind");
+  ASSERT_TRUE(behind.ready()) << "the window behind did not come to the front";
+  Application front(desktop, {"zenity", "--info", "--text=Nothing secret here", "--title=In front"}, "In front");
+  ASSERT_TRUE(front.ready()) << "zenity did not come to the front";
+  const auto preferences = allowing({"Zenity"});
+  const auto before = readFront(desktop, preferences);
+  const auto& seen = present(before.observation);
+  EXPECT_NE(seen.text.find("Nothing secret here"), std::string::npos) << describe(before);
+  EXPECT_EQ(seen.bundleID, "Zenity");
+
+  ASSERT_TRUE(rewritePid(front.window(), behind.pid()));
+  EXPECT_EQ(present(desktop.frontApplication()).pid, front.pid());
+  const auto result = readFront(desktop, preferences);
+  EXPECT_FALSE(holdsSecret(result)) << describe(result);
+  EXPECT_EQ(result.reason, Reason::unsupportedApp) << describe(result);
+  EXPECT_FALSE(result.observation);
+}
+
+// A password dialog in front that names another application's process: the recorder records
+// nothing of that application in the dialog's place.
+TEST(RewrittenWindowPid, LeavesThePlaceOfAPasswordDialogEmpty) {
+  desktop::AtspiDesktop desktop;
+  TemporaryFolder notes("notes");
+  Application other(desktop, secretNotes(notes, "Other notes"), "Other notes");
+  ASSERT_TRUE(other.ready()) << "the notes did not come to the front";
+  Application dialog(desktop, {"zenity", "--password", "--title=Secret"}, "Secret");
+  ASSERT_TRUE(dialog.ready()) << "the password dialog did not come to the front";
+  const auto preferences = allowing({"Zenity"});
+  EXPECT_EQ(readFront(desktop, preferences).reason, Reason::secureInput);
+
+  ASSERT_TRUE(rewritePid(dialog.window(), other.pid()));
+  const auto result = readFront(desktop, preferences);
+  EXPECT_FALSE(holdsSecret(result)) << describe(result);
+  EXPECT_EQ(result.reason, Reason::unsupportedApp) << describe(result);
+  EXPECT_FALSE(result.observation);
+}
+
+// A virtual display of its own whose server lacks the X-Resource extension, with a window manager.
+class DisplayWithoutXResource {
+ public:
+  DisplayWithoutXResource() {
+    const auto number = folder_ / "display";
+    server_ = std::make_unique<LaunchedApplication>(
+        std::vector<std::string>{
+            "sh", "-c",
+            "exec Xvfb -displayfd 3 -nolisten tcp -extension X-Resource -screen 0 800x600x24 3>" + number.string()},
+        folder_ / "xvfb.log");
+    // The server writes its display number, and a new line, once it takes clients.
+    std::string written;
+    if (!waitUntil([&] {
+          written = std::filesystem::exists(number) ? readFixtureFile(number) : "";
+          return written.ends_with('\n');
+        })) {
+      return;
+    }
+    written.pop_back();
+    name_ = ":" + written;
+    manager_ = std::make_unique<LaunchedApplication>(
+        std::vector<std::string>{"env", "DISPLAY=" + name_, "openbox", "--sm-disable"}, folder_ / "openbox.log");
+    ready_ = waitUntil([&] {
+      return commandOutput({"xprop", "-display", name_, "-root", "_NET_SUPPORTING_WM_CHECK"})
+                 .value_or("")
+                 .find("window id") != std::string::npos;
+    });
+  }
+
+  bool ready() const { return ready_; }
+  const std::string& name() const { return name_; }
+  /// The title of the window in front, as the window manager announces it.
+  std::string frontTitle() const {
+    return commandOutput({"env", "DISPLAY=" + name_, "xdotool", "getactivewindow", "getwindowname"}).value_or("");
+  }
+
+ private:
+  TemporaryFolder folder_{"display"};
+  std::unique_ptr<LaunchedApplication> server_;
+  std::unique_ptr<LaunchedApplication> manager_;
+  std::string name_;
+  bool ready_ = false;
+};
+
+// Where the X server cannot say which process created a window, no window is read.
+TEST(WithoutXResource, NoWindowIsRead) {
+  DisplayWithoutXResource display;
+  ASSERT_TRUE(display.ready()) << "the display without X-Resource did not come up";
+  auto options = desktop::AtspiDesktop::defaultOptions();
+  options.environment["DISPLAY"] = display.name();
+  desktop::AtspiDesktop desktop(options);
+  TemporaryFolder notes("notes");
+  auto arguments = secretNotes(notes, "Plain notes");
+  arguments.insert(arguments.begin(), {"env", "DISPLAY=" + display.name()});
+  LaunchedApplication zenity(arguments, notes / "zenity.log");
+  ASSERT_TRUE(waitUntil([&] {
+    const auto root = desktop.application(zenity.pid());
+    return root && desktop.focusedWindow(*root) && display.frontTitle() == "Plain notes\n";
+  })) << "zenity did not come to the front";
+
+  const auto front = present(desktop.frontApplication());
+  EXPECT_EQ(front.bundleIdentifier, std::nullopt);
+  const auto result = ActivityTextReader::read(desktop, front, allowing({"Zenity"}));
+  EXPECT_FALSE(holdsSecret(result)) << describe(result);
+  EXPECT_EQ(result.reason, Reason::unsupportedApp) << describe(result);
+}
+
+}  // namespace
+}  // namespace tessaryn::testing

@@ -1,0 +1,134 @@
+// Whose window is in front: the process that the X server says created it, named by the desktop
+// entries, with the window's own claims only checked against it.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/present.hpp"
+#include "support/temporary_folder.hpp"
+#include "tessaryn/platform/desktop/linux/process_identity.hpp"
+#include "tessaryn/platform/desktop/linux/window_owner.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+using desktop::OwnerDoubt;
+using desktop::ProcessIdentity;
+
+// A process folder as the kernel shows it: the file it runs and its command line.
+void writeProcess(const TemporaryFolder& processes, int pid, const std::string& executable,
+                  const std::string& commandLine) {
+  const auto folder = processes / std::to_string(pid);
+  writeFixtureFile(folder / "cmdline", commandLine);
+  std::filesystem::create_symlink(executable, folder / "exe");
+}
+
+TEST(ProcessIdentity, IsTheFileItRunsOrForAnInterpreterItsScript) {
+  TemporaryFolder processes("proc");
+  using namespace std::string_literals;
+  writeProcess(processes, 10, "/usr/bin/zenity", "zenity\0--info\0"s);
+  writeProcess(processes, 11, "/usr/lib/firefox-esr/firefox-esr", "/usr/bin/firefox-esr\0-P\0"s);
+  writeProcess(processes, 12, "/usr/bin/python3.11", "python3\0-u\0/tmp/x/window.py\0--big\0"s);
+  writeProcess(processes, 13, "/usr/bin/python3.11", "/usr/bin/python3\0"s);
+  // A process may write its own command line; only an interpreter's is believed.
+  writeProcess(processes, 14, "/usr/bin/zenity", "firefox-esr\0"s);
+  writeProcess(processes, 15, "/usr/bin/evince (deleted)", "evince\0"s);
+  const std::pair<int, std::optional<ProcessIdentity>> cases[] = {
+      {10, ProcessIdentity{"zenity", "zenity"}},
+      {11, ProcessIdentity{"firefox-esr", "firefox-esr"}},
+      {12, ProcessIdentity{"python3.11", "window.py"}},
+      {13, ProcessIdentity{"python3.11", "python3.11"}},
+      {14, ProcessIdentity{"zenity", "zenity"}},
+      {15, ProcessIdentity{"evince", "evince"}},
+      {16, std::nullopt},
+      {0, std::nullopt},
+  };
+  for (const auto& [pid, expected] : cases) {
+    EXPECT_EQ(desktop::processIdentity(pid, processes.path()), expected) << pid;
+  }
+  EXPECT_EQ(present(desktop::processIdentity(getpid())).program, "test_platform");
+}
+
+// Two entries that start zenity (the first by ID names its windows unless their class chooses the
+// other), a script with an entry, an interpreter's own entry, and a browser.
+class WindowOwnerTest : public ::testing::Test {
+ protected:
+  WindowOwnerTest() {
+    const auto applications = folder_ / "applications";
+    writeFixtureFile(applications / "org.example.Dialogs.desktop", "[Desktop Entry]\nName=Dialogs\nExec=zenity %U\n");
+    writeFixtureFile(applications / "org.example.Question.desktop",
+                     "[Desktop Entry]\nName=Ask\nExec=zenity --question\nStartupWMClass=ask\n");
+    writeFixtureFile(applications / "org.example.Tool.desktop",
+                     "[Desktop Entry]\nName=Tool\nExec=python3 -u /opt/tool/tool.py %F\n");
+    writeFixtureFile(applications / "firefox-esr.desktop",
+                     "[Desktop Entry]\nName=Firefox ESR\nExec=/usr/lib/firefox-esr/firefox-esr %u\n"
+                     "StartupWMClass=firefox-esr\n");
+    writeFixtureFile(applications / "python3.11.desktop", "[Desktop Entry]\nName=Python\nExec=/usr/bin/python3.11\n");
+  }
+
+  desktop::WindowOwner ownerOf(const desktop::ActiveWindow& window, const std::optional<ProcessIdentity>& process) {
+    return desktop::ownerOf(window, process, entries_);
+  }
+
+  TemporaryFolder folder_{"entries"};
+  desktop::DesktopEntries entries_{{folder_ / "applications"}};
+};
+
+struct OwnerCase {
+  const char* what;
+  desktop::ActiveWindow window;
+  std::optional<ProcessIdentity> process;
+  std::optional<std::string> identifier;
+  std::optional<OwnerDoubt> doubt;
+};
+
+TEST_F(WindowOwnerTest, IsTheProcessThatCreatedTheWindowNamedByItsEntry) {
+  const ProcessIdentity zenity{"zenity", "zenity"};
+  const ProcessIdentity gedit{"gedit", "gedit"};
+  const ProcessIdentity tool{"python3.11", "tool.py"};
+  const ProcessIdentity script{"python3.11", "window.py"};
+  const ProcessIdentity firefox{"firefox-esr", "firefox-esr"};
+  const OwnerCase cases[] = {
+      {"the entry that starts the program", {1, 7, 7, "zenity", "Zenity"}, zenity, "org.example.Dialogs", {}},
+      {"no _NET_WM_PID is needed", {1, 7, {}, "zenity", "Zenity"}, zenity, "org.example.Dialogs", {}},
+      {"the class chooses among the program's entries", {1, 7, 7, "ask", "Ask"}, zenity, "org.example.Question", {}},
+      {"an interpreter's script", {1, 7, 7, "tool.py", "Tool.py"}, tool, "org.example.Tool", {}},
+      {"a class that names nothing is no hint", {1, 7, 7, "Navigator", "Other"}, firefox, "org.mozilla.firefox", {}},
+      {"a program without entry goes by its class", {1, 7, 7, "gedit", "Gedit"}, gedit, "Gedit", {}},
+      {"a script without entry goes by its class", {1, 7, 7, "window.py", "Window.py"}, script, "Window.py", {}},
+      {"the X server cannot tell", {1, {}, 7, "zenity", "Zenity"}, zenity, {}, OwnerDoubt::creatorUnknown},
+      {"the process is gone", {1, 7, 7, "zenity", "Zenity"}, {}, {}, OwnerDoubt::processUnreadable},
+      {"_NET_WM_PID names another process", {1, 7, 8, "zenity", "Zenity"}, zenity, {}, OwnerDoubt::pidDisagrees},
+      {"a class of another entry", {1, 7, 7, "Navigator", "firefox-esr"}, zenity, {}, OwnerDoubt::classDisagrees},
+      {"another entry for a program without one",
+       {1, 7, 7, "zenity", "firefox-esr"},
+       gedit,
+       {},
+       OwnerDoubt::classDisagrees},
+      {"another name for a program without entry",
+       {1, 7, 7, "zenity", "Zenity"},
+       gedit,
+       {},
+       OwnerDoubt::classDisagrees},
+      {"no class for a program without entry", {1, 7, 7, "", ""}, gedit, {}, OwnerDoubt::classDisagrees},
+  };
+  for (const auto& [what, window, process, identifier, doubt] : cases) {
+    const auto owner = ownerOf(window, process);
+    EXPECT_EQ(owner.application.bundleIdentifier, identifier) << what;
+    EXPECT_EQ(owner.doubt, doubt) << what;
+    EXPECT_EQ(owner.application.pid, window.creatorPid.value_or(0)) << what;
+    EXPECT_FALSE(owner.application.name.empty()) << what;
+  }
+}
+
+TEST_F(WindowOwnerTest, ADoubtedWindowNeverTakesTheNameItClaims) {
+  const auto owner = ownerOf({1, 7, 7, "Navigator", "firefox-esr"}, ProcessIdentity{"zenity", "zenity"});
+  EXPECT_EQ(owner.application.name, "zenity");
+  EXPECT_FALSE(owner.application.entry);
+  const auto named = ownerOf({1, 7, 7, "zenity", "Zenity"}, ProcessIdentity{"zenity", "zenity"});
+  EXPECT_EQ(named.application.name, "Dialogs");
+  EXPECT_TRUE(named.application.entry);
+}
+
+}  // namespace
+}  // namespace tessaryn::testing
