@@ -39,20 +39,27 @@ bool hasOwnText(const std::optional<std::string>& text) {
 }  // namespace
 
 // Asks again, after a growing pause, what page elements answered with placeholders, until every
-// answer is real, the settling time has passed or the deadline comes. What stays a placeholder is
+// answer is real, the settling time has passed or the deadline comes, and only once more after the
+// page has given a real answer: its cache is filled then, and what is still a placeholder is an
+// answer of its own, as for the empty anchors that Gecko never places. What stays a placeholder is
 // taken as it is: no place, no attributes.
 void PageSettling::settlePlaceholders(std::span<const Element> elements, std::vector<InspectAnswers>& answers,
                                       Deadline limit) {
   std::vector<std::size_t> unsettled;
+  bool filled = false;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
     const auto role = element.isTextRun() ? std::nullopt : roleAnswered(answers[index]);
-    if (memory_.isPageNode(element.container(), role) && holdsPlaceholder(element, answers[index])) {
+    if (!memory_.isPageNode(element.container(), role)) continue;
+    if (holdsPlaceholder(element, answers[index])) {
       unsettled.push_back(index);
+    } else {
+      filled = true;
     }
   }
   const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
   for (double pause = firstPlaceholderPause; !unsettled.empty() && !settled.hasPassed(); pause *= 2) {
+    const bool lastRound = filled;
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
     bus::CallBatch again(*connections_.accessibilityBus());
     struct Calls {
@@ -76,9 +83,14 @@ void PageSettling::settlePlaceholders(std::span<const Element> elements, std::ve
       if (const auto& states = again.reply(calls[at].states)) answer.states = states;
       if (const auto& attributes = again.reply(calls[at].attributes)) answer.attributes = attributes;
       if (const auto& extents = again.reply(calls[at].extents)) answer.extents = extents;
-      if (holdsPlaceholder(elements[unsettled[at]], answer)) still.push_back(unsettled[at]);
+      if (holdsPlaceholder(elements[unsettled[at]], answer)) {
+        still.push_back(unsettled[at]);
+      } else {
+        filled = true;
+      }
     }
     unsettled = std::move(still);
+    if (lastRound) break;
   }
 }
 
