@@ -98,6 +98,7 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
                                         : factsOf(answer.role, answer.states, answer.attributes);
     infos[index] = infoOf(facts, answer.extents.readInt32Quad());
     memory_.rememberRole(elements[index], facts.role);
+    memory_.noteManagesDescendants(elements[index], has(facts.states, ATSPI_STATE_MANAGES_DESCENDANTS));
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
       framelessDocuments.push_back(index);
     }

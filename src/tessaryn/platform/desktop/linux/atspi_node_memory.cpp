@@ -10,6 +10,15 @@ void NodeMemory::rememberRole(const Element& element, std::uint32_t role) {
   roles_[element] = role;
 }
 
+void NodeMemory::noteManagesDescendants(const Element& element, bool manages) {
+  if (!manages) {
+    managing_.erase(element);
+    return;
+  }
+  if (managing_.size() >= maximumRememberedNodes) managing_.clear();
+  managing_.insert(element);
+}
+
 std::optional<std::uint32_t> NodeMemory::rememberedRole(const Element& element) const {
   const auto known = roles_.find(element);
   if (known == roles_.end()) return std::nullopt;

@@ -19,14 +19,20 @@ namespace tessaryn::desktop::atspi {
 inline constexpr std::size_t maximumRememberedNodes = 100000;
 
 /// What the desktop remembers of nodes and applications from one call to the next: the role of a
-/// node, which never changes and saves a round trip when children are read; the nodes met below a
-/// document, whose first answers may be placeholders; and which applications are built on Gecko.
+/// node, which never changes and saves a round trip when children are read; the nodes that manage
+/// their descendants; the nodes met below a document, whose first answers may be placeholders; and
+/// which applications are built on Gecko.
 class NodeMemory {
  public:
   explicit NodeMemory(Connections& connections) : connections_(connections) {}
 
   void rememberRole(const Element& element, std::uint32_t role);
   std::optional<std::uint32_t> rememberedRole(const Element& element) const;
+  /// Notes whether a node manages its descendants, as its states said when it was last looked at:
+  /// such a node may make each child only when a question names it, as a spreadsheet's table makes
+  /// its cells.
+  void noteManagesDescendants(const Element& element, bool manages);
+  bool managesDescendants(const Element& element) const { return managing_.contains(element); }
   /// Whether the element is a document, its role asked for when it is not yet known.
   bool isDocument(const Element& element, Deadline deadline);
 
@@ -45,6 +51,7 @@ class NodeMemory {
   std::unordered_map<Element, std::uint32_t> roles_;
   /// As many at most as the roles remembered.
   std::unordered_set<Element> pageNodes_;
+  std::unordered_set<Element> managing_;
   /// By bus name.
   std::unordered_map<std::string, bool> gecko_;
 };
