@@ -103,8 +103,8 @@ constexpr std::int32_t sheetColumns = 16384;
 constexpr std::int32_t rowsInView = 30;
 constexpr std::int32_t columnsInView = 12;
 constexpr std::int32_t smallTableRows = 100;
-// A read may ask for the cells on screen and a few more, never for the sheet.
-constexpr double mostCellsAsked = 300;
+// A read may ask for the cells on screen (360 here) and a few more, never for the sheet.
+constexpr double mostCellsAsked = 500;
 
 std::vector<BusPageNode> managedSheet() {
   auto nodes = windowNodes({0, 0, 1000, 700});

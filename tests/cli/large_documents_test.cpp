@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -100,6 +102,25 @@ std::string sheetOf(int rows) {
   return sheet + "</table:table></office:spreadsheet></office:body></office:document>\n";
 }
 
+/// The session's own desktop entry for Calc, for the life of the object, in place of the one the
+/// package installs. The package's entry starts Calc through a launcher, which runs the office as
+/// a program of another name; this one names the office itself, so that the desktop can tell the
+/// window in front is Calc's.
+class CalcEntry {
+ public:
+  CalcEntry() {
+    std::filesystem::create_directories(path_.parent_path());
+    writeFixtureFile(path_, "[Desktop Entry]\nType=Application\nName=LibreOffice Calc\n"
+                            "Exec=/usr/lib/libreoffice/program/soffice.bin --calc %U\n"
+                            "StartupWMClass=libreoffice-calc\n");
+  }
+  ~CalcEntry() { std::filesystem::remove(path_); }
+
+ private:
+  std::filesystem::path path_ =
+      std::filesystem::path(std::getenv("HOME")) / ".local/share/applications/libreoffice-calc.desktop";
+};
+
 /// Calc in front with a fresh profile, on a new sheet or on a document. Its launcher starts the
 /// office itself, again after the profile is made, as a process of its own: the one that owns the
 /// window, which is measured and ended with the object.
@@ -143,6 +164,7 @@ class CalcWindow {
   const std::string& bundleIdentifier() const { return bundleIdentifier_; }
 
  private:
+  CalcEntry entry_;
   TemporaryFolder folder_{"calc"};
   std::unique_ptr<LaunchedApplication> application_;
   pid_t office_ = -1;
