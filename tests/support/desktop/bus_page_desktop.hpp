@@ -35,6 +35,10 @@ class BusPageDesktop final : public desktop::Desktop {
     return atspi_.elementAtPosition(application, point);
   }
 
+  desktop::ToolkitFacts toolkitFacts(const desktop::Element& application) override {
+    return atspi_.toolkitFacts(application);
+  }
+
   std::optional<desktop::Element> parent(const desktop::Element& element) override { return atspi_.parent(element); }
   desktop::ElementInfo inspect(const desktop::Element& element) override { return atspi_.inspect(element); }
   std::vector<desktop::ElementInfo> inspect(std::span<const desktop::Element> elements) override {
