@@ -10,10 +10,10 @@
 
 #include <atspi/atspi-constants.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "benchmarks/support/measures.hpp"
@@ -181,10 +181,10 @@ double chromiumListingSeconds(int children) { return 0.034 * std::pow(children /
 std::vector<BusPageNode> flatPage(int paragraphs) {
   auto nodes = windowNodes({0, 0, 1000, 800});
   nodes[content] = {.role = ATSPI_ROLE_DOCUMENT_WEB,
-              .attributes = {{"tag", "#document"}},
-              .extents = chromiumDocument,
-              .states = {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED},
-              .listingSeconds = chromiumListingSeconds(paragraphs)};
+                    .attributes = {{"tag", "#document"}},
+                    .extents = chromiumDocument,
+                    .states = {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED},
+                    .listingSeconds = chromiumListingSeconds(paragraphs)};
   const std::int32_t bottom = chromiumDocument[1] + chromiumDocument[3];
   for (int index = 0; index < paragraphs; ++index) {
     const std::int32_t top = chromiumDocument[1] + 8 + index * paragraphPitch;
@@ -218,7 +218,7 @@ BENCHMARK(readingAFlatPage)->Name("TextReader/ChromiumFlat9000Over1000")->Unit(b
 constexpr int preLines = 2300;
 constexpr std::int32_t preLineHeight = 15;
 constexpr std::array<std::int32_t, 4> firefoxDocument{0, 155, 1280, 869};
-constexpr std::array<std::int32_t, 4> preFrame{8, 167, 1264, preLines * preLineHeight};
+constexpr std::array<std::int32_t, 4> preFrame{8, 167, 1264, preLines* preLineHeight};
 
 // Every third line but the first of each three links to a topic; every twelfth starts with an
 // empty anchor, as help-file converters write them: 1,533 links and 192 anchors.
@@ -233,8 +233,8 @@ std::vector<BusPageNode> preformattedPage(bool anchors) {
                     .extents = firefoxDocument,
                     .children = {firstChild},
                     .states = {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED}};
-  nodes.push_back({.role = ATSPI_ROLE_SECTION, .attributes = {{"tag", "pre"}}, .extents = preFrame,
-                   .lineHeight = preLineHeight});
+  nodes.push_back(
+      {.role = ATSPI_ROLE_SECTION, .attributes = {{"tag", "pre"}}, .extents = preFrame, .lineHeight = preLineHeight});
   const std::int32_t bottom = firefoxDocument[1] + firefoxDocument[3];
   for (int line = 0; line < preLines; ++line) {
     const std::int32_t top = preFrame[1] + line * preLineHeight;
@@ -253,13 +253,13 @@ std::vector<BusPageNode> preformattedPage(bool anchors) {
       const auto column = static_cast<std::int32_t>(codePointCount(text));
       const std::string topic = "topic" + std::to_string(line);
       nodes[firstChild].children.push_back(static_cast<int>(nodes.size()));
-      nodes.push_back({.role = ATSPI_ROLE_LINK,
-                       .text = topic,
-                       .attributes = {{"tag", "a"}},
-                       .extents = {preFrame[0] + column * 10, top, static_cast<std::int32_t>(topic.size()) * 10,
-                                   preLineHeight},
-                       .states = {ATSPI_STATE_FOCUSABLE},
-                       .showing = top + preLineHeight > firefoxDocument[1] && top < bottom});
+      nodes.push_back(
+          {.role = ATSPI_ROLE_LINK,
+           .text = topic,
+           .attributes = {{"tag", "a"}},
+           .extents = {preFrame[0] + column * 10, top, static_cast<std::int32_t>(topic.size()) * 10, preLineHeight},
+           .states = {ATSPI_STATE_FOCUSABLE},
+           .showing = top + preLineHeight > firefoxDocument[1] && top < bottom});
       text += object;
     }
     nodes[firstChild].text += text + " and more\n";

@@ -26,8 +26,8 @@
 #include "support/desktop/loopback_page_server.hpp"
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
-#include "tessaryn/platform/desktop/linux/bundle_identifier.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+#include "tessaryn/platform/desktop/linux/bundle_identifier.hpp"
 
 namespace tessaryn::testing {
 namespace {
@@ -110,9 +110,10 @@ class CalcEntry {
  public:
   CalcEntry() {
     std::filesystem::create_directories(path_.parent_path());
-    writeFixtureFile(path_, "[Desktop Entry]\nType=Application\nName=LibreOffice Calc\n"
-                            "Exec=/usr/lib/libreoffice/program/soffice.bin --calc %U\n"
-                            "StartupWMClass=libreoffice-calc\n");
+    writeFixtureFile(path_,
+                     "[Desktop Entry]\nType=Application\nName=LibreOffice Calc\n"
+                     "Exec=/usr/lib/libreoffice/program/soffice.bin --calc %U\n"
+                     "StartupWMClass=libreoffice-calc\n");
   }
   ~CalcEntry() { std::filesystem::remove(path_); }
 

@@ -74,8 +74,7 @@ TEST(ManagedTable, GivesTheCellsInViewAndNeverListsItsChildren) {
   ASSERT_EQ(cells.size(), 20U * 12U);
   EXPECT_EQ(desktop.string(cells.front(), desktop::StringAttribute::value), "r0 c0");
   EXPECT_EQ(desktop.string(cells[13], desktop::StringAttribute::value), "r1 c1") << "row by row";
-  EXPECT_EQ(desktop.inspect(cells.back()).frame,
-            (Rect{11 * cellWidth, 40 + 19 * cellHeight, cellWidth, cellHeight}));
+  EXPECT_EQ(desktop.inspect(cells.back()).frame, (Rect{11 * cellWidth, 40 + 19 * cellHeight, cellWidth, cellHeight}));
   EXPECT_LE(served.cellsMade(), mostCellsMade);
 
   // Scrolled by half a screen, only the top half of the sheet shows in the area.
