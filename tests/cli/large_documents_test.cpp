@@ -95,9 +95,13 @@ std::string sheetOf(int rows) {
 )";
   for (int row = 1; row <= rows; ++row) {
     const auto number = std::to_string(row);
-    sheet += "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>Row " + number +
-             "</text:p></table:table-cell><table:table-cell office:value-type=\"float\" office:value=\"" + number +
-             "\"><text:p>" + number + "</text:p></table:table-cell></table:table-row>\n";
+    sheet += "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>Row ";
+    sheet += number;
+    sheet += "</text:p></table:table-cell><table:table-cell office:value-type=\"float\" office:value=\"";
+    sheet += number;
+    sheet += "\"><text:p>";
+    sheet += number;
+    sheet += "</text:p></table:table-cell></table:table-row>\n";
   }
   return sheet + "</table:table></office:spreadsheet></office:body></office:document>\n";
 }
@@ -149,7 +153,7 @@ class CalcWindow {
       front = desktop.frontApplication();
       return front && frontWindowTitle().value_or("").starts_with(title);
     });
-    if (!shown) return;
+    if (!shown || !front) return;
     office_ = front->pid;
     bundleIdentifier_ = front->bundleIdentifier.value_or("");
     ready_ = waitUntilIdle(office_);
@@ -190,7 +194,7 @@ TEST(LargeDocuments, RecordingACalcSheetLeavesCalcAsItWas) {
     const auto before = present(useOf(calc.pid()));
 
     Parent parent;
-    parent.send(startAllowing(*desktop::bundleIdentifierFor(calc.bundleIdentifier())));
+    parent.send(startAllowing(desktop::bundleIdentifierFor(calc.bundleIdentifier()).value_or("")));
     parent.until([](const ActivityRecorderEvent&) { return false; }, recordedSeconds);
     parent.send(stop);
     EXPECT_TRUE(parent.untilState("paused"));
@@ -241,8 +245,9 @@ TEST(LargeDocuments, AChromiumPageOfNineThousandParagraphsIsCapturedFromTheFirst
   const auto first = parent.until(isPageRead, chromiumRecordedSeconds);
   const double firstSeconds = monotonicSeconds() - start;
   ASSERT_TRUE(first) << "nothing came of the page";
-  ASSERT_TRUE(first->observation) << "the page was taken for the browser's own bars";
-  const std::string& text = first->observation->text;
+  const ActivityRecorderEvent& event = present(first);
+  ASSERT_TRUE(event.observation) << "the page was taken for the browser's own bars";
+  const std::string& text = present(event.observation).text;
   EXPECT_NE(text.find("paragraph 0"), std::string::npos);
   EXPECT_NE(text.find("paragraph 12"), std::string::npos);
   EXPECT_EQ(text.find("paragraph 400"), std::string::npos) << "a paragraph far below the window";

@@ -148,6 +148,7 @@ int madeCell(BusPageState& state, int gridNode, std::int64_t number) {
   const auto key = std::pair(gridNode, number);
   if (const auto made = state.madeCells.find(key); made != state.madeCells.end()) return made->second;
   const auto& owner = nodeAt(state, gridNode);
+  if (!owner.grid) return -1;
   const auto& grid = *owner.grid;
   spend(grid.secondsPerCell);
   const auto row = static_cast<std::int32_t>(number / grid.columns);
@@ -184,6 +185,7 @@ bool visitAllCells(BusPageState& state, const BusPageNode::Grid& grid) {
 
 // The number of the grid's cell at a point; -1 outside its cells.
 std::int64_t cellNumberAt(const BusPageNode& owner, std::int32_t x, std::int32_t y) {
+  if (!owner.grid) return -1;
   const auto& grid = *owner.grid;
   if (x < owner.extents[0] || y < owner.extents[1]) return -1;
   const std::int64_t column = (x - owner.extents[0]) / grid.cellWidth;
