@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "recorder_cost.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
 #include "support/temporary_folder.hpp"
@@ -27,8 +28,6 @@ namespace {
 
 constexpr double settleSeconds = 15;
 constexpr double measuredSeconds = 60;
-constexpr double heartbeatSeconds = 5;
-constexpr double residentSampleSeconds = 5;
 
 constexpr double cpuTargetPercent = 0.5;
 constexpr double residentTargetMiB = 40;
@@ -37,64 +36,12 @@ constexpr double growthTargetMiB = 1;
 constexpr const char* notesText =
     "Release checklist\nThe build passed on every platform.\nThe notes were filed and the next step agreed.\n";
 
-std::filesystem::path recorderExecutable() {
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" /
-         "tessaryn-activity-recorder";
-}
-
-// Seconds of processor time charged to the process, user and system.
-double processorSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  // The name in parentheses may hold spaces; the fields after it are numbers. utime and stime are
-  // the 14th and 15th fields, the 12th and 13th after the state.
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  std::vector<std::string> values;
-  while (fields >> field) values.push_back(field);
-  const double ticks = std::stod(values.at(11)) + std::stod(values.at(12));
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-double residentMiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  }
-  return 0;
-}
-
 struct IdleCost {
   double cpuPercent = 0;
   double residentPeakMiB = 0;
   double residentGrowthMiB = 0;
   std::size_t events = 0;
 };
-
-// Keeps the helper's lease alive and drains its events for `seconds`.
-std::size_t converse(ChildProcessSession& helper, double seconds, double& lastHeartbeat,
-                     const std::function<void()>& everyResidentSample) {
-  std::size_t events = 0;
-  double lastSample = monotonicSeconds();
-  const Deadline end = Deadline::after(seconds);
-  while (!end.hasPassed()) {
-    if (monotonicSeconds() - lastHeartbeat >= heartbeatSeconds) {
-      helper.writeLine(R"({"action":"heartbeat"})", Deadline::after(30));
-      lastHeartbeat = monotonicSeconds();
-    }
-    if (monotonicSeconds() - lastSample >= residentSampleSeconds) {
-      everyResidentSample();
-      lastSample = monotonicSeconds();
-    }
-    try {
-      if (helper.readLine(Deadline::after(std::min(1.0, end.remainingSeconds())))) ++events;
-    } catch (const ChildProcessError& error) {
-      if (error.kind() != ChildProcessError::Kind::deadline) throw;
-    }
-  }
-  return events;
-}
 
 IdleCost measureIdleCost() {
   const TemporaryFolder folder("idle");

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "capture_parent.hpp"
 #include "recorder_executable.hpp"
-#include "recorder_parent.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
 #include "support/present.hpp"
@@ -25,6 +25,7 @@ namespace {
 
 constexpr const char* notesText = "Hello text window\nsecond line of the notes\n";
 constexpr const char* zenityID = "Zenity";
+
 // A zenity text window in front of the session's desktop, for the life of the object.
 class NotesWindow {
  public:

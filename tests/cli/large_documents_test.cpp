@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "recorder_parent.hpp"
+#include "capture_parent.hpp"
 #include "support/desktop/browsers.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"

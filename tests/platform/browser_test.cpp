@@ -256,7 +256,7 @@ TYPED_TEST(BrowserPage, FocusInAFieldIsFoundAndLeadsUpToThePage) {
 TYPED_TEST(BrowserPage, TypingIsHeardAsAValueChange) {
   auto& desktop = this->session_->desktop_;
   const desktop::NotificationKind kinds[] = {desktop::NotificationKind::valueChanged};
-  const auto observer = desktop.observe(present(this->session_->root_), kinds);
+  const auto observer = desktop.observe(present(this->session_->root_), kinds, std::nullopt);
   const auto field = desktop.focusedElement(present(this->session_->root_));
   ASSERT_TRUE(field);
   ASSERT_EQ(desktop.inspect(present(field)).role, Role::textField);
@@ -275,7 +275,7 @@ TYPED_TEST(BrowserPage, FocusIsLookedForInTheActiveWindowOnly) {
   const auto& root = present(this->session_->root_);
   const auto first = present(this->session_->window_);
   const desktop::NotificationKind kinds[] = {desktop::NotificationKind::focusChanged};
-  const auto observer = desktop.observe(root, kinds);
+  const auto observer = desktop.observe(root, kinds, std::nullopt);
   ASSERT_EQ(runCommand({"xdotool", "key", "ctrl+n"}), 0);
   std::optional<desktop::Element> second;
   ASSERT_TRUE(waitUntil([&] {

@@ -84,7 +84,7 @@ TEST_F(MemoryDesktopTest, ReadsChildrenInPagesAndFailsWhereTold) {
 
 TEST_F(MemoryDesktopTest, ObserversGetTheirKindsAcrossThreadsAndStopOnRequest) {
   const desktop::NotificationKind kinds[] = {desktop::NotificationKind::titleChanged};
-  const auto observer = desktop_.observe(app_, kinds);
+  const auto observer = desktop_.observe(app_, kinds, std::nullopt);
   desktop_.post({desktop::NotificationKind::focusChanged, text_});
   std::thread poster([&] { desktop_.post({desktop::NotificationKind::titleChanged, window_}); });
   EXPECT_EQ(observer->next(Deadline::after(30), {}),

@@ -259,7 +259,7 @@ TEST_F(ZenityPasswordDialog, FocusIsAProtectedSecureFieldBelowItsWindow) {
 TEST_F(ZenityPasswordDialog, ObserverHearsTheFocusMove) {
   auto& desktop = dialog_->desktop();
   const desktop::NotificationKind kinds[] = {desktop::NotificationKind::focusChanged};
-  const auto observer = desktop.observe(dialog_->root(), kinds);
+  const auto observer = desktop.observe(dialog_->root(), kinds, std::nullopt);
   ASSERT_EQ(runCommand({"xdotool", "key", "Tab"}), 0);
   std::optional<desktop::Notification> heard;
   ASSERT_TRUE(waitUntil([&] {

@@ -144,6 +144,31 @@ TEST(GuardedChildProcess, WhatTheChildLeftBehindIsEndedWithIt) {
   }
 }
 
+// At the deadline the guardian, not the run, ends the child: what went to a session of its own
+// is gone with the rest, although no subreaper of this process would take it in.
+TEST(GuardedChildProcess, WhatTheChildLeftBehindIsEndedAtTheDeadline) {
+  const std::string script = std::string(kLeavesTwoBehind) + "; exec sleep 300";
+  const auto result = runChildProcess(shell(script), guarded(), Deadline::after(0.5));
+  EXPECT_EQ(result.ending, ChildEnding::deadline) << describe(result);
+  EXPECT_EQ(result.termination.signal, SIGKILL) << describe(result);
+  const std::vector<pid_t> leftBehind = numbersIn(result.output);
+  ASSERT_EQ(leftBehind.size(), 2u) << result.output;
+  for (const pid_t pid : leftBehind) {
+    if (processIsGone(pid)) continue;
+    ADD_FAILURE() << pid << " outlived the run";
+    ::kill(pid, SIGKILL);
+  }
+}
+
+// A child that stops its guardian cannot hold the run past its deadline for more than a bounded
+// wait.
+TEST(GuardedChildProcess, AGuardianStoppedByItsChildStillEndsTheRun) {
+  const auto started = Deadline::after(kHangBoundSeconds);
+  const auto result = runChildProcess(shell("kill -STOP $PPID; exec sleep 300"), guarded(), Deadline::after(0.5));
+  EXPECT_EQ(result.ending, ChildEnding::deadline) << describe(result);
+  EXPECT_FALSE(started.hasPassed());
+}
+
 TEST(GuardedChildProcess, AClosedLifelineEndsTheChildAndEverythingItStarted) {
   Pipe output = openPipe();
   const FileDescriptor input = FileDescriptor::open("/dev/null", O_RDONLY);
@@ -172,7 +197,7 @@ TEST(GuardedChildProcess, AClosedLifelineEndsTheChildAndEverythingItStarted) {
     EXPECT_TRUE(waitReadable(watched[index].get(), bound)) << numbersIn(printed)[index] << " outlived the lifeline";
   int status = 0;
   ASSERT_EQ(::waitpid(guardian.pid, &status, 0), guardian.pid);
-  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
   // Ours to end when the guardian failed; those it ended are reaped, and their numbers may be taken.
   for (std::size_t index = 0; index < watched.size(); ++index)
     if (!waitReadable(watched[index].get(), Deadline::after(0))) ::kill(numbersIn(printed)[index], SIGKILL);

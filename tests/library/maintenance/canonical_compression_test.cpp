@@ -116,6 +116,54 @@ TEST(CanonicalCompression, ReplacesEligibleFilesByVerifiedCopiesOnce) {
   EXPECT_EQ(store.run().attempted, 0);
 }
 
+// A killed pass leaves its compressed copy, a whole transcript under a hidden name, and may leave a
+// checkpoint half written. The next pass removes exactly those; a user's file, a link or a folder of
+// a name that is not exactly theirs stays as it was.
+TEST(CanonicalCompression, RemovesWhatAKilledPassLeftAndNothingElse) {
+  Store store;
+  const std::string copy = ".canonical-compress-5D3C1E2A-7B4F-4C6D-8E9F-0A1B2C3D4E5F";
+  const std::string checkpointTemporary = ".state.json.9b8a7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d.tmp";
+  writeFixtureFile(store.root / "transcripts" / copy, std::string(40000, 'a'));
+  writeFixtureFile(store.root / "canonical-compression" / checkpointTemporary, R"({"checked":{)");
+
+  const char* const keptFiles[] = {
+      "transcripts/.canonical-compress-5d3c1e2a-7b4f-4c6d-8e9f-0a1b2c3d4e5f",
+      "transcripts/.canonical-compress-5D3C1E2A-7B4F-4C6D-8E9F-0A1B2C3D4E5F.json",
+      "transcripts/.canonical-compress-5D3C1E2A-7B4F-4C6D-8E9F-0A1B2C3D4E5",
+      "transcripts/.canonical-compress-5D3C1E2A7B4F4C6D8E9F0A1B2C3D4E5F",
+      "transcripts/.canonical-compress-",
+      "transcripts/canonical-compress-5D3C1E2A-7B4F-4C6D-8E9F-0A1B2C3D4E5F",
+      "transcripts/.Canonical-compress-5D3C1E2A-7B4F-4C6D-8E9F-0A1B2C3D4E5F",
+      ".canonical-compress-5D3C1E2A-7B4F-4C6D-8E9F-0A1B2C3D4E5F",
+      "elsewhere/.canonical-compress-5D3C1E2A-7B4F-4C6D-8E9F-0A1B2C3D4E5F",
+      "canonical-compression/.notes.json.9b8a7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d.tmp",
+      "canonical-compression/.state.json.9B8A7C6D-5E4F-4A3B-8C2D-1E0F9A8B7C6D.tmp",
+      "outside/target.txt",
+  };
+  for (const char* file : keptFiles) writeFixtureFile(store.root / file, std::string("mine: ") + file);
+  const fs::path link = store.root / "transcripts/.canonical-compress-6E4D2F3B-8C5A-4D7E-9FA0-1B2C3D4E5F60";
+  fs::create_symlink(store.root / "outside/target.txt", link);
+  const fs::path folder = store.root / "transcripts/.canonical-compress-7F5E3A4C-9D6B-4E8F-A0B1-2C3D4E5F6071";
+  writeFixtureFile(folder / "inside.txt", "mine");
+
+  const auto result = store.run();
+  EXPECT_EQ(result.compressed, 2);
+  EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(store.root / "transcripts" / copy)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(store.root / "canonical-compression" / checkpointTemporary)));
+  for (const char* file : keptFiles) EXPECT_EQ(readFixtureFile(store.root / file), std::string("mine: ") + file);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readFixtureFile(folder / "inside.txt"), "mine");
+
+  // A link in the place of the pass's own folder is not followed: the pass refuses, and the file of a
+  // temporary's name where it points stays.
+  Store linked;
+  writeFixtureFile(linked.root / "outside" / checkpointTemporary, "mine");
+  fs::create_directory_symlink(linked.root / "outside", linked.root / "canonical-compression");
+  EXPECT_EQ(refusalOf([&] { linked.run(); }), "Compression does not follow redirected directories.");
+  EXPECT_EQ(readFixtureFile(linked.root / "outside" / checkpointTemporary), "mine");
+}
+
 TEST(CanonicalCompression, AClaimTheDiskCannotCreateIsNotCalledAnotherRun) {
   const int folders = [] {
     Store store;

@@ -1,14 +1,17 @@
-// Runs killed at random moments: a cleanup apply, an export retirement and a collection with notes,
-// each SIGKILLed in a child process part way, then run again to the end in this one.
+// Runs killed at random moments: a cleanup apply, an export retirement, a collection with notes and a
+// canonical compression, each SIGKILLed in a child process part way, then run again to the end in this one.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -17,10 +20,14 @@
 
 #include "cleanup_fixture.hpp"
 #include "support/seeded_random.hpp"
+#include "support/temporary_folder.hpp"
+#include "tessaryn/foundation/os/free_space.hpp"
 #include "tessaryn/library/collection/agent_note_files.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_apply.hpp"
 #include "tessaryn/library/maintenance/cleanup/transcript_cleanup_review.hpp"
+#include "tessaryn/library/maintenance/compression/canonical_compression.hpp"
+#include "tessaryn/library/maintenance/compression/transparent_compression.hpp"
 #include "tessaryn/library/maintenance/exports/transcript_export_retirement.hpp"
 #include "tessaryn/library/notes/folder_destination.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
@@ -76,20 +83,11 @@ std::vector<std::string> leftOversBelow(const fs::path& folder, const fs::path& 
   return found;
 }
 
-// A library of chats with notes, the user's own note beside them, and a folder that no operation
-// may touch.
-struct KilledLibrary : CleanupFixture {
+// Kills runs at random moments of their length, which it learns as it goes.
+struct RandomKills {
   testing::SeededRandom random{0x5EED};
   // About how long one run takes: a run that ended before its kill narrows it, a killed one widens it.
   std::chrono::microseconds window{50'000};
-
-  KilledLibrary() {
-    writeSession("S1", 4, "first");
-    writeSession("S2", 3, "second");
-    expectCollected();
-    writeFixtureFile(notes / "mine.md", "---\ntitle: my own note\n---\nNot a copy.\n");
-    writeFixtureFile(home / "outside/kept.txt", "outside the library");
-  }
 
   // Kills `operation` at a random moment of its run; true when the kill ended it.
   bool killAtRandom(const std::function<void()>& operation) {
@@ -97,6 +95,18 @@ struct KilledLibrary : CleanupFixture {
     const bool killed = killedAfter(moment, operation);
     window = killed ? window * 11 / 10 : std::max(moment, std::chrono::microseconds(1000));
     return killed;
+  }
+};
+
+// A library of chats with notes, the user's own note beside them, and a folder that no operation
+// may touch.
+struct KilledLibrary : CleanupFixture, RandomKills {
+  KilledLibrary() {
+    writeSession("S1", 4, "first");
+    writeSession("S2", 3, "second");
+    expectCollected();
+    writeFixtureFile(notes / "mine.md", "---\ntitle: my own note\n---\nNot a copy.\n");
+    writeFixtureFile(home / "outside/kept.txt", "outside the library");
   }
 
   void setExports(bool on) {
@@ -305,6 +315,82 @@ TEST(KillLoop, AKilledRetirementWhileNotesAreWrittenAgainLeavesNoNoteHiddenOrLef
   }
   // Most runs are killed part way; some finish before the kill, which must be as good.
   EXPECT_GE(killed, roundsOfOneLoop / 4);
+}
+
+// A file system that compresses every copy into half its blocks, writing it slowly enough that a
+// kill often finds a copy half made or made and not yet in place.
+class SlowHalvingCompression final : public TransparentCompression {
+ public:
+  void writeCompressedCopy(const fs::path& source, const fs::path& copy, const std::stop_token&) const override {
+    const std::string bytes = readFixtureFile(source);
+    std::ofstream out(copy, std::ios::binary);
+    constexpr std::size_t piece = 4096;
+    for (std::size_t start = 0; start < bytes.size(); start += piece) {
+      out.write(bytes.data() + start, static_cast<std::streamsize>(std::min(piece, bytes.size() - start)));
+      out.flush();
+      ::usleep(100);
+    }
+    out.close();
+    struct stat status{};
+    ::lstat(source.c_str(), &status);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ::utimensat(AT_FDCWD, copy.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    ::chmod(copy.c_str(), status.st_mode & 07777);
+    struct stat written{};
+    ::lstat(copy.c_str(), &written);
+    extents_[written.st_ino] = written.st_blocks / 2;
+  }
+  std::int64_t compressedExtents(const fs::path& file) const override {
+    struct stat status{};
+    if (::lstat(file.c_str(), &status) != 0) return 0;
+    const auto found = extents_.find(status.st_ino);
+    return found == extents_.end() ? 0 : found->second;
+  }
+
+ private:
+  mutable std::map<ino_t, std::int64_t> extents_;
+};
+
+// Canonical compression killed at random over transcripts that change every round. The next pass
+// ends without an error, every transcript reads as it was written, and no copy of one stays hidden
+// in the library, nor anything else a killed pass made.
+TEST(KillLoop, AKilledCanonicalCompressionLeavesNoCopyHiddenOrLeftOver) {
+  const testing::TemporaryFolder folder("killed-compression");
+  const fs::path root = fs::weakly_canonical(folder.path());
+  const char* const chats[] = {"0F9D6E36-1C1A-4C55-9F6B-7D7A4A0C5B11.json", "8A3C2B1D-5E4F-4A6B-8C7D-9E0F1A2B3C4D.json",
+                               "11111111-2222-4333-8444-555555555555.json",
+                               "C0FFEE00-1234-4567-89AB-CDEF01234567.json"};
+  const FixedVolumeSpace space{std::uint64_t{100} << 30};
+  RandomKills kills;
+  kills.window = std::chrono::microseconds(20'000);
+  int killed = 0;
+  int leftBehind = 0;
+  for (int round = 0; round < roundsOfOneLoop; ++round) {
+    const std::string name = "compression round " + std::to_string(round);
+    // The transcripts change, so that each is tried again; each double knows only its own copies.
+    std::map<std::string, std::string> written;
+    for (std::size_t index = 0; index < std::size(chats); ++index) {
+      const auto letter = static_cast<char>('a' + (round + static_cast<int>(index)) % 26);
+      written[chats[index]] = std::string(20000 + 6000 * index + static_cast<std::size_t>(round), letter);
+      writeFixtureFile(root / "transcripts" / chats[index], written[chats[index]]);
+    }
+    const SlowHalvingCompression killedCompression;
+    killed += kills.killAtRandom(
+        [&] { compressCanonicalTranscripts(root, 100, {}, CanonicalCompressionOptions{&killedCompression, &space}); });
+    if (!hiddenOrTemporaryBelow(root / "transcripts").empty()) ++leftBehind;
+
+    const SlowHalvingCompression compression;
+    const auto result = compressCanonicalTranscripts(root, 100, {}, CanonicalCompressionOptions{&compression, &space});
+    EXPECT_EQ(result.errors, std::vector<std::string>{}) << name;
+    EXPECT_EQ(hiddenOrTemporaryBelow(root), std::vector<std::string>{}) << name;
+    for (const auto& [file, bytes] : written)
+      EXPECT_TRUE(readFixtureFile(root / "transcripts" / file) == bytes) << name << ": " << file;
+    EXPECT_FALSE(fs::exists(root / "storage-cleanup.lock")) << name;
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Most runs are killed part way, and many of them with a copy made; some finish before the kill.
+  EXPECT_GE(killed, roundsOfOneLoop / 4);
+  EXPECT_GE(leftBehind, roundsOfOneLoop / 10);
 }
 
 }  // namespace

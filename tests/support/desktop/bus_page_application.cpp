@@ -4,6 +4,7 @@
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <mutex>
@@ -33,14 +34,36 @@ struct BusPageState {
   std::map<std::pair<int, std::int64_t>, int> madeCells;
   std::int64_t cellsMade = 0;
   std::int64_t calls = 0;
+  /// Node 0 is the application's root, listed by the registry.
+  bool listed = false;
+  std::atomic<bool> embedded{false};
+  std::atomic<bool> answering{true};
+  std::atomic<bool> hung{false};
+  std::atomic<double> answerDelay{0};
+
+  // What the bus thread is asked to announce, under `mutex`.
+  struct Flood {
+    int index = -1;
+    int perSecond = 0;
+    std::chrono::steady_clock::time_point start;
+    long changes = 0;
+  };
+  std::optional<Flood> flood;
+  std::string floodText;
+  long floodChanges = 0;
+  std::vector<std::pair<int, std::string>> renames;
 };
 
 namespace {
 
 constexpr const char* nodePrefix = "/page";
+constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
 constexpr std::int32_t characterWidth = 10;
 
-std::string pathOf(int index) { return std::string(nodePrefix) + "/" + std::to_string(index); }
+std::string pathOf(const BusPageState& state, int index) {
+  if (state.listed && index == 0) return rootPath;
+  return std::string(nodePrefix) + "/" + std::to_string(index);
+}
 
 BusPageState& stateOf(void* userdata) { return *static_cast<BusPageState*>(userdata); }
 
@@ -65,6 +88,7 @@ std::string objectsOf(const std::string& text) {
 
 // The index of the node a message is sent to; -1 for none.
 int indexOf(const BusPageState& state, const std::string& path) {
+  if (state.listed && path == rootPath) return 0;
   const std::string prefix = std::string(nodePrefix) + "/";
   if (!path.starts_with(prefix)) return -1;
   const auto index = std::stoi(path.substr(prefix.size()));
@@ -92,7 +116,7 @@ int readPairCall(sd_bus_message* message, const BusPageState& state, sd_bus_erro
 
 // A reference to a node; the null reference for -1.
 int appendReference(sd_bus_message* message, const BusPageState& state, int index) {
-  const std::string path = index < 0 ? "/org/a11y/atspi/null" : pathOf(index);
+  const std::string path = index < 0 ? "/org/a11y/atspi/null" : pathOf(state, index);
   return sd_bus_message_append(message, "(so)", state.busName.c_str(), path.c_str());
 }
 
@@ -124,6 +148,7 @@ std::uint64_t statesOf(BusPageState& state, const BusPageNode& node) {
   if (isUnfilled(state)) return word;
   word |= bit(ATSPI_STATE_ENABLED) | bit(ATSPI_STATE_SENSITIVE);
   if (node.showing) word |= bit(ATSPI_STATE_SHOWING);
+  if (node.active) word |= bit(ATSPI_STATE_ACTIVE);
   return word;
 }
 
@@ -242,7 +267,7 @@ int getChildren(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
   sd_bus_message_open_container(reply, 'a', "(so)");
   for (const int child : node.children) {
-    sd_bus_message_append(reply, "(so)", state.busName.c_str(), pathOf(child).c_str());
+    sd_bus_message_append(reply, "(so)", state.busName.c_str(), pathOf(state, child).c_str());
   }
   sd_bus_message_close_container(reply);
   const int sent = sd_bus_send(nullptr, reply, nullptr);
@@ -257,8 +282,7 @@ int getChildAtIndex(sd_bus_message* message, void* userdata, sd_bus_error* error
   std::int32_t at = 0;
   if (sd_bus_message_read(message, "i", &at) < 0) return -1;
   if (const auto& grid = nodeAt(state, index).grid) {
-    if (at < 0 || at >= claimedChildren(*grid))
-      return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "No such child.");
+    if (at < 0 || at >= claimedChildren(*grid)) return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "No such child.");
     return replyReference(message, state, madeCell(state, index, at));
   }
   const auto& children = state.nodes[static_cast<std::size_t>(index)].children;
@@ -282,6 +306,14 @@ int parent(sd_bus*, const char* path, const char*, const char*, sd_bus_message* 
   if (index < 0) return noSuchNode(error);
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   return appendReference(reply, state, node.parent.value_or(state.listedBy[static_cast<std::size_t>(index)].first));
+}
+
+int name(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
+         sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, path);
+  if (index < 0) return noSuchNode(error);
+  return sd_bus_message_append(reply, "s", state.nodes[static_cast<std::size_t>(index)].name.c_str());
 }
 
 int childCount(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
@@ -337,6 +369,21 @@ int getAccessibleAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* 
   return replyReference(message, state, hit);
 }
 
+// A string written as it is, without the bus library's check of its characters: a toolkit's own
+// bus library sends a noncharacter such as U+FFFF, which is valid UTF-8, and the bus passes it on.
+int replyBytes(sd_bus_message* message, const std::string& text) {
+  sd_bus_message* reply = nullptr;
+  if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
+  char* space = nullptr;
+  int sent = sd_bus_message_append_string_space(reply, text.size(), &space);
+  if (sent >= 0) {
+    text.copy(space, text.size());
+    sent = sd_bus_send(nullptr, reply, nullptr);
+  }
+  sd_bus_message_unref(reply);
+  return sent;
+}
+
 int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
   PairCall call;
@@ -344,7 +391,7 @@ int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   const auto [index, start, end] = call;
   auto text = codePointsOf(state.nodes[static_cast<std::size_t>(index)].text, start, end);
   if (state.toolkit == "Gecko" && isUnfilled(state, true)) text = objectsOf(text);
-  return sd_bus_reply_method_return(message, "s", text.c_str());
+  return replyBytes(message, text);
 }
 
 // Where a character of a text laid out in lines stands: its line and its column.
@@ -587,6 +634,7 @@ const sd_bus_vtable accessibleTable[] = {
     SD_BUS_METHOD("GetChildAtIndex", "i", "(so)", getChildAtIndex, 0),
     SD_BUS_METHOD("GetIndexInParent", "", "i", getIndexInParent, 0),
     SD_BUS_PROPERTY("Parent", "(so)", parent, 0, 0),
+    SD_BUS_PROPERTY("Name", "s", name, 0, 0),
     SD_BUS_PROPERTY("ChildCount", "i", childCount, 0, 0),
     SD_BUS_VTABLE_END,
 };
@@ -625,13 +673,85 @@ const sd_bus_vtable applicationTable[] = {
     SD_BUS_VTABLE_END,
 };
 
+// Announces what changed on a node, as a toolkit does: the events carry the detail, two numbers, a
+// value and no properties.
+void announceName(sd_bus* bus, const BusPageState& state, int index, const std::string& name) {
+  sd_bus_emit_signal(bus, pathOf(state, index).c_str(), "org.a11y.atspi.Event.Object", "PropertyChange", "siiva{sv}",
+                     "accessible-name", 0, 0, "s", name.c_str(), 0);
+}
+
+void announceText(sd_bus* bus, const BusPageState& state, int index, const std::string& text) {
+  sd_bus_emit_signal(bus, pathOf(state, index).c_str(), "org.a11y.atspi.Event.Object", "TextChanged", "siiva{sv}",
+                     "insert", 0, static_cast<std::int32_t>(codePointCount(text)), "s", text.c_str(), 0);
+}
+
+// The changes of a flood that are due by now, made and announced on the bus's thread, which alone
+// touches the nodes while the application serves them. A change alternates its announcement between
+// the name and the text.
+void floodDue(sd_bus* bus, BusPageState& state) {
+  std::lock_guard lock(state.mutex);
+  for (auto& [index, name] : state.renames) {
+    state.nodes[static_cast<std::size_t>(index)].name = name;
+    announceName(bus, state, index, name);
+  }
+  state.renames.clear();
+  if (!state.flood) return;
+  auto& flood = *state.flood;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - flood.start).count();
+  const auto due = static_cast<long>(elapsed * flood.perSecond);
+  auto& node = state.nodes[static_cast<std::size_t>(flood.index)];
+  for (; flood.changes < due; ++flood.changes) {
+    const std::string text = "Change " + std::to_string(flood.changes);
+    node.name = text;
+    node.text = text;
+    if (flood.changes % 2 == 0) {
+      announceName(bus, state, flood.index, text);
+    } else {
+      announceText(bus, state, flood.index, text);
+    }
+  }
+  state.floodText = node.text;
+  state.floodChanges = flood.changes;
+}
+
+// Sees every message before it is served: a question about a node that hangs the application is
+// left unanswered, and so is every question after it.
+int hangWhenAsked(sd_bus_message* message, void* userdata, sd_bus_error*) {
+  auto& state = stateOf(userdata);
+  if (!sd_bus_message_is_method_call(message, nullptr, nullptr)) return 0;
+  const char* path = sd_bus_message_get_path(message);
+  const int index = path == nullptr ? -1 : indexOf(state, path);
+  if (index < 0 || !state.nodes[static_cast<std::size_t>(index)].hangsWhenAsked) return 0;
+  state.hung = true;
+  state.answering = false;
+  return 1;
+}
+
+int onEmbedded(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+  if (!sd_bus_message_is_method_error(reply, nullptr)) stateOf(userdata).embedded = true;
+  return 1;
+}
+
+constexpr std::uint64_t idleWaitMicroseconds = 20000;
+constexpr std::uint64_t floodWaitMicroseconds = 500;
+constexpr double embedSeconds = 10;
+
 }  // namespace
 
 BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds)
+    : BusPageApplication(std::move(nodes), std::move(toolkit), fillSeconds, false) {}
+
+std::unique_ptr<BusPageApplication> BusPageApplication::listed(std::vector<BusPageNode> nodes) {
+  return std::unique_ptr<BusPageApplication>(new BusPageApplication(std::move(nodes), "GTK", 0, true));
+}
+
+BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds,
+                                       bool listed)
     : state_(std::make_unique<BusPageState>()) {
   state_->nodes.assign(std::make_move_iterator(nodes.begin()), std::make_move_iterator(nodes.end()));
   state_->toolkit = std::move(toolkit);
   state_->fillSeconds = fillSeconds;
+  state_->listed = listed;
   state_->placeQuestions.assign(state_->nodes.size(), 0);
   state_->listedBy.assign(state_->nodes.size(), {-1, -1});
   for (std::size_t index = state_->nodes.size(); index-- > 0;) {
@@ -640,6 +760,10 @@ BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::stri
       state_->listedBy.at(static_cast<std::size_t>(children[at])) = {static_cast<int>(index), static_cast<int>(at)};
     }
   }
+  serve();
+}
+
+void BusPageApplication::serve() {
   sd_bus* session = nullptr;
   sd_bus_message* reply = nullptr;
   const char* address = nullptr;
@@ -660,20 +784,43 @@ BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::stri
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Collection", collectionTable, nullptr,
                                  data) >= 0 &&
       sd_bus_add_filter(bus_, nullptr, countCall, data) >= 0 &&
-      sd_bus_add_object_vtable(bus_, nullptr, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
-                               applicationTable, data) >= 0 &&
-      sd_bus_get_unique_name(bus_, &name) >= 0;
+      sd_bus_add_object_vtable(bus_, nullptr, rootPath, "org.a11y.atspi.Application", applicationTable, data) >= 0 &&
+      (!state_->listed ||
+       sd_bus_add_object_vtable(bus_, nullptr, rootPath, "org.a11y.atspi.Accessible", accessibleTable, data) >= 0) &&
+      sd_bus_add_filter(bus_, nullptr, hangWhenAsked, data) >= 0 && sd_bus_get_unique_name(bus_, &name) >= 0;
   if (reply != nullptr) sd_bus_message_unref(reply);
   if (session != nullptr) sd_bus_unref(session);
   if (!served) throw std::runtime_error("Could not serve a page on the accessibility bus.");
   name_ = name;
   state_->busName = name_;
+  // The registry lists an application once it has embedded its root in the registry's.
+  if (state_->listed) {
+    sd_bus_call_method_async(bus_, nullptr, "org.a11y.atspi.Registry", rootPath, "org.a11y.atspi.Socket", "Embed",
+                             onEmbedded, data, "(so)", name, rootPath);
+  }
   thread_ = std::thread([this] {
     while (!stop_) {
+      floodDue(bus_, *state_);
+      if (!state_->answering) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
       if (sd_bus_process(bus_, nullptr) > 0) continue;
-      sd_bus_wait(bus_, 20000);
+      const bool flooding = [this] {
+        std::lock_guard lock(state_->mutex);
+        return state_->flood.has_value();
+      }();
+      if (sd_bus_wait(bus_, flooding ? floodWaitMicroseconds : idleWaitMicroseconds) > 0 && state_->answerDelay > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(state_->answerDelay.load()));
+      }
     }
   });
+  const auto start = std::chrono::steady_clock::now();
+  while (state_->listed && !state_->embedded &&
+         std::chrono::steady_clock::now() - start < std::chrono::duration<double>(embedSeconds)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (state_->listed && !state_->embedded) throw std::runtime_error("The registry did not list the application.");
 }
 
 BusPageApplication::~BusPageApplication() {
@@ -682,7 +829,7 @@ BusPageApplication::~BusPageApplication() {
   sd_bus_flush_close_unref(bus_);
 }
 
-desktop::Element BusPageApplication::element(int index) const { return {name_, pathOf(index)}; }
+desktop::Element BusPageApplication::element(int index) const { return {name_, pathOf(*state_, index)}; }
 
 int BusPageApplication::placeQuestions(int index) {
   std::lock_guard lock(state_->mutex);
@@ -698,5 +845,28 @@ std::int64_t BusPageApplication::calls() {
   std::lock_guard lock(state_->mutex);
   return state_->calls;
 }
+
+void BusPageApplication::startFlood(int index, int perSecond) {
+  std::lock_guard lock(state_->mutex);
+  state_->flood = BusPageState::Flood{index, perSecond, std::chrono::steady_clock::now(), 0};
+}
+
+std::string BusPageApplication::endFlood(long* changes) {
+  std::lock_guard lock(state_->mutex);
+  state_->flood.reset();
+  if (changes != nullptr) *changes = state_->floodChanges;
+  return state_->floodText;
+}
+
+void BusPageApplication::rename(int index, const std::string& name) {
+  std::lock_guard lock(state_->mutex);
+  state_->renames.emplace_back(index, name);
+}
+
+void BusPageApplication::setAnswering(bool answering) { state_->answering = answering; }
+
+void BusPageApplication::setAnswerDelay(double seconds) { state_->answerDelay = seconds; }
+
+bool BusPageApplication::hasHung() const { return state_->hung; }
 
 }  // namespace tessaryn::testing

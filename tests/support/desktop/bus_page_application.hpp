@@ -22,6 +22,8 @@ struct BusPageState;
 /// One node of a `BusPageApplication`.
 struct BusPageNode {
   std::uint32_t role = 0;  ///< An AT-SPI role number.
+  std::string name{};      ///< Its accessible name, which a window gives as its title.
+  bool active = false;     ///< Whether its states say ACTIVE, as those of the window in front do.
   /// Its text, with U+FFFC for each child that stands in it, as the application would give it.
   std::string text{};
   std::map<std::string, std::string> attributes{};
@@ -42,6 +44,8 @@ struct BusPageNode {
   std::optional<std::array<std::int32_t, 4>> onePlace{};
   /// Where it lies is answered with an error.
   bool placeUnanswered = false;
+  /// The first question about it hangs the application: from then on it answers nothing.
+  bool hangsWhenAsked = false;
   /// The parent it names, when not the node that lists it among its children.
   std::optional<int> parent{};
   /// The number of children it claims, when not that of `children`.
@@ -103,6 +107,9 @@ class BusPageApplication {
   /// `toolkit` is the name the application gives itself ("Gecko"); `fillSeconds` is how long after
   /// the first question the placeholders last.
   BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds);
+  /// An application that the registry lists, as a desktop application is: node 0 is served as its
+  /// root (role application, its children its windows), and nothing is a placeholder.
+  static std::unique_ptr<BusPageApplication> listed(std::vector<BusPageNode> nodes);
   BusPageApplication(const BusPageApplication&) = delete;
   BusPageApplication& operator=(const BusPageApplication&) = delete;
   ~BusPageApplication();
@@ -115,7 +122,27 @@ class BusPageApplication {
   /// How many method calls the application has received.
   std::int64_t calls();
 
+  /// Changes the name and the text of a node `perSecond` times a second, telling the bus of each
+  /// change as a toolkit does (`PropertyChange` of "accessible-name" and `TextChanged`), until
+  /// `endFlood`. Each change writes "Change " and its number.
+  void startFlood(int index, int perSecond);
+  /// Ends the flood; answers the node's text after the last change, and in `changes` how many
+  /// changes were made.
+  std::string endFlood(long* changes = nullptr);
+  /// Announces a new name of a node, once.
+  void rename(int index, const std::string& name);
+  /// While false the application answers nothing, as a hung application does; the questions wait
+  /// on the bus.
+  void setAnswering(bool answering);
+  /// Answers what arrives together this late, as a busy application does: a batch of questions
+  /// waits for one delay, not one each.
+  void setAnswerDelay(double seconds);
+  /// Whether a question about a node that `hangsWhenAsked` has hung the application.
+  bool hasHung() const;
+
  private:
+  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, bool listed);
+  void serve();
   std::unique_ptr<BusPageState> state_;
   sd_bus* bus_ = nullptr;
   std::string name_;

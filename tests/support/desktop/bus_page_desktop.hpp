@@ -85,9 +85,14 @@ class BusPageDesktop final : public desktop::Desktop {
     return atspi_.boundsForRange(element, range);
   }
 
+  std::optional<desktop::CallLimit> limitCalls(const std::optional<desktop::CallLimit>& limit) override {
+    return atspi_.limitCalls(limit);
+  }
+
   std::unique_ptr<desktop::Observer> observe(const desktop::Element& application,
-                                             std::span<const desktop::NotificationKind> kinds) override {
-    return atspi_.observe(application, kinds);
+                                             std::span<const desktop::NotificationKind> kinds,
+                                             const std::optional<desktop::Element>& subject) override {
+    return atspi_.observe(application, kinds, subject);
   }
 
  private:

@@ -38,10 +38,13 @@ struct MemoryDesktop::Application {
 // The notifications posted for one observer, handed across threads.
 class MemoryDesktop::Channel final : public desktop::Observer {
  public:
-  Channel(int pid, std::vector<desktop::NotificationKind> kinds) : pid_(pid), kinds_(std::move(kinds)) {}
+  Channel(int pid, std::vector<desktop::NotificationKind> kinds, std::optional<Element> subject)
+      : pid_(pid), kinds_(std::move(kinds)), subject_(std::move(subject)) {}
 
   void deliver(int pid, const desktop::Notification& notification) {
     if (pid != pid_ || std::ranges::find(kinds_, notification.kind) == kinds_.end()) return;
+    const bool aboutAnElement = notification.kind != desktop::NotificationKind::windowChanged;
+    if (aboutAnElement && subject_ && notification.element != *subject_) return;
     {
       std::lock_guard lock(mutex_);
       pending_.push_back(notification);
@@ -69,6 +72,7 @@ class MemoryDesktop::Channel final : public desktop::Observer {
  private:
   int pid_;
   std::vector<desktop::NotificationKind> kinds_;
+  std::optional<Element> subject_;
   std::mutex mutex_;
   std::condition_variable_any arrived_;
   std::deque<desktop::Notification> pending_;
@@ -396,10 +400,11 @@ std::optional<desktop::Rect> MemoryDesktop::boundsForRange(const Element& elemen
 }
 
 std::unique_ptr<desktop::Observer> MemoryDesktop::observe(const Element& application,
-                                                          std::span<const desktop::NotificationKind> kinds) {
+                                                          std::span<const desktop::NotificationKind> kinds,
+                                                          const std::optional<Element>& subject) {
   const Node* root = find(application);
   auto channel = std::make_shared<Channel>(root == nullptr ? -1 : root->pid,
-                                           std::vector<desktop::NotificationKind>(kinds.begin(), kinds.end()));
+                                           std::vector<desktop::NotificationKind>(kinds.begin(), kinds.end()), subject);
   channels_.push_back(channel);
   // The observer the caller owns shares the channel that `post` fills.
   struct Handle final : desktop::Observer {

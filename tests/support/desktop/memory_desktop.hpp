@@ -123,7 +123,8 @@ class MemoryDesktop final : public desktop::Desktop {
   std::optional<desktop::Rect> boundsForRange(const desktop::Element& element, desktop::TextRange range) override;
 
   std::unique_ptr<desktop::Observer> observe(const desktop::Element& application,
-                                             std::span<const desktop::NotificationKind> kinds) override;
+                                             std::span<const desktop::NotificationKind> kinds,
+                                             const std::optional<desktop::Element>& subject) override;
 
  private:
   struct Node;

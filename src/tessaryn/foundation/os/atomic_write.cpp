@@ -12,6 +12,7 @@
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
+#include "tessaryn/foundation/os/left_over_files.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 
 namespace tessaryn {
@@ -75,16 +76,10 @@ std::optional<std::string_view> atomicWriteTargetName(std::string_view fileName)
 
 void removeStaleAtomicWriteTemporaries(const std::filesystem::path& folder,
                                        const std::function<bool(std::string_view target)>& isOwnTarget) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
-       entries.increment(error)) {
-    const std::filesystem::path path = entries->path();
-    const std::string name = path.filename().string();
+  removeLeftOverFiles(folder, [&](std::string_view name) {
     const auto target = atomicWriteTargetName(name);
-    if (!target || !isOwnTarget(*target)) continue;
-    struct stat status{};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
-  }
+    return target && isOwnTarget(*target);
+  });
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, const AtomicWriteOptions& options) {

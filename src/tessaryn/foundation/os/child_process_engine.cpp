@@ -23,6 +23,9 @@ namespace {
 
 constexpr std::size_t kReadChunkBytes = 65536;
 constexpr const char* kNullDevice = "/dev/null";
+// How long a guardian whose lifeline closed may take to end its child and what it left behind
+// before the run kills the guardian itself.
+constexpr double kGuardianEndingSeconds = 5.0;
 
 [[noreturn]] void throwSpawnError(int error, const std::string& what) {
   throw std::system_error(error, std::generic_category(), what);
@@ -327,10 +330,23 @@ ChildTermination ChildProcessEngine::terminate() {
     signalGroup(SIGTERM);
     pump(Deadline::after(terminationGraceSeconds_), {}, [this] { return exited_; });
   }
+  endAtOnce();
+  return reap();
+}
+
+void ChildProcessEngine::endAtOnce() {
+  // A guardian, once its lifeline closes, kills and reaps its child and everything below it, in
+  // the group or not, and then ends as the child did. Killed itself, it would leave what went to
+  // a session of its own to whoever takes in orphans.
+  if (lifeline_) {
+    lifeline_.reset();
+    pump(Deadline::after(kGuardianEndingSeconds), {}, [this] { return exited_; });
+    if (exited_) return;
+    // The child may have stopped its guardian, or it hangs: a run never waits on it for ever.
+  }
   // Also ends what the child started and left behind in its group, before the group's number
   // can be freed by reaping the child.
   signalGroup(SIGKILL);
-  return reap();
 }
 
 void ChildProcessEngine::signalGroup(int signal) const {

@@ -112,6 +112,7 @@ class ChildProcessEngine {
   void writeQueuedInput();
   void readFrom(OutputStream& stream);
   void keep(OutputStream& stream, std::string_view bytes);
+  void endAtOnce();
   void signalGroup(int signal) const;
 
   pid_t pid_ = -1;

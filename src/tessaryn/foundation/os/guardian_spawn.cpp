@@ -24,8 +24,8 @@
 namespace tessaryn {
 namespace {
 
-// The exit status of a guardian whose child could not be started, or that ended its child
-// because this process went away.
+// The exit status of a guardian whose child could not be started, and of one whose child ended
+// in a way that has no status to pass on.
 constexpr int kStartFailedStatus = 127;
 constexpr int kAbandonedStatus = 1;
 // How many children one round of the ending kills; the rest wait for the next round.
@@ -183,8 +183,10 @@ void endDescendants() noexcept {
     }
     // The lifeline closed, or the wait failed: nothing may run on unwatched.
     ::kill(child, SIGKILL);
+    int status = 0;
+    reapChild(child, &status);
     endDescendants();
-    ::_exit(kAbandonedStatus);
+    endAs(status);
   }
 }
 

@@ -30,7 +30,8 @@ struct GuardedChild {
 /// starts the child in its group with the given streams, the working folder, no other descriptor
 /// and SIGKILL as its parent-death signal, then waits. When the child ends, the guardian kills and
 /// reaps every descendant left and ends as the child did: with its exit status, or by its signal.
-/// When the lifeline closes first, it kills and reaps the child and every descendant, and exits.
+/// When the lifeline closes first, it kills and reaps the child and every descendant, and ends by
+/// SIGKILL as the child did. A run ends a guarded child that way, by closing the lifeline.
 ///
 /// Throws std::system_error when the guardian or the child cannot be started (a missing program,
 /// a working folder that cannot be entered); nothing is left running then.

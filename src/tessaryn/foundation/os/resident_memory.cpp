@@ -1,6 +1,7 @@
 #include "tessaryn/foundation/os/resident_memory.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,5 +51,7 @@ std::optional<std::int64_t> residentMemoryBytes() {
   if (!pages || pageSize <= 0) return std::nullopt;
   return *pages * static_cast<std::int64_t>(pageSize);
 }
+
+void releaseFreeMemory() { malloc_trim(0); }
 
 }  // namespace tessaryn

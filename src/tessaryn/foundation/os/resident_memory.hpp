@@ -10,4 +10,8 @@ namespace tessaryn {
 /// a walk.
 std::optional<std::int64_t> residentMemoryBytes();
 
+/// Gives back to the system the free pages that the allocator keeps after large allocations were
+/// freed, so that the resident memory falls again after a large piece of work.
+void releaseFreeMemory();
+
 }  // namespace tessaryn

@@ -10,12 +10,12 @@
 #include <csignal>
 #include <filesystem>
 #include <string_view>
-#include <system_error>
 
 #include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
+#include "tessaryn/foundation/os/left_over_files.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
 
 namespace tessaryn {
@@ -131,14 +131,7 @@ bool isTemporaryMarkerName(std::string_view name) {
 // With the gate locked no other lease is being taken, so a record under its own name is what a
 // taker killed before it linked or removed it left. Removing one only tidies.
 void removeLeftOverTemporaryMarkers(const std::filesystem::path& folder) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
-       entries.increment(error)) {
-    const std::filesystem::path path = entries->path();
-    if (!isTemporaryMarkerName(path.filename().string())) continue;
-    struct stat status{};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(path.c_str());
-  }
+  removeLeftOverFiles(folder, isTemporaryMarkerName);
 }
 
 // The record is written under a name of its own and linked into place, so that "collect.lock"

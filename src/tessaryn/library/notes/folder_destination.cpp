@@ -12,6 +12,7 @@
 #include "tessaryn/foundation/os/bounded_read.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/folder_lock.hpp"
+#include "tessaryn/foundation/os/left_over_files.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/foundation/os/tilde_expansion.hpp"
 #include "tessaryn/foundation/text/case_mapping.hpp"
@@ -122,14 +123,7 @@ bool isTemporaryNoteName(std::string_view name) {
 // tidies, so a folder that cannot be listed, or a file that cannot be removed, leaves the export to
 // go on and meet any real fault itself.
 void removeTemporaryNotesWhileLocked(const std::filesystem::path& folder) {
-  std::error_code error;
-  for (std::filesystem::directory_iterator entries(folder, error), end; !error && entries != end;
-       entries.increment(error)) {
-    const std::filesystem::path path = entries->path();
-    if (!isTemporaryNoteName(path.filename().string())) continue;
-    const auto status = linkStatus(path);
-    if (status && S_ISREG(status->st_mode)) ::unlink(path.c_str());
-  }
+  removeLeftOverFiles(folder, isTemporaryNoteName);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tessaryn/platform/desktop/call_limit.hpp"
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/element_info.hpp"
 #include "tessaryn/platform/desktop/front_application.hpp"
@@ -112,11 +113,38 @@ class Desktop {
   /// Where a range of the text lies on screen ("AXBoundsForRange").
   virtual std::optional<Rect> boundsForRange(const Element& element, TextRange range) = 0;
 
+  // Limits.
+
+  /// Bounds every call from now on by `limit` as well as by its own time limit, or by its own alone
+  /// when nothing is given; answers the limit that was in force. A desktop whose calls cannot wait
+  /// has nothing to bound.
+  virtual std::optional<CallLimit> limitCalls(const std::optional<CallLimit>& limit) {
+    static_cast<void>(limit);
+    return std::nullopt;
+  }
+
   // Notifications.
 
-  /// Starts receiving an application's notifications of the given kinds. Throws `TessarynError` when
-  /// the desktop offers no notifications at all.
-  virtual std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds) = 0;
+  /// Starts receiving an application's notifications of the given kinds. With a `subject`, the
+  /// notifications of an element's own title, value or focus are received for that element alone; a
+  /// window becoming active is received whatever the window. What is not asked for costs nothing:
+  /// the desktop does not send it. Throws `TessarynError` when the desktop offers no notifications
+  /// at all.
+  virtual std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds,
+                                            const std::optional<Element>& subject) = 0;
+};
+
+/// Bounds the calls to a desktop for the life of the object, then restores the limit before it.
+class ScopedCallLimit {
+ public:
+  ScopedCallLimit(Desktop& desktop, const CallLimit& limit) : desktop_(desktop), previous_(desktop.limitCalls(limit)) {}
+  ~ScopedCallLimit() { desktop_.limitCalls(previous_); }
+  ScopedCallLimit(const ScopedCallLimit&) = delete;
+  ScopedCallLimit& operator=(const ScopedCallLimit&) = delete;
+
+ private:
+  Desktop& desktop_;
+  std::optional<CallLimit> previous_;
 };
 
 }  // namespace tessaryn::desktop

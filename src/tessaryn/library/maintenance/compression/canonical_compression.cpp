@@ -19,6 +19,7 @@
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/file_lock.hpp"
+#include "tessaryn/foundation/os/left_over_files.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 #include "tessaryn/library/maintenance/cleanup_journal.hpp"
 #include "tessaryn/library/maintenance/cleanup_stamp.hpp"
@@ -52,6 +53,37 @@ constexpr std::int64_t sector = 512;
 
 constexpr std::string_view redirected = "Compression does not follow redirected directories.";
 constexpr std::string_view linkedOrMissing = "Compression does not follow linked or missing files.";
+
+// A compressed copy is made beside its original as this prefix and a new upper-case UUID.
+constexpr std::string_view compressedCopyPrefix = ".canonical-compress-";
+constexpr std::string_view checkpointName = "state.json";
+
+fs::path compressedCopyBeside(const fs::path& file) {
+  return file.parent_path() / (std::string(compressedCopyPrefix) + Uuid::random().text());
+}
+
+bool isCompressedCopyName(std::string_view name) {
+  if (!name.starts_with(compressedCopyPrefix)) return false;
+  const std::string_view id = name.substr(compressedCopyPrefix.size());
+  const auto parsed = Uuid::parse(id);
+  return parsed && parsed->text() == id;
+}
+
+bool isFolderItself(const fs::path& path) {
+  struct stat status{};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Only a pass makes these files, and only while it holds the claim: what the claim's holder finds is
+// what a killed pass left, a whole copy of a transcript under a hidden name, or a checkpoint half
+// written. "transcripts" was found to be a folder itself; a link in place of the pass's own folder
+// is never followed.
+void removeWhatKilledPassesLeft(const fs::path& root) {
+  removeLeftOverFiles(root / "transcripts", isCompressedCopyName);
+  const fs::path folder = root / canonicalCompressionFolderName;
+  if (!isFolderItself(folder)) return;
+  removeStaleAtomicWriteTemporaries(folder, [](std::string_view target) { return target == checkpointName; });
+}
 
 struct Identity {
   struct stat status{};
@@ -226,7 +258,7 @@ class CompressionPass {
     if (regularIdentity(file) != before) refuse("Transcript changed. Retry compression later.");
     if (!journal_) refuse("Compression receipt is unavailable.");
     CleanupJournal& journal = *journal_;
-    const fs::path copy = file.parent_path() / (".canonical-compress-" + Uuid::random().text());
+    const fs::path copy = compressedCopyBeside(file);
     struct Removal {
       const fs::path& path;
       ~Removal() { ::unlink(path.c_str()); }
@@ -282,6 +314,7 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
 
   const auto claim = claimStorageMaintenance(root, "canonical-compression");
   if (!claim) refuse("Storage maintenance is active. Retry when idle.");
+  removeWhatKilledPassesLeft(root);
   fs::create_directories(root / "agent-imports");
   requirePlainFolder(root / "agent-imports");
   const auto lease = AgentCollectionLease::acquire(root / "agent-imports");
@@ -293,7 +326,7 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
   requirePlainFolder(folder);
   fs::permissions(folder, fs::perms::owner_all);
 
-  auto checkpoint = loadCheckpoint(folder / "state.json");
+  auto checkpoint = loadCheckpoint(folder / checkpointName);
   const auto names = canonicalNames(root / "transcripts");
   std::erase_if(checkpoint.checked, [&](const auto& entry) { return !std::ranges::binary_search(names, entry.first); });
 
@@ -309,7 +342,7 @@ CanonicalCompressionResult compressCanonicalTranscripts(const fs::path& store, s
   }
   checkpoint.version = 1;
   // Compact, as it always was outside this library; the pretty form of earlier versions still reads.
-  writeFileAtomically(folder / "state.json", json::encode(checkpoint));
+  writeFileAtomically(folder / checkpointName, json::encode(checkpoint));
   pass.closeJournal();
   return pass.result();
 }

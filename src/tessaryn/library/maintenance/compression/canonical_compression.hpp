@@ -39,7 +39,9 @@ struct CanonicalCompressionOptions {
 /// the canonical write lock, and only while no maintenance, collection, indexing, search reader,
 /// pending recording or live capture can be affected. Files of 16 KiB to 16 MiB with one link are
 /// tried, at most `maximumAttempts` of them; "canonical-compression/state.json" remembers what was
-/// tried, and every replacement is journaled in "canonical-compression/<UUID>.jsonl".
+/// tried, and every replacement is journaled in "canonical-compression/<UUID>.jsonl". Once it holds
+/// the claim of storage maintenance, a pass first removes what killed passes left: the compressed
+/// copies ".canonical-compress-<UUID>" in "transcripts" and the temporaries of "state.json".
 ///
 /// Refusals before the first file are thrown; a failure during the files ends the pass and is the
 /// result's one error. A stop ends it with `interrupted`.

@@ -63,7 +63,7 @@ std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char*
 }
 
 std::size_t callText(bus::CallBatch& batch, const Element& node, int start, int end) {
-  return batch.call(node.busName, node.path, textInterface, "GetText", "ii", start, end);
+  return batch.callText({node.busName, node.path, textInterface, "GetText", start, end});
 }
 
 std::size_t callOffsetAtPoint(bus::CallBatch& batch, const Element& node, Point point) {

@@ -1,5 +1,7 @@
 #include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
 
+#include <utility>
+
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -52,8 +54,15 @@ bus::BusConnection* Connections::accessibilityBus() {
   } catch (const std::exception&) {
     return nullptr;
   }
+  accessibilityBus_.limitCalls(callLimit_);
   announceListener();
   return &accessibilityBus_;
+}
+
+std::optional<CallLimit> Connections::limitCalls(const std::optional<CallLimit>& limit) {
+  auto previous = std::exchange(callLimit_, limit);
+  accessibilityBus_.limitCalls(callLimit_);
+  return previous;
 }
 
 // Applications keep some states current only while someone listens for their changes: Chromium

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/platform/desktop/call_limit.hpp"
 #include "tessaryn/platform/desktop/linux/bus_connection.hpp"
 #include "tessaryn/platform/desktop/linux/x11_display.hpp"
 
@@ -32,6 +33,10 @@ class Connections {
   /// Whether the session is a Wayland one, which hides the front window.
   bool isWayland() const;
 
+  /// Bounds the calls on the accessibility bus beside their own deadlines, also on a connection
+  /// made again; gives the limit it replaces.
+  std::optional<CallLimit> limitCalls(const std::optional<CallLimit>& limit);
+
  private:
   void announceListener();
 
@@ -40,6 +45,7 @@ class Connections {
   bus::BusConnection sessionBus_;
   bus::BusConnection accessibilityBus_;
   std::unique_ptr<X11Display> display_;
+  std::optional<CallLimit> callLimit_;
 };
 
 }  // namespace tessaryn::desktop::atspi

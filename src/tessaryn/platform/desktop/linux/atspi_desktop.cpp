@@ -195,10 +195,15 @@ ToolkitFacts AtspiDesktop::toolkitFacts(const Element& /*application*/) {
 
 namespace tessaryn::desktop {
 
-std::unique_ptr<Observer> AtspiDesktop::observe(const Element& application, std::span<const NotificationKind> kinds) {
+std::optional<CallLimit> AtspiDesktop::limitCalls(const std::optional<CallLimit>& limit) {
+  return connections_.limitCalls(limit);
+}
+
+std::unique_ptr<Observer> AtspiDesktop::observe(const Element& application, std::span<const NotificationKind> kinds,
+                                                const std::optional<Element>& subject) {
   const auto address = connections_.accessibilityBusAddress();
   if (!address || address->empty()) throw TessarynError::configuration("The accessibility bus could not be reached.");
-  return std::make_unique<AtspiObserver>(*address, application, kinds, options_.callSeconds);
+  return std::make_unique<AtspiObserver>(*address, application, kinds, subject, options_.callSeconds);
 }
 
 }  // namespace tessaryn::desktop

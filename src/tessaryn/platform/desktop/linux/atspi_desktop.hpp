@@ -88,7 +88,10 @@ class AtspiDesktop final : public Desktop {
   std::optional<TextRange> rangeForPosition(const Element& element, Point point) override;
   std::optional<Rect> boundsForRange(const Element& element, TextRange range) override;
 
-  std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds) override;
+  std::optional<CallLimit> limitCalls(const std::optional<CallLimit>& limit) override;
+
+  std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds,
+                                    const std::optional<Element>& subject) override;
 
  private:
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);

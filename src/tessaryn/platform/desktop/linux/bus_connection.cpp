@@ -18,12 +18,14 @@ BusConnection BusConnection::open(const std::string& address) {
   return connection;
 }
 
-BusConnection::BusConnection(BusConnection&& other) noexcept : bus_(std::exchange(other.bus_, nullptr)) {}
+BusConnection::BusConnection(BusConnection&& other) noexcept
+    : bus_(std::exchange(other.bus_, nullptr)), limit_(std::move(other.limit_)) {}
 
 BusConnection& BusConnection::operator=(BusConnection&& other) noexcept {
   if (this != &other) {
     if (bus_ != nullptr) sd_bus_flush_close_unref(bus_);
     bus_ = std::exchange(other.bus_, nullptr);
+    limit_ = std::move(other.limit_);
   }
   return *this;
 }

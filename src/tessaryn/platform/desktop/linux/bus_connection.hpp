@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "tessaryn/platform/desktop/call_limit.hpp"
 
 struct sd_bus;
 
@@ -23,10 +26,15 @@ class BusConnection {
   sd_bus* get() const { return bus_; }
   bool isOpen() const;
 
+  /// What bounds the calls on this connection beside their own deadlines (see `CallBatch`).
+  void limitCalls(const std::optional<CallLimit>& limit) { limit_ = limit; }
+  const std::optional<CallLimit>& callLimit() const { return limit_; }
+
  private:
   explicit BusConnection(sd_bus* bus) : bus_(bus) {}
 
   sd_bus* bus_ = nullptr;
+  std::optional<CallLimit> limit_;
 };
 
 }  // namespace tessaryn::desktop::bus

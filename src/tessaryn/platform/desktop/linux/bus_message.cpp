@@ -2,17 +2,27 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
+
 namespace tessaryn::desktop::bus {
 
 BusMessage::BusMessage(sd_bus_message* message) : message_(sd_bus_message_ref(message)) {}
 
+BusMessage BusMessage::ofString(std::string text) {
+  BusMessage made;
+  made.madeString_ = std::move(text);
+  return made;
+}
+
 BusMessage::BusMessage(const BusMessage& other)
-    : message_(other.message_ != nullptr ? sd_bus_message_ref(other.message_) : nullptr) {}
+    : message_(other.message_ != nullptr ? sd_bus_message_ref(other.message_) : nullptr),
+      madeString_(other.madeString_) {}
 
 BusMessage& BusMessage::operator=(const BusMessage& other) {
   if (this != &other) {
     BusMessage copy(other);
     std::swap(message_, copy.message_);
+    std::swap(madeString_, copy.madeString_);
   }
   return *this;
 }
@@ -21,6 +31,7 @@ BusMessage& BusMessage::operator=(BusMessage&& other) noexcept {
   if (this != &other) {
     if (message_ != nullptr) sd_bus_message_unref(message_);
     message_ = std::exchange(other.message_, nullptr);
+    madeString_ = std::move(other.madeString_);
   }
   return *this;
 }
@@ -33,9 +44,17 @@ BusMessage::~BusMessage() {
 bool BusMessage::rewind() const { return message_ != nullptr && sd_bus_message_rewind(message_, 1) >= 0; }
 
 std::optional<std::string> BusMessage::readString() const {
+  if (madeString_) return madeString_;
   const char* text = nullptr;
   if (!rewind() || sd_bus_message_read(message_, "s", &text) <= 0) return std::nullopt;
   return std::string(text);
+}
+
+// The bus library checks a string's characters as it reads it, and refuses one with a noncharacter
+// as a bad message; a body of another type is refused as a mismatch.
+bool BusMessage::refusesString() const {
+  const char* text = nullptr;
+  return rewind() && sd_bus_message_read(message_, "s", &text) == -EBADMSG;
 }
 
 std::optional<std::int32_t> BusMessage::readInt32() const {

@@ -28,16 +28,24 @@ class BusMessage {
   BusMessage() = default;
   /// Takes a new reference to `message`.
   explicit BusMessage(sd_bus_message* message);
+  /// An answer put together here, not received: one string, as read again in pieces (see
+  /// `readInPieces`). Only `readString` answers.
+  static BusMessage ofString(std::string text);
   BusMessage(const BusMessage& other);
   BusMessage& operator=(const BusMessage& other);
-  BusMessage(BusMessage&& other) noexcept : message_(std::exchange(other.message_, nullptr)) {}
+  BusMessage(BusMessage&& other) noexcept
+      : message_(std::exchange(other.message_, nullptr)), madeString_(std::move(other.madeString_)) {}
   BusMessage& operator=(BusMessage&& other) noexcept;
   ~BusMessage();
 
   sd_bus_message* get() const { return message_; }
-  explicit operator bool() const { return message_ != nullptr; }
+  explicit operator bool() const { return message_ != nullptr || madeString_.has_value(); }
 
   std::optional<std::string> readString() const;
+  /// Whether the body begins with a string that the bus library refuses to hand on although the bus
+  /// carried it: one holding a noncharacter such as U+FFFF, which is valid UTF-8 and which a
+  /// toolkit's own bus library sends.
+  bool refusesString() const;
   std::optional<std::int32_t> readInt32() const;
   std::optional<std::uint32_t> readUint32() const;
   /// "(so)"
@@ -64,6 +72,7 @@ class BusMessage {
   bool rewind() const;
 
   sd_bus_message* message_ = nullptr;
+  std::optional<std::string> madeString_;
 };
 
 }  // namespace tessaryn::desktop::bus

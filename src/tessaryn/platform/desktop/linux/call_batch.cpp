@@ -2,7 +2,9 @@
 
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <stop_token>
 
 namespace tessaryn::desktop::bus {
 
@@ -15,6 +17,11 @@ std::uint64_t microsecondsLeft(Deadline deadline) {
   const auto microseconds = static_cast<std::uint64_t>(seconds * 1e6);
   return microseconds > 0 ? microseconds : 1;
 }
+
+// A stop is looked for at least this often while a batch waits for its answers.
+constexpr std::uint64_t stopCheckMicroseconds = 50000;
+
+Deadline earlier(Deadline first, Deadline second) { return first.timePoint() <= second.timePoint() ? first : second; }
 
 }  // namespace
 
@@ -82,17 +89,39 @@ void CallBatch::sendQueued(Deadline deadline) {
   }
 }
 
+std::size_t CallBatch::callText(const TextRangeCall& text) {
+  const auto index =
+      call(text.destination, text.path, text.interface.c_str(), text.member.c_str(), "ii", text.start, text.end);
+  calls_[index].text = text;
+  return index;
+}
+
+// A text that holds a noncharacter is no reason to lose the rest of it.
+void CallBatch::readRefusedTexts(Deadline deadline) {
+  for (Call& call : calls_) {
+    if (!call.text || !call.reply.refusesString()) continue;
+    auto text = readInPieces(connection_, *call.text, deadline);
+    call.reply = text ? BusMessage::ofString(std::move(*text)) : BusMessage();
+  }
+}
+
 void CallBatch::wait(Deadline deadline) {
   sd_bus* bus = connection_.get();
-  while (unfinished_ > 0 && bus != nullptr) {
+  const auto& limit = connection_.callLimit();
+  if (limit) deadline = earlier(deadline, limit->deadline);
+  const std::stop_token stop = limit ? limit->stop : std::stop_token();
+  while (unfinished_ > 0 && bus != nullptr && !stop.stop_requested()) {
     sendQueued(deadline);
     const int processed = sd_bus_process(bus, nullptr);
     if (processed < 0) break;
     if (processed > 0) continue;
     if (deadline.hasPassed()) break;
-    if (sd_bus_wait(bus, microsecondsLeft(deadline)) < 0) break;
+    const std::uint64_t wait =
+        stop.stop_possible() ? std::min(microsecondsLeft(deadline), stopCheckMicroseconds) : microsecondsLeft(deadline);
+    if (sd_bus_wait(bus, wait) < 0) break;
   }
   for (Call& call : calls_) finish(call);
+  readRefusedTexts(deadline);
 }
 
 }  // namespace tessaryn::desktop::bus

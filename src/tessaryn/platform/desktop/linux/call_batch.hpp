@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/linux/bus_connection.hpp"
 #include "tessaryn/platform/desktop/linux/bus_message.hpp"
+#include "tessaryn/platform/desktop/linux/refused_text.hpp"
 
 namespace tessaryn::desktop::bus {
 
@@ -33,7 +35,13 @@ class CallBatch {
   std::size_t call(const std::string& destination, const std::string& path, const char* interface, const char* member,
                    const char* signature = nullptr, Arguments... arguments);
 
-  /// Sends what is queued and waits until every call is answered or `deadline` passes.
+  /// Queues a question for a range of an element's text. An answer that the bus library refuses to
+  /// read, for a noncharacter in the text, is read again in pieces before `wait` returns (see
+  /// `readInPieces`).
+  std::size_t callText(const TextRangeCall& text);
+
+  /// Sends what is queued and waits until every call is answered, `deadline` passes, or the
+  /// connection's call limit ends the wait (its deadline, or a stop, which is looked for every 50 ms).
   void wait(Deadline deadline);
 
   /// The index of a call that was not made; its reply is empty.
@@ -51,6 +59,7 @@ class CallBatch {
     sd_bus_slot* slot = nullptr;
     BusMessage reply;
     bool finished = false;
+    std::optional<TextRangeCall> text;
   };
 
   static int onReply(sd_bus_message* message, void* userdata, sd_bus_error* error);
@@ -59,6 +68,7 @@ class CallBatch {
   std::size_t queue(sd_bus_message* request, bool argumentsAppended);
   void sendQueued(Deadline deadline);
   void finish(Call& call);
+  void readRefusedTexts(Deadline deadline);
 
   BusConnection& connection_;
   std::deque<Call> calls_;  // A deque keeps each call where the bus's callback expects it.

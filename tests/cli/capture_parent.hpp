@@ -9,7 +9,6 @@
 #include "recorder_executable.hpp"
 #include "support/desktop/live_desktop.hpp"
 #include "tessaryn/activity/records/recorder_event.hpp"
-#include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 
 namespace tessaryn::testing {
@@ -17,6 +16,7 @@ namespace tessaryn::testing {
 inline const std::string heartbeat = R"({"action":"heartbeat"})";
 inline const std::string stop = R"({"action":"stop"})";
 
+/// "start" with preferences that allow the one application.
 inline std::string startAllowing(const std::string& appID) {
   return R"({"action":"start","preferences":{"allowedAppIDs":[")" + appID + R"("]}})";
 }
@@ -97,6 +97,7 @@ class Parent {
   }
 
   bool isRunning() { return session_.isRunning(); }
+  pid_t pid() const { return session_.pid(); }
   const std::vector<ActivityRecorderEvent>& seen() const { return seen_; }
 
  private:

@@ -1,0 +1,67 @@
+// "capture" of a window that holds 20 MB of text: once the read is over, the recorder's resident
+// memory is back near where it was.
+
+#include <atspi/atspi-constants.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "capture_parent.hpp"
+#include "support/desktop/front_bus_application.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+constexpr const char* appID = "LargeWindow";
+constexpr int labels = 20000;
+constexpr std::size_t labelBytes = 1000;
+// The recorder rests at about 12 MiB; the read took some 50 MiB more, which the allocator kept.
+constexpr double residentAfterReadMiB = 30;
+
+// Under AddressSanitizer the recorder's memory goes to the sanitizer's own allocator, which keeps
+// what was freed in quarantine and gives nothing back.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool systemAllocator = false;
+#else
+constexpr bool systemAllocator = true;
+#endif
+
+double residentMiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+std::vector<BusPageNode> largeWindow() {
+  std::vector<BusPageNode> nodes;
+  nodes.push_back({.role = ATSPI_ROLE_APPLICATION, .name = "Large", .children = {1}});
+  nodes.push_back({.role = ATSPI_ROLE_FRAME, .name = "Large", .active = true, .extents = {0, 0, 800, 600}});
+  const std::string filler(labelBytes, 'x');
+  for (int label = 0; label < labels; ++label) {
+    nodes[1].children.push_back(static_cast<int>(nodes.size()));
+    nodes.push_back({.role = ATSPI_ROLE_LABEL,
+                     .text = "Row " + std::to_string(label) + " " + filler,
+                     .extents = {10, 10, 790, 20}});
+  }
+  return nodes;
+}
+
+TEST(CaptureOfALargeWindow, GivesBackTheMemoryOfTheRead) {
+  if (!systemAllocator) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
+  FrontBusApplication application(largeWindow(), appID);
+  ASSERT_TRUE(application.ready()) << "the application did not come to the front";
+  Parent parent;
+  parent.send(startAllowing(appID));
+  // The state that ends the first sample is told once its memory went back.
+  ASSERT_TRUE(parent.until([](const ActivityRecorderEvent& event) { return event.state != "ready"; }));
+  EXPECT_LE(residentMiB(parent.pid()), residentAfterReadMiB);
+  EXPECT_EQ(parent.finish(), 0);
+}
+
+}  // namespace
+}  // namespace tessaryn::testing

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/desktop/bus_page_application.hpp"
+#include "support/desktop/front_window.hpp"
+
+namespace tessaryn::testing {
+
+/// An application of this process in front of the desktop: its window on the display, named by
+/// `windowClass` (the identifier the recorder gives it), and its tree on the accessibility bus,
+/// listed by the registry. Node 0 is the application, node 1 its window.
+class FrontBusApplication {
+ public:
+  FrontBusApplication(std::vector<BusPageNode> nodes, const std::string& windowClass);
+
+  /// Whether the desktop shows it in front and finds its tree; answered once it does, or after a
+  /// patient wait.
+  bool ready() const { return ready_; }
+  BusPageApplication& bus() { return *bus_; }
+
+ private:
+  std::unique_ptr<BusPageApplication> bus_;
+  FrontWindow window_;
+  bool ready_ = false;
+};
+
+/// The tree of a window of two labels for a `FrontBusApplication`: one whose text a test changes,
+/// and a line that stays.
+struct TwoLabelWindow {
+  static constexpr int changing = 2;
+  static constexpr int steady = 3;
+  static constexpr const char* steadyText = "The release notes were filed and the next step was agreed.";
+  static std::vector<BusPageNode> nodes();
+};
+
+}  // namespace tessaryn::testing
