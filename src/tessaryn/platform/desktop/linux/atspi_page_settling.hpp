@@ -36,8 +36,7 @@ class PageSettling {
   PageSettling(Connections& connections, NodeMemory& memory) : connections_(connections), memory_(memory) {}
 
   /// Asks again what page elements answered with placeholders in their looks, until every answer
-  /// is real, or once more after one of the page's answers was. What stays a placeholder is taken
-  /// as it is: no place, no attributes.
+  /// is real. What stays a placeholder is taken as it is: no place, no attributes.
   void settlePlaceholders(std::span<const Element> elements, std::vector<InspectAnswers>& answers, Deadline limit);
   /// Asks again the texts of a Gecko page that hold only the U+FFFC of their children, until the
   /// application has shown, with one text of characters of its own, that its cache is filled.
