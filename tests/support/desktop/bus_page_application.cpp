@@ -282,7 +282,8 @@ int getChildAtIndex(sd_bus_message* message, void* userdata, sd_bus_error* error
   std::int32_t at = 0;
   if (sd_bus_message_read(message, "i", &at) < 0) return -1;
   if (const auto& grid = nodeAt(state, index).grid) {
-    if (at < 0 || at >= claimedChildren(*grid)) return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "No such child.");
+    if (at < 0 || at >= claimedChildren(*grid))
+      return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "No such child.");
     return replyReference(message, state, madeCell(state, index, at));
   }
   const auto& children = state.nodes[static_cast<std::size_t>(index)].children;
