@@ -44,7 +44,8 @@ double residentMiB(pid_t pid) {
 }
 
 std::size_t converse(ChildProcessSession& recorder, double seconds, double& lastHeartbeat,
-                     const std::function<void()>& everyResidentSample) {
+                     const std::function<void()>& everyResidentSample,
+                     const std::function<void(const std::string&)>& everyEvent) {
   std::size_t events = 0;
   double lastSample = monotonicSeconds();
   const Deadline end = Deadline::after(seconds);
@@ -58,7 +59,10 @@ std::size_t converse(ChildProcessSession& recorder, double seconds, double& last
       lastSample = monotonicSeconds();
     }
     try {
-      if (recorder.readLine(Deadline::after(std::min(1.0, end.remainingSeconds())))) ++events;
+      const auto line = recorder.readLine(Deadline::after(std::min(1.0, end.remainingSeconds())));
+      if (!line) continue;
+      ++events;
+      if (everyEvent) everyEvent(*line);
     } catch (const ChildProcessError& error) {
       if (error.kind() != ChildProcessError::Kind::deadline) throw;
     }

@@ -24,8 +24,10 @@ double processorSeconds(pid_t pid);
 double residentMiB(pid_t pid);
 
 /// Keeps the recorder's lease alive with a heartbeat every five seconds and drains its events for
-/// `seconds`; calls `everyResidentSample` every five seconds. Answers the number of events read.
+/// `seconds`; calls `everyResidentSample` every five seconds, and `everyEvent` with each event's
+/// line. Answers the number of events read.
 std::size_t converse(ChildProcessSession& recorder, double seconds, double& lastHeartbeat,
-                     const std::function<void()>& everyResidentSample);
+                     const std::function<void()>& everyResidentSample,
+                     const std::function<void(const std::string&)>& everyEvent = {});
 
 }  // namespace tessaryn::testing

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "recorder_cost.hpp"
@@ -38,9 +39,18 @@ FloodCost measureFloodCost() {
                                 .environment = currentProcessEnvironment(),
                                 .workingFolder = std::nullopt},
                                options);
-  recorder.writeLine(R"({"action":"start","preferences":{"allowedAppIDs":["FloodPage"]}})", Deadline::after(30));
+  recorder.writeLine(R"({"action":"start","preferences":{"allowedAppIDs":[")" + application.identifier() + R"("]}})",
+                     Deadline::after(30));
   double lastHeartbeat = monotonicSeconds();
-  converse(recorder, settleSeconds, lastHeartbeat, [] {});
+  // A flood is measured only against a recorder that captures the window: one that refused it
+  // would cost nothing.
+  bool captured = false;
+  converse(
+      recorder, settleSeconds, lastHeartbeat, [] {},
+      [&](const std::string& line) {
+        if (line.find("\"observation\"") != std::string::npos) captured = true;
+      });
+  if (!captured) throw std::runtime_error("the recorder did not capture the flooding application");
 
   application.bus().startFlood(TwoLabelWindow::changing, eventsPerSecond);
   const double cpuBefore = processorSeconds(recorder.pid());

@@ -112,6 +112,34 @@ std::string scrolledAreaPage() {
   return pageTitledWhenReady("Area page", body);
 }
 
+// Text nested in elements that the browsers show as static nodes holding their children's marks:
+// inline code inside emphasis, inline code around links, a label without a control, and, as
+// DocBook writes its anchors, an anchor that the parser leaves open around everything after it.
+std::string nestedPage() {
+  return pageTitledWhenReady("Nested page", R"(<main>
+<p>Opening words</p>
+<pre>line alpha <em><code>FIRSTNAME</code></em> line beta</pre>
+<p>Prose before <em><code>SECONDNAME</code></em> prose after.</p>
+<pre><code>pub struct Alpha&lt;T, A = <a href="#g">Global</a>&gt; <span>spanword</span> <a href="#o">Other</a></code></pre>
+<p>Calling <code>fn gamma() -&gt; <a href="#o">Output</a></code> returns</p>
+<label>Orphan label</label>
+<a id="x"/><h2>Anchored heading</h2>
+<table><tr><td>cell one</td><td>cell two</td></tr></table>
+<p>para one</p>
+<p>para two</p>
+</main>)");
+}
+
+// The pieces of the nested page, in the order it shows them.
+const std::vector<std::string> nestedPieces = {
+    "Opening words",    "line alpha", "FIRSTNAME",    "line beta",
+    "Prose before",     "SECONDNAME", "prose after.", "pub struct Alpha<T, A =",
+    "Global",           "spanword",   "Other",        "Calling",
+    "fn gamma() ->",    "Output",     "returns",      "Orphan label",
+    "Anchored heading", "cell one",   "cell two",     "para one",
+    "para two",
+};
+
 // The pieces of the main column's text in the first screen, in the order the page shows them.
 const std::vector<std::string> mainColumnPieces = {
     "Banner of the site",
@@ -306,6 +334,41 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheVisiblePageOnceInOrderAndInItsRegion
   EXPECT_EQ(inInterface.reason, Reason::browserInterface) << caseName(inInterface.reason);
   EXPECT_EQ(present(inInterface.observation).text, "");
   EXPECT_FALSE(inInterface.window);
+}
+
+TYPED_TEST(BrowserReader, AFirstReadGivesTextNestedInStaticNodesOnceInOrderAndNeverTheirMarks) {
+  FreshBrowser browser(TypeParam::get(), nestedPage(), "Nested page");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  bool wholeInOrder = true;
+  std::size_t after = 0;
+  for (const auto& piece : nestedPieces) {
+    const auto found = occurrences(text, piece);
+    const auto at = text.find(piece);
+    EXPECT_EQ(found, 1U) << piece << " in:\n" << text;
+    EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
+    wholeInOrder = wholeInOrder && found == 1 && at >= after;
+    if (at != std::string::npos) after = at;
+  }
+  constexpr const char* object = "\xEF\xBF\xBC";
+  constexpr const char* padding = "\xEF\xBB\xBF";
+  EXPECT_EQ(text.find(object), std::string::npos) << text;
+  EXPECT_EQ(observation.text.find(object), std::string::npos) << observation.text;
+  for (const auto& block : present(observation.textEvidence).blocks) {
+    std::string rest = block.text;
+    for (const std::string mark : {object, padding}) {
+      for (auto at = rest.find(mark); at != std::string::npos; at = rest.find(mark)) rest.erase(at, mark.size());
+    }
+    EXPECT_FALSE(rest.empty()) << "a block of marks alone";
+  }
+  // A read that left out text it knew of must not call itself complete.
+  if (!wholeInOrder) {
+    EXPECT_EQ(observation.captureLimited, true) << text;
+  }
+  expectWholeGeometry(result, browser);
 }
 
 TYPED_TEST(BrowserReader, AFirstReadGivesTheVisibleRowsOfATable) {

@@ -104,6 +104,22 @@ TEST(ActivityInputMasks, KnowWhenAContainerHasMoreChildrenThanTheyTake) {
   EXPECT_EQ(result.failure, Failure::incompleteChildren);
 }
 
+TEST(ActivityInputMasks, KnowWhenAContainerListsFewerChildrenThanItCounts) {
+  Form form;
+  const Element list = form.desktop.add(form.main, {.role = Role::list, .frame = Rect{0, 600, 1000, 100}});
+  form.desktop.add(list, {.role = Role::staticText, .frame = Rect{10, 610, 300, 30}});
+  form.desktop.add(list, {.role = Role::secureTextField, .protectedContent = true, .frame = Rect{10, 650, 300, 30}});
+  CountingDesktop counting(form.desktop);
+  // The list counts two children and lists one: the one it leaves out may be the secret field.
+  counting.changeChildren = [&](const Element& parent, std::optional<std::vector<Element>> page) {
+    if (parent == list && page && page->size() > 1) page->pop_back();
+    return page;
+  };
+  const auto result = ActivityTextReader::inputMasks(counting, form.context);
+  EXPECT_EQ(result.failure, Failure::incompleteChildren);
+  EXPECT_FALSE(result.masks);
+}
+
 TEST(ActivityInputMasks, TakeOnlyTheChildrenInViewWhereTheDesktopTellsThem) {
   // A list longer than the walk takes, of which the application places two rows in view, one of
   // them a secret field: the masks cover the field, and the rows out of view, which the image

@@ -359,9 +359,16 @@ TEST(ActivityTextReader, ReadsAFormTopToBottomWhateverOrderItsToolkitListsIt) {
       {"listed last one first",
        {{"Third", {10, 200, 100, 20}}, {"Second", {10, 100, 100, 20}}, {"First", {10, 0, 100, 20}}},
        {"First", "Second", "Third"}},
-      {"one row listed right to left",
-       {{"Right", {300, 10, 100, 20}}, {"Middle", {150, 10, 100, 20}}, {"Left", {10, 10, 100, 20}}},
-       {"Left", "Middle", "Right"}},
+      {"a right-to-left row in its logical order",
+       {{"\u05E9\u05DD", {800, 10, 100, 20}}, {"\u05D9\u05E9\u05E8\u05D0\u05DC", {500, 10, 200, 20}}},
+       {"\u05E9\u05DD", "\u05D9\u05E9\u05E8\u05D0\u05DC"}},
+      {"one row listed right to left", {{"Right", {300, 10, 100, 20}}, {"Left", {10, 10, 100, 20}}}, {"Right", "Left"}},
+      {"a grid of two rows listed last one first",
+       {{"Field two", {300, 100, 100, 20}},
+        {"Label two", {10, 100, 100, 20}},
+        {"Field one", {300, 10, 100, 20}},
+        {"Label one", {10, 10, 100, 20}}},
+       {"Label one", "Field one", "Label two", "Field two"}},
       {"listed in order", {{"Top", {10, 0, 100, 20}}, {"Bottom", {10, 100, 100, 20}}}, {"Top", "Bottom"}},
       {"neither way",
        {{"Middle", {10, 100, 100, 20}}, {"Top", {10, 0, 100, 20}}, {"Bottom", {10, 200, 100, 20}}},
@@ -532,6 +539,23 @@ TEST(ActivityTextReader, BelievesAWindowThatShowsNothingWhenItsToolkitMarksWhatS
   EXPECT_EQ(present(result.observation).captureLimited, false);
 }
 
+TEST(ActivityTextReader, AnElementLeftOutOfABatchAnswerIsAskedAlone) {
+  MemoryApplication app;
+  for (int index = 0; index < 4; ++index) {
+    app.label(app.window, "Line " + std::to_string(index) + " of the note", {10, 10.0 + 30 * index, 900, 20});
+  }
+  CountingDesktop counting(app.desktop);
+  // The application answers every batch of looks but the last element of it.
+  counting.changeInspections = [](std::vector<desktop::ElementInfo> infos) {
+    if (infos.size() > 1) infos.pop_back();
+    return infos;
+  };
+  const auto front = app.front();
+  const auto result = ActivityTextReader::read(counting, front, app.preferences);
+  EXPECT_EQ(blockTexts(result), (std::vector<std::string>{"Line 0 of the note", "Line 1 of the note",
+                                                          "Line 2 of the note", "Line 3 of the note"}));
+}
+
 TEST(ActivityTextReader, TakesTheRangeALabelReportsAndNeverItsWholeValueInstead) {
   MemoryApplication app;
   // Ellipsised: the label lies wholly inside the window but shows only the start of its text.
@@ -564,6 +588,26 @@ TEST(ActivityTextReader, TextThatTheChildrenPassOverMakesTheReadIncomplete) {
   EXPECT_EQ(observation.captureLimited, true);
   EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unreadableChildren));
   EXPECT_NE(result.reason, Reason::capturing);
+}
+
+TEST(ActivityTextReader, NeverTakesTheMarkOfAChildForTextAndSaysItsTextWasPassedOver) {
+  constexpr const char* mark = "\xEF\xBF\xBC";
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+  // Texts that still hold the marks of children whose text did not come in their place.
+  app.label(app.window, std::string("Calls ") + mark + " and returns", {10, 40, 900, 20});
+  app.label(app.window, std::string(mark) + " " + mark, {10, 70, 900, 20});
+
+  const auto result = app.read();
+  EXPECT_EQ(blockTexts(result), (std::vector<std::string>{testing::firstSentence, "Calls  and returns"}));
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.text.find(mark), std::string::npos);
+  EXPECT_EQ(observation.captureLimited, true);
+  EXPECT_TRUE(present(observation.textEvidence).incomplete);
+  const auto& diagnostics = present(observation.captureDiagnostics);
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::unreadableChildren));
+  EXPECT_EQ(diagnostics.unknownCoverageGaps, 2);
+  EXPECT_EQ(result.reason, Reason::partialText);
 }
 
 TEST(ActivityTextReader, CountsTextWhosePlaceOrVisiblePartItHadToGuess) {
@@ -617,6 +661,27 @@ TEST(ActivityTextReader, AbandonsAReadWhoseWindowLeftTheFront) {
   EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::sourceChanged));
 }
 
+TEST(ActivityTextReader, AReadAbandonedForAnotherApplicationInFrontSaysItWasCancelled) {
+  MemoryApplication app;
+  for (int index = 0; index < 40; ++index) app.label(app.window, testing::firstSentence, {10, 10.0 * index, 900, 9});
+  app.desktop.addApplication(7, "org.example.Other", "Other");
+  CountingDesktop counting(app.desktop);
+  counting.afterCall = [&](int calls) {
+    if (calls == 12) app.desktop.setFrontApplication(7);
+  };
+  const auto front = app.front();
+  ActivityReadSeams seams;
+  // The clock stands still: the walk keeps its first answer about the front, and only the check
+  // after the walk sees the other application.
+  seams.uptime = [] { return 1.0; };
+  const auto result = ActivityTextReader::read(counting, front, app.preferences, {}, seams);
+  EXPECT_EQ(result.reason, Reason::windowChanged);
+  EXPECT_FALSE(result.observation);
+  const auto& diagnostics = present(present(result.metrics).scanDiagnostics);
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::cancelled));
+  EXPECT_TRUE(listsGap(diagnostics, ActivityCaptureGap::sourceChanged));
+}
+
 TEST(ActivityTextReader, StopsAtTheWatchdogAndSaysTheTextIsPartial) {
   MemoryApplication app;
   app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
@@ -651,6 +716,57 @@ TEST(ActivityTextReader, FetchesAheadNoFurtherThanTheWalksTimeBudget) {
   const auto result = ActivityTextReader::read(counting, front, app.preferences, {}, seams);
   EXPECT_TRUE(listsGap(present(present(result.observation).captureDiagnostics), ActivityCaptureGap::watchdog));
   EXPECT_LT(counting.calls(), 300) << "a tree 300 levels deep was fetched far past the budget";
+}
+
+// Memory taken and given back between two samples (here: the peak above the samples) counts
+// against the growth budget and in the peak reported, where the peak can be restarted; where it
+// cannot, the read measures by its samples.
+TEST(ActivityTextReader, MeasuresMemoryByItsPeakSinceTheReadBegan) {
+  MemoryApplication app;
+  for (int index = 0; index < 20; ++index) app.label(app.window, testing::firstSentence, {10, 10.0 * index, 900, 9});
+  constexpr std::int64_t mebibyte = std::int64_t{1024} * 1024;
+  struct Case {
+    bool restarts;
+    std::int64_t expectedPeak;
+    bool grewPastBudget;
+  };
+  for (const Case& test : {Case{true, 300 * mebibyte, true}, Case{false, 100 * mebibyte, false}}) {
+    ActivityReadSeams seams;
+    int restarts = 0;
+    int samples = 0;
+    seams.restartResidentPeak = [&] { return ++restarts, test.restarts; };
+    seams.residentMemory = [] { return std::optional<std::int64_t>(100 * mebibyte); };
+    // The peak climbs after the baselines of the fetching ahead and of the walk, as when a batch of
+    // answers came and went.
+    seams.residentPeak = [&] { return std::optional<std::int64_t>((samples++ < 2 ? 100 : 300) * mebibyte); };
+    const auto result = app.read(seams);
+    EXPECT_EQ(restarts, 1);
+    const auto& diagnostics = present(present(result.observation).captureDiagnostics);
+    EXPECT_EQ(diagnostics.residentBytesBefore, 100 * mebibyte);
+    EXPECT_EQ(diagnostics.residentBytesPeak, test.expectedPeak) << "restarts: " << test.restarts;
+    EXPECT_EQ(listsGap(diagnostics, ActivityCaptureGap::residentMemorySafeguard), test.grewPastBudget);
+  }
+}
+
+TEST(ActivityTextReader, FetchesAheadNoFurtherOnceMemoryGrewPastItsBudget) {
+  MemoryApplication app;
+  Element above = app.window;
+  for (int depth = 0; depth < 300; ++depth) {
+    app.label(above, "Line at depth " + std::to_string(depth), {10, 10, 900, 2});
+    above = app.desktop.add(above, {.role = Role::group, .frame = Rect{0, 0, 1000, 800}});
+  }
+  CountingDesktop counting(app.desktop);
+  // The answers of the first few questions take memory that stays taken.
+  bool grown = false;
+  counting.afterCall = [&](int calls) { grown = grown || calls >= 20; };
+  const auto front = app.front();
+  ActivityReadSeams seams;
+  seams.restartResidentPeak = [] { return true; };
+  seams.residentPeak = [&] { return std::optional<std::int64_t>(grown ? 900000000 : 100000000); };
+  const auto result = ActivityTextReader::read(counting, front, app.preferences, {}, seams);
+  EXPECT_TRUE(
+      listsGap(present(present(result.observation).captureDiagnostics), ActivityCaptureGap::residentMemorySafeguard));
+  EXPECT_LT(counting.calls(), 300) << "a tree 300 levels deep was fetched far past the memory budget";
 }
 
 TEST(ActivityTextReader, WithTextCaptureOffReadsOnlyTheWindowItself) {

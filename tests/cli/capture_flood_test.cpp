@@ -12,7 +12,7 @@
 namespace tessaryn::testing {
 namespace {
 
-constexpr const char* appID = "FloodLabels";
+constexpr const char* title = "FloodLabels";
 constexpr int eventsPerSecond = 10000;
 
 // Whether the event is an observation whose blocks hold a block of exactly `text`.
@@ -33,10 +33,10 @@ bool observesAChange(const ActivityRecorderEvent& event) {
 }
 
 TEST(CaptureDuringAFlood, CapturesTheLabelAsItStandsAfterTheLastChange) {
-  FrontBusApplication application(TwoLabelWindow::nodes(), appID);
+  FrontBusApplication application(TwoLabelWindow::nodes(), title);
   ASSERT_TRUE(application.ready()) << "the application did not come to the front";
   Parent parent;
-  parent.send(startAllowing(appID));
+  parent.send(startAllowing(application.identifier()));
   ASSERT_TRUE(parent.until([](const auto& event) { return observes(event, "No change yet"); }));
 
   application.bus().startFlood(TwoLabelWindow::changing, eventsPerSecond);

@@ -14,7 +14,7 @@
 namespace tessaryn::testing {
 namespace {
 
-constexpr const char* appID = "HangingPanels";
+constexpr const char* title = "HangingPanels";
 constexpr int nestedPanels = 40;
 constexpr int hangingPanel = 30;
 // How late an application that is slow, not hung, answers each batch of questions.
@@ -52,7 +52,7 @@ class CaptureOfAHungApplication : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(application_.ready()) << "the application did not come to the front"; }
 
-  FrontBusApplication application_{nestedPanelsWindow(), appID};
+  FrontBusApplication application_{nestedPanelsWindow(), title};
 };
 
 // An application that answers every batch late keeps the walk going to its budget, each batch in
@@ -61,18 +61,19 @@ TEST_F(CaptureOfAHungApplication, AReadOfALateApplicationEndsByItsBudget) {
   application_.bus().setAnswerDelay(lateAnswerSeconds);
   Parent parent;
   const double started = monotonicSeconds();
-  parent.send(startAllowing(appID));
+  parent.send(startAllowing(application_.identifier()));
   // The first read is the one the application hangs in; its end is the first state after "ready".
   const auto ended = parent.until([](const ActivityRecorderEvent& event) { return event.state != "ready"; });
   const double seconds = monotonicSeconds() - started;
   ASSERT_TRUE(ended);
+  ASSERT_NE(present(ended).state, "excluded") << "the application was never read";
   EXPECT_LE(seconds, readBudgetSeconds + closingSeconds + machineMarginSeconds);
   EXPECT_EQ(parent.finish(), 0);
 }
 
 TEST_F(CaptureOfAHungApplication, AStopDuringTheReadIsAnsweredAtOnce) {
   Parent parent;
-  parent.send(startAllowing(appID));
+  parent.send(startAllowing(application_.identifier()));
   ASSERT_TRUE(parent.untilState("ready"));
   ASSERT_TRUE(waitUntil([&] { return application_.bus().hasHung(); })) << "the read never hung";
   // Well inside the read, waiting on the hung application.

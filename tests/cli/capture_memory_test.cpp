@@ -10,11 +10,12 @@
 
 #include "capture_parent.hpp"
 #include "support/desktop/front_bus_application.hpp"
+#include "support/present.hpp"
 
 namespace tessaryn::testing {
 namespace {
 
-constexpr const char* appID = "LargeWindow";
+constexpr const char* title = "LargeWindow";
 constexpr int labels = 20000;
 constexpr std::size_t labelBytes = 1000;
 // The recorder rests at about 12 MiB; the read took some 50 MiB more, which the allocator kept.
@@ -53,12 +54,14 @@ std::vector<BusPageNode> largeWindow() {
 
 TEST(CaptureOfALargeWindow, GivesBackTheMemoryOfTheRead) {
   if (!systemAllocator) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
-  FrontBusApplication application(largeWindow(), appID);
+  FrontBusApplication application(largeWindow(), title);
   ASSERT_TRUE(application.ready()) << "the application did not come to the front";
   Parent parent;
-  parent.send(startAllowing(appID));
+  parent.send(startAllowing(application.identifier()));
   // The state that ends the first sample is told once its memory went back.
-  ASSERT_TRUE(parent.until([](const ActivityRecorderEvent& event) { return event.state != "ready"; }));
+  const auto sampled = parent.until([](const ActivityRecorderEvent& event) { return event.state != "ready"; });
+  ASSERT_TRUE(sampled);
+  ASSERT_NE(present(sampled).state, "excluded") << "the window was never read";
   EXPECT_LE(residentMiB(parent.pid()), residentAfterReadMiB);
   EXPECT_EQ(parent.finish(), 0);
 }

@@ -12,7 +12,7 @@
 namespace tessaryn::testing {
 namespace {
 
-constexpr const char* appID = "NoncharacterLabels";
+constexpr const char* title = "NoncharacterLabels";
 
 bool holdsBlock(const ActivityRecorderEvent& event, const std::string& text) {
   if (!event.observation || !event.observation->textEvidence) return false;
@@ -25,10 +25,10 @@ bool holdsBlock(const ActivityRecorderEvent& event, const std::string& text) {
 TEST(CaptureOfANoncharacter, KeepsTheLabelWithTheReplacementCharacter) {
   auto nodes = TwoLabelWindow::nodes();
   nodes[TwoLabelWindow::changing].text = "Price \xEF\xBF\xBF list";
-  FrontBusApplication application(std::move(nodes), appID);
+  FrontBusApplication application(std::move(nodes), title);
   ASSERT_TRUE(application.ready()) << "the application did not come to the front";
   Parent parent;
-  parent.send(startAllowing(appID));
+  parent.send(startAllowing(application.identifier()));
   const auto event = parent.until([](const auto& seen) { return holdsBlock(seen, TwoLabelWindow::steadyText); });
   ASSERT_TRUE(event) << "no observation of the window";
   EXPECT_TRUE(holdsBlock(present(event), "Price \xEF\xBF\xBD list"));

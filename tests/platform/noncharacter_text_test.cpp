@@ -5,6 +5,7 @@
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ TEST(NoncharacterText, ALabelKeepsItsTextWithTheNoncharacterReplaced) {
     areas.push_back({0, 0, 800, 600});
     frames.emplace_back();
   }
-  const auto visible = desktop.visibleTexts(elements, areas, frames);
+  const auto visible = desktop.visibleTexts(elements, areas, frames, INT64_MAX);
   for (std::size_t index = 0; index < cases().size(); ++index) {
     const auto& [name, text, kept] = cases()[index];
     SCOPED_TRACE(name);

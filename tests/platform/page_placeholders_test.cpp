@@ -123,6 +123,53 @@ TEST(PagePlaceholders, TextRunsGetTheirPlaceOnTheFirstLook) {
   EXPECT_TRUE(infos[2].frame);
 }
 
+// A run is a part of its container's text: looking at the runs of a paragraph asks the paragraph's
+// states once for all of them, and their visible texts are the parts that the runs were cut from,
+// which the paragraph is not asked for again.
+TEST(PagePlaceholders, TheRunsOfATextAskItsStatesOnceAndNeverItsTextAgain) {
+  BusPageApplication application(page(), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.children(application.element(document), 0, 64);
+  desktop.children(application.element(main), 0, 64);
+  const auto pieces = present(desktop.children(application.element(paragraph), 0, 64));
+  ASSERT_EQ(pieces.size(), 3U) << "a run, the link, a run";
+  const std::vector runs{pieces[0], pieces[2]};
+  const int statesAsked = application.stateQuestions(paragraph);
+  const int textsAsked = application.textQuestions(paragraph);
+
+  const auto infos = desktop.inspect(runs);
+  EXPECT_EQ(application.stateQuestions(paragraph), statesAsked + 1);
+  ASSERT_TRUE(infos[0].frame && infos[1].frame);
+  const std::vector areas(2, Rect{0, 0, 800, 600});
+  const std::vector frames{infos[0].frame, infos[1].frame};
+  const auto visible = desktop.visibleTexts(runs, areas, frames, INT64_MAX);
+
+  EXPECT_EQ(application.textQuestions(paragraph), textsAsked);
+  EXPECT_EQ(present(visible[0]).text, "Hello ");
+  EXPECT_EQ(present(visible[1]).text,
+            std::string(" and more ") + emoji + " after " + padding + "x e\xCC\x81 \xE4\xB8\xAD\xE6\x96\x87")
+      << "the padding goes, the page's own U+FEFF stays";
+}
+
+// The look at a text's runs that follows the look at the text itself, as a walk looks a level at a
+// time, takes the states the text has just answered.
+TEST(PagePlaceholders, TheRunsOfATextJustLookedAtTakeItsStates) {
+  BusPageApplication application(page(), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.children(application.element(document), 0, 64);
+  desktop.children(application.element(main), 0, 64);
+  EXPECT_FALSE(desktop.inspect(application.element(paragraph)).hidden);
+  const auto pieces = present(desktop.children(application.element(paragraph), 0, 64));
+  ASSERT_EQ(pieces.size(), 3U) << "a run, the link, a run";
+  const int statesAsked = application.stateQuestions(paragraph);
+
+  const auto infos = desktop.inspect(std::vector{pieces[0], pieces[2]});
+  EXPECT_EQ(application.stateQuestions(paragraph), statesAsked);
+  EXPECT_FALSE(infos[0].hidden);
+  EXPECT_FALSE(infos[1].hidden);
+  EXPECT_EQ(infos[0].frame, (Rect{0, 40, 60, 20}));
+}
+
 TEST(PagePlaceholders, WhereARangeOfPageTextLiesIsAnsweredOnTheFirstQuestion) {
   BusPageApplication application(page(), "Gecko", fillSeconds);
   desktop::AtspiDesktop desktop;
@@ -183,14 +230,14 @@ TEST(VisibleTexts, ComeWithTheirTextAndDoNotAskAgainWhereTheyLie) {
   const std::vector<desktop::Element> elements{pieces[2], unplacedLabel};
   const std::vector<Rect> areas(elements.size(), Rect{0, 0, 800, 600});
   const std::vector<std::optional<Rect>> frames{std::nullopt, Rect{0, 0, 50, 20}};
-  const auto visible = desktop.visibleTexts(elements, areas, frames);
+  const auto visible = desktop.visibleTexts(elements, areas, frames, INT64_MAX);
 
   const std::string afterText =
       std::string(" and more ") + emoji + " after " + padding + "x e\xCC\x81 \xE4\xB8\xAD\xE6\x96\x87";
   EXPECT_EQ(visible[0], (desktop::VisibleText{{0, 27}, afterText})) << "the padding is out of the text and the range";
   EXPECT_EQ(visible[1], (desktop::VisibleText{{0, 5}, "Label"}));
   EXPECT_EQ(application.placeQuestions(label), asked);
-  EXPECT_FALSE(desktop.visibleTexts(std::span(&unplacedLabel, 1), areas, {}).front())
+  EXPECT_FALSE(desktop.visibleTexts(std::span(&unplacedLabel, 1), areas, {}, INT64_MAX).front())
       << "without a frame given, the label has no place";
 }
 
@@ -203,7 +250,8 @@ TEST(VisibleTexts, ALabelWhoseEndCannotBeCheckedForAnEllipsisGivesNoText) {
   desktop.inspect(unplacedLabel);
   const Rect area{0, 0, 800, 600};
   const std::optional<Rect> frame = Rect{0, 0, 50, 20};
-  const auto visible = desktop.visibleTexts(std::span(&unplacedLabel, 1), std::span(&area, 1), std::span(&frame, 1));
+  const auto visible =
+      desktop.visibleTexts(std::span(&unplacedLabel, 1), std::span(&area, 1), std::span(&frame, 1), INT64_MAX);
   EXPECT_EQ(visible.front(), (desktop::VisibleText{{0, 5}, std::nullopt}));
 }
 

@@ -111,7 +111,8 @@ TEST(ScrolledTextArea, APlaceholderForACharactersPlaceIsAskedAgain) {
   ASSERT_TRUE(desktop.children(application.element(document), 0, 64));
   const auto element = application.element(area);
   const std::optional<Rect> frame = areaFrame;
-  const auto visible = desktop.visibleTexts(std::span(&element, 1), std::span(&areaFrame, 1), std::span(&frame, 1));
+  const auto visible =
+      desktop.visibleTexts(std::span(&element, 1), std::span(&areaFrame, 1), std::span(&frame, 1), INT64_MAX);
   ASSERT_EQ(visible.size(), 1U);
   const int start = lineStart(middle.firstLine);
   const int end = lineStart(middle.endLine);

@@ -9,6 +9,7 @@
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
 #include "tessaryn/activity/policy/capture_policy.hpp"
 #include "tessaryn/activity/policy/content_region_policy.hpp"
+#include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
 
 namespace tessaryn {
@@ -35,10 +36,22 @@ std::vector<Answer> inBatches(std::span<const Element> elements, Ask ask) {
   for (std::size_t first = 0; first < elements.size(); first += batchElements) {
     const auto batch = elements.subspan(first, std::min(batchElements, elements.size() - first));
     std::vector<Answer> some = ask(batch, first);
-    some.resize(batch.size());
+    // An answer shorter than the batch leaves elements out: each of those is asked on its own.
+    for (std::size_t missing = some.size(); missing < batch.size(); ++missing) {
+      std::vector<Answer> alone = ask(batch.subspan(missing, 1), first + missing);
+      some.push_back(alone.empty() ? Answer{} : std::move(alone.front()));
+    }
     std::move(some.begin(), some.end(), std::back_inserter(answers));
   }
   return answers;
+}
+
+std::int64_t bytesOf(const std::optional<std::string>& text) {
+  return text ? static_cast<std::int64_t>(text->size()) : 0;
+}
+
+std::int64_t bytesOf(const std::optional<desktop::VisibleText>& visible) {
+  return visible ? bytesOf(visible->text) : 0;
 }
 
 // An application that answers with more than was asked is not believed.
@@ -76,9 +89,19 @@ std::optional<std::vector<Element>> ActivityElementAccess::children(const Elemen
 }
 
 std::optional<std::string> ActivityElementAccess::value(const Element& element) {
-  if (auto found = values_.extract(element)) return std::move(found.mapped());
+  if (auto found = values_.extract(element)) {
+    hold(bytesOf(found.mapped()), -1);
+    return std::move(found.mapped());
+  }
   return desktop_.string(element, desktop::StringAttribute::value);
 }
+
+std::int64_t ActivityElementAccess::fetchAllowance() const {
+  return std::max<std::int64_t>(saturatingSubtract(evidenceLeft_, heldTextBytes_), 0);
+}
+
+// Counts a text in or out of those held to be handed out.
+void ActivityElementAccess::hold(std::int64_t bytes, int sign) { heldTextBytes_ += sign * bytes; }
 
 std::optional<desktop::Rect> ActivityElementAccess::heldFrame(const Element& element) const {
   const auto found = fetchedInspections_.find(element);
@@ -86,23 +109,26 @@ std::optional<desktop::Rect> ActivityElementAccess::heldFrame(const Element& ele
   return found->second.frame;
 }
 
-std::optional<desktop::TextRange> ActivityElementAccess::visibleRange(const Element& element,
-                                                                      const desktop::Rect& clip) {
-  auto found = visibleTexts_.extract(element);
-  if (!found || found.mapped().first != clip) return desktop_.visibleCharacterRange(element, clip);
-  auto& visible = found.mapped().second;
-  if (!visible) return std::nullopt;
-  const auto range = visible->range;
-  rangeTexts_.insert_or_assign(element, std::move(*visible));
-  return range;
+std::optional<desktop::VisibleText> ActivityElementAccess::askVisibleText(const Element& element,
+                                                                          const desktop::Rect& clip) {
+  auto visible = desktop_.visibleTexts(std::span(&element, 1), std::span(&clip, 1), {}, fetchAllowance());
+  if (visible.empty()) return std::nullopt;
+  return std::move(visible.front());
 }
 
-std::optional<std::string> ActivityElementAccess::textOfRange(const Element& element, desktop::TextRange range) {
-  // A text that could not be read with its range is not asked again.
-  if (auto found = rangeTexts_.extract(element); found && found.mapped().range == range) {
-    return believed(std::move(found.mapped().text), range);
-  }
-  return believed(desktop_.stringForRange(element, range), range);
+std::optional<desktop::VisibleText> ActivityElementAccess::visibleText(const Element& element,
+                                                                       const desktop::Rect& clip) {
+  auto found = visibleTexts_.extract(element);
+  if (found) hold(bytesOf(found.mapped().second), -1);
+  std::optional<desktop::VisibleText> visible;
+  if (found && found.mapped().first == clip) visible = std::move(found.mapped().second);
+  // A text that could not be read with its range is not asked again; one left unread for the texts
+  // fetched with it is, when it may fit in what is left.
+  const bool fetchedAhead = found && found.mapped().first == clip;
+  const bool mayFitAlone = visible && visible->leftUnread && visible->range.length <= fetchAllowance();
+  if (!fetchedAhead || mayFitAlone) visible = askVisibleText(element, clip);
+  if (visible && !visible->leftUnread) visible->text = believed(std::move(visible->text), visible->range);
+  return visible;
 }
 
 std::vector<desktop::ElementInfo> ActivityElementAccess::fetchInspections(std::span<const Element> elements) {
@@ -120,7 +146,9 @@ void ActivityElementAccess::fetchValues(std::span<const Element> elements) {
     return desktop_.strings(batch, desktop::StringAttribute::value);
   });
   for (std::size_t index = 0; index < elements.size() && index < values.size(); ++index) {
-    values_.insert_or_assign(elements[index], std::move(values[index]));
+    if (auto replaced = values_.extract(elements[index])) hold(bytesOf(replaced.mapped()), -1);
+    hold(bytesOf(values[index]), 1);
+    values_.emplace(elements[index], std::move(values[index]));
   }
 }
 
@@ -128,14 +156,19 @@ std::vector<Element> ActivityElementAccess::fetchVisibleTexts(std::span<const El
                                                               std::span<const desktop::Rect> clips,
                                                               std::span<const std::optional<desktop::Rect>> frames) {
   if (elements.empty() || clips.size() < elements.size() || frames.size() < elements.size()) return {};
-  auto visible =
-      inBatches<std::optional<desktop::VisibleText>>(elements, [&](std::span<const Element> batch, std::size_t first) {
-        return desktop_.visibleTexts(batch, clips.subspan(first, batch.size()), frames.subspan(first, batch.size()));
-      });
+  // A batch's texts are held before the next batch is asked, and so count against its allowance.
   std::vector<Element> unreported;
-  for (std::size_t index = 0; index < elements.size(); ++index) {
-    if (!visible[index]) unreported.push_back(elements[index]);
-    visibleTexts_.insert_or_assign(elements[index], std::pair{clips[index], std::move(visible[index])});
+  for (std::size_t first = 0; first < elements.size(); first += batchElements) {
+    const auto batch = elements.subspan(first, std::min(batchElements, elements.size() - first));
+    auto visible = desktop_.visibleTexts(batch, clips.subspan(first, batch.size()), frames.subspan(first, batch.size()),
+                                         fetchAllowance());
+    visible.resize(batch.size());
+    for (std::size_t index = 0; index < batch.size(); ++index) {
+      if (!visible[index]) unreported.push_back(batch[index]);
+      if (auto replaced = visibleTexts_.extract(batch[index])) hold(bytesOf(replaced.mapped().second), -1);
+      hold(bytesOf(visible[index]), 1);
+      visibleTexts_.emplace(batch[index], std::pair{clips[first + index], std::move(visible[index])});
+    }
   }
   return unreported;
 }

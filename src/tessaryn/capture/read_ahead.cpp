@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
+#include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/platform/desktop/listed_order.hpp"
 
 namespace tessaryn {
@@ -20,9 +22,10 @@ constexpr std::size_t maximumFetchedAhead = 8192;
 // not read.
 bool readsText(const NodeInspection& look) { return look.bounds && look.info.isReadableText(); }
 
-// The elements as nodes that share everything else with `shared`, appended to `nodes`.
+// The elements as nodes that share everything else with `shared`, appended to `nodes`. The list
+// grows as vectors do, by doubling: a level gathers the children of many containers in turn, and
+// growing it to the exact size for each would move the whole level each time.
 void appendNodes(std::vector<Node>& nodes, const Node& shared, std::span<const desktop::Element> elements) {
-  nodes.reserve(nodes.size() + elements.size());
   for (const auto& element : elements) {
     Node node = shared;
     node.element = element;
@@ -42,6 +45,20 @@ ActivityReadAhead::ActivityReadAhead(ActivityElementAccess& access, const Looks&
                                      desktop::ToolkitFacts toolkit, std::function<double()> uptime)
     : access_(access), looks_(looks), bundleID_(std::move(bundleID)), toolkit_(toolkit), uptime_(std::move(uptime)) {}
 
+void ActivityReadAhead::stopAtGrowth(std::function<std::optional<std::int64_t>()> residentMemory,
+                                     std::int64_t maximumGrowth) {
+  residentMemory_ = std::move(residentMemory);
+  residentBaseline_ = residentMemory_ ? residentMemory_() : std::nullopt;
+  maximumGrowth_ = maximumGrowth;
+}
+
+// An unknown reading, like an unknown baseline, stops nothing.
+bool ActivityReadAhead::isWithinGrowth() const {
+  if (!residentBaseline_) return true;
+  const auto resident = residentMemory_();
+  return !resident || saturatingSubtract(*resident, *residentBaseline_) <= maximumGrowth_;
+}
+
 // Whether the scan will leave the child out on its first look, as the read's inspection decides.
 bool ActivityReadAhead::isLeftOut(const Node& child, const NodeInspection& look) const {
   if (look.info.isExcluded()) return true;
@@ -57,7 +74,7 @@ bool ActivityReadAhead::isInspected(const desktop::Element& element) const {
 // Every page of the containers' children, as the walk will ask for them: the whole child list of
 // each container, in one batch for all of them. Answers the children, in order.
 std::vector<Node> ActivityReadAhead::fetchChildrenOf(const std::vector<Looked>& containers) {
-  if (containers.empty() || !hasTimeLeft()) return {};
+  if (containers.empty() || !mayFetch()) return {};
   std::vector<desktop::Element> parents;
   std::vector<Node> shared;
   std::vector<desktop::Rect> clips;
@@ -113,7 +130,7 @@ std::vector<Node> ActivityReadAhead::fetchLevel(const std::vector<Node>& level) 
 void ActivityReadAhead::fetchAhead(const std::vector<Node>& children) {
   std::vector<Node> level = children;
   std::size_t fetched = 0;
-  while (fetched < maximumFetchedAhead && hasTimeLeft()) {
+  while (fetched < maximumFetchedAhead && mayFetch()) {
     std::erase_if(level, [&](const Node& node) { return isInspected(node.element); });
     if (level.empty()) return;
     if (level.size() > maximumFetchedAhead - fetched) level.resize(maximumFetchedAhead - fetched);

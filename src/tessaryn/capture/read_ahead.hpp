@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,6 +34,10 @@ class ActivityReadAhead {
   /// Fetching ahead stops at this uptime, the end of the walk's time budget: the walk checks its
   /// budget only between its steps, and one step must not fetch far past it.
   void stopAt(double uptime) { fetchAheadUntil_ = uptime; }
+  /// Fetching ahead also stops once `residentMemory` has grown by more than `maximumGrowth` since
+  /// this call: one step of the walk may fetch many levels, and the answers of each level take
+  /// memory that the walk's own check between its steps would see only after all of them.
+  void stopAtGrowth(std::function<std::optional<std::int64_t>()> residentMemory, std::int64_t maximumGrowth);
 
   /// Puts the children of `parent` in reading order, once per read, when its toolkit may list them
   /// last one first; `look` is the read's look at `parent`. The children of a web page keep the
@@ -48,6 +53,8 @@ class ActivityReadAhead {
 
   bool isLeftOut(const ActivityTextReader::Node& child, const ActivityTextReader::NodeInspection& look) const;
   bool hasTimeLeft() const { return uptime_() < fetchAheadUntil_; }
+  bool isWithinGrowth() const;
+  bool mayFetch() const { return hasTimeLeft() && isWithinGrowth(); }
   bool isInspected(const desktop::Element& element) const;
   std::optional<desktop::Rect> frameOf(const ActivityTextReader::Node& child) const;
   std::vector<ActivityTextReader::Node> fetchChildrenOf(const std::vector<Looked>& containers);
@@ -61,6 +68,9 @@ class ActivityReadAhead {
   desktop::ToolkitFacts toolkit_;
   std::function<double()> uptime_;
   double fetchAheadUntil_ = std::numeric_limits<double>::infinity();
+  std::function<std::optional<std::int64_t>()> residentMemory_;
+  std::optional<std::int64_t> residentBaseline_;
+  std::int64_t maximumGrowth_ = 0;
   /// Containers whose children have been put in reading order, once per read.
   std::unordered_set<desktop::Element> orderedContainers_;
 };

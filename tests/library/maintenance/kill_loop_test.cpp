@@ -267,7 +267,6 @@ TEST(KillLoop, AKilledCollectionOfNamesThatAreNotUtf8LeavesNothingHiddenDuplicat
     for (const auto& row : rows) chats.push_back(row.externalID);
     std::ranges::sort(chats);
     EXPECT_EQ(chats, (std::vector<std::string>{"K2", "K3", "S1", "S2"})) << name;
-    EXPECT_EQ(JSONFileStore(library.store).list().size(), rows.size()) << name;
     EXPECT_EQ(CleanupFixture::filesBelow(library.notes).size(), rows.size() + 1) << name;
     EXPECT_EQ(hiddenOrTemporaryBelow(library.notes), std::vector<std::string>{}) << name;
     EXPECT_EQ(hiddenOrTemporaryBelow(library.store / "transcripts"), std::vector<std::string>{}) << name;

@@ -22,12 +22,16 @@ struct BusPageState {
   /// it is while cells are added.
   std::deque<BusPageNode> nodes;
   std::string toolkit;
+  std::string version;
   double fillSeconds = 0;
   std::string busName;
   std::mutex mutex;
   std::optional<std::chrono::steady_clock::time_point> firstQuestion;
   std::optional<std::chrono::steady_clock::time_point> firstTextQuestion;
   std::deque<int> placeQuestions;
+  /// By node: how often its states and its text were asked for.
+  std::deque<int> stateQuestions;
+  std::deque<int> textQuestions;
   /// By node: the node that lists it among its children and its place there; -1 for none.
   std::deque<std::pair<int, int>> listedBy;
   /// The cells made, by grid and cell number.
@@ -129,14 +133,18 @@ int replyReference(sd_bus_message* message, const BusPageState& state, int index
   return sent;
 }
 
-// The code points `start` to `end` (-1: to the end) of a text.
+// The code points `start` to `end` (-1: to the end) of a text. The text is walked only up to the
+// end of the range, so that a part of a long text is answered as quickly as a toolkit answers it.
 std::string codePointsOf(const std::string& text, std::int32_t start, std::int32_t end) {
-  std::string part;
+  std::optional<std::size_t> first;
   std::int32_t index = 0;
-  for (auto at = CodePoints(text).begin(); at != std::default_sentinel; ++at, ++index) {
-    if (index >= start && (end < 0 || index < end)) appendUtf8(part, *at);
+  auto at = CodePoints(text).begin();
+  for (; at != std::default_sentinel && (end < 0 || index < end); ++at, ++index) {
+    if (index == start) first = at.offset();
   }
-  return part;
+  if (!first) return {};
+  const std::size_t last = at == std::default_sentinel ? text.size() : at.offset();
+  return text.substr(*first, last - *first);
 }
 
 std::uint64_t bit(std::uint32_t state) { return std::uint64_t{1} << state; }
@@ -190,6 +198,8 @@ int madeCell(BusPageState& state, int gridNode, std::int64_t number) {
   {
     std::lock_guard lock(state.mutex);
     state.placeQuestions.push_back(0);
+    state.stateQuestions.push_back(0);
+    state.textQuestions.push_back(0);
     ++state.cellsMade;
   }
   state.listedBy.emplace_back(gridNode, static_cast<int>(std::min<std::int64_t>(number, INT32_MAX)));
@@ -230,6 +240,10 @@ int getState(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
   const int index = indexOf(state, sd_bus_message_get_path(message));
   if (index < 0) return noSuchNode(error);
+  {
+    std::lock_guard lock(state.mutex);
+    ++state.stateQuestions[static_cast<std::size_t>(index)];
+  }
   const std::uint64_t word = statesOf(state, nodeAt(state, index));
   return sd_bus_reply_method_return(message, "au", 2, static_cast<std::uint32_t>(word & UINT32_MAX),
                                     static_cast<std::uint32_t>(word >> 32));
@@ -390,6 +404,10 @@ int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   PairCall call;
   if (const int status = readPairCall(message, state, error, call); status < 0) return status;
   const auto [index, start, end] = call;
+  {
+    std::lock_guard lock(state.mutex);
+    ++state.textQuestions[static_cast<std::size_t>(index)];
+  }
   auto text = codePointsOf(state.nodes[static_cast<std::size_t>(index)].text, start, end);
   if (state.toolkit == "Gecko" && isUnfilled(state, true)) text = objectsOf(text);
   return replyBytes(message, text);
@@ -626,6 +644,11 @@ int toolkitName(sd_bus*, const char*, const char*, const char*, sd_bus_message* 
   return sd_bus_message_append(reply, "s", stateOf(userdata).toolkit.c_str());
 }
 
+int toolkitVersion(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
+                   sd_bus_error*) {
+  return sd_bus_message_append(reply, "s", stateOf(userdata).version.c_str());
+}
+
 const sd_bus_vtable accessibleTable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("GetRole", "", "u", getRole, 0),
@@ -671,6 +694,7 @@ const sd_bus_vtable collectionTable[] = {
 const sd_bus_vtable applicationTable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("ToolkitName", "s", toolkitName, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Version", "s", toolkitVersion, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_VTABLE_END,
 };
 
@@ -739,21 +763,25 @@ constexpr double embedSeconds = 10;
 
 }  // namespace
 
-BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds)
-    : BusPageApplication(std::move(nodes), std::move(toolkit), fillSeconds, false) {}
+BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds,
+                                       std::string version)
+    : BusPageApplication(std::move(nodes), std::move(toolkit), fillSeconds, std::move(version), false) {}
 
 std::unique_ptr<BusPageApplication> BusPageApplication::listed(std::vector<BusPageNode> nodes) {
-  return std::unique_ptr<BusPageApplication>(new BusPageApplication(std::move(nodes), "GTK", 0, true));
+  return std::unique_ptr<BusPageApplication>(new BusPageApplication(std::move(nodes), "GTK", 0, "", true));
 }
 
 BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds,
-                                       bool listed)
+                                       std::string version, bool listed)
     : state_(std::make_unique<BusPageState>()) {
   state_->nodes.assign(std::make_move_iterator(nodes.begin()), std::make_move_iterator(nodes.end()));
   state_->toolkit = std::move(toolkit);
+  state_->version = std::move(version);
   state_->fillSeconds = fillSeconds;
   state_->listed = listed;
   state_->placeQuestions.assign(state_->nodes.size(), 0);
+  state_->stateQuestions.assign(state_->nodes.size(), 0);
+  state_->textQuestions.assign(state_->nodes.size(), 0);
   state_->listedBy.assign(state_->nodes.size(), {-1, -1});
   for (std::size_t index = state_->nodes.size(); index-- > 0;) {
     const auto& children = state_->nodes[index].children;
@@ -869,5 +897,15 @@ void BusPageApplication::setAnswering(bool answering) { state_->answering = answ
 void BusPageApplication::setAnswerDelay(double seconds) { state_->answerDelay = seconds; }
 
 bool BusPageApplication::hasHung() const { return state_->hung; }
+
+int BusPageApplication::stateQuestions(int index) {
+  std::lock_guard lock(state_->mutex);
+  return state_->stateQuestions.at(static_cast<std::size_t>(index));
+}
+
+int BusPageApplication::textQuestions(int index) {
+  std::lock_guard lock(state_->mutex);
+  return state_->textQuestions.at(static_cast<std::size_t>(index));
+}
 
 }  // namespace tessaryn::testing

@@ -104,9 +104,9 @@ struct BusPageNode {
 /// the placeholders last, there is none.
 class BusPageApplication {
  public:
-  /// `toolkit` is the name the application gives itself ("Gecko"); `fillSeconds` is how long after
-  /// the first question the placeholders last.
-  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds);
+  /// `toolkit` is the name the application gives itself ("Gecko"), with its `version`; `fillSeconds`
+  /// is how long after the first question the placeholders last.
+  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, std::string version = "");
   /// An application that the registry lists, as a desktop application is: node 0 is served as its
   /// root (role application, its children its windows), and nothing is a placeholder.
   static std::unique_ptr<BusPageApplication> listed(std::vector<BusPageNode> nodes);
@@ -117,6 +117,9 @@ class BusPageApplication {
   desktop::Element element(int index) const;
   /// How often the place of a node was asked for.
   int placeQuestions(int index);
+  /// How often the states of a node, and its text or a part of it, were asked for.
+  int stateQuestions(int index);
+  int textQuestions(int index);
   /// How many cells of grids the application has made or visited to answer questions.
   std::int64_t cellsMade();
   /// How many method calls the application has received.
@@ -141,7 +144,8 @@ class BusPageApplication {
   bool hasHung() const;
 
  private:
-  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, bool listed);
+  BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, std::string version,
+                     bool listed);
   void serve();
   std::unique_ptr<BusPageState> state_;
   sd_bus* bus_ = nullptr;

@@ -72,8 +72,8 @@ class BusPageDesktop final : public desktop::Desktop {
   }
   std::vector<std::optional<desktop::VisibleText>> visibleTexts(
       std::span<const desktop::Element> elements, std::span<const desktop::Rect> visibleAreas,
-      std::span<const std::optional<desktop::Rect>> frames) override {
-    return atspi_.visibleTexts(elements, visibleAreas, frames);
+      std::span<const std::optional<desktop::Rect>> frames, std::int64_t maximumFetched) override {
+    return atspi_.visibleTexts(elements, visibleAreas, frames, maximumFetched);
   }
   std::optional<std::string> stringForRange(const desktop::Element& element, desktop::TextRange range) override {
     return atspi_.stringForRange(element, range);

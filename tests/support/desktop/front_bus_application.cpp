@@ -3,13 +3,25 @@
 #include <atspi/atspi-constants.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "support/desktop/live_desktop.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 namespace tessaryn::testing {
 
-FrontBusApplication::FrontBusApplication(std::vector<BusPageNode> nodes, const std::string& windowClass)
-    : bus_(BusPageApplication::listed(std::move(nodes))), window_(windowClass, windowClass) {
+namespace {
+
+std::string programName() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
+}
+
+}  // namespace
+
+FrontBusApplication::FrontBusApplication(std::vector<BusPageNode> nodes, const std::string& title)
+    : identifier_(programName()), bus_(BusPageApplication::listed(std::move(nodes))), window_(identifier_, title) {
   desktop::AtspiDesktop desktop;
   const int pid = ::getpid();
   ready_ = waitUntil([&] {

@@ -362,11 +362,16 @@ std::optional<desktop::TextRange> MemoryDesktop::visibleCharacterRange(const Ele
 
 std::vector<std::optional<desktop::VisibleText>> MemoryDesktop::visibleTexts(
     std::span<const Element> elements, std::span<const desktop::Rect> visibleAreas,
-    std::span<const std::optional<desktop::Rect>>) {
+    std::span<const std::optional<desktop::Rect>>, std::int64_t maximumFetched) {
   std::vector<std::optional<desktop::VisibleText>> visible;
+  std::int64_t left = maximumFetched;
   for (std::size_t index = 0; index < elements.size() && index < visibleAreas.size(); ++index) {
     const auto range = visibleCharacterRange(elements[index], visibleAreas[index]);
-    if (range) {
+    // The units of a range stand in for the code points that a desktop would count.
+    if (range && range->end() > left) {
+      visible.push_back(desktop::VisibleText{.range = *range, .text = std::nullopt, .leftUnread = true});
+    } else if (range) {
+      left -= range->end();
       visible.push_back(desktop::VisibleText{*range, stringForRange(elements[index], *range)});
     } else {
       visible.emplace_back();

@@ -115,9 +115,10 @@ class MemoryDesktop final : public desktop::Desktop {
 
   std::optional<desktop::TextRange> visibleCharacterRange(const desktop::Element& element,
                                                           const desktop::Rect& visibleArea) override;
-  std::vector<std::optional<desktop::VisibleText>> visibleTexts(
-      std::span<const desktop::Element> elements, std::span<const desktop::Rect> visibleAreas,
-      std::span<const std::optional<desktop::Rect>> frames) override;
+  std::vector<std::optional<desktop::VisibleText>> visibleTexts(std::span<const desktop::Element> elements,
+                                                                std::span<const desktop::Rect> visibleAreas,
+                                                                std::span<const std::optional<desktop::Rect>> frames,
+                                                                std::int64_t maximumFetched) override;
   std::optional<std::string> stringForRange(const desktop::Element& element, desktop::TextRange range) override;
   std::optional<desktop::TextRange> rangeForPosition(const desktop::Element& element, desktop::Point point) override;
   std::optional<desktop::Rect> boundsForRange(const desktop::Element& element, desktop::TextRange range) override;

@@ -82,11 +82,7 @@ bool ActivityScanTally::keepText(std::string text, const ActivityTextNodeInfo& i
                                  std::int64_t maximumEvidenceBytes) {
   const auto bytes = static_cast<std::int64_t>(text.size());
   const std::int64_t count = characters(text);
-  if (saturatingSubtract(maximumEvidenceBytes, evidenceBytes_) < bytes) {
-    diagnostics_.knownOmittedCharacters = saturatingAdd(diagnostics_.knownOmittedCharacters, count);
-    recordGap(ActivityCaptureGap::evidenceMemorySafeguard);
-    return false;
-  }
+  if (saturatingSubtract(maximumEvidenceBytes, evidenceBytes_) < bytes) return omitText(count);
   evidenceBytes_ += bytes;
   diagnostics_.capturedCharacters = saturatingAdd(diagnostics_.capturedCharacters, count);
   ActivityTextBlock block;
@@ -98,6 +94,12 @@ bool ActivityScanTally::keepText(std::string text, const ActivityTextNodeInfo& i
   block.region = region;
   blocks_.push_back(std::move(block));
   return true;
+}
+
+bool ActivityScanTally::omitText(std::int64_t characters) {
+  diagnostics_.knownOmittedCharacters = saturatingAdd(diagnostics_.knownOmittedCharacters, characters);
+  recordGap(ActivityCaptureGap::evidenceMemorySafeguard);
+  return false;
 }
 
 ActivityTextSample ActivityScanTally::finish(double end, std::optional<std::int64_t> resident) && {

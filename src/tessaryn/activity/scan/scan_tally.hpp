@@ -42,6 +42,9 @@ class ActivityScanTally {
   /// is dropped whole, its characters are counted as known omitted and the gap is recorded.
   bool keepText(std::string text, const ActivityTextNodeInfo& info, ActivityContentRegion region,
                 std::int64_t maximumEvidenceBytes);
+  /// Counts a text that passes the evidence budget as known omitted and records the gap; always
+  /// false, as the walk stops there.
+  bool omitText(std::int64_t characters);
 
   /// The sample of the walk: long blocks cut to the block limits, the metrics over the blocks as
   /// read, the relevant text, and the diagnostics with the elapsed time at `end` and the last

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "tessaryn/activity/blocks/scan_safeguards.hpp"
@@ -18,6 +19,22 @@
 
 namespace tessaryn {
 
+/// What `readText` found of a node's text: the text; or, for a text too large for the evidence the
+/// walk may still keep, which is therefore never fetched, only how many characters it holds.
+struct ActivityReadText {
+  // Converts from the text alone, as most trees answer.
+  ActivityReadText(std::optional<std::string> text = std::nullopt)  // NOLINT(google-explicit-constructor)
+      : text(std::move(text)) {}
+  static ActivityReadText unfetched(std::int64_t characters) {
+    ActivityReadText read;
+    read.unfetchedCharacters = characters;
+    return read;
+  }
+
+  std::optional<std::string> text;
+  std::int64_t unfetchedCharacters = 0;
+};
+
 /// How a visible-text scan reaches its tree. The scan calls them only from inside, in its own
 /// order: `inspect` once per visited node, `readText` at most once per node, `childPage` once per
 /// page, and the three sources before every step.
@@ -29,7 +46,7 @@ struct ActivityScanCallbacks {
   /// At most `pageSize` children from `offset` on.
   std::function<ActivityTextChildrenPage<Node>(const Node&, std::int64_t offset, std::int64_t pageSize)> childPage;
   /// The node's visible text; nothing when it has none or it cannot be read.
-  std::function<std::optional<std::string>(const Node&)> readText;
+  std::function<ActivityReadText(const Node&)> readText;
   /// The process's resident memory in bytes; nothing when unknown, which disables the growth test.
   std::function<std::optional<std::int64_t>()> residentMemory = [] { return std::optional<std::int64_t>(); };
   /// True when the capture must stop at once.
@@ -132,9 +149,10 @@ class Walk {
 
   bool readText(const Node& node, const ActivityTextNodeInfo& info, ActivityContentRegion region) {
     tally_.countTextCandidate();
-    std::optional<std::string> text = callbacks_.readText(node);
-    if (!text || text->empty()) return true;
-    return tally_.keepText(std::move(*text), info, region, safeguards_.maximumEvidenceBytes);
+    ActivityReadText read = callbacks_.readText(node);
+    if (read.unfetchedCharacters > 0) return tally_.omitText(read.unfetchedCharacters);
+    if (!read.text || read.text->empty()) return true;
+    return tally_.keepText(std::move(*read.text), info, region, safeguards_.maximumEvidenceBytes);
   }
 
   // The next page goes on the stack below this page's children, so it is fetched only after all

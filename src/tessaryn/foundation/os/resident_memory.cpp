@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 namespace tessaryn {
@@ -13,12 +14,24 @@ namespace {
 
 // The file holds seven numbers of pages; the first two are all that is read.
 constexpr std::size_t statmBytes = 128;
+// The status file is a few kilobytes of named lines; the high-water mark stands in its first half.
+constexpr std::size_t statusBytes = 4096;
+constexpr std::string_view peakKey = "\nVmHWM:";
+// What /proc/self/clear_refs takes to restart the high-water mark.
+constexpr std::string_view restartPeak = "5";
 
-std::optional<std::string_view> readStatm(char (&buffer)[statmBytes]) {
+int openRetrying(const char* path, int flags) {
   int descriptor;
   do {
-    descriptor = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    descriptor = ::open(path, flags | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+// Reads the start of a file of /proc into `buffer`, in one read as the kernel hands such files out.
+template <std::size_t size>
+std::optional<std::string_view> readProcFile(const char* path, char (&buffer)[size]) {
+  const int descriptor = openRetrying(path, O_RDONLY);
   if (descriptor < 0) return std::nullopt;
   ssize_t length;
   do {
@@ -29,22 +42,35 @@ std::optional<std::string_view> readStatm(char (&buffer)[statmBytes]) {
   return std::string_view(buffer, static_cast<std::size_t>(length));
 }
 
+std::optional<std::int64_t> decimalAtStart(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end == text.data() || value < 0) return std::nullopt;
+  return value;
+}
+
+// The kilobytes of a "VmHWM:   1234 kB" line.
+std::optional<std::int64_t> peakKilobytes(std::string_view status) {
+  const auto at = status.find(peakKey);
+  if (at == std::string_view::npos) return std::nullopt;
+  status.remove_prefix(at + peakKey.size());
+  while (!status.empty() && (status.front() == ' ' || status.front() == '\t')) status.remove_prefix(1);
+  return decimalAtStart(status);
+}
+
 // The second number: resident pages.
 std::optional<std::int64_t> residentPages(std::string_view text) {
   const auto space = text.find(' ');
   if (space == std::string_view::npos) return std::nullopt;
   text.remove_prefix(space + 1);
-  std::int64_t pages = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pages);
-  if (error != std::errc() || end == text.data() || pages < 0) return std::nullopt;
-  return pages;
+  return decimalAtStart(text);
 }
 
 }  // namespace
 
 std::optional<std::int64_t> residentMemoryBytes() {
   char buffer[statmBytes];
-  const auto text = readStatm(buffer);
+  const auto text = readProcFile("/proc/self/statm", buffer);
   if (!text) return std::nullopt;
   const auto pages = residentPages(*text);
   const long pageSize = ::sysconf(_SC_PAGESIZE);
@@ -53,5 +79,25 @@ std::optional<std::int64_t> residentMemoryBytes() {
 }
 
 void releaseFreeMemory() { malloc_trim(0); }
+
+std::optional<std::int64_t> residentPeakBytes() {
+  char buffer[statusBytes];
+  const auto status = readProcFile("/proc/self/status", buffer);
+  if (!status) return std::nullopt;
+  const auto kilobytes = peakKilobytes(*status);
+  if (!kilobytes || *kilobytes > INT64_MAX / 1024) return std::nullopt;
+  return *kilobytes * 1024;
+}
+
+bool restartResidentPeak() {
+  const int descriptor = openRetrying("/proc/self/clear_refs", O_WRONLY);
+  if (descriptor < 0) return false;
+  ssize_t written;
+  do {
+    written = ::write(descriptor, restartPeak.data(), restartPeak.size());
+  } while (written < 0 && errno == EINTR);
+  ::close(descriptor);
+  return written == static_cast<ssize_t>(restartPeak.size());
+}
 
 }  // namespace tessaryn

@@ -14,4 +14,14 @@ std::optional<std::int64_t> residentMemoryBytes();
 /// freed, so that the resident memory falls again after a large piece of work.
 void releaseFreeMemory();
 
+/// The most memory this process has held resident at any moment since it started, or since
+/// `restartResidentPeak` last succeeded: the kernel's high-water mark ("VmHWM" of
+/// /proc/self/status), in bytes. Unlike samples of `residentMemoryBytes`, it holds what was taken
+/// and given back between two samples. Nothing when it cannot be read.
+std::optional<std::int64_t> residentPeakBytes();
+
+/// Starts the high-water mark of `residentPeakBytes` afresh at the memory resident now
+/// (/proc/self/clear_refs); false when the kernel does not allow it.
+bool restartResidentPeak();
+
 }  // namespace tessaryn

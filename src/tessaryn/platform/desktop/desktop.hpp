@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -102,10 +103,14 @@ class Desktop {
   virtual std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) = 0;
   /// The same for many elements under one time limit, each with its own area, in the order given,
   /// with the text of each range. `frames` holds, at the same index, where an element lies when
-  /// `inspect` has just said so, which is then not asked again; an empty span knows none.
+  /// `inspect` has just said so, which is then not asked again; an empty span knows none. The texts
+  /// fetched hold at most `maximumFetched` code points together, each counted from its start to the
+  /// end of its visible part; a text that would pass it is `leftUnread`, and so is every text
+  /// longer than the desktop reads at once.
   virtual std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
                                                                std::span<const Rect> visibleAreas,
-                                                               std::span<const std::optional<Rect>> frames) = 0;
+                                                               std::span<const std::optional<Rect>> frames,
+                                                               std::int64_t maximumFetched) = 0;
   /// The text of a range ("AXStringForRange"); absent when the range does not lie within the text.
   virtual std::optional<std::string> stringForRange(const Element& element, TextRange range) = 0;
   /// The character under a point ("AXRangeForPosition").

@@ -9,14 +9,15 @@ namespace tessaryn::desktop {
 
 /// What the frames of a child list say of its order, taken child by child as the toolkit lists
 /// them. A toolkit that may list children last one first (`ToolkitFacts::mayListChildrenBackward`)
-/// is judged by this rule; a child without a place says nothing.
+/// is judged by this rule. Only rows listed bottom up say that a list runs backwards; a child that
+/// shares a row with the one before it, and a child without a place, say nothing.
 class ListedOrder {
  public:
   void take(const std::optional<Rect>& frame);
 
-  /// A placed child stands after the one listed ahead of it: the list is read as listed.
+  /// A placed child stands below the one listed ahead of it: the list is read as listed.
   bool hasChildInOrder() const { return inOrder_; }
-  /// Every placed child so far lies before the one listed ahead of it, and two at least are placed.
+  /// A placed child stands above the one listed ahead of it, and none stands below it.
   bool runsBackward() const { return backward_ && !inOrder_; }
   std::size_t placed() const { return placed_; }
 

@@ -19,6 +19,10 @@ struct TextRange {
 struct VisibleText {
   TextRange range;
   std::optional<std::string> text;
+  /// The text was not fetched: reading it up to the end of the part would pass the limit of the
+  /// question. Without the text, the range counts code points, which are as many UTF-16 units as
+  /// the text holds or fewer.
+  bool leftUnread = false;
 
   bool operator==(const VisibleText&) const = default;
 };

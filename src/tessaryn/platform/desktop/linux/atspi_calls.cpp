@@ -1,5 +1,6 @@
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 
+#include <algorithm>
 #include <climits>
 
 #include "tessaryn/platform/desktop/linux/bus_text.hpp"
@@ -139,9 +140,9 @@ NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::
 }
 
 std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply, bool padded) {
-  const auto answer = reply.readString();
+  auto answer = reply.readString();
   if (!answer) return std::nullopt;
-  auto text = std::optional(BusText(*answer, padded).text());
+  auto text = std::optional(BusText(std::move(*answer), padded).takeText());
   constexpr std::string_view object = "\xEF\xBF\xBC";  // U+FFFC
   for (auto at = text->find(object); at != std::string::npos; at = text->find(object, at)) {
     text->erase(at, object.size());
@@ -152,6 +153,11 @@ std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply, bool
 TextTarget textTargetOf(const Element& element) {
   if (!element.isTextRun()) return {element, 0, -1};
   return {element.container(), element.runStart, element.runEnd};
+}
+
+int boundedEnd(const TextTarget& target, int codePoints) {
+  const int cap = target.start > INT_MAX - codePoints ? INT_MAX : target.start + codePoints;
+  return target.end >= 0 ? std::min(target.end, cap) : cap;
 }
 
 }  // namespace tessaryn::desktop::atspi

@@ -40,6 +40,11 @@ std::size_t callTableCellAt(bus::CallBatch& batch, const Element& table, int row
 std::size_t callTableRowAtIndex(bus::CallBatch& batch, const Element& table, int index);
 std::size_t callTableColumnAtIndex(bus::CallBatch& batch, const Element& table, int index);
 std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char* interface, const char* name);
+/// The most code points (or, of a name, bytes) of one text that the desktop reads at once. An
+/// application may hold a text of any size, and the bus brings an answer into memory whole. A read
+/// keeps at most 16 MiB of text, and each code point takes a byte or more, so a longer text could
+/// never be kept whole.
+inline constexpr int longestTextRead = 16777216;
 /// The text from code point `start` to `end`; an `end` of -1 reads to the end.
 std::size_t callText(bus::CallBatch& batch, const Element& node, int start, int end);
 std::size_t callOffsetAtPoint(bus::CallBatch& batch, const Element& node, Point point);
@@ -86,6 +91,11 @@ struct TextTarget {
   int end = -1;   ///< Code point after the last; -1 for the end of the text.
 };
 TextTarget textTargetOf(const Element& element);
+/// The end of a read of the target that stops after `codePoints` code points at most.
+int boundedEnd(const TextTarget& target, int codePoints);
+/// Gecko answers a read of a text that asks past the text's end with nothing, so a bounded read of a
+/// Gecko text whose end is not known is asked once its length is.
+inline bool mustMeasureBeforeBoundedRead(const TextTarget& target, bool gecko) { return gecko && target.end < 0; }
 
 /// The children of a node as the reader sees them, with the node's own children to fill them from.
 struct ResolvedChildren {

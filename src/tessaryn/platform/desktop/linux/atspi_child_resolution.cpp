@@ -9,6 +9,8 @@ namespace {
 // The calls that resolve one node's children; `noCall` where a call was not needed.
 struct ChildrenCalls {
   std::optional<std::uint32_t> role;
+  bool textLeaf = false;   ///< A piece of text without children: there is nothing to ask.
+  bool holdsRuns = false;  ///< Its own text, between its children, is read for its text runs.
   std::size_t children = bus::CallBatch::noCall;
   std::size_t roleCall = bus::CallBatch::noCall;
   std::size_t text = bus::CallBatch::noCall;
@@ -25,7 +27,7 @@ bool hasNoChildren(const bus::BusMessage& reply) {
 // its text when it holds text runs. Nothing when the children could not be read.
 std::optional<ResolvedChildren> childrenOf(const Element& element, const ChildrenCalls& call,
                                            const bus::CallBatch& batch, const std::optional<std::string>& text) {
-  if (element.isTextRun() || (call.role && isTextLeaf(*call.role))) return ResolvedChildren{};
+  if (element.isTextRun() || call.textLeaf) return ResolvedChildren{};
   const auto references = batch.reply(call.children).readReferences();
   if (!references) return std::nullopt;
   ResolvedChildren children;
@@ -37,6 +39,13 @@ std::optional<ResolvedChildren> childrenOf(const Element& element, const Childre
     for (int child = 0; child < count; ++child) children.logical.push_back({child});
   }
   return children;
+}
+
+// What the node's role, and whether it holds children, say of the questions its children need.
+void classify(ChildrenCalls& call, bool holdsChildren) {
+  if (!call.role) return;
+  call.textLeaf = isTextLeaf(*call.role) && !holdsChildren;
+  call.holdsRuns = holdsTextRuns(*call.role) || (holdsOwnText(*call.role) && holdsChildren);
 }
 
 }  // namespace
@@ -77,10 +86,11 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
     if (element.isTextRun() || refused[index]) continue;
     auto& call = calls[index];
     call.role = memory_.rememberedRole(element);
-    if (call.role && isTextLeaf(*call.role)) continue;
+    classify(call, memory_.holdsChildren(element));
+    if (call.textLeaf) continue;
     call.children = callChildren(batch, element);
     if (!call.role) call.roleCall = callRole(batch, element);
-    if (call.role && holdsTextRuns(*call.role)) call.text = callText(batch, element, 0, -1);
+    if (call.holdsRuns) call.text = callText(batch, element, 0, -1);
   }
   batch.wait(limit);
 
@@ -91,10 +101,14 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
     auto& call = calls[index];
     if (!call.role && call.roleCall != bus::CallBatch::noCall) {
       call.role = batch.reply(call.roleCall).readUint32();
-      if (call.role) memory_.rememberRole(elements[index], *call.role);
+      if (!call.role) continue;
+      memory_.rememberRole(elements[index], *call.role);
+      const bool holdsChildren = !hasNoChildren(batch.reply(call.children));
+      if (holdsOwnText(*call.role)) memory_.rememberChildHolding(elements[index], holdsChildren);
+      classify(call, holdsChildren);
     }
     if (!call.role || call.children == bus::CallBatch::noCall || call.text != bus::CallBatch::noCall) continue;
-    if (holdsTextRuns(*call.role) || (!isTextRole(*call.role) && hasNoChildren(batch.reply(call.children)))) {
+    if (call.holdsRuns || (!isTextRole(*call.role) && hasNoChildren(batch.reply(call.children)))) {
       call.lateText = callText(texts, elements[index], 0, -1);
     } else if (!isTextRole(*call.role)) {
       // Only to learn whether the children carry the node's own text (see `notePassedOverTexts`).
@@ -117,6 +131,7 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
     children = childrenOf(elements[index], calls[index], batch, textAnswers[index]);
     if (children) memory_.rememberPageChildren(elements[index], children->nodes);
     const bool runsGiven = children && std::ranges::any_of(children->logical, &LogicalChild::isTextRun);
+    memory_.rememberRunText(elements[index], runsGiven ? textAnswers[index] : std::nullopt);
     if (!runsGiven) ownTexts[index] = std::move(textAnswers[index]);
     if (calls[index].probeText != bus::CallBatch::noCall) {
       ownTexts[index] = texts.reply(calls[index].probeText).readString();

@@ -184,11 +184,13 @@ std::optional<Element> AtspiDesktop::elementAtPosition(const Element& applicatio
   return std::nullopt;
 }
 
-// GTK 4 marks nothing below its windows as showing, and GTK's grid lists the labels and fields of
-// a form last one first. The applications are not yet told apart by their toolkit for these: every
-// one is answered as one that may do both.
-ToolkitFacts AtspiDesktop::toolkitFacts(const Element& /*application*/) {
-  return {.mayMarkNothingShowing = true, .mayListChildrenBackward = true};
+// GTK 4 marks nothing below its windows as showing; GTK names itself "GTK" with its version in
+// either major version. GTK's grid lists the labels and fields of a form last one first, and other
+// toolkits are not told apart for that: every one may.
+ToolkitFacts AtspiDesktop::toolkitFacts(const Element& application) {
+  const auto& toolkit = memory_.toolkit(application.busName, connections_.deadline());
+  const bool gtk4 = toolkit.name == "GTK" && toolkit.version.starts_with("4.");
+  return {.mayMarkNothingShowing = gtk4, .mayListChildrenBackward = true};
 }
 
 }  // namespace tessaryn::desktop

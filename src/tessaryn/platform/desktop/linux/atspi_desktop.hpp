@@ -83,7 +83,8 @@ class AtspiDesktop final : public Desktop {
   std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) override;
   std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
                                                        std::span<const Rect> visibleAreas,
-                                                       std::span<const std::optional<Rect>> frames) override;
+                                                       std::span<const std::optional<Rect>> frames,
+                                                       std::int64_t maximumFetched) override;
   std::optional<std::string> stringForRange(const Element& element, TextRange range) override;
   std::optional<TextRange> rangeForPosition(const Element& element, Point point) override;
   std::optional<Rect> boundsForRange(const Element& element, TextRange range) override;
@@ -94,6 +95,7 @@ class AtspiDesktop final : public Desktop {
                                     const std::optional<Element>& subject) override;
 
  private:
+  std::vector<std::optional<int>> valueEnds(std::span<const Element> elements);
   std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
   std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
 

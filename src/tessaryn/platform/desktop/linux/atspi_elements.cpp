@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
@@ -29,6 +30,12 @@ std::optional<std::string> urlOf(const bus::BusMessage& reply) {
     if (found != attributes->end() && !found->second.empty()) return found->second;
   }
   return std::nullopt;
+}
+
+// Whether a text read with one code point more than is read at once holds that one.
+bool isLongerThanRead(const std::string& text) {
+  const auto most = static_cast<std::size_t>(longestTextRead);
+  return text.size() > most && codePointCount(text) > most;
 }
 
 }  // namespace
@@ -69,14 +76,45 @@ std::optional<std::string> AtspiDesktop::string(const Element& element, StringAt
   return strings(std::span(&element, 1), attribute).front();
 }
 
+// Where each read of a value ends: one code point more than is read at once, which tells a text
+// that goes on past it. A Gecko text whose end is not known is measured first, in one batch; one
+// that cannot be measured is read to its end.
+std::vector<std::optional<int>> AtspiDesktop::valueEnds(std::span<const Element> elements) {
+  std::vector<std::optional<int>> ends(elements.size());
+  bus::CallBatch counts(*connections_.accessibilityBus());
+  std::vector<std::size_t> calls(elements.size(), bus::CallBatch::noCall);
+  const Deadline limit = connections_.deadline();
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto target = textTargetOf(elements[index]);
+    if (mustMeasureBeforeBoundedRead(target, memory_.isGecko(target.container.busName, limit))) {
+      calls[index] = callProperty(counts, target.container, textInterface, "CharacterCount");
+    } else {
+      ends[index] = boundedEnd(target, longestTextRead + 1);
+    }
+  }
+  if (std::ranges::all_of(calls, [](std::size_t call) { return call == bus::CallBatch::noCall; })) return ends;
+  counts.wait(limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (calls[index] == bus::CallBatch::noCall) continue;
+    const auto count = counts.reply(calls[index]).readVariantInt32();
+    if (!count || *count < 0) continue;
+    const auto target = textTargetOf(elements[index]);
+    ends[index] = std::min(*count, boundedEnd(target, longestTextRead + 1));
+  }
+  return ends;
+}
+
 std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const Element> elements,
                                                               StringAttribute attribute) {
   std::vector<std::optional<std::string>> values(elements.size());
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return values;
+  const std::vector<std::optional<int>> ends =
+      attribute == StringAttribute::value ? valueEnds(elements) : std::vector<std::optional<int>>(elements.size());
   bus::CallBatch batch(*bus);
   std::vector<std::size_t> calls;
-  for (const auto& element : elements) {
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
     // A run of text has a value only; its container's name and address are the container's.
     const bool run = element.isTextRun();
     switch (attribute) {
@@ -89,7 +127,7 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
         break;
       case StringAttribute::value: {
         const auto target = textTargetOf(element);
-        calls.push_back(callText(batch, target.container, target.start, target.end));
+        calls.push_back(callText(batch, target.container, target.start, ends[index].value_or(-1)));
         break;
       }
       case StringAttribute::url:
@@ -105,11 +143,15 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
     switch (attribute) {
       case StringAttribute::title:
       case StringAttribute::description:
-        values[index] = reply.readVariantString();
+        // A name comes as one string, which the bus brings whole; one too long to keep is not copied.
+        values[index] = reply.readVariantString(longestTextRead);
         break;
-      case StringAttribute::value:
-        values[index] = textWithoutObjects(reply, memory_.isGecko(elements[index].busName, limit));
+      case StringAttribute::value: {
+        auto value = textWithoutObjects(reply, memory_.isGecko(elements[index].busName, limit));
+        if (value && isLongerThanRead(*value)) value.reset();
+        values[index] = std::move(value);
         break;
+      }
       case StringAttribute::url:
         values[index] = urlOf(reply);
         break;
@@ -118,11 +160,24 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
   return values;
 }
 
+// The application's own count of the node's children, with the text runs beside them, so that a
+// list of children shorter than the count shows that some were left out. Where the count cannot be
+// read, or the list has grown past it, the list is the count.
 std::optional<int> AtspiDesktop::childCount(const Element& element) {
   if (element.isTextRun()) return 0;
-  const auto resolved = children_.resolve(std::span(&element, 1), connections_.deadline()).front();
+  const Deadline limit = connections_.deadline();
+  const auto resolved = children_.resolve(std::span(&element, 1), limit).front();
   if (!resolved) return std::nullopt;
-  return static_cast<int>(resolved->logical.size());
+  const auto listed = static_cast<int>(resolved->logical.size());
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr) return listed;
+  bus::CallBatch batch(*bus);
+  const auto call = callProperty(batch, element, accessibleInterface, "ChildCount");
+  batch.wait(limit);
+  const auto counted = batch.reply(call).readVariantInt32();
+  const auto nodes = static_cast<int>(resolved->nodes.size());
+  if (!counted || *counted <= nodes) return listed;
+  return listed - nodes + *counted;
 }
 
 std::optional<std::vector<Element>> AtspiDesktop::children(const Element& element, int offset, int limit) {

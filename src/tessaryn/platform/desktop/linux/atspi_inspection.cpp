@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 
@@ -52,17 +53,29 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
 
   struct Calls {
     std::size_t role = bus::CallBatch::noCall, states = 0, attributes = bus::CallBatch::noCall, extents = 0;
+    std::size_t childCount = bus::CallBatch::noCall;
   };
   bus::CallBatch batch(*bus);
   std::vector<Calls> calls;
   std::vector<InspectAnswers> answers(elements.size());
   calls.reserve(elements.size());
+  std::erase_if(recentStates_, [](const auto& entry) { return entry.second.until.hasPassed(); });
+  // The runs of one container share the one answer about its states.
+  std::unordered_map<Element, std::size_t> containerStates;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
     if (element.isTextRun()) {
       const Element container = element.container();
-      calls.push_back({.states = callStates(batch, container),
-                       .extents = callRangeExtents(batch, container, element.runStart, element.runEnd)});
+      if (const auto recent = recentStates_.find(container); recent != recentStates_.end()) {
+        answers[index].states = recent->second.states;
+        calls.push_back({.states = bus::CallBatch::noCall,
+                         .extents = callRangeExtents(batch, container, element.runStart, element.runEnd)});
+        continue;
+      }
+      auto [states, added] = containerStates.try_emplace(container, bus::CallBatch::noCall);
+      if (added) states->second = callStates(batch, container);
+      calls.push_back(
+          {.states = states->second, .extents = callRangeExtents(batch, container, element.runStart, element.runEnd)});
     } else if (const auto known = memory_.rememberedRole(element)) {
       // A node keeps its role, and only a few roles need attributes to be told apart.
       answers[index].knownRole = known;
@@ -77,11 +90,16 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
                        callExtents(batch, element)});
     }
   }
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (memory_.mayHoldTextAndChildren(elements[index], answers[index].knownRole)) {
+      calls[index].childCount = callProperty(batch, elements[index], accessibleInterface, "ChildCount");
+    }
+  }
   batch.wait(limit);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     auto& answer = answers[index];
     answer.role = batch.reply(calls[index].role);
-    answer.states = batch.reply(calls[index].states);
+    if (calls[index].states != bus::CallBatch::noCall) answer.states = batch.reply(calls[index].states);
     answer.attributes = batch.reply(calls[index].attributes);
     answer.extents = batch.reply(calls[index].extents);
   }
@@ -94,17 +112,29 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
       infos[index] = runInfoOf(answer.states, answer.extents.readFourInt32());
       continue;
     }
-    const auto facts = answer.knownRole ? factsOf(*answer.knownRole, answer.states, answer.attributes)
-                                        : factsOf(answer.role, answer.states, answer.attributes);
+    auto facts = answer.knownRole ? factsOf(*answer.knownRole, answer.states, answer.attributes)
+                                  : factsOf(answer.role, answer.states, answer.attributes);
+    if (calls[index].childCount != bus::CallBatch::noCall && holdsOwnText(facts.role)) {
+      const auto count = batch.reply(calls[index].childCount).readVariantInt32();
+      memory_.rememberChildHolding(elements[index], count.value_or(0) > 0);
+    }
+    facts.holdsChildren = memory_.holdsChildren(elements[index]);
     infos[index] = infoOf(facts, answer.extents.readInt32Quad());
     memory_.rememberRole(elements[index], facts.role);
     memory_.noteManagesDescendants(elements[index], has(facts.states, ATSPI_STATE_MANAGES_DESCENDANTS));
+    rememberStates(elements[index], answer.states);
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
       framelessDocuments.push_back(index);
     }
   }
   fillDocumentFrames(elements, framelessDocuments, infos, limit);
   return infos;
+}
+
+void Inspection::rememberStates(const Element& element, const bus::BusMessage& states) {
+  if (!states) return;
+  if (recentStates_.size() >= maximumRememberedNodes) recentStates_.clear();
+  recentStates_.insert_or_assign(element, RecentStates{states, Deadline::after(recentStatesSeconds)});
 }
 
 // Firefox leaves a document's own extents unset; the frame that holds the document covers the same

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
@@ -15,9 +16,15 @@ namespace tessaryn::desktop::atspi {
 
 /// One look at each of many elements: role, states and frame, in one batch of questions, a role
 /// already known not asked again. A page's placeholders are waited for (`PageSettling`), a
-/// document without extents takes its frame's, and a text run takes the states of its container.
+/// document without extents takes its frame's, and a text run takes the states of its container:
+/// those the container answered in a look moments before (`recentStatesSeconds`), as when the
+/// level above the run was looked at, else asked once for all its runs.
 class Inspection {
  public:
+  /// How long the states of a node looked at stand for those of its text runs: no longer than one
+  /// call may wait, so that they are never older than the looks a reader holds for one read.
+  static constexpr double recentStatesSeconds = 1.0;
+
   Inspection(Connections& connections, NodeMemory& memory, PageSettling& settling)
       : connections_(connections), memory_(memory), settling_(settling) {}
 
@@ -29,9 +36,17 @@ class Inspection {
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
 
+  void rememberStates(const Element& element, const bus::BusMessage& states);
+
+  struct RecentStates {
+    bus::BusMessage states;
+    Deadline until;
+  };
+
   Connections& connections_;
   NodeMemory& memory_;
   PageSettling& settling_;
+  std::unordered_map<Element, RecentStates> recentStates_;
 };
 
 }  // namespace tessaryn::desktop::atspi

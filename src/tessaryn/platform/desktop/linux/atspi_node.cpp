@@ -136,6 +136,8 @@ Role roleOf(const NodeFacts& node) {
   if (node.role == ATSPI_ROLE_INVALID || node.role >= ATSPI_ROLE_LAST_DEFINED) return Role::none;
   if (has(node.states, ATSPI_STATE_DEFUNCT)) return Role::none;
   if (node.role == ATSPI_ROLE_TEXT || node.role == ATSPI_ROLE_ENTRY) return textWidgetRole(node);
+  // Its text is carried by its children and the runs between them.
+  if (holdsOwnText(node.role) && node.holdsChildren) return Role::group;
   // A GTK notebook tab holds its whole page below it: a tab role there would hide the page.
   if (node.role == ATSPI_ROLE_PAGE_TAB) return attribute(node, "toolkit") == "gtk" ? Role::group : Role::tab;
   for (const auto& [atspiRole, role] : plainRoles) {
@@ -205,6 +207,8 @@ bool isTextRole(std::uint32_t atspiRole) {
       return false;
   }
 }
+
+bool holdsOwnText(std::uint32_t atspiRole) { return atspiRole == ATSPI_ROLE_STATIC || atspiRole == ATSPI_ROLE_LABEL; }
 
 bool isTextLeaf(std::uint32_t atspiRole) { return atspiRole == ATSPI_ROLE_STATIC; }
 

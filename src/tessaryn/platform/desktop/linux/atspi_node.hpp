@@ -25,6 +25,8 @@ struct NodeFacts {
   std::uint32_t role = ATSPI_ROLE_INVALID;
   StateSet states;
   std::map<std::string, std::string> attributes;
+  /// The node has children (see `holdsOwnText`).
+  bool holdsChildren = false;
 };
 
 /// Our role for a node. A node whose AT-SPI role is invalid has the empty role.
@@ -46,6 +48,11 @@ bool holdsTextRuns(std::uint32_t atspiRole);
 /// another role that offers text without children to carry it, such as a document viewer's page,
 /// has its text given as a text run.
 bool isTextRole(std::uint32_t atspiRole);
+/// Roles of nodes whose text is their own while they hold no children: labels and static texts. One
+/// that holds children, as a page's inline code around a link or an anchor left open around the
+/// rest of a page, holds its text between them as a paragraph does, with a U+FFFC for each child,
+/// and is read as a paragraph is: by its children and its text runs.
+bool holdsOwnText(std::uint32_t atspiRole);
 /// Roles of pieces of text that never hold children, such as the text leaves of a page: their
 /// children need not be asked for.
 bool isTextLeaf(std::uint32_t atspiRole);

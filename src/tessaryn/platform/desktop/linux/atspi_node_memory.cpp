@@ -25,6 +25,21 @@ std::optional<std::uint32_t> NodeMemory::rememberedRole(const Element& element) 
   return known->second;
 }
 
+bool NodeMemory::mayHoldTextAndChildren(const Element& element, std::optional<std::uint32_t> knownRole) const {
+  if (element.isTextRun() || childHolders_.contains(element)) return false;
+  return !knownRole || holdsOwnText(*knownRole);
+}
+
+void NodeMemory::rememberChildHolding(const Element& element, bool holds) {
+  if (childHolders_.size() >= maximumRememberedNodes) childHolders_.clear();
+  childHolders_[element] = holds;
+}
+
+bool NodeMemory::holdsChildren(const Element& element) const {
+  const auto known = childHolders_.find(element);
+  return known != childHolders_.end() && known->second;
+}
+
 bool NodeMemory::isDocument(const Element& element, Deadline limit) {
   if (const auto known = rememberedRole(element)) return isDocumentRole(*known);
   bus::CallBatch batch(*connections_.accessibilityBus());
@@ -48,20 +63,40 @@ void NodeMemory::rememberPageChildren(const Element& parent, const std::vector<E
   pageNodes_.insert(children.begin(), children.end());
 }
 
-bool NodeMemory::isGecko(const std::string& busName, Deadline limit) {
-  if (const auto known = gecko_.find(busName); known != gecko_.end()) return known->second;
+void NodeMemory::rememberRunText(const Element& container, const std::optional<std::string>& text) {
+  if (!text) {
+    runTexts_.erase(container);
+    return;
+  }
+  if (runTexts_.size() >= maximumRememberedNodes) runTexts_.clear();
+  runTexts_.insert_or_assign(container, *text);
+}
+
+const std::string* NodeMemory::rememberedRunText(const Element& container) const {
+  const auto found = runTexts_.find(container);
+  return found == runTexts_.end() ? nullptr : &found->second;
+}
+
+const NodeMemory::Toolkit& NodeMemory::toolkit(const std::string& busName, Deadline limit) {
+  if (const auto known = toolkits_.find(busName); known != toolkits_.end()) return known->second;
+  static const Toolkit unknown;
   auto* bus = connections_.accessibilityBus();
-  if (bus == nullptr) return false;
+  if (bus == nullptr) return unknown;
+  const Element root{busName, rootPath};
   bus::CallBatch batch(*bus);
-  const auto call = callProperty(batch, Element{busName, rootPath}, applicationInterface, "ToolkitName");
+  const auto name = callProperty(batch, root, applicationInterface, "ToolkitName");
+  const auto version = callProperty(batch, root, applicationInterface, "Version");
   batch.wait(limit);
-  const auto toolkit = batch.reply(call).readVariantString();
-  if (!toolkit) return false;
-  if (gecko_.size() >= maximumRememberedNodes) gecko_.clear();
+  auto named = batch.reply(name).readVariantString();
+  // An application that did not answer is asked again next time.
+  if (!named) return unknown;
+  if (toolkits_.size() >= maximumRememberedNodes) toolkits_.clear();
+  return toolkits_[busName] = Toolkit{std::move(*named), batch.reply(version).readVariantString().value_or("")};
+}
+
+bool NodeMemory::isGecko(const std::string& busName, Deadline limit) {
   // Gecko names itself so in every application built on it.
-  const bool gecko = *toolkit == "Gecko";
-  gecko_[busName] = gecko;
-  return gecko;
+  return toolkit(busName, limit).name == "Gecko";
 }
 
 }  // namespace tessaryn::desktop::atspi

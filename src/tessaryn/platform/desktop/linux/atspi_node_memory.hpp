@@ -20,8 +20,9 @@ inline constexpr std::size_t maximumRememberedNodes = 100000;
 
 /// What the desktop remembers of nodes and applications from one call to the next: the role of a
 /// node, which never changes and saves a round trip when children are read; the nodes that manage
-/// their descendants; the nodes met below a document, whose first answers may be placeholders; and
-/// which applications are built on Gecko.
+/// their descendants; whether a label or a static text holds children; the nodes met below a
+/// document, whose first answers may be placeholders; the text that a node's text runs were cut
+/// from; and the toolkit each application is built on.
 class NodeMemory {
  public:
   explicit NodeMemory(Connections& connections) : connections_(connections) {}
@@ -41,6 +42,25 @@ class NodeMemory {
   /// The children of a page node are page nodes too.
   void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
 
+  /// Whether a label or static text has children (see `holdsOwnText`). It is asked once, with the
+  /// node's first look, of a node of those roles or of one whose role is not yet known.
+  bool mayHoldTextAndChildren(const Element& element, std::optional<std::uint32_t> knownRole) const;
+  void rememberChildHolding(const Element& element, bool holds);
+  bool holdsChildren(const Element& element) const;
+
+  /// The toolkit an application names itself by, and its version; empty where it names none.
+  struct Toolkit {
+    std::string name;
+    std::string version;
+  };
+  /// Asked once for each application.
+  const Toolkit& toolkit(const std::string& busName, Deadline deadline);
+  /// The whole text of a node, as it was when its children were last read and cut into text runs:
+  /// each of its runs is a part of it, and the text of a run is that part, never asked again. Nothing
+  /// for a node whose children were read without runs.
+  void rememberRunText(const Element& container, const std::optional<std::string>& text);
+  const std::string* rememberedRunText(const Element& container) const;
+
   /// Whether the application is built on Gecko, which pads the characters outside the Basic
   /// Multilingual Plane (see `BusText`) and answers from a cache that it fills late (see
   /// `PageSettling`).
@@ -51,9 +71,13 @@ class NodeMemory {
   std::unordered_map<Element, std::uint32_t> roles_;
   /// As many at most as the roles remembered.
   std::unordered_set<Element> pageNodes_;
+  /// As many at most as the roles remembered.
   std::unordered_set<Element> managing_;
+  /// As many at most as the roles remembered.
+  std::unordered_map<Element, bool> childHolders_;
+  std::unordered_map<Element, std::string> runTexts_;
   /// By bus name.
-  std::unordered_map<std::string, bool> gecko_;
+  std::unordered_map<std::string, Toolkit> toolkits_;
 };
 
 }  // namespace tessaryn::desktop::atspi

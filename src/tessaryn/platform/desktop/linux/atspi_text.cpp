@@ -19,18 +19,20 @@ bool isUsable(TextRange range) {
 
 }  // namespace
 
-// The target's text up to code point `endLimit` of the container (-1: to the target's end).
+// The target's text up to code point `endLimit` of the container (-1: to the target's end); nothing
+// when that is more than the desktop reads at once.
 std::optional<BusText> AtspiDesktop::textOf(const TextTarget& target, int endLimit, Deadline limit) {
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
   int end = target.end;
   if (endLimit >= 0 && (end < 0 || endLimit < end)) end = endLimit;
+  if (end < 0 || std::int64_t{end} - target.start > longestTextRead) return std::nullopt;
   bus::CallBatch batch(*bus);
   const auto call = callText(batch, target.container, target.start, end);
   batch.wait(limit);
   auto text = batch.reply(call).readString();
   if (!text) return std::nullopt;
-  return BusText(*text, memory_.isGecko(target.container.busName, limit));
+  return BusText(std::move(*text), memory_.isGecko(target.container.busName, limit));
 }
 
 std::optional<std::string> AtspiDesktop::stringForRange(const Element& element, TextRange range) {
@@ -78,15 +80,16 @@ std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRan
 }
 
 std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& element, const Rect& visibleArea) {
-  const auto visible = visibleTexts(std::span(&element, 1), std::span(&visibleArea, 1), {}).front();
-  if (!visible) return std::nullopt;
+  const auto visible = visibleTexts(std::span(&element, 1), std::span(&visibleArea, 1), {}, longestTextRead).front();
+  if (!visible || visible->leftUnread) return std::nullopt;
   return visible->range;
 }
 
 std::vector<std::optional<VisibleText>> AtspiDesktop::visibleTexts(std::span<const Element> elements,
                                                                    std::span<const Rect> visibleAreas,
-                                                                   std::span<const std::optional<Rect>> frames) {
-  return placement_.visibleTexts(elements, visibleAreas, frames);
+                                                                   std::span<const std::optional<Rect>> frames,
+                                                                   std::int64_t maximumFetched) {
+  return placement_.visibleTexts(elements, visibleAreas, frames, maximumFetched);
 }
 
 }  // namespace tessaryn::desktop

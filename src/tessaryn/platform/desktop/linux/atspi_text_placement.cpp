@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tessaryn/foundation/text/text_offsets.hpp"
+#include "tessaryn/foundation/text/utf16.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_text_edges.hpp"
 #include "tessaryn/platform/desktop/linux/bus_text.hpp"
@@ -13,6 +14,26 @@ namespace {
 
 // Corners of a visible part are probed this far inside it, so that they hit its characters.
 constexpr double cornerInset = 1;
+// A text read with its place is read this far at most: most texts end before it, and a longer one
+// is measured and then read within the limit of what is fetched.
+constexpr int placedCodePoints = 4096;
+
+// The code points that the read of a text up to the end of its visible part fetches.
+std::int64_t fetchedSpan(const VisibleRangeProbe& probe) { return std::int64_t{probe.last} - probe.target.start; }
+
+// Code points `start` to `end` of a text; nothing when the text is shorter.
+std::optional<std::string> codePointsOf(const std::string& text, int start, int end) {
+  const auto isLeadByte = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+  std::size_t begin = std::string::npos;
+  int point = 0;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && !isLeadByte(text[at])) continue;
+    if (point == start) begin = at;
+    if (point == end) return begin == std::string::npos ? std::nullopt : std::optional(text.substr(begin, at - begin));
+    ++point;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -29,6 +50,11 @@ bool TextPlacement::cannotScroll(const Element& element) const {
   return role && (isTextLeaf(*role) || *role == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL));
 }
 
+// The text a run was cut from, when the run's container was read into runs.
+const std::string* TextPlacement::runTextOf(const Element& element) const {
+  return element.isTextRun() ? memory_.rememberedRunText(element.container()) : nullptr;
+}
+
 // Where a text lies, from the answer to the question `placeTexts` asked. A browser's placeholder
 // for a run's place is asked for again (see `placeholderSettleSeconds`).
 std::optional<Rect> TextPlacement::placeAnswered(const Element& element, const TextTarget& target,
@@ -43,8 +69,9 @@ std::optional<Rect> TextPlacement::placeAnswered(const Element& element, const T
 // not asked again. A text area or a terminal scrolls its text inside a frame that stays in place,
 // so only a text that cannot scroll (a run of text, a label, a page's static text) shows all of its
 // text by lying inside the area; every other text is read at its corners. A label may still end in
-// an ellipsis. A text that cannot scroll is most often seen whole, so its text comes with its
-// place, and its length is that of its text.
+// an ellipsis. A text that cannot scroll is most often seen whole and short, so its first code
+// points come with its place, and its length is that of its text when the text ends before them;
+// a longer one is measured apart.
 void TextPlacement::placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
                                std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes,
                                Deadline limit) {
@@ -65,26 +92,50 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
       call.frame = elements[index].isTextRun() ? callRangeExtents(place, target.container, target.start, target.end)
                                                : callExtents(place, target.container);
     }
-    if (cannotScroll(elements[index])) {
-      call.text = callText(place, target.container, target.start, target.end);
+    const bool gecko = memory_.isGecko(target.container.busName, limit);
+    if (const auto* whole = runTextOf(elements[index])) {
+      probes[index].placedText = codePointsOf(*whole, target.start, target.end);
+    } else if (cannotScroll(elements[index]) && !mustMeasureBeforeBoundedRead(target, gecko)) {
+      call.text = callText(place, target.container, target.start, boundedEnd(target, placedCodePoints));
     } else {
       call.count = callProperty(place, target.container, textInterface, "CharacterCount");
     }
   }
   place.wait(limit);
+  std::vector<std::optional<Rect>> placed(elements.size());
+  std::vector<std::optional<int>> ends(elements.size());
+  std::vector<std::size_t> unmeasured;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     auto& probe = probes[index];
     const auto& call = calls[index];
     const auto& target = probe.target;
-    auto frame = knownFrame(index);
-    if (!frame) frame = placeAnswered(elements[index], target, place.reply(call.frame), limit);
-    std::optional<int> end;
+    placed[index] = knownFrame(index);
+    if (!placed[index]) placed[index] = placeAnswered(elements[index], target, place.reply(call.frame), limit);
     if (call.text != bus::CallBatch::noCall) {
       probe.placedText = place.reply(call.text).readString();
-      if (probe.placedText) end = target.start + static_cast<int>(codePointCount(*probe.placedText));
+      if (!probe.placedText) continue;
+      const auto read = static_cast<int>(codePointCount(*probe.placedText));
+      const int asked = boundedEnd(target, placedCodePoints) - target.start;
+      const bool whole = read < asked || boundedEnd(target, placedCodePoints) == target.end;
+      if (whole) {
+        ends[index] = target.start + read;
+      } else {
+        probe.placedText.reset();
+        unmeasured.push_back(index);
+      }
+    } else if (probe.placedText) {
+      // A run cut from its container's text, which the run was taken from whole.
+      ends[index] = target.start + static_cast<int>(codePointCount(*probe.placedText));
     } else if (const auto count = place.reply(call.count).readVariantInt32()) {
-      end = target.end >= 0 ? std::min(target.end, *count) : *count;
+      ends[index] = target.end >= 0 ? std::min(target.end, *count) : *count;
     }
+  }
+  measureLongTexts(probes, unmeasured, ends, limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& probe = probes[index];
+    const auto& target = probe.target;
+    const auto& frame = placed[index];
+    const auto& end = ends[index];
     const auto visible = frame ? intersection(*frame, areas[index]) : std::nullopt;
     if (!visible || !end || *end <= target.start) {
       probe.failed = true;
@@ -98,6 +149,24 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
     probe.scrolls = !cannotScroll(elements[index]);
     probe.cornersNeeded = probe.scrolls || !areas[index].contains(*frame);
     probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
+  }
+}
+
+// The lengths of the texts that went on past the code points read with their places, in one batch.
+void TextPlacement::measureLongTexts(std::vector<VisibleRangeProbe>& probes, const std::vector<std::size_t>& unmeasured,
+                                     std::vector<std::optional<int>>& ends, Deadline limit) {
+  if (unmeasured.empty()) return;
+  bus::CallBatch counts(*connections_.accessibilityBus());
+  std::vector<std::size_t> calls;
+  calls.reserve(unmeasured.size());
+  for (const auto index : unmeasured) {
+    calls.push_back(callProperty(counts, probes[index].target.container, textInterface, "CharacterCount"));
+  }
+  counts.wait(limit);
+  for (std::size_t at = 0; at < unmeasured.size(); ++at) {
+    const auto& target = probes[unmeasured[at]].target;
+    const auto count = counts.reply(calls[at]).readVariantInt32();
+    if (count) ends[unmeasured[at]] = target.end >= 0 ? std::min(target.end, *count) : *count;
   }
 }
 
@@ -163,9 +232,33 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
   trimEllipses(*bus, probes, limit);
 }
 
+// The texts up to their last visible code point, to count the range in UTF-16 units, in one
+// batch. Those fetched hold at most `maximumFetched` code points together, in the order given, and
+// none more than the desktop reads at once; a text that would pass that is left unread.
+void TextPlacement::readTexts(std::vector<VisibleRangeProbe>& probes, std::int64_t maximumFetched, Deadline limit) {
+  bus::CallBatch texts(*connections_.accessibilityBus());
+  std::int64_t left = std::max<std::int64_t>(maximumFetched, 0);
+  for (auto& probe : probes) {
+    if (probe.failed) continue;
+    const std::int64_t span = fetchedSpan(probe);
+    if (span > left || span > longestTextRead) {
+      probe.leftUnread = true;
+      probe.placedText.reset();
+      continue;
+    }
+    left -= span;
+    if (!probe.placedText) probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
+  }
+  texts.wait(limit);
+  for (auto& probe : probes) {
+    if (probe.text != bus::CallBatch::noCall) probe.placedText = texts.reply(probe.text).readString();
+  }
+}
+
 std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<const Element> elements,
                                                                     std::span<const Rect> visibleAreas,
-                                                                    std::span<const std::optional<Rect>> frames) {
+                                                                    std::span<const std::optional<Rect>> frames,
+                                                                    std::int64_t maximumFetched) {
   std::vector<std::optional<VisibleText>> visible(elements.size());
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr || visibleAreas.size() < elements.size()) return visible;
@@ -174,25 +267,25 @@ std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<co
   for (std::size_t index = 0; index < elements.size(); ++index) probes[index].target = textTargetOf(elements[index]);
   placeTexts(elements, visibleAreas, frames, probes, limit);
   readCorners(probes, limit);
+  readTexts(probes, maximumFetched, limit);
 
-  // The texts up to their last visible code point, to count the range in UTF-16 units.
-  bus::CallBatch texts(*bus);
-  for (auto& probe : probes) {
-    const bool known = probe.placedText.has_value();
-    if (!probe.failed && !known) probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
-  }
-  texts.wait(limit);
   for (std::size_t index = 0; index < probes.size(); ++index) {
-    const auto& probe = probes[index];
+    auto& probe = probes[index];
     if (probe.failed) continue;
-    const auto read = probe.text == bus::CallBatch::noCall ? probe.placedText : texts.reply(probe.text).readString();
-    if (!read) continue;
-    const BusText text(*read, memory_.isGecko(probe.target.container.busName, limit));
+    if (probe.leftUnread) {
+      const TextRange range{probe.first - probe.target.start, probe.last - probe.first};
+      visible[index] = VisibleText{.range = range, .text = std::nullopt, .leftUnread = true};
+      continue;
+    }
+    if (!probe.placedText) continue;
+    BusText text(std::move(*probe.placedText), memory_.isGecko(probe.target.container.busName, limit));
+    probe.placedText.reset();
     const auto location = text.utf16At(probe.first - probe.target.start);
     const auto stop = text.utf16At(std::min(probe.last - probe.target.start, text.busLength()));
     if (!location || !stop || *stop <= *location) continue;
     const TextRange range{*location, *stop - *location};
-    auto part = partOf(text.text(), range);
+    const bool whole = *location == 0 && static_cast<std::size_t>(*stop) == utf16Length(text.text());
+    auto part = whole ? std::optional(std::move(text).takeText()) : partOf(text.text(), range);
     if (!part) continue;
     // What an ellipsis may hide is not handed on as shown.
     if (probe.endUnverified) part.reset();

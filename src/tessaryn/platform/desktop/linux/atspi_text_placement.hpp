@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,8 +34,9 @@ struct VisibleRangeProbe {
   bool endUnverified = false;             // An ellipsis may hide its end, and the check could not be made.
   std::optional<std::string> placedText;  // The target's text, read with the place.
   bool failed = false;
-  int top = 0;     // The first visible code point, as the corners found it.
-  int bottom = 0;  // The last visible code point, as the corners found it.
+  bool leftUnread = false;  // Its text would pass the limit of what is fetched.
+  int top = 0;              // The first visible code point, as the corners found it.
+  int bottom = 0;           // The last visible code point, as the corners found it.
   bool searchTop = false;
   bool searchBottom = false;
   std::size_t topLeft = bus::CallBatch::noCall;
@@ -56,16 +58,21 @@ class TextPlacement {
   /// Under one call's deadline.
   std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
                                                        std::span<const Rect> visibleAreas,
-                                                       std::span<const std::optional<Rect>> frames);
+                                                       std::span<const std::optional<Rect>> frames,
+                                                       std::int64_t maximumFetched);
 
  private:
   /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
   /// page's static text, as opposed to a text area that scrolls inside its frame.
   bool cannotScroll(const Element& element) const;
+  const std::string* runTextOf(const Element& element) const;
   std::optional<Rect> placeAnswered(const Element& element, const TextTarget& target, const bus::BusMessage& reply,
                                     Deadline limit);
   void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
                   std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  void measureLongTexts(std::vector<VisibleRangeProbe>& probes, const std::vector<std::size_t>& unmeasured,
+                        std::vector<std::optional<int>>& ends, Deadline limit);
+  void readTexts(std::vector<VisibleRangeProbe>& probes, std::int64_t maximumFetched, Deadline limit);
   void readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit);
 
   Connections& connections_;

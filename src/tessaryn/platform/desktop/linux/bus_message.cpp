@@ -3,6 +3,7 @@
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace tessaryn::desktop::bus {
 
@@ -137,10 +138,13 @@ std::optional<std::array<std::int32_t, 4>> BusMessage::readFourInt32() const {
   return values;
 }
 
-std::optional<std::string> BusMessage::readVariantString() const {
+std::optional<std::string> BusMessage::readVariantString(std::size_t maximumBytes) const {
   const char* text = nullptr;
   if (!rewind() || sd_bus_message_read(message_, "v", "s", &text) <= 0) return std::nullopt;
-  return std::string(text);
+  // The message holds the string's length, but gives only its start.
+  const std::size_t length = ::strnlen(text, maximumBytes == SIZE_MAX ? SIZE_MAX : maximumBytes + 1);
+  if (length > maximumBytes) return std::nullopt;
+  return std::string(text, length);
 }
 
 std::optional<bool> BusMessage::readVariantBoolean() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -62,8 +63,8 @@ class BusMessage {
   std::optional<std::array<std::int32_t, 4>> readFourInt32() const;
 
   /// The value of a property answer ("v"), which must hold the type named by `contents` ("s", "b",
-  /// "i", "(so)").
-  std::optional<std::string> readVariantString() const;
+  /// "i", "(so)"). A string of more than `maximumBytes` reads as nothing, and is never copied.
+  std::optional<std::string> readVariantString(std::size_t maximumBytes = SIZE_MAX) const;
   std::optional<bool> readVariantBoolean() const;
   std::optional<std::int32_t> readVariantInt32() const;
   std::optional<ObjectReference> readVariantReference() const;

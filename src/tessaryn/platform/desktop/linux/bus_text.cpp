@@ -1,5 +1,7 @@
 #include "tessaryn/platform/desktop/linux/bus_text.hpp"
 
+#include <utility>
+
 #include "tessaryn/foundation/text/utf8.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -27,10 +29,10 @@ void forEachUnit(std::string_view text, bool padded, Visit visit) {
 
 }  // namespace
 
-BusText::BusText(std::string_view text, bool padded) : bus_(text), padded_(padded) {
-  kept_.reserve(text.size());
+BusText::BusText(std::string text, bool padded) : bus_(std::move(text)), padded_(padded) {
+  if (padded_) kept_.reserve(bus_.size());
   forEachUnit(bus_, padded_, [&](std::size_t offset, char32_t, int units) {
-    if (units > 0) kept_.append(bus_, offset, decodeCodePoint(bus_, offset).length);
+    if (padded_ && units > 0) kept_.append(bus_, offset, decodeCodePoint(bus_, offset).length);
     ++busLength_;
     return true;
   });

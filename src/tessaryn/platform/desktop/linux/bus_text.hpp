@@ -16,11 +16,14 @@ namespace tessaryn::desktop::atspi {
 /// text kept do not.
 class BusText {
  public:
-  /// `padded` when the application pads the characters outside the Basic Multilingual Plane.
-  BusText(std::string_view text, bool padded);
+  /// `padded` when the application pads the characters outside the Basic Multilingual Plane. A
+  /// text without padding is kept as given, not copied.
+  BusText(std::string text, bool padded);
 
   /// The text without its padding.
-  const std::string& text() const { return kept_; }
+  const std::string& text() const { return padded_ ? kept_ : bus_; }
+  /// The same, taken out of a text that is no longer needed.
+  std::string takeText() && { return std::move(padded_ ? kept_ : bus_); }
   /// The number of code points on the bus, padding included.
   int busLength() const { return busLength_; }
   /// The UTF-16 offset in `text()` of a bus offset; nothing past the end.
@@ -31,7 +34,7 @@ class BusText {
 
  private:
   std::string bus_;
-  std::string kept_;
+  std::string kept_;  // Only for a padded text.
   bool padded_;
   int busLength_ = 0;
 };

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "tessaryn/platform/desktop/linux/xcb_reply.hpp"
+
 namespace tessaryn::desktop::WindowCreator {
 
 namespace {
@@ -15,19 +17,13 @@ namespace {
 constexpr std::uint32_t majorVersion = 1;
 constexpr std::uint32_t minorVersion = 2;
 
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
-
 }  // namespace
 
 bool isKnowable(xcb_connection_t* connection) {
   const auto* extension = xcb_get_extension_data(connection, &xcb_res_id);
   if (extension == nullptr || extension->present == 0) return false;
   const auto cookie = xcb_res_query_version(connection, majorVersion, minorVersion);
-  ReplyPointer<xcb_res_query_version_reply_t> reply(xcb_res_query_version_reply(connection, cookie, nullptr));
+  XcbReply<xcb_res_query_version_reply_t> reply(xcb_res_query_version_reply(connection, cookie, nullptr));
   if (!reply) return false;
   return reply->server_major > majorVersion ||
          (reply->server_major == majorVersion && reply->server_minor >= minorVersion);
@@ -37,7 +33,7 @@ std::optional<int> processOf(xcb_connection_t* connection, std::uint32_t window)
   // The server finds the client that owns any resource it is given, here the window.
   const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
   const auto cookie = xcb_res_query_client_ids(connection, 1, &spec);
-  ReplyPointer<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(connection, cookie, nullptr));
+  XcbReply<xcb_res_query_client_ids_reply_t> reply(xcb_res_query_client_ids_reply(connection, cookie, nullptr));
   if (!reply) return std::nullopt;
   for (auto ids = xcb_res_query_client_ids_ids_iterator(reply.get()); ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
     const auto* id = ids.data;

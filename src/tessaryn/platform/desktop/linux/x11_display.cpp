@@ -8,6 +8,7 @@
 
 #include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/platform/desktop/linux/window_creator.hpp"
+#include "tessaryn/platform/desktop/linux/xcb_reply.hpp"
 
 namespace tessaryn::desktop {
 
@@ -15,12 +16,6 @@ namespace {
 
 // Window properties that naming reads are short; a longer one is cut.
 constexpr std::uint32_t maximumPropertyWords = 1024;
-
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
 
 }  // namespace
 
@@ -53,14 +48,14 @@ bool X11Display::isAlive() const { return xcb_connection_has_error(connection_) 
 
 std::uint32_t X11Display::atom(const char* name) {
   const auto cookie = xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-  ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookie, nullptr));
+  XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_, cookie, nullptr));
   return reply ? reply->atom : static_cast<std::uint32_t>(XCB_ATOM_NONE);
 }
 
 std::optional<std::string> X11Display::property(std::uint32_t window, std::uint32_t property, std::uint32_t type) {
   if (property == XCB_ATOM_NONE) return std::nullopt;
   const auto cookie = xcb_get_property(connection_, 0, window, property, type, 0, maximumPropertyWords);
-  ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, nullptr));
+  XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection_, cookie, nullptr));
   if (!reply || reply->type == XCB_ATOM_NONE) return std::nullopt;
   const auto* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
   const int length = xcb_get_property_value_length(reply.get());
@@ -97,8 +92,7 @@ std::optional<ActiveWindow> X11Display::activeWindow() {
 
 std::optional<double> X11Display::secondsSinceInput() {
   const auto cookie = xcb_screensaver_query_info(connection_, root_);
-  ReplyPointer<xcb_screensaver_query_info_reply_t> reply(
-      xcb_screensaver_query_info_reply(connection_, cookie, nullptr));
+  XcbReply<xcb_screensaver_query_info_reply_t> reply(xcb_screensaver_query_info_reply(connection_, cookie, nullptr));
   if (!reply) return std::nullopt;
   return reply->ms_since_user_input / 1000.0;
 }
