@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,9 @@ TEST(CaptureOfALargeWindow, GivesBackTheMemoryOfTheRead) {
   ASSERT_TRUE(sampled);
   ASSERT_EQ(present(sampled).state, "capturing") << "the window was never read";
   ASSERT_TRUE(std::ranges::any_of(parent.seen(), holdsText)) << "nothing of the window was captured";
-  EXPECT_LE(residentMiB(parent.pid()), residentAfterReadMiB);
+  const double resident = residentMiB(parent.pid());
+  EXPECT_LE(resident, residentAfterReadMiB);
+  std::cout << "the recorder holds " << resident << " MiB after the read\n";
   EXPECT_EQ(parent.finish(), 0);
 }
 

@@ -177,6 +177,14 @@ class CalcWindow {
   std::string bundleIdentifier_;
 };
 
+// The events the recorder wrote, one line each and cut short, to tell what it did instead.
+std::string eventsOf(const Parent& parent) {
+  constexpr std::size_t shownBytes = 400;
+  std::string lines;
+  for (const auto& event : parent.seen()) lines += TessarynJSON::encode(event).substr(0, shownBytes) + "\n";
+  return lines;
+}
+
 bool isObservationOf(const ActivityRecorderEvent& event, const std::string& bundleIdentifier) {
   return event.observation && event.observation->bundleID == bundleIdentifier;
 }
@@ -203,7 +211,7 @@ TEST(LargeDocuments, RecordingACalcSheetLeavesCalcAsItWas) {
     const auto after = present(useOf(calc.pid()));
     const auto observations = std::ranges::count_if(
         parent.seen(), [&](const auto& event) { return isObservationOf(event, calc.bundleIdentifier()); });
-    EXPECT_GE(observations, 1) << "no observation of the sheet";
+    EXPECT_GE(observations, 1) << "no observation of the sheet; the recorder wrote:\n" << eventsOf(parent);
     EXPECT_LT(after.cpuSeconds - before.cpuSeconds, mostCpuSeconds);
     EXPECT_LT(after.residentMiB - before.residentMiB, mostGrowthMiB);
     std::cout << name << ": Calc used " << after.cpuSeconds - before.cpuSeconds << " s of processor time and grew by "
