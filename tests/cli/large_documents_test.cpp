@@ -201,6 +201,8 @@ TEST(LargeDocuments, RecordingACalcSheetLeavesCalcAsItWas) {
     ASSERT_FALSE(calc.bundleIdentifier().empty());
     const auto before = present(useOf(calc.pid()));
 
+    // The user has just opened the sheet.
+    ASSERT_TRUE(giveInput());
     Parent parent;
     parent.send(startAllowing(desktop::bundleIdentifierFor(calc.bundleIdentifier()).value_or("")));
     parent.until([](const ActivityRecorderEvent&) { return false; }, recordedSeconds);
@@ -247,12 +249,14 @@ TEST(LargeDocuments, AChromiumPageOfNineThousandParagraphsIsCapturedFromTheFirst
   desktop::AtspiDesktop desktop;
   ASSERT_TRUE(waitForFrontWindow(desktop, chromium.pid(), flatTitle)) << "Chromium did not show the page";
 
+  // The user has just opened the page.
+  ASSERT_TRUE(giveInput());
   Parent parent;
   const double start = monotonicSeconds();
   parent.send(startAllowing("org.chromium.Chromium"));
   const auto first = parent.until(isPageRead, chromiumRecordedSeconds);
   const double firstSeconds = monotonicSeconds() - start;
-  ASSERT_TRUE(first) << "nothing came of the page";
+  ASSERT_TRUE(first) << "nothing came of the page; the recorder wrote:\n" << eventsOf(parent);
   const ActivityRecorderEvent& event = present(first);
   ASSERT_TRUE(event.observation) << "the page was taken for the browser's own bars";
   const std::string& text = present(event.observation).text;
