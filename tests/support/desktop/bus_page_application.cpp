@@ -805,8 +805,8 @@ void BusPageApplication::serve() {
       sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, &reply, "") >=
           0 &&
       sd_bus_message_read(reply, "s", &address) >= 0 && sd_bus_new(&bus_) >= 0 &&
-      sd_bus_set_address(bus_, address) >= 0 && sd_bus_set_bus_client(bus_, 1) >= 0 && sd_bus_set_trusted(bus_, 1) >= 0 &&
-      sd_bus_start(bus_) >= 0 &&
+      sd_bus_set_address(bus_, address) >= 0 && sd_bus_set_bus_client(bus_, 1) >= 0 &&
+      sd_bus_set_trusted(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Accessible", accessibleTable, nullptr,
                                  data) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Component", componentTable, nullptr,

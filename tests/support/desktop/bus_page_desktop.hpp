@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "support/desktop/bus_page_application.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
@@ -70,9 +72,10 @@ class BusPageDesktop final : public desktop::Desktop {
                                                           const desktop::Rect& visibleArea) override {
     return atspi_.visibleCharacterRange(element, visibleArea);
   }
-  std::vector<std::optional<desktop::VisibleText>> visibleTexts(
-      std::span<const desktop::Element> elements, std::span<const desktop::Rect> visibleAreas,
-      std::span<const std::optional<desktop::Rect>> frames, std::int64_t maximumFetched) override {
+  std::vector<std::optional<desktop::VisibleText>> visibleTexts(std::span<const desktop::Element> elements,
+                                                                std::span<const desktop::Rect> visibleAreas,
+                                                                std::span<const std::optional<desktop::Rect>> frames,
+                                                                std::int64_t maximumFetched) override {
     return atspi_.visibleTexts(elements, visibleAreas, frames, maximumFetched);
   }
   std::optional<std::string> stringForRange(const desktop::Element& element, desktop::TextRange range) override {

@@ -39,7 +39,8 @@ std::optional<StateSet> statesOf(const bus::BusMessage& states) {
 }
 
 // A run of text takes the states of the node that holds it.
-ElementInfo runInfoOf(const std::optional<StateSet>& states, const std::optional<std::array<std::int32_t, 4>>& extents) {
+ElementInfo runInfoOf(const std::optional<StateSet>& states,
+                      const std::optional<std::array<std::int32_t, 4>>& extents) {
   ElementInfo info;
   if (!states) return info;
   info.role = Role::staticText;
