@@ -273,6 +273,39 @@ TEST_F(ChatStoppedBeforeItsRowTest, AnUnchangedChatKeepsTheOneOriginalItHas) {
   EXPECT_EQ(originalsOf(forgotten), std::vector<std::string>{forgotten.revisionID + ".source"});
 }
 
+// A run stopped after it stored the original of a new chat but before its transcript: the next run
+// takes up that original, and the chat's folder holds one copy of it.
+TEST_F(ChatStoppedBeforeItsRowTest, AnOriginalStoredBeforeItsTranscriptIsTakenUpAndNotStoredAgain) {
+  const AgentArchiveEntry forgotten = collectAndForgetTheRow();
+  fs::remove(store / "transcripts" / (forgotten.transcriptID.text() + ".json"));
+
+  const AgentCollectionReport report = collect({transcriptsOnly()});
+  EXPECT_EQ(report.errors, std::vector<std::string>{});
+  EXPECT_EQ(report.imported, 1);
+  EXPECT_EQ(storedTranscripts(), 1U);
+  EXPECT_EQ(row("S1").revisionID, forgotten.revisionID);
+  EXPECT_EQ(originalsOf(forgotten), std::vector<std::string>{forgotten.revisionID + ".source"});
+}
+
+// A link planted at a new chat's folder, whose name anyone can derive, is never written through:
+// the chat is an error, and nothing of it lands where the link points.
+TEST_F(ChatStoppedBeforeItsRowTest, ALinkAtANewChatsFolderIsNeverWrittenThrough) {
+  const AgentArchiveEntry forgotten = collectAndForgetTheRow();
+  const fs::path chatFolder = store / "agent-imports" / forgotten.transcriptID.text();
+  fs::remove_all(chatFolder);
+  fs::remove(store / "transcripts" / (forgotten.transcriptID.text() + ".json"));
+  fs::create_directories(home / "elsewhere");
+  fs::create_directory_symlink(home / "elsewhere", chatFolder);
+
+  const AgentCollectionReport report = collect({transcriptsOnly()});
+  EXPECT_EQ(report.imported, 0);
+  ASSERT_EQ(report.errors.size(), 1U);
+  EXPECT_NE(report.errors.front().find(chatFolder.string()), std::string::npos) << report.errors.front();
+  EXPECT_TRUE(fs::is_empty(home / "elsewhere"));
+  EXPECT_EQ(storedTranscripts(), 0U);
+  EXPECT_EQ(manifest().size(), 0U);
+}
+
 // What stands at the chat's transcript is taken up only while it is the collector's own: a
 // transcript the user edited, or one of another chat, is kept as it is and the chat is an error.
 TEST_F(ChatStoppedBeforeItsRowTest, ATranscriptThatIsNotTheCollectorsOwnIsNeverOverwritten) {

@@ -241,6 +241,18 @@ void writeSessionAs(const KilledLibrary& library, const std::string& session, in
   fs::rename(library.input / (session + ".jsonl"), library.input / file);
 }
 
+// The stored originals of the chat `externalID`, which has never changed: a kill may not leave a
+// second copy of it.
+std::size_t originalsOf(const KilledLibrary& library, const std::string& externalID) {
+  const auto rows = ArchiveManifest::load(library.store / "agent-imports/manifest.json").rows();
+  const auto row = std::ranges::find(rows, externalID, &AgentArchiveEntry::externalID);
+  if (row == rows.end()) return 0;
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(library.store / "agent-imports" / row->transcriptID.text()))
+    if (entry.path().filename().string().ends_with(".source")) ++count;
+  return count;
+}
+
 // Collection killed over names that are not UTF-8, one of which reads as another's once written
 // out, while a new chat comes each round. After each kill the next run stores every chat once,
 // refuses the clashing file by name, and leaves no temporary, hidden copy or duplicate anywhere.
@@ -274,6 +286,7 @@ TEST(KillLoop, AKilledCollectionOfNamesThatAreNotUtf8LeavesNothingHiddenDuplicat
     std::ranges::sort(chats);
     EXPECT_EQ(chats, expected) << name;
     EXPECT_EQ(JSONFileStore(library.store).list().size(), rows.size()) << name;
+    EXPECT_EQ(originalsOf(library, fresh), 1U) << name;
     EXPECT_EQ(CleanupFixture::filesBelow(library.notes).size(), rows.size() + 1) << name;
     EXPECT_EQ(hiddenOrTemporaryBelow(library.notes), std::vector<std::string>{}) << name;
     EXPECT_EQ(hiddenOrTemporaryBelow(library.store / "transcripts"), std::vector<std::string>{}) << name;

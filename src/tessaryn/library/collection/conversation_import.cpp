@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -120,6 +123,38 @@ std::optional<Revision> unrecordedRevision(const CollectionRun& run, const std::
   return Revision{provenance.revisionID, provenance.importedAt};
 }
 
+// The revision of an original that a stopped run stored in the chat's folder before it could save
+// the chat's transcript, when it holds the original at hand: the chat takes it up, as a revision
+// imported now, and gets no second copy. A copy that cannot be compared, or a retired one that
+// holds only a digest, is passed over.
+std::optional<Revision> orphanedRevision(const CollectionRun& run, const Uuid& id, std::string_view original) {
+  const std::filesystem::path chatFolder = run.chatFolder(id);
+  std::set<std::string> revisions;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(chatFolder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (RawSourceArchive::revisionID(name)) revisions.insert(name.substr(0, name.find(".source")));
+  }
+  for (const std::string& revision : revisions) {
+    const std::filesystem::path source = chatFolder / (revision + ".source");
+    try {
+      if (!RawSourceArchive::isRetired(source) && RawSourceArchive::storedCopyMatches(source, original))
+        return Revision{revision, run.now()};
+    } catch (const std::exception&) {
+      continue;
+    }
+  }
+  return std::nullopt;
+}
+
+// The revision that a chat without a row finds in place from a stopped run, if any.
+std::optional<Revision> recoveredRevision(const CollectionRun& run, const Uuid& id,
+                                          const std::optional<Transcript>& unrecorded, std::string_view original) {
+  std::optional<Revision> revision = unrecordedRevision(run, unrecorded, original);
+  if (!revision) revision = orphanedRevision(run, id, original);
+  return revision;
+}
+
 void requireUneditedNote(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry& row,
                          const Transcript& rebuilt) {
   const std::filesystem::path chatFolder = run.chatFolder(row.transcriptID);
@@ -142,12 +177,17 @@ void requireUneditedNote(const CollectionRun& run, const CollectedSource& source
   throw TessarynError::configuration(std::string(editedNoteMessage));
 }
 
+// A chat's folder is a folder of its own: a link at its name, which a new chat's derived identifier
+// would let anyone plant, is never written through.
 void createChatFolder(const std::filesystem::path& folder) {
   std::filesystem::path built;
   for (const auto& component : folder) {
     built /= component;
     if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) throwFileError("mkdir", built);
   }
+  struct stat status{};
+  if (::lstat(folder.c_str(), &status) != 0) throwFileError("lstat", folder);
+  if (!S_ISDIR(status.st_mode)) throwFileError("mkdir", folder, ENOTDIR);
 }
 
 // Frees the bytes' buffer now: assigning empty bytes would keep it.
@@ -262,7 +302,7 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
   const std::optional<Transcript> stored = existing ? std::optional(loadUnedited(run, *existing))
                                                     : loadUnrecorded(run, transcriptID, provider, identity.key);
   const std::optional<Revision> recovered =
-      existing ? std::nullopt : unrecordedRevision(run, stored, conversation.original.view());
+      existing ? std::nullopt : recoveredRevision(run, transcriptID, stored, conversation.original.view());
   const bool originalInPlace = sameOriginal || recovered.has_value();
   const Revision revision = sameOriginal ? Revision{existing->revisionID, existing->importedAt}
                                          : recovered.value_or(Revision{Uuid::random().text(), run.now()});
