@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 
@@ -30,15 +32,20 @@ ElementInfo infoOf(const NodeFacts& facts, const std::optional<std::array<std::i
   return info;
 }
 
-// A run of text takes the states of the node that holds it.
-ElementInfo runInfoOf(const bus::BusMessage& states, const std::optional<std::array<std::int32_t, 4>>& extents) {
-  ElementInfo info;
+std::optional<StateSet> statesOf(const bus::BusMessage& states) {
   const auto words = states.readUint32Array();
-  if (!words || words->size() < 2) return info;
-  const auto set = stateSetOf(*words);
+  if (!words || words->size() < 2) return std::nullopt;
+  return stateSetOf(*words);
+}
+
+// A run of text takes the states of the node that holds it.
+ElementInfo runInfoOf(const std::optional<StateSet>& states,
+                      const std::optional<std::array<std::int32_t, 4>>& extents) {
+  ElementInfo info;
+  if (!states) return info;
   info.role = Role::staticText;
-  info.hidden = !has(set, ATSPI_STATE_SHOWING) || isOffScreen(extents);
-  info.editable = has(set, ATSPI_STATE_EDITABLE);
+  info.hidden = !has(*states, ATSPI_STATE_SHOWING) || isOffScreen(extents);
+  info.editable = has(*states, ATSPI_STATE_EDITABLE);
   info.frame = frameOf(extents);
   return info;
 }
@@ -62,12 +69,14 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   std::erase_if(recentStates_, [](const auto& entry) { return entry.second.until.hasPassed(); });
   // The runs of one container share the one answer about its states.
   std::unordered_map<Element, std::size_t> containerStates;
+  // Of each run, the states its container answered in a look moments before.
+  std::vector<std::optional<StateSet>> recentRunStates(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
     if (element.isTextRun()) {
       const Element container = element.container();
       if (const auto recent = recentStates_.find(container); recent != recentStates_.end()) {
-        answers[index].states = recent->second.states;
+        recentRunStates[index] = recent->second.states;
         calls.push_back({.states = bus::CallBatch::noCall,
                          .extents = callRangeExtents(batch, container, element.runStart, element.runEnd)});
         continue;
@@ -109,7 +118,8 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& answer = answers[index];
     if (elements[index].isTextRun()) {
-      infos[index] = runInfoOf(answer.states, answer.extents.readFourInt32());
+      const auto states = answer.states ? statesOf(answer.states) : recentRunStates[index];
+      infos[index] = runInfoOf(states, answer.extents.readFourInt32());
       continue;
     }
     auto facts = answer.knownRole ? factsOf(*answer.knownRole, answer.states, answer.attributes)
@@ -121,7 +131,8 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
     facts.holdsChildren = memory_.holdsChildren(elements[index]);
     infos[index] = infoOf(facts, answer.extents.readInt32Quad());
     memory_.rememberRole(elements[index], facts.role);
-    rememberStates(elements[index], answer.states);
+    memory_.noteManagesDescendants(elements[index], has(facts.states, ATSPI_STATE_MANAGES_DESCENDANTS));
+    if (const auto states = statesOf(answer.states)) rememberStates(elements[index], *states);
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
       framelessDocuments.push_back(index);
     }
@@ -130,8 +141,7 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   return infos;
 }
 
-void Inspection::rememberStates(const Element& element, const bus::BusMessage& states) {
-  if (!states) return;
+void Inspection::rememberStates(const Element& element, const StateSet& states) {
   if (recentStates_.size() >= maximumRememberedNodes) recentStates_.clear();
   recentStates_.insert_or_assign(element, RecentStates{states, Deadline::after(recentStatesSeconds)});
 }

@@ -4,31 +4,50 @@
 
 namespace tessaryn::desktop::atspi {
 
+NodeMemory::Remembered& NodeMemory::entryOf(const Element& element) {
+  if (nodes_.size() >= maximumRememberedNodes && !nodes_.contains(element)) nodes_.clear();
+  return nodes_[element];
+}
+
+const NodeMemory::Remembered* NodeMemory::foundEntry(const Element& element) const {
+  const auto found = nodes_.find(element);
+  return found == nodes_.end() ? nullptr : &found->second;
+}
+
 void NodeMemory::rememberRole(const Element& element, std::uint32_t role) {
   if (role == ATSPI_ROLE_INVALID) return;
-  if (roles_.size() >= maximumRememberedNodes) roles_.clear();
-  roles_[element] = role;
+  entryOf(element).role = role;
+}
+
+void NodeMemory::noteManagesDescendants(const Element& element, bool manages) {
+  if (!manages) {
+    if (const auto found = nodes_.find(element); found != nodes_.end()) found->second.managesDescendants = false;
+    return;
+  }
+  entryOf(element).managesDescendants = true;
+}
+
+bool NodeMemory::managesDescendants(const Element& element) const {
+  const auto* entry = foundEntry(element);
+  return entry != nullptr && entry->managesDescendants;
 }
 
 std::optional<std::uint32_t> NodeMemory::rememberedRole(const Element& element) const {
-  const auto known = roles_.find(element);
-  if (known == roles_.end()) return std::nullopt;
-  return known->second;
+  const auto* entry = foundEntry(element);
+  return entry == nullptr ? std::nullopt : entry->role;
 }
 
 bool NodeMemory::mayHoldTextAndChildren(const Element& element, std::optional<std::uint32_t> knownRole) const {
-  if (element.isTextRun() || childHolders_.contains(element)) return false;
+  if (element.isTextRun()) return false;
+  if (const auto* entry = foundEntry(element); entry != nullptr && entry->holdsChildren) return false;
   return !knownRole || holdsOwnText(*knownRole);
 }
 
-void NodeMemory::rememberChildHolding(const Element& element, bool holds) {
-  if (childHolders_.size() >= maximumRememberedNodes) childHolders_.clear();
-  childHolders_[element] = holds;
-}
+void NodeMemory::rememberChildHolding(const Element& element, bool holds) { entryOf(element).holdsChildren = holds; }
 
 bool NodeMemory::holdsChildren(const Element& element) const {
-  const auto known = childHolders_.find(element);
-  return known != childHolders_.end() && known->second;
+  const auto* entry = foundEntry(element);
+  return entry != nullptr && entry->holdsChildren.value_or(false);
 }
 
 bool NodeMemory::isDocument(const Element& element, Deadline limit) {
@@ -44,14 +63,15 @@ bool NodeMemory::isDocument(const Element& element, Deadline limit) {
 
 bool NodeMemory::isPageNode(const Element& element, std::optional<std::uint32_t> role) const {
   if (role && isDocumentRole(*role)) return true;
-  if (const auto known = rememberedRole(element); known && isDocumentRole(*known)) return true;
-  return pageNodes_.contains(element);
+  const auto* entry = foundEntry(element);
+  if (entry == nullptr) return false;
+  return entry->inPage || (entry->role && isDocumentRole(*entry->role));
 }
 
 void NodeMemory::rememberPageChildren(const Element& parent, const std::vector<Element>& children) {
   if (!isPageNode(parent, std::nullopt)) return;
-  if (pageNodes_.size() + children.size() > maximumRememberedNodes) pageNodes_.clear();
-  pageNodes_.insert(children.begin(), children.end());
+  if (nodes_.size() + children.size() > maximumRememberedNodes) nodes_.clear();
+  for (const auto& child : children) nodes_[child].inPage = true;
 }
 
 void NodeMemory::rememberRunText(const Element& container, const std::optional<std::string>& text) {

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
@@ -19,16 +18,21 @@ namespace tessaryn::desktop::atspi {
 inline constexpr std::size_t maximumRememberedNodes = 100000;
 
 /// What the desktop remembers of nodes and applications from one call to the next: the role of a
-/// node, which never changes and saves a round trip when children are read; whether a label or a
-/// static text holds children; the nodes met below a document, whose first answers may be
-/// placeholders; the text that a node's text runs were cut from; and the toolkit each application
-/// is built on.
+/// node, which never changes and saves a round trip when children are read; the nodes that manage
+/// their descendants; whether a label or a static text holds children; the nodes met below a
+/// document, whose first answers may be placeholders; the text that a node's text runs were cut
+/// from; and the toolkit each application is built on.
 class NodeMemory {
  public:
   explicit NodeMemory(Connections& connections) : connections_(connections) {}
 
   void rememberRole(const Element& element, std::uint32_t role);
   std::optional<std::uint32_t> rememberedRole(const Element& element) const;
+  /// Notes whether a node manages its descendants, as its states said when it was last looked at:
+  /// such a node may make each child only when a question names it, as a spreadsheet's table makes
+  /// its cells.
+  void noteManagesDescendants(const Element& element, bool manages);
+  bool managesDescendants(const Element& element) const;
   /// Whether the element is a document, its role asked for when it is not yet known.
   bool isDocument(const Element& element, Deadline deadline);
 
@@ -62,12 +66,22 @@ class NodeMemory {
   bool isGecko(const std::string& busName, Deadline deadline);
 
  private:
+  /// What is remembered of one node, all in one entry: a read of a large window meets thousands of
+  /// nodes, and an entry for each in several memories would leave more of them scattered among the
+  /// pages that the read frees, which the allocator then cannot give back.
+  struct Remembered {
+    std::optional<std::uint32_t> role;
+    /// Asked only of labels and static texts.
+    std::optional<bool> holdsChildren;
+    bool inPage = false;
+    bool managesDescendants = false;
+  };
+  /// The entry of the node, made when there is none yet.
+  Remembered& entryOf(const Element& element);
+  const Remembered* foundEntry(const Element& element) const;
+
   Connections& connections_;
-  std::unordered_map<Element, std::uint32_t> roles_;
-  /// As many at most as the roles remembered.
-  std::unordered_set<Element> pageNodes_;
-  /// As many at most as the roles remembered.
-  std::unordered_map<Element, bool> childHolders_;
+  std::unordered_map<Element, Remembered> nodes_;
   std::unordered_map<Element, std::string> runTexts_;
   /// By bus name.
   std::unordered_map<std::string, Toolkit> toolkits_;
