@@ -23,16 +23,11 @@ std::int64_t fetchedSpan(const VisibleRangeProbe& probe) { return std::int64_t{p
 
 // Code points `start` to `end` of a text; nothing when the text is shorter.
 std::optional<std::string> codePointsOf(const std::string& text, int start, int end) {
-  const auto isLeadByte = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
-  std::size_t begin = std::string::npos;
-  int point = 0;
-  for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && !isLeadByte(text[at])) continue;
-    if (point == start) begin = at;
-    if (point == end) return begin == std::string::npos ? std::nullopt : std::optional(text.substr(begin, at - begin));
-    ++point;
-  }
-  return std::nullopt;
+  if (start < 0 || end < start) return std::nullopt;
+  const auto begin = byteOffsetFromCodePoints(text, static_cast<std::size_t>(start));
+  const auto stop = byteOffsetFromCodePoints(text, static_cast<std::size_t>(end));
+  if (!begin || !stop) return std::nullopt;
+  return text.substr(*begin, *stop - *begin);
 }
 
 }  // namespace
