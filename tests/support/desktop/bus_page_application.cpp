@@ -385,8 +385,9 @@ int getOffsetAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* erro
     const auto [left, top] = linesOrigin(node);
     const bool onPadding = x < node.extents[0] + node.padding || y < node.extents[1] + node.padding ||
                            y >= node.extents[1] + node.extents[3] - node.padding;
-    if (onPadding || x < left || y < top) return sd_bus_reply_method_return(message, "i", -1);
-    const LinePlace place{(y - top) / node.lineHeight, (x - left) / characterWidth};
+    const std::int32_t answeredTop = node.pointsIgnoreScroll ? top + node.scrolledBy : top;
+    if (onPadding || x < left || y < answeredTop) return sd_bus_reply_method_return(message, "i", -1);
+    const LinePlace place{(y - answeredTop) / node.lineHeight, (x - left) / characterWidth};
     return sd_bus_reply_method_return(message, "i", offsetAtLinePlace(node.text, place));
   }
   const auto length = static_cast<std::int32_t>(codePointCount(node.text));

@@ -1,6 +1,7 @@
 #include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
@@ -28,6 +29,15 @@ std::optional<std::string> codePointsOf(const std::string& text, int start, int 
   const auto stop = byteOffsetFromCodePoints(text, static_cast<std::size_t>(end));
   if (!begin || !stop) return std::nullopt;
   return text.substr(*begin, *stop - *begin);
+}
+
+// Whether a character placed there lies more than a line of its own outside the visible part. A
+// corner answered with such a character was answered for another point, as a document viewer
+// answers once its page has scrolled, and says nothing of where the visible part begins or ends.
+bool liesFarOutside(const std::array<std::int32_t, 4>& place, const Rect& visible) {
+  const std::int32_t height = place[3];
+  if (height <= 0) return false;
+  return place[1] + height <= visible.y - height || place[1] >= visible.maxY() + height;
 }
 
 }  // namespace
@@ -170,7 +180,8 @@ void TextPlacement::measureLongTexts(std::vector<VisibleRangeProbe>& probes, con
 // that lies outside the visible part is stepped over. A corner that falls on no character, such as
 // a margin or the end of a short line, leaves that edge to a search where the text may go on past
 // it: where the frame cuts the text, or anywhere in a text that scrolls inside its frame, whose
-// edges are not its text's.
+// edges are not its text's. A corner answered with a character that lies lines away from it is
+// searched for too, wherever the text lies.
 void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   auto* bus = connections_.accessibilityBus();
   bus::CallBatch corners(*bus);
@@ -212,8 +223,18 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
     // A line break has no width, so its place is read without the checks of a frame.
     const auto above = check.reply(probe.topCharacter).readFourInt32();
     const auto below = check.reply(probe.bottomCharacter).readFourInt32();
-    if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) ++probe.top;
-    if (below && (*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) --probe.bottom;
+    if (above && liesFarOutside(*above, probe.visible)) {
+      probe.top = probe.target.start;
+      probe.searchTop = true;
+    } else if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) {
+      ++probe.top;
+    }
+    if (below && liesFarOutside(*below, probe.visible)) {
+      probe.bottom = probe.last - 1;
+      probe.searchBottom = true;
+    } else if (below && (*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) {
+      --probe.bottom;
+    }
   }
   searchEdges(*bus, settling_, memory_, probes, limit);
 
