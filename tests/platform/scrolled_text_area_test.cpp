@@ -99,7 +99,10 @@ TEST(ScrolledTextArea, GivesTheLinesInViewWhereItsCornersHitNoCharacter) {
 TEST(ScrolledTextArea, GivesTheLinesInViewWhereItsCornersAreAnsweredAsIfUnscrolled) {
   const Rect inView{20, 100, 150, 180};
   // Line k stands from 100 - scrolledBy + 20 k down to 20 points below.
-  const Scroll cases[] = {{"scrolled to the middle", 200, 10, 19}, {"scrolled to the end", 600, 30, 39}};
+  // Scrolled by five lines, the bottom corner names a character that shows, but lines above it.
+  const Scroll cases[] = {{"scrolled by five lines", 100, 5, 14},
+                          {"scrolled to the middle", 200, 10, 19},
+                          {"scrolled to the end", 600, 30, 39}};
   for (const auto& scroll : cases) {
     for (const std::uint32_t role : {ATSPI_ROLE_TEXT, ATSPI_ROLE_PAGE}) {
       SCOPED_TRACE(std::string(scroll.name) + (role == ATSPI_ROLE_TEXT ? " in a text area" : " on a page"));
