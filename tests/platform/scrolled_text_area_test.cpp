@@ -119,6 +119,27 @@ TEST(ScrolledTextArea, GivesTheLinesInViewWhereItsCornersAreAnsweredAsIfUnscroll
   }
 }
 
+// A document viewer's second page, scrolled to the top of the view, says it lies far below it; its
+// characters stand where they show, and the page is placed by them.
+TEST(ScrolledTextArea, ADocumentViewersPageIsPlacedWhereItsTextLies) {
+  auto nodes = page(0);
+  nodes[document].role = ATSPI_ROLE_DOCUMENT_FRAME;
+  nodes[area] = {.role = ATSPI_ROLE_PAGE,
+                 .text = areaText(),
+                 .extents = {20, 1400, 400, 900},
+                 .lineHeight = lineHeight,
+                 .scrolledBy = 1400 - 100};
+  BusPageApplication application(nodes, "Evince", 0);
+  desktop::AtspiDesktop desktop;
+  const auto info = desktop.inspect(application.element(area));
+  EXPECT_EQ(info.frame, (Rect{20, 100, 400, lines * lineHeight}));
+  // Its text, which it gives as a run, is read where it shows.
+  const auto runs = present(desktop.children(application.element(area), 0, 64));
+  ASSERT_EQ(runs.size(), 1U);
+  const Rect view{0, 100, 800, 220};
+  EXPECT_EQ(desktop.visibleCharacterRange(runs.front(), view), (TextRange{0, lineStart(11)}));
+}
+
 TEST(ScrolledTextArea, ATextWhoseCharactersAllShareOnePlaceInViewGetsNoVisibleRange) {
   auto nodes = page(scrolls[1].scrolledBy);
   // A place inside the visible part, as wide as a character, that the browser gives every character

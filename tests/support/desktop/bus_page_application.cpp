@@ -3,6 +3,7 @@
 #include <atspi/atspi-constants.h>
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -366,6 +367,13 @@ int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error
   if (node.lineHeight > 0) {
     const auto [left, top] = linesOrigin(node);
     const auto place = linePlaceOf(node.text, start);
+    const auto last = linePlaceOf(node.text, std::max(start, end - 1));
+    if (last.line > place.line) {
+      // A range over several lines is the box of its lines, as wide as the frame inside its padding.
+      return sd_bus_reply_method_return(message, "iiii", left, top + place.line * node.lineHeight,
+                                        node.extents[2] - 2 * node.padding,
+                                        (last.line - place.line + 1) * node.lineHeight);
+    }
     return sd_bus_reply_method_return(message, "iiii", left + place.column * characterWidth,
                                       top + place.line * node.lineHeight, (end - start) * characterWidth,
                                       node.lineHeight);
