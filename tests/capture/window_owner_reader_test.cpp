@@ -3,6 +3,7 @@
 // own identifier.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <memory>
@@ -181,6 +182,142 @@ TEST(RewrittenWindowPid, LeavesThePlaceOfAPasswordDialogEmpty) {
   EXPECT_FALSE(holdsSecret(result)) << describe(result);
   EXPECT_EQ(result.reason, Reason::unsupportedApp) << describe(result);
   EXPECT_FALSE(result.observation);
+}
+
+// The office suite's launcher, which every one of its entries starts, and the program it runs
+// beside itself, whose process makes the windows.
+constexpr const char* officeLauncher = "/usr/lib/libreoffice/program/soffice";
+constexpr const char* officeSentence = "The quarterly lighthouse report is due on Friday.";
+
+// A text document in the office suite's own flat format, which it opens without asking anything.
+std::string officeDocument() {
+  return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" office:version="1.2"
+  office:mimetype="application/vnd.oasis.opendocument.text">
+ <office:body><office:text><text:p>)") +
+         officeSentence + "</text:p></office:text></office:body>\n</office:document>\n";
+}
+
+// The word processor with that document in front, read-only (an editable document is the user's
+// own typing, which is never read), started through the launcher as its entry does. The launcher's process is not the
+// one that makes the window, so the window's process is taken from what the window manager shows once the document's
+// title is in front; it is ended with the launcher.
+class OfficeWriter {
+ public:
+  explicit OfficeWriter(desktop::Desktop& desktop) {
+    writeFixtureFile(folder_ / "report.fodt", officeDocument());
+    launcher_ = std::make_unique<LaunchedApplication>(
+        std::vector<std::string>{"env", "SAL_USE_VCLPLUGIN=gtk3", officeLauncher,
+                                 "-env:UserInstallation=file://" + (folder_ / "profile").string(), "--norestore",
+                                 "--nologo", "--view", (folder_ / "report.fodt").string()},
+        folder_ / "office.log");
+    if (!waitUntil([] { return frontWindowTitle().value_or("").starts_with("report"); })) return;
+    window_ = activeWindowID();
+    const auto claimed = propertyOf(window_, "_NET_WM_PID");
+    const auto equals = claimed.rfind("= ");
+    if (equals == std::string::npos) return;
+    pid_ = std::stoi(claimed.substr(equals + 2));
+    constexpr int steadyLooks = 3;
+    std::optional<desktop::Rect> frame;
+    int steady = 0;
+    ready_ = waitUntil([&] {
+      const auto root = desktop.application(pid_);
+      const auto window = root ? desktop.focusedWindow(*root) : std::nullopt;
+      const auto now = window ? desktop.inspect(*window).frame : std::nullopt;
+      steady = now && now == frame ? steady + 1 : 0;
+      frame = now;
+      return steady >= steadyLooks;
+    });
+  }
+  OfficeWriter(const OfficeWriter&) = delete;
+  OfficeWriter& operator=(const OfficeWriter&) = delete;
+  ~OfficeWriter() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+  }
+
+  bool ready() const { return ready_; }
+  int pid() const { return pid_; }
+
+ private:
+  TemporaryFolder folder_{"office"};
+  std::unique_ptr<LaunchedApplication> launcher_;
+  std::string window_;
+  int pid_ = 0;
+  bool ready_ = false;
+};
+
+// The office suite's process runs a program that no entry names, started by the script that its
+// entries name: its window is named by the entry its class chooses among the suite's, and read
+// when that entry is allowed.
+TEST(LaunchedByAScript, AnOfficeWindowIsNamedByItsEntryAndReadWhenAllowed) {
+  if (!std::filesystem::exists(officeLauncher)) GTEST_SKIP() << "the office suite is not installed";
+  desktop::AtspiDesktop desktop;
+  const OfficeWriter writer(desktop);
+  ASSERT_TRUE(writer.ready()) << "the office suite did not come to the front";
+  const auto front = present(desktop.frontApplication());
+  EXPECT_EQ(front.bundleIdentifier, "libreoffice-writer");
+  EXPECT_EQ(front.pid, writer.pid());
+
+  EXPECT_EQ(readFront(desktop, allowing({"libreoffice-calc"})).reason, Reason::notSelected);
+  const auto result = readFront(desktop, allowing({"libreoffice-writer"}));
+  const auto& seen = present(result.observation);
+  EXPECT_EQ(seen.bundleID, "libreoffice-writer");
+  EXPECT_NE(seen.text.find(officeSentence), std::string::npos) << describe(result);
+}
+
+// A program of a folder of many programs is never taken for the office suite, whatever its class.
+TEST(LaunchedByAScript, AClassOfTheOfficeSuiteMakesNoOtherWindowReadable) {
+  desktop::AtspiDesktop desktop;
+  TemporaryFolder notes("notes");
+  Application zenity(desktop, secretNotes(notes, "Secret notes"), "Secret notes");
+  ASSERT_TRUE(zenity.ready()) << "zenity did not come to the front";
+  ASSERT_TRUE(rewriteClass(zenity.window(), "libreoffice", "libreoffice-writer"));
+  const auto result = readFront(desktop, allowing({"libreoffice-writer"}));
+  EXPECT_FALSE(holdsSecret(result)) << describe(result);
+  EXPECT_EQ(result.reason, Reason::unsupportedApp) << describe(result);
+  EXPECT_FALSE(result.observation);
+}
+
+// A desktop whose own data folder holds an entry that D-Bus starts, and the service that starts it:
+// the service runs `program`, and is named `serviceName`.
+desktop::AtspiDesktop desktopWithActivatedEntry(const TemporaryFolder& data, const std::string& serviceName,
+                                                const std::string& program) {
+  writeFixtureFile(data / "applications/org.example.Dialog.desktop",
+                   "[Desktop Entry]\nName=Dialog\nExec=gapplication launch org.example.Dialog\nDBusActivatable=true\n");
+  writeFixtureFile(data / "dbus-1/services/org.example.Dialog.service",
+                   "[D-BUS Service]\nName=" + serviceName + "\nExec=" + program + " --gapplication-service\n");
+  auto options = desktop::AtspiDesktop::defaultOptions();
+  options.environment["XDG_DATA_HOME"] = data.path().string();
+  return desktop::AtspiDesktop(options);
+}
+
+// An application that D-Bus starts makes its windows with the program its service runs, which its
+// entry does not name: that program is named by the entry, and only where the service of the
+// entry's own name runs that very file.
+TEST(StartedByItsService, AWindowIsNamedByTheEntryWhoseServiceRunsItsProgram) {
+  const auto zenity = std::filesystem::canonical("/usr/bin/zenity");
+  TemporaryFolder notes("notes");
+  const struct {
+    const char* what;
+    std::string serviceName;
+    std::string program;
+    std::optional<std::string> identifier;
+  } cases[] = {
+      {"the service of the entry's name runs the program", "org.example.Dialog", zenity.string(), "org.example.Dialog"},
+      {"a service file that names another service", "org.example.Other", zenity.string(), "Zenity"},
+      {"the service runs another program", "org.example.Dialog", "/usr/bin/xdotool", "Zenity"},
+  };
+  for (const auto& [what, serviceName, program, identifier] : cases) {
+    SCOPED_TRACE(what);
+    TemporaryFolder data("data");
+    auto desktop = desktopWithActivatedEntry(data, serviceName, program);
+    Application dialog(desktop, secretNotes(notes, "Dialog notes"), "Dialog notes");
+    ASSERT_TRUE(dialog.ready()) << "zenity did not come to the front";
+    EXPECT_EQ(present(desktop.frontApplication()).bundleIdentifier, identifier);
+    const auto result = readFront(desktop, allowing({"org.example.Dialog"}));
+    EXPECT_EQ(holdsSecret(result), identifier == "org.example.Dialog") << describe(result);
+  }
 }
 
 // A virtual display of its own whose server lacks the X-Resource extension, with a window manager.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/desktop/bus_page_application.hpp"
+#include "support/present.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
@@ -67,6 +68,45 @@ TEST(NoncharacterText, ALabelKeepsItsTextWithTheNoncharacterReplaced) {
     const desktop::VisibleText whole{{0, static_cast<int>(utf16Length(kept))}, kept};
     EXPECT_EQ(visible[index], whole);
   }
+}
+
+std::string repeated(std::string_view piece, int times) {
+  std::string text;
+  for (int count = 0; count < times; ++count) text += piece;
+  return text;
+}
+
+// A label of many noncharacters keeps its text too; one of so many that reading it again in pieces
+// would take more questions than a text is worth is not dropped but handed on as unreadable, its
+// visible part known, which the reader counts as omitted.
+TEST(NoncharacterText, ALabelOfManyIsKeptAndOneOfTooManyIsSaidUnread) {
+  constexpr int many = 300;
+  constexpr int tooMany = 20000;
+  // Each character is 10 points wide: the labels are as wide as their texts, and all in view.
+  constexpr std::int32_t wide = 20 * tooMany + 20;
+  const std::string noncharacter = "\xEF\xBF\xBF";
+  std::vector<BusPageNode> nodes(3);
+  nodes[0] = {.role = ATSPI_ROLE_FRAME, .extents = {0, 0, wide, 600}, .children = {1, 2}};
+  nodes[1] = {.role = ATSPI_ROLE_LABEL, .text = repeated("a" + noncharacter, many), .extents = {0, 10, wide, 20}};
+  nodes[2] = {.role = ATSPI_ROLE_LABEL, .text = repeated("b" + noncharacter, tooMany), .extents = {0, 40, wide, 20}};
+  const BusPageApplication application(nodes, "GTK", 0);
+  desktop::AtspiDesktop desktop;
+  const std::vector<desktop::Element> elements{application.element(1), application.element(2)};
+  const std::vector<desktop::Rect> areas(2, {0, 0, wide, 600});
+  const std::vector<std::optional<desktop::Rect>> frames(2);
+  const auto visible = desktop.visibleTexts(elements, areas, frames, INT64_MAX);
+  ASSERT_EQ(visible.size(), 2U);
+
+  const std::string kept = repeated(std::string("a") + replacement, many);
+  const auto& whole = present(visible[0]);
+  EXPECT_EQ(whole.range, (desktop::TextRange{0, 2 * many}));
+  EXPECT_TRUE(whole.text == kept) << "the label of many noncharacters is not kept";
+  EXPECT_TRUE(desktop.string(elements[0], desktop::StringAttribute::value) == kept);
+
+  const auto& unread = present(visible[1]);
+  EXPECT_EQ(unread.range, (desktop::TextRange{0, 2 * tooMany}));
+  EXPECT_FALSE(unread.text.has_value());
+  EXPECT_TRUE(unread.unreadable);
 }
 
 }  // namespace

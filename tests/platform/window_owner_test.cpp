@@ -34,12 +34,12 @@ TEST(ProcessIdentity, IsTheFileItRunsOrForAnInterpreterItsScript) {
   writeProcess(processes, 14, "/usr/bin/zenity", "firefox-esr\0"s);
   writeProcess(processes, 15, "/usr/bin/evince (deleted)", "evince\0"s);
   const std::pair<int, std::optional<ProcessIdentity>> cases[] = {
-      {10, ProcessIdentity{"zenity", "zenity"}},
-      {11, ProcessIdentity{"firefox-esr", "firefox-esr"}},
-      {12, ProcessIdentity{"python3.11", "window.py"}},
-      {13, ProcessIdentity{"python3.11", "python3.11"}},
-      {14, ProcessIdentity{"zenity", "zenity"}},
-      {15, ProcessIdentity{"evince", "evince"}},
+      {10, ProcessIdentity{"zenity", "zenity", "/usr/bin/zenity"}},
+      {11, ProcessIdentity{"firefox-esr", "firefox-esr", "/usr/lib/firefox-esr/firefox-esr"}},
+      {12, ProcessIdentity{"python3.11", "window.py", "/usr/bin/python3.11"}},
+      {13, ProcessIdentity{"python3.11", "python3.11", "/usr/bin/python3.11"}},
+      {14, ProcessIdentity{"zenity", "zenity", "/usr/bin/zenity"}},
+      {15, ProcessIdentity{"evince", "evince", "/usr/bin/evince"}},
       {16, std::nullopt},
       {0, std::nullopt},
   };
@@ -128,6 +128,112 @@ TEST_F(WindowOwnerTest, ADoubtedWindowNeverTakesTheNameItClaims) {
   const auto named = ownerOf({1, 7, 7, "zenity", "Zenity"}, ProcessIdentity{"zenity", "zenity"});
   EXPECT_EQ(named.application.name, "Dialogs");
   EXPECT_TRUE(named.application.entry);
+}
+
+// Applications whose process is not the program their entry names: an office suite whose entries
+// start a launcher script that runs a program beside it, and a terminal that D-Bus starts. Beside
+// them, programs that share the folders of many applications, and an entry whose D-Bus service is
+// another's.
+class ProgramPlaceTest : public ::testing::Test {
+ protected:
+  ProgramPlaceTest() {
+    const auto office = folder_ / "lib/office/program";
+    writeFixtureFile(office / "soffice", "#!/bin/sh\nexec soffice.bin \"$@\"\n");
+    writeFixtureFile(office / "soffice.bin", "");
+    writeFixtureFile(office / "oosplash", "");
+    writeFixtureFile(office / "python3.11", "");
+    writeFixtureFile(folder_ / "bin/zenity", "");
+    writeFixtureFile(folder_ / "bin/launch-tool", "#!/bin/sh\n");
+    writeFixtureFile(folder_ / "bin/other-tool", "");
+    writeFixtureFile(folder_ / "home/run-notes", "#!/bin/sh\n");
+    writeFixtureFile(folder_ / "home/other", "");
+    writeFixtureFile(folder_ / "open/launch", "#!/bin/sh\n");
+    writeFixtureFile(folder_ / "open/other", "");
+    std::filesystem::permissions(folder_ / "open", std::filesystem::perms::all);
+    writeFixtureFile(folder_ / "libexec/terminal-server", "");
+    writeFixtureFile(folder_ / "libexec/other-server", "");
+    std::filesystem::create_symlink(office / "soffice", folder_ / "bin/libreoffice");
+
+    const auto applications = folder_ / "applications";
+    writeFixtureFile(applications / "libreoffice-writer.desktop",
+                     "[Desktop Entry]\nName=Writer\nExec=libreoffice --writer %U\nStartupWMClass=libreoffice-writer\n");
+    writeFixtureFile(applications / "libreoffice-calc.desktop",
+                     "[Desktop Entry]\nName=Calc\nExec=libreoffice --calc %U\nStartupWMClass=libreoffice-calc\n");
+    writeFixtureFile(applications / "org.example.Tool.desktop", "[Desktop Entry]\nName=Tool\nExec=launch-tool\n");
+    writeFixtureFile(applications / "org.example.Notes.desktop",
+                     "[Desktop Entry]\nName=Notes\nExec=" + (folder_ / "home/run-notes").string() + "\n");
+    writeFixtureFile(applications / "org.example.Open.desktop",
+                     "[Desktop Entry]\nName=Open\nExec=" + (folder_ / "open/launch").string() + "\n");
+    writeFixtureFile(applications / "org.gnome.Terminal.desktop",
+                     "[Desktop Entry]\nName=Terminal\nExec=gnome-terminal --window\nDBusActivatable=true\n");
+    writeFixtureFile(applications / "org.example.Borrowed.desktop",
+                     "[Desktop Entry]\nName=Borrowed\nExec=borrowed\nDBusActivatable=true\n");
+    const auto services = folder_ / "dbus-1/services";
+    writeFixtureFile(services / "org.gnome.Terminal.service", "[D-BUS Service]\nName=org.gnome.Terminal\nExec=" +
+                                                                  (folder_ / "libexec/terminal-server").string() +
+                                                                  " --app-id org.gnome.Terminal\n");
+    // A service file of one name that claims another's: the bus would never start it for that entry.
+    writeFixtureFile(services / "org.example.Borrowed.service", "[D-BUS Service]\nName=org.gnome.Terminal\nExec=" +
+                                                                    (folder_ / "libexec/other-server").string() + "\n");
+  }
+
+  ProcessIdentity process(const std::filesystem::path& relative, const std::string& program = "") const {
+    const auto file = folder_ / relative;
+    const auto executable = file.filename().string();
+    return {executable, program.empty() ? executable : program, file};
+  }
+
+  desktop::WindowOwner ownerOf(const std::string& instance, const std::string& windowClass,
+                               const ProcessIdentity& process) {
+    return desktop::ownerOf({1, 7, 7, instance, windowClass}, process, entries_);
+  }
+
+  TemporaryFolder folder_{"places"};
+  desktop::DesktopEntries entries_{{folder_ / "applications"}, {{folder_ / "bin"}, {folder_ / "home"}}};
+};
+
+TEST_F(ProgramPlaceTest, NameAProgramBesideItsEntrysLauncherOrStartedByItsService) {
+  struct PlaceCase {
+    const char* what;
+    std::string instance;
+    std::string windowClass;
+    ProcessIdentity process;
+    std::optional<std::string> identifier;
+  };
+  const PlaceCase cases[] = {
+      {"the office's program, its class choosing Writer", "libreoffice", "libreoffice-writer",
+       process("lib/office/program/soffice.bin"), "libreoffice-writer"},
+      {"the same program, its class choosing Calc", "libreoffice", "libreoffice-calc",
+       process("lib/office/program/soffice.bin"), "libreoffice-calc"},
+      {"another program of the office's own folder", "libreoffice", "libreoffice-writer",
+       process("lib/office/program/oosplash"), "libreoffice-writer"},
+      {"the service's program of an activatable entry", "gnome-terminal-server", "Gnome-terminal",
+       process("libexec/terminal-server"), "org.gnome.Terminal"},
+      {"a program of a shared folder that claims the office",
+       "libreoffice",
+       "libreoffice-writer",
+       process("bin/zenity"),
+       {}},
+      {"a program beside a launcher in a folder of PATH", "launch-tool", "Launch-tool", process("bin/other-tool"), {}},
+      {"a program beside a launcher in the home folder", "run-notes", "Run-notes", process("home/other"), {}},
+      {"a program beside a launcher in a folder others write", "launch", "Launch", process("open/other"), {}},
+      {"a script run by an interpreter in the office's folder",
+       "libreoffice",
+       "libreoffice-writer",
+       process("lib/office/program/python3.11", "notes.py"),
+       {}},
+      {"another program beside the service's",
+       "gnome-terminal-server",
+       "Gnome-terminal",
+       process("libexec/other-server"),
+       {}},
+      {"a program that a service of another name runs", "borrowed", "Borrowed", process("libexec/other-server"), {}},
+  };
+  for (const auto& [what, instance, windowClass, process, identifier] : cases) {
+    const auto owner = ownerOf(instance, windowClass, process);
+    EXPECT_EQ(owner.application.bundleIdentifier, identifier) << what;
+    EXPECT_EQ(owner.doubt.has_value(), !identifier.has_value()) << what;
+  }
 }
 
 }  // namespace

@@ -206,6 +206,23 @@ TEST(ActivityVisibleTextScan, CountsEveryUnreadablePageButListsTheGapOnce) {
   EXPECT_TRUE(sample.incomplete);
 }
 
+// A text the tree holds but cannot give is counted as omitted, and the walk goes on to the next.
+TEST(ActivityVisibleTextScan, CountsATextThatCannotBeReadAndGoesOn) {
+  SyntheticTree tree;
+  const Node unreadable = tree.text(SyntheticTree::root, "never given");
+  tree.text(SyntheticTree::root, "read after it");
+  auto callbacks = tree.scanCallbacks();
+  callbacks.readText = [&tree, unreadable](Node node) {
+    return node == unreadable ? ActivityReadText::unreadable(40) : ActivityReadText(tree.readText(node));
+  };
+  const auto sample = ActivityTextCollector::scan(SyntheticTree::root, {}, callbacks);
+  const auto& diagnostics = present(sample.diagnostics);
+  EXPECT_EQ(diagnostics.reasons, std::vector<Gap>{Gap::textReadFailure});
+  EXPECT_EQ(diagnostics.knownOmittedCharacters, 40);
+  EXPECT_EQ(sample.text, "read after it");
+  EXPECT_TRUE(sample.incomplete);
+}
+
 TEST(ActivityVisibleTextScan, ACycleEndsAndItsNodesAreReadOnce) {
   SyntheticTree tree;
   const Node group = tree.group(SyntheticTree::root);

@@ -11,6 +11,7 @@
 #include "collection_fixture.hpp"
 #include "support/disk/failing_disk.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
+#include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn {
@@ -211,6 +212,89 @@ TEST_F(MendedFaultsTest, ARunRemovesTheTemporariesThatKilledWritesOfTheStoreLeft
   for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
   EXPECT_TRUE(fs::is_symlink(linked));
   EXPECT_EQ(readFixtureFile(home / "elsewhere"), "outside");
+}
+
+// A chat's transcript and original as a run leaves them when it stops before it writes the chat's
+// row: the row is taken out of the manifest again.
+class ChatStoppedBeforeItsRowTest : public MendedFaultsTest {
+ protected:
+  AgentTranscriptSource transcriptsOnly() const {
+    AgentTranscriptSource chats = source();
+    chats.storage = TranscriptStorageMode::tessarynOnly;
+    return chats;
+  }
+
+  // Collects a new chat, then forgets its row; returns the row it had.
+  AgentArchiveEntry collectAndForgetTheRow() {
+    writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+    collect({transcriptsOnly()});
+    const AgentArchiveEntry forgotten = row("S1");
+    ArchiveManifest(std::vector<AgentArchiveEntry>{}).save(store / "agent-imports/manifest.json");
+    return forgotten;
+  }
+
+  std::size_t storedTranscripts() const { return JSONFileStore(store).list().size(); }
+  std::vector<std::string> originalsOf(const AgentArchiveEntry& chat) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(store / "agent-imports" / chat.transcriptID.text())) {
+      const std::string name = entry.path().filename().string();
+      if (name.ends_with(".source")) names.push_back(name);
+    }
+    return names;
+  }
+};
+
+// The next run takes up the transcript and the original it finds, whether the chat is as it was or
+// changed meanwhile: the library holds the chat once, under the row it now has.
+TEST_F(ChatStoppedBeforeItsRowTest, TheNextRunStoresTheChatOnce) {
+  for (const int lines : {2, 4}) {
+    SCOPED_TRACE(lines);
+    fs::remove_all(store);
+    const AgentArchiveEntry forgotten = collectAndForgetTheRow();
+    const Date createdAt = transcript(forgotten.transcriptID).createdAt;
+    writeFixtureFile(input / "S1.jsonl", sessionFile("S1", lines));
+
+    const AgentCollectionReport report = collect({transcriptsOnly()});
+    EXPECT_EQ(report.errors, std::vector<std::string>{});
+    EXPECT_EQ(report.imported, 1);
+    EXPECT_EQ(manifest().size(), 1U);
+    EXPECT_EQ(storedTranscripts(), 1U);
+    const AgentArchiveEntry recorded = row("S1");
+    EXPECT_EQ(recorded.transcriptID, forgotten.transcriptID);
+    EXPECT_EQ(transcript(recorded.transcriptID).segments.size(), static_cast<std::size_t>(lines));
+    EXPECT_EQ(transcript(recorded.transcriptID).createdAt, createdAt);
+  }
+}
+
+TEST_F(ChatStoppedBeforeItsRowTest, AnUnchangedChatKeepsTheOneOriginalItHas) {
+  const AgentArchiveEntry forgotten = collectAndForgetTheRow();
+  collect({transcriptsOnly()});
+  EXPECT_EQ(row("S1").revisionID, forgotten.revisionID);
+  EXPECT_EQ(originalsOf(forgotten), std::vector<std::string>{forgotten.revisionID + ".source"});
+}
+
+// What stands at the chat's transcript is taken up only while it is the collector's own: a
+// transcript the user edited, or one of another chat, is kept as it is and the chat is an error.
+TEST_F(ChatStoppedBeforeItsRowTest, ATranscriptThatIsNotTheCollectorsOwnIsNeverOverwritten) {
+  const AgentArchiveEntry forgotten = collectAndForgetTheRow();
+  const std::vector<std::function<void(Transcript&)>> changes{
+      [](Transcript& edited) { edited.updatedAt = edited.updatedAt + 60; },
+      [](Transcript& other) { other.agentProvenance->conversationID = "S2"; },
+  };
+  for (const auto& change : changes) {
+    Transcript theirs = transcript(forgotten.transcriptID);
+    theirs.title = "Kept by the user";
+    change(theirs);
+    JSONFileStore(store).save(theirs);
+
+    const AgentCollectionReport report = collect({transcriptsOnly()});
+    EXPECT_EQ(report.errors,
+              std::vector<std::string>{"Claude Code: S1.jsonl: Configuration error: Stored transcript was edited. "
+                                       "Keep it and review the changed source manually."});
+    EXPECT_EQ(transcript(forgotten.transcriptID).title, "Kept by the user");
+    EXPECT_EQ(storedTranscripts(), 1U);
+    EXPECT_EQ(manifest().size(), 0U);
+  }
 }
 
 }  // namespace

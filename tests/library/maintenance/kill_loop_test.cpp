@@ -242,8 +242,8 @@ void writeSessionAs(const KilledLibrary& library, const std::string& session, in
 }
 
 // Collection killed over names that are not UTF-8, one of which reads as another's once written
-// out. After each kill the next run stores every chat once, refuses the clashing file by name, and
-// leaves no temporary, hidden copy or duplicate anywhere.
+// out, while a new chat comes each round. After each kill the next run stores every chat once,
+// refuses the clashing file by name, and leaves no temporary, hidden copy or duplicate anywhere.
 TEST(KillLoop, AKilledCollectionOfNamesThatAreNotUtf8LeavesNothingHiddenDuplicatedOrLeftOver) {
   KilledLibrary library;
   library.setExports(true);
@@ -251,12 +251,18 @@ TEST(KillLoop, AKilledCollectionOfNamesThatAreNotUtf8LeavesNothingHiddenDuplicat
       "Claude Code: odd-\\xFE.jsonl: This name is not UTF-8 text and, written out, reads the "
       "same as the file " +
       library.input.string() + "/odd-\\xFE.jsonl. Rename one of the two files, then collect again.";
+  std::vector<std::string> expected{"K2", "K3", "S1", "S2"};
   int killed = 0;
   for (int round = 0; round < roundsOfOneLoop; ++round) {
     const std::string name = "odd names round " + std::to_string(round);
     writeSessionAs(library, "K1", 2 + round, "odd-\xFE.jsonl");
     writeSessionAs(library, "K2", 3 + round, "odd-\\xFE.jsonl");
     writeSessionAs(library, "K3", 2 + round % 5, fs::path("dir-\xFF") / "plain.jsonl");
+    // A chat the library has never seen, which a kill may cut off between its transcript and its row.
+    const std::string fresh = "N" + std::to_string(round);
+    writeSessionAs(library, fresh, 2, fs::path("new-\xFD") / (fresh + "-\xFD.jsonl"));
+    expected.push_back(fresh);
+    std::ranges::sort(expected);
     killed += library.killAtRandom([&] { library.collect(); });
 
     const auto report = library.collect();
@@ -266,7 +272,8 @@ TEST(KillLoop, AKilledCollectionOfNamesThatAreNotUtf8LeavesNothingHiddenDuplicat
     chats.reserve(rows.size());
     for (const auto& row : rows) chats.push_back(row.externalID);
     std::ranges::sort(chats);
-    EXPECT_EQ(chats, (std::vector<std::string>{"K2", "K3", "S1", "S2"})) << name;
+    EXPECT_EQ(chats, expected) << name;
+    EXPECT_EQ(JSONFileStore(library.store).list().size(), rows.size()) << name;
     EXPECT_EQ(CleanupFixture::filesBelow(library.notes).size(), rows.size() + 1) << name;
     EXPECT_EQ(hiddenOrTemporaryBelow(library.notes), std::vector<std::string>{}) << name;
     EXPECT_EQ(hiddenOrTemporaryBelow(library.store / "transcripts"), std::vector<std::string>{}) << name;
@@ -280,7 +287,8 @@ TEST(KillLoop, AKilledCollectionOfNamesThatAreNotUtf8LeavesNothingHiddenDuplicat
 
 // Export retirement killed at random while, between rounds, the chats change and collection writes
 // their notes again under the same names. The next retirement sees every note and moves it; no old
-// copy of a chat stays hidden in the notes folder, and nothing of a killed run is left over.
+// copy of a chat stays hidden in the notes folder or the library, no chat is stored twice, and
+// nothing of a killed run is left over.
 TEST(KillLoop, AKilledRetirementWhileNotesAreWrittenAgainLeavesNoNoteHiddenOrLeftOver) {
   KilledLibrary library;
   int killed = 0;
@@ -309,6 +317,10 @@ TEST(KillLoop, AKilledRetirementWhileNotesAreWrittenAgainLeavesNoNoteHiddenOrLef
     EXPECT_EQ(result.errors, std::vector<std::string>{}) << name;
     EXPECT_EQ(CleanupFixture::filesBelow(library.notes), std::vector<std::string>{"mine.md"}) << name;
     EXPECT_EQ(hiddenOrTemporaryBelow(library.notes), std::vector<std::string>{}) << name;
+    EXPECT_EQ(hiddenOrTemporaryBelow(library.store), std::vector<std::string>{}) << name;
+    const auto rows = ArchiveManifest::load(library.store / "agent-imports/manifest.json").rows();
+    EXPECT_EQ(rows.size(), 2U) << name;
+    EXPECT_EQ(JSONFileStore(library.store).list().size(), rows.size()) << name;
     library.expectWhole(name);
     if (::testing::Test::HasFailure()) return;
   }

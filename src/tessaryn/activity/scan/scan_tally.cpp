@@ -102,6 +102,12 @@ bool ActivityScanTally::omitText(std::int64_t characters) {
   return false;
 }
 
+bool ActivityScanTally::omitUnreadableText(std::int64_t characters) {
+  diagnostics_.knownOmittedCharacters = saturatingAdd(diagnostics_.knownOmittedCharacters, characters);
+  recordGap(ActivityCaptureGap::textReadFailure);
+  return true;
+}
+
 ActivityTextSample ActivityScanTally::finish(double end, std::optional<std::int64_t> resident) && {
   diagnostics_.capturedUTF8Bytes = evidenceBytes_;
   std::vector<ActivityTextBlock> split = ActivityCapturePartition::fragment(blocks_);

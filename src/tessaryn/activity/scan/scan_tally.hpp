@@ -45,6 +45,9 @@ class ActivityScanTally {
   /// Counts a text that passes the evidence budget as known omitted and records the gap; always
   /// false, as the walk stops there.
   bool omitText(std::int64_t characters);
+  /// Counts a text that the tree holds but that could not be read as known omitted and records the
+  /// gap; always true, as the walk goes on.
+  bool omitUnreadableText(std::int64_t characters);
 
   /// The sample of the walk: long blocks cut to the block limits, the metrics over the blocks as
   /// read, the relevant text, and the diagnostics with the elapsed time at `end` and the last

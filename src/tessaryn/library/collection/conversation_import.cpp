@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
 #include <system_error>
 
+#include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
@@ -18,6 +21,8 @@ namespace {
 // Originals from this size on are kept compressed when that makes them smaller.
 constexpr std::size_t compressionThreshold = 65'536;
 constexpr std::string_view sourceFileMarker = "/source-file:";
+// Sets apart the names from which chat transcript identifiers are derived.
+constexpr std::string_view chatIdentifierNamespace = "tessaryn.agent-chat.transcript";
 
 struct ChatIdentity {
   std::string key;
@@ -56,6 +61,24 @@ ChatIdentity identify(const CollectionRun& run, std::string_view provider, const
   return identity;
 }
 
+// The transcript identifier of a chat that has no row yet: derived from its provider and key
+// (SHA-256, laid out as a version 8 UUID), so that a run stopped between the transcript and its row
+// leaves a transcript that the next run finds again instead of storing the chat a second time.
+Uuid newChatTranscriptID(std::string_view provider, std::string_view key) {
+  Sha256 hasher;
+  for (const std::string_view part : {chatIdentifierNamespace, provider, key}) {
+    hasher.update(std::to_string(part.size()));
+    hasher.update(":");
+    hasher.update(part);
+  }
+  const Sha256Digest digest = hasher.finish();
+  Uuid::Bytes bytes{};
+  std::copy_n(digest.begin(), bytes.size(), bytes.begin());
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x80);  // version 8
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  return Uuid(bytes);
+}
+
 bool outputsInPlace(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry& row) {
   if (source.exportsNotes) return AgentNoteFiles::isNotePresent(row, source.destination);
   return fileExists(run.store.transcriptFile(row.transcriptID));
@@ -69,6 +92,32 @@ Transcript loadUnedited(CollectionRun& run, const AgentArchiveEntry& row) {
   const bool matchesProvenance = stored.agentProvenance && stored.updatedAt == stored.agentProvenance->importedAt;
   if (!matchesRow && !matchesProvenance) throw TessarynError::configuration(std::string(editedTranscriptMessage));
   return stored;
+}
+
+// The transcript that a stopped run stored for a chat before it could write the chat's row. It is
+// taken up only while it is the collector's own, of this chat and unedited; anything else at that
+// name is never overwritten.
+std::optional<Transcript> loadUnrecorded(CollectionRun& run, const Uuid& id, std::string_view provider,
+                                         std::string_view key) {
+  if (!fileExists(run.store.transcriptFile(id))) return std::nullopt;
+  Transcript stored = run.store.load(id);
+  const std::optional<AgentTranscriptProvenance>& provenance = stored.agentProvenance;
+  const bool ofThisChat = provenance && provenance->provider == provider && provenance->conversationID == key;
+  if (!ofThisChat || stored.updatedAt != provenance->importedAt)
+    throw TessarynError::configuration(std::string(editedTranscriptMessage));
+  return stored;
+}
+
+// The revision of an unrecorded transcript whose stored original is the one at hand: the chat keeps
+// the original that the stopped run stored, and gets no second copy of it.
+std::optional<Revision> unrecordedRevision(const CollectionRun& run, const std::optional<Transcript>& unrecorded,
+                                           std::string_view original) {
+  if (!unrecorded || !unrecorded->agentProvenance) return std::nullopt;
+  const AgentTranscriptProvenance& provenance = *unrecorded->agentProvenance;
+  if (!Uuid::parse(provenance.revisionID)) return std::nullopt;
+  const std::filesystem::path source = run.chatFolder(unrecorded->id) / (provenance.revisionID + ".source");
+  if (!RawSourceArchive::storedCopyMatches(source, original)) return std::nullopt;
+  return Revision{provenance.revisionID, provenance.importedAt};
 }
 
 void requireUneditedNote(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry& row,
@@ -203,16 +252,20 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
   const ChatIdentity identity = identify(run, provider, file, conversation);
   const std::optional<AgentArchiveEntry> existing =
       identity.row ? std::optional(run.manifest[*identity.row]) : std::nullopt;
-  const Uuid transcriptID = existing ? existing->transcriptID : Uuid::random();
+  const Uuid transcriptID = existing ? existing->transcriptID : newChatTranscriptID(provider, identity.key);
 
   const bool sameOriginal = existing && matchesStoredOriginal(run, *existing, conversation.original.view());
   if (sameOriginal && outputsInPlace(run, source, *existing)) {
     ++run.report.unchanged;
     return;
   }
-  const std::optional<Transcript> stored = existing ? std::optional(loadUnedited(run, *existing)) : std::nullopt;
-  const Revision revision =
-      sameOriginal ? Revision{existing->revisionID, existing->importedAt} : Revision{Uuid::random().text(), run.now()};
+  const std::optional<Transcript> stored = existing ? std::optional(loadUnedited(run, *existing))
+                                                    : loadUnrecorded(run, transcriptID, provider, identity.key);
+  const std::optional<Revision> recovered =
+      existing ? std::nullopt : unrecordedRevision(run, stored, conversation.original.view());
+  const bool originalInPlace = sameOriginal || recovered.has_value();
+  const Revision revision = sameOriginal ? Revision{existing->revisionID, existing->importedAt}
+                                         : recovered.value_or(Revision{Uuid::random().text(), run.now()});
   const std::filesystem::path chatFolder = run.chatFolder(transcriptID);
   const std::filesystem::path original = chatFolder / (revision.id + ".source");
   // A retired original keeps only its digest, from which no hierarchy can be derived again.
@@ -225,7 +278,7 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
   requireStorable(transcript, row);
 
   createChatFolder(chatFolder);
-  if (!sameOriginal) storeOriginal(source, file, conversation, original);
+  if (!originalInPlace) storeOriginal(source, file, conversation, original);
   release(conversation.original);
   if (!run.store.saveIfUnchanged(transcript, stored)) {
     throw TessarynError::configuration(std::string(editedTranscriptMessage));

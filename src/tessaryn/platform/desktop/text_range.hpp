@@ -23,6 +23,9 @@ struct VisibleText {
   /// question. Without the text, the range counts code points, which are as many UTF-16 units as
   /// the text holds or fewer.
   bool leftUnread = false;
+  /// The application holds text there that could not be read: its answer was refused however it
+  /// was asked, as a text of too many noncharacters is. The range then counts code points.
+  bool unreadable = false;
 
   bool operator==(const VisibleText&) const = default;
 };

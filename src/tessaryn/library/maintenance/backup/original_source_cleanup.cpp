@@ -18,6 +18,7 @@
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 #include "tessaryn/library/maintenance/cleanup_journal.hpp"
 #include "tessaryn/library/maintenance/maintenance_claim.hpp"
+#include "tessaryn/library/maintenance/staged_items.hpp"
 #include "tessaryn/library/maintenance/trash_hand_over.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
 
@@ -235,6 +236,7 @@ TranscriptCleanupResult applyBackedUpOriginals(const OriginalSourceCleanupPlan& 
   if (!claim) refuse("Storage maintenance is already running. Wait, then review again.");
   const fs::path imports = root / "agent-imports";
   const auto lease = AgentCollectionLease::acquire(imports);
+  std::vector<std::string> keptStaged = putBackStagedItems(root / maintenanceClaimName, libraryStagingFolders(root));
   if (manifestBytes(imports) != plan.manifest) refuse("Chat imports changed. Review the archive again.");
   std::map<Uuid, AgentArchiveEntry> rows;
   for (auto& row : rowsOf(plan.manifest)) rows.emplace(row.transcriptID, std::move(row));
@@ -245,6 +247,7 @@ TranscriptCleanupResult applyBackedUpOriginals(const OriginalSourceCleanupPlan& 
   CleanupJournal journal(history / (plan.id.text() + ".jsonl"), backupJournalKind, *context.clock);
 
   TranscriptCleanupResult result;
+  result.errors = std::move(keptStaged);
   for (std::size_t index = 0; index < plan.items.size(); ++index) {
     const BackedUpOriginal& item = plan.items[index];
     try {

@@ -18,6 +18,7 @@
 #include "tessaryn/library/maintenance/cleanup_journal.hpp"
 #include "tessaryn/library/maintenance/maintenance_claim.hpp"
 #include "tessaryn/library/maintenance/search_readers_guard.hpp"
+#include "tessaryn/library/maintenance/staged_items.hpp"
 
 namespace tessaryn {
 
@@ -194,6 +195,8 @@ TranscriptCleanupResult applyCleanup(const TranscriptCleanupPlan& plan, const Ap
   const auto claim = claimStorageMaintenance(plan.root, rawValue(plan.kind));
   if (!claim) refuse("Storage maintenance is already running. Wait, then review again.");
   const auto lease = AgentCollectionLease::acquire(plan.root / "agent-imports");
+  std::vector<std::string> keptStaged =
+      putBackStagedItems(plan.root / maintenanceClaimName, libraryStagingFolders(plan.root));
   // A lock that could not be looked for may well be held: its lookup error stops the run.
   if (entryIsPresent(plan.root / "search/index.lock")) refuse("Wait for the search index update to finish.");
   checkNoActiveReaders(plan.root);
@@ -201,12 +204,15 @@ TranscriptCleanupResult applyCleanup(const TranscriptCleanupPlan& plan, const Ap
     verifyByReview(plan, config, context);
   else
     verifyByStamps(plan);
-  if (plan.selections.empty()) return {};
-
-  CleanupJournal journal = openJournal(plan, context);
-  CleanupRun run(plan, config, moveToTrash, context, journal);
-  if (plan.kind == Kind::retireExportSnapshots) run.retireReferences();
-  return run.applyItems();
+  TranscriptCleanupResult result;
+  if (!plan.selections.empty()) {
+    CleanupJournal journal = openJournal(plan, context);
+    CleanupRun run(plan, config, moveToTrash, context, journal);
+    if (plan.kind == Kind::retireExportSnapshots) run.retireReferences();
+    result = run.applyItems();
+  }
+  result.errors.insert(result.errors.begin(), keptStaged.begin(), keptStaged.end());
+  return result;
 }
 
 TranscriptCleanupResult removeOlderOriginalsAutomatically(const AppConfig& config, const MoveToTrash& moveToTrash,

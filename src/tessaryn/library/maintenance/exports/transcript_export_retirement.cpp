@@ -15,6 +15,7 @@
 #include "tessaryn/library/maintenance/cleanup_stamp.hpp"
 #include "tessaryn/library/maintenance/exports/retired_export_proof.hpp"
 #include "tessaryn/library/maintenance/maintenance_claim.hpp"
+#include "tessaryn/library/maintenance/staged_items.hpp"
 #include "tessaryn/library/maintenance/trash_hand_over.hpp"
 
 namespace tessaryn {
@@ -139,6 +140,8 @@ TranscriptCleanupResult applyExportRetirement(const TranscriptExportRetirementPl
   if (!claim)
     throw fs::filesystem_error("mkdir", plan.root / maintenanceClaimName, std::make_error_code(std::errc::file_exists));
   const auto lease = AgentCollectionLease::acquire(plan.root / "agent-imports");
+  const std::vector<fs::path> noteFolders(plan.folders.begin(), plan.folders.end());
+  std::vector<std::string> keptStaged = putBackStagedItems(plan.root / maintenanceClaimName, noteFolders);
   for (const auto& selection : plan.selections) reproveRetiredExport(selection);
 
   const fs::path history = plan.root / cleanupHistoryFolderName;
@@ -147,6 +150,7 @@ TranscriptCleanupResult applyExportRetirement(const TranscriptExportRetirementPl
   CleanupJournal journal(history / (plan.id.text() + ".jsonl"), retirementJournalKind, *context.clock);
 
   TranscriptCleanupResult result;
+  result.errors = std::move(keptStaged);
   for (const auto& selection : plan.selections) {
     try {
       throwIfCancelled(context.stop);

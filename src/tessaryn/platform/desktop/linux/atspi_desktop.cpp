@@ -58,7 +58,8 @@ AtspiDesktop::AtspiDesktop(Options options)
       tableRows_(connections_, memory_),
       windows_(connections_, memory_),
       entries_(applicationFolders(connections_.variable("XDG_DATA_HOME"), connections_.variable("XDG_DATA_DIRS"),
-                                  connections_.variable("HOME"))),
+                                  connections_.variable("HOME")),
+               programPlaces(connections_.variable("PATH"), connections_.variable("HOME"))),
       logind_(firstNonEmpty(
                   {options_.systemBusAddress, connections_.variable("DBUS_SYSTEM_BUS_ADDRESS"), defaultSystemBus}),
               {static_cast<int>(getpid()), static_cast<unsigned>(getuid()), connections_.variable("XDG_SESSION_ID")}) {}

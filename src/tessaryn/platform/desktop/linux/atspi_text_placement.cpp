@@ -121,7 +121,12 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
     if (!placed[index]) placed[index] = placeAnswered(elements[index], target, place.reply(call.frame), limit);
     if (call.text != bus::CallBatch::noCall) {
       probe.placedText = place.reply(call.text).readString();
-      if (!probe.placedText) continue;
+      if (!probe.placedText) {
+        // A text that cannot be read is still placed, so that what shows of it is said unread.
+        probe.refused = place.reply(call.text).refusesString();
+        if (probe.refused) unmeasured.push_back(index);
+        continue;
+      }
       const auto read = static_cast<int>(codePointCount(*probe.placedText));
       const int asked = boundedEnd(target, placedCodePoints) - target.start;
       const bool whole = read < asked || boundedEnd(target, placedCodePoints) == target.end;
@@ -266,11 +271,15 @@ void TextPlacement::readTexts(std::vector<VisibleRangeProbe>& probes, std::int64
       continue;
     }
     left -= span;
-    if (!probe.placedText) probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
+    if (!probe.placedText && !probe.refused) {
+      probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
+    }
   }
   texts.wait(limit);
   for (auto& probe : probes) {
-    if (probe.text != bus::CallBatch::noCall) probe.placedText = texts.reply(probe.text).readString();
+    if (probe.text == bus::CallBatch::noCall) continue;
+    probe.placedText = texts.reply(probe.text).readString();
+    probe.refused = !probe.placedText && texts.reply(probe.text).refusesString();
   }
 }
 
@@ -291,9 +300,11 @@ std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<co
   for (std::size_t index = 0; index < probes.size(); ++index) {
     auto& probe = probes[index];
     if (probe.failed) continue;
-    if (probe.leftUnread) {
+    if (probe.leftUnread || probe.refused) {
+      // Without the text, the range counts code points.
       const TextRange range{probe.first - probe.target.start, probe.last - probe.first};
-      visible[index] = VisibleText{.range = range, .text = std::nullopt, .leftUnread = true};
+      visible[index] = VisibleText{
+          .range = range, .text = std::nullopt, .leftUnread = probe.leftUnread, .unreadable = probe.refused};
       continue;
     }
     if (!probe.placedText) continue;

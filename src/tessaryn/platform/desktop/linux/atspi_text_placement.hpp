@@ -35,6 +35,7 @@ struct VisibleRangeProbe {
   std::optional<std::string> placedText;  // The target's text, read with the place.
   bool failed = false;
   bool leftUnread = false;  // Its text would pass the limit of what is fetched.
+  bool refused = false;     // Its text holds more noncharacters than are worth reading again in pieces.
   int top = 0;              // The first visible code point, as the corners found it.
   int bottom = 0;           // The last visible code point, as the corners found it.
   bool searchTop = false;

@@ -96,12 +96,13 @@ std::size_t CallBatch::callText(const TextRangeCall& text) {
   return index;
 }
 
-// A text that holds a noncharacter is no reason to lose the rest of it.
+// A text that holds a noncharacter is no reason to lose the rest of it. One that cannot be read
+// again keeps its refused answer, so that it is told from one never answered.
 void CallBatch::readRefusedTexts(Deadline deadline) {
   for (Call& call : calls_) {
     if (!call.text || !call.reply.refusesString()) continue;
-    auto text = readInPieces(connection_, *call.text, deadline);
-    call.reply = text ? BusMessage::ofString(std::move(*text)) : BusMessage();
+    if (auto text = readInPieces(connection_, *call.text, deadline))
+      call.reply = BusMessage::ofString(std::move(*text));
   }
 }
 

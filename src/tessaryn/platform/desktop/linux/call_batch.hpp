@@ -37,7 +37,7 @@ class CallBatch {
 
   /// Queues a question for a range of an element's text. An answer that the bus library refuses to
   /// read, for a noncharacter in the text, is read again in pieces before `wait` returns (see
-  /// `readInPieces`).
+  /// `readInPieces`); when that fails, the reply still `refusesString`.
   std::size_t callText(const TextRangeCall& text);
 
   /// Sends what is queued and waits until every call is answered, `deadline` passes, or the

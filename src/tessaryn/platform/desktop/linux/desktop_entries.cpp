@@ -1,6 +1,7 @@
 #include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -48,10 +49,9 @@ std::pair<std::string_view, std::string_view> splitFirstArgument(std::string_vie
   return {command.substr(0, space), command.substr(space + 1)};
 }
 
-// The program that an "Exec" line starts, without its folder, as the process it starts names it
-// (see `programOf`). A leading `env` with its variable assignments is passed over, so that the
-// program it runs is found.
-std::string executableOf(std::string_view command) {
+// The words of an "Exec" line, from the program it starts on: a leading `env` with its variable
+// assignments is passed over, so that the program it runs comes first.
+std::vector<std::string> commandWords(std::string_view command) {
   auto [program, rest] = splitFirstArgument(command);
   if (program == "env" || program.ends_with("/env")) {
     do {
@@ -63,7 +63,120 @@ std::string executableOf(std::string_view command) {
     std::tie(program, rest) = splitFirstArgument(rest);
     words.emplace_back(program);
   }
-  return programOf(words);
+  return words;
+}
+
+// Folders that hold the programs of many applications, whatever `PATH` says.
+constexpr auto systemProgramFolders = std::to_array<std::string_view>({
+    "/",
+    "/bin",
+    "/sbin",
+    "/lib",
+    "/lib64",
+    "/opt",
+    "/tmp",
+    "/usr",
+    "/usr/bin",
+    "/usr/sbin",
+    "/usr/games",
+    "/usr/lib",
+    "/usr/lib64",
+    "/usr/libexec",
+    "/usr/local",
+    "/usr/local/bin",
+    "/usr/local/sbin",
+    "/usr/local/games",
+    "/usr/local/lib",
+    "/usr/local/libexec",
+    "/var/tmp",
+});
+
+// A path with every link followed; empty when it does not lead to a file.
+std::filesystem::path resolvedFile(const std::filesystem::path& path) {
+  std::error_code error;
+  auto resolved = std::filesystem::canonical(path, error);
+  if (error || !std::filesystem::is_regular_file(resolved, error)) return {};
+  return resolved;
+}
+
+// The file a command's first word names: a path as it stands, a bare name as `PATH` finds it.
+std::filesystem::path fileOfProgram(std::string_view program, const ProgramPlaces& places) {
+  if (program.empty()) return {};
+  if (program.find('/') != std::string_view::npos) {
+    return std::filesystem::path(program).is_absolute() ? resolvedFile(program) : std::filesystem::path();
+  }
+  for (const auto& folder : places.searchPath) {
+    if (auto file = resolvedFile(folder / program); !file.empty()) return file;
+  }
+  return {};
+}
+
+bool isSameFolder(const std::filesystem::path& folder, const std::filesystem::path& other) {
+  std::error_code error;
+  const auto resolved = std::filesystem::weakly_canonical(other, error);
+  return !error && resolved == folder;
+}
+
+// Whether a folder holds the programs of many applications, so that a program's lying there says
+// nothing of which application it is. A folder that others may write holds anyone's programs.
+bool holdsManyApplications(const std::filesystem::path& folder, const ProgramPlaces& places) {
+  const auto isIt = [&](const std::filesystem::path& other) { return isSameFolder(folder, other); };
+  if (std::ranges::any_of(systemProgramFolders, isIt) || std::ranges::any_of(places.searchPath, isIt) ||
+      std::ranges::any_of(places.sharedFolders, isIt)) {
+    return true;
+  }
+  std::error_code error;
+  const auto permissions = std::filesystem::status(folder, error).permissions();
+  return error || (permissions & std::filesystem::perms::others_write) != std::filesystem::perms::none;
+}
+
+// The folder of the launcher that an entry's command starts, when that folder is the
+// application's own (see `DesktopEntry::launcherFolder`).
+std::filesystem::path launcherFolderOf(const std::vector<std::string>& words, const ProgramPlaces& places) {
+  const auto file = fileOfProgram(words.front(), places);
+  if (file.empty() || isInterpreter(file.filename().string())) return {};
+  auto folder = file.parent_path();
+  if (holdsManyApplications(folder, places)) return {};
+  return folder;
+}
+
+// Reads the "Name" and the program of the "Exec" of a D-Bus service file.
+std::pair<std::string, std::string> serviceNameAndProgram(std::string_view text) {
+  std::string name;
+  std::string program;
+  bool inServiceGroup = false;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const std::string_view line = trimmed(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.starts_with('[')) {
+      inServiceGroup = line == "[D-BUS Service]";
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (!inServiceGroup || equals == std::string_view::npos) continue;
+    const std::string_view key = trimmed(line.substr(0, equals));
+    const std::string_view value = trimmed(line.substr(equals + 1));
+    if (key == "Name") name = value;
+    if (key == "Exec") program = splitFirstArgument(value).first;
+  }
+  return {name, program};
+}
+
+// The file that the D-Bus service of an activatable entry runs; the first folder that has the
+// service decides, as the bus does.
+std::filesystem::path activatedFileOf(const std::string& id, const std::vector<std::filesystem::path>& serviceFolders,
+                                      const ProgramPlaces& places) {
+  for (const auto& folder : serviceFolders) {
+    const auto text = readBounded(folder / (id + ".service"));
+    if (text.empty()) continue;
+    const auto [name, program] = serviceNameAndProgram(text);
+    if (name != id) return {};
+    auto file = fileOfProgram(program, places);
+    if (file.empty() || isInterpreter(file.filename().string())) return {};
+    return file;
+  }
+  return {};
 }
 
 // The items of a list value, separated by ";", without the empty ones.
@@ -80,10 +193,13 @@ std::vector<std::string> listItems(std::string_view value) {
 
 // Reads the keys of the "[Desktop Entry]" group that naming and the capture policy need. The
 // translations ("Name[de]") are left aside: the rules compare the entry's own words.
-std::optional<DesktopEntry> parseEntry(const std::string& id, std::string_view text) {
+std::optional<DesktopEntry> parseEntry(const std::string& id, std::string_view text,
+                                       const std::vector<std::filesystem::path>& serviceFolders,
+                                       const ProgramPlaces& places) {
   DesktopEntry entry{id, {}, {}};
   bool inMainGroup = false;
   bool hidden = false;
+  bool activatable = false;
   while (!text.empty()) {
     const auto end = text.find('\n');
     const std::string_view line = trimmed(text.substr(0, end));
@@ -98,7 +214,12 @@ std::optional<DesktopEntry> parseEntry(const std::string& id, std::string_view t
     const std::string_view value = trimmed(line.substr(equals + 1));
     if (key == "Name") entry.name = value;
     if (key == "StartupWMClass") entry.startupWMClass = value;
-    if (key == "Exec") entry.executable = executableOf(value);
+    if (key == "Exec") {
+      const auto words = commandWords(value);
+      entry.executable = programOf(words);
+      entry.launcherFolder = launcherFolderOf(words, places);
+    }
+    if (key == "DBusActivatable" && value == "true") activatable = true;
     if (key == "GenericName") entry.genericName = value;
     if (key == "Comment") entry.comment = value;
     if (key == "Keywords") entry.keywords = listItems(value);
@@ -106,6 +227,7 @@ std::optional<DesktopEntry> parseEntry(const std::string& id, std::string_view t
     if (key == "Hidden" && value == "true") hidden = true;
   }
   if (hidden) return std::nullopt;
+  if (activatable) entry.activatedFile = activatedFileOf(id, serviceFolders, places);
   return entry;
 }
 
@@ -133,6 +255,9 @@ void DesktopEntries::refreshIfChanged() {
   seen_ = std::move(now);
   loaded_ = true;
   entries_.clear();
+  std::vector<std::filesystem::path> serviceFolders;
+  serviceFolders.reserve(folders_.size());
+  for (const auto& folder : folders_) serviceFolders.push_back(folder.parent_path() / "dbus-1/services");
   std::set<std::string> seenIDs;
   for (const auto& folder : folders_) {
     std::error_code error;
@@ -146,7 +271,8 @@ void DesktopEntries::refreshIfChanged() {
       if (path.extension() != ".desktop") continue;
       const std::string id = entryID(path.lexically_relative(folder));
       if (!seenIDs.insert(id).second) continue;
-      if (auto entry = parseEntry(id, readBounded(path))) inFolder.push_back(std::move(*entry));
+      if (auto entry = parseEntry(id, readBounded(path), serviceFolders, places_))
+        inFolder.push_back(std::move(*entry));
     }
     // A folder lists its files in no set order; the entries of one folder go by ID, so that the
     // same window is named alike on every run.
@@ -179,11 +305,24 @@ std::optional<DesktopEntry> DesktopEntries::entryFor(std::string_view instance, 
   return std::nullopt;
 }
 
-std::vector<DesktopEntry> DesktopEntries::entriesStarting(std::string_view program) {
+namespace {
+
+// An interpreter's file says nothing of the script it runs, so only the script's name ties it.
+bool starts(const DesktopEntry& entry, const ProcessIdentity& process) {
+  if (process.program.empty()) return false;
+  if (entry.executable == process.program) return true;
+  if (isInterpreter(process.executable) || process.file.empty()) return false;
+  if (!entry.activatedFile.empty() && entry.activatedFile == process.file) return true;
+  return !entry.launcherFolder.empty() && entry.launcherFolder == process.file.parent_path();
+}
+
+}  // namespace
+
+std::vector<DesktopEntry> DesktopEntries::entriesStarting(const ProcessIdentity& process) {
   refreshIfChanged();
   std::vector<DesktopEntry> starting;
   for (const auto& entry : entries_) {
-    if (!program.empty() && entry.executable == program) starting.push_back(entry);
+    if (starts(entry, process)) starting.push_back(entry);
   }
   return starting;
 }
@@ -194,6 +333,20 @@ ActivityApplicationEntry applicationEntry(const DesktopEntry& entry) {
           .comment = entry.comment,
           .keywords = entry.keywords,
           .categories = entry.categories};
+}
+
+ProgramPlaces programPlaces(const std::string& searchPath, const std::string& home) {
+  ProgramPlaces places;
+  std::string_view folders = searchPath.empty() ? std::string_view("/usr/local/bin:/usr/bin:/bin") : searchPath;
+  while (!folders.empty()) {
+    const auto colon = folders.find(':');
+    const auto folder = folders.substr(0, colon);
+    // Only whole paths are looked in: a relative one would depend on where the recorder started.
+    if (folder.starts_with('/')) places.searchPath.emplace_back(folder);
+    folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
+  }
+  if (!home.empty()) places.sharedFolders.emplace_back(home);
+  return places;
 }
 
 std::vector<std::filesystem::path> applicationFolders(const std::string& dataHome, const std::string& dataDirs,

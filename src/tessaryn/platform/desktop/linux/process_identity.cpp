@@ -49,15 +49,15 @@ std::string_view withoutVersion(std::string_view program) {
   return program;
 }
 
+// The file a process runs, as the kernel names it: a whole path with every link followed.
 std::optional<std::string> executableOf(const std::filesystem::path& process) {
   std::error_code error;
   const auto target = std::filesystem::read_symlink(process / "exe", error);
   if (error) return std::nullopt;
   std::string path = target.string();
   if (path.ends_with(deletedMark)) path.resize(path.size() - deletedMark.size());
-  auto name = repairUtf8(withoutFolder(path));
-  if (name.empty()) return std::nullopt;
-  return name;
+  if (withoutFolder(path).empty()) return std::nullopt;
+  return path;
 }
 
 // The words of the command line, which the kernel keeps ended by zero bytes.
@@ -96,9 +96,10 @@ std::string programOf(std::span<const std::string> words) {
 std::optional<ProcessIdentity> processIdentity(int pid, const std::filesystem::path& processes) {
   if (pid <= 0) return std::nullopt;
   const auto process = processes / std::to_string(pid);
-  auto executable = executableOf(process);
-  if (!executable) return std::nullopt;
-  ProcessIdentity identity{*executable, *executable};
+  const auto file = executableOf(process);
+  if (!file) return std::nullopt;
+  const auto executable = repairUtf8(withoutFolder(*file));
+  ProcessIdentity identity{executable, executable, *file};
   if (isInterpreter(identity.executable)) {
     // The interpreter may have been started by another name ("python3" for "python3.11"); the
     // file it runs stands first in its place.

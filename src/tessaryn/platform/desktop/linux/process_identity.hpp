@@ -17,6 +17,8 @@ namespace tessaryn::desktop {
 struct ProcessIdentity {
   std::string executable;  ///< The file it runs, without its folder: "python3.11".
   std::string program;     ///< What it stands for: the executable, or an interpreter's script: "window.py".
+  /// The file it runs, with its folder, as the kernel names it: "/usr/lib/libreoffice/program/soffice.bin".
+  std::filesystem::path file{};
 
   bool operator==(const ProcessIdentity&) const = default;
 };

@@ -26,9 +26,10 @@ std::optional<int> lengthOf(BusConnection& connection, const TextRangeCall& call
   return batch.reply(index).readVariantInt32();
 }
 
-// Asks for every piece not yet read, all in one batch; a refused piece of one code point is that
-// code point, a longer one is halved for the next round. Answers false when a piece is unanswered.
-bool readRound(BusConnection& connection, const TextRangeCall& call, std::vector<Piece>& pieces, int& refused,
+// Asks for every piece not yet read, all in one batch, counting the questions; a refused piece of
+// one code point is that code point, a longer one is halved for the next round. Answers false when
+// a piece is unanswered.
+bool readRound(BusConnection& connection, const TextRangeCall& call, std::vector<Piece>& pieces, int& questions,
                Deadline deadline) {
   CallBatch batch(connection);
   std::vector<std::size_t> calls(pieces.size(), CallBatch::noCall);
@@ -36,6 +37,7 @@ bool readRound(BusConnection& connection, const TextRangeCall& call, std::vector
     if (pieces[index].text) continue;
     calls[index] = batch.call(call.destination, call.path, call.interface.c_str(), call.member.c_str(), "ii",
                               pieces[index].start, pieces[index].end);
+    ++questions;
   }
   batch.wait(deadline);
   std::vector<Piece> next;
@@ -52,7 +54,6 @@ bool readRound(BusConnection& connection, const TextRangeCall& call, std::vector
     } else if (!reply.refusesString()) {
       return false;
     } else if (piece.end - piece.start <= 1) {
-      ++refused;
       next.push_back({piece.start, piece.end, std::string(replacement)});
     } else {
       const int middle = piece.start + (piece.end - piece.start) / 2;
@@ -74,10 +75,11 @@ std::optional<std::string> readInPieces(BusConnection& connection, const TextRan
   const auto end = call.end >= 0 ? std::optional(call.end) : lengthOf(connection, call, deadline);
   if (!end || *end <= call.start) return std::nullopt;
   std::vector<Piece> pieces{{call.start, *end, std::nullopt}};
-  int refused = 0;
+  int questions = 0;
   while (!allRead(pieces)) {
-    if (deadline.hasPassed() || !readRound(connection, call, pieces, refused, deadline)) return std::nullopt;
-    if (refused > maximumRefusedCharacters) return std::nullopt;
+    const auto unread = std::ranges::count_if(pieces, [](const Piece& piece) { return !piece.text; });
+    if (questions + unread > maximumPieceQuestions) return std::nullopt;
+    if (deadline.hasPassed() || !readRound(connection, call, pieces, questions, deadline)) return std::nullopt;
   }
   std::string text;
   for (const auto& piece : pieces) text += piece.text.value_or("");

@@ -24,10 +24,12 @@ struct TextRangeCall {
 /// noncharacter (see `BusMessage::refusesString`): a refused piece is halved until the refused
 /// characters stand alone, and each of them becomes U+FFFD, one code point for one, so that the
 /// bus's offsets still hold. Every other character is kept as the application gave it. Nothing when
-/// a piece is not answered, more than `maximumRefusedCharacters` are refused, or `deadline` passes.
+/// a piece is not answered, the pieces would take more than `maximumPieceQuestions`, or `deadline`
+/// passes.
 std::optional<std::string> readInPieces(BusConnection& connection, const TextRangeCall& call, Deadline deadline);
 
-/// Beyond this many, a text is taken for one the application garbles, not one it holds.
-inline constexpr int maximumRefusedCharacters = 64;
+/// The questions one text is worth: each noncharacter costs about two for each halving that finds
+/// it, so a label of a few hundred is read whole, and a text of thousands is given up.
+inline constexpr int maximumPieceQuestions = 4096;
 
 }  // namespace tessaryn::desktop::bus

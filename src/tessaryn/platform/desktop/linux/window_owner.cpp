@@ -72,7 +72,7 @@ WindowOwner ownerOf(const ActiveWindow& window, const std::optional<ProcessIdent
   if (!process) return doubted(pid, process, OwnerDoubt::processUnreadable);
   if (window.pid && *window.pid != pid) return doubted(pid, process, OwnerDoubt::pidDisagrees);
   const auto named = entries.entryFor(window.instance, window.windowClass);
-  const auto starting = entries.entriesStarting(process->program);
+  const auto starting = entries.entriesStarting(*process);
   if (starting.empty()) return ownerWithoutEntry(pid, *process, window, named);
   return ownerWithEntries(pid, *process, starting, named);
 }
