@@ -1,18 +1,33 @@
 #include "tessaryn/foundation/os/resident_memory.hpp"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "support/present.hpp"
 
+extern char** environ;
+
 namespace tessaryn {
 namespace {
+
+constexpr std::int64_t mebibyte = std::int64_t{1024} * 1024;
+
+// Touches `bytes` of memory and gives it back, leaving them in the peak.
+void touchAndGiveBack(std::size_t bytes) {
+  const auto block = std::make_unique<char[]>(bytes);
+  volatile char* pages = block.get();
+  for (std::size_t at = 0; at < bytes; at += 4096) pages[at] = 1;
+}
 
 TEST(ResidentMemory, GrowsWhenMemoryIsTouched) {
   const std::int64_t before = testing::present(residentMemoryBytes());
@@ -45,6 +60,47 @@ TEST(ResidentPeak, HoldsMemoryGivenBackUntilRestarted) {
   ASSERT_TRUE(restartResidentPeak());
   const std::int64_t restarted = testing::present(residentPeakBytes());
   EXPECT_LT(restarted, peak - static_cast<std::int64_t>(touched / 2));
+}
+
+// The part of the next test that runs in the program its parent started: the kernel hands such a
+// program its parent's peak in getrusage, which no restart lowers.
+constexpr const char* parentPeakVariable = "TESSARYN_TEST_PARENT_PEAK_MIB";
+
+TEST(ResidentPeak, StartedByTheNextTest) {
+  const char* parentPeak = std::getenv(parentPeakVariable);
+  if (parentPeak == nullptr) GTEST_SKIP() << "Runs only as the program that the next test starts.";
+  const std::int64_t inherited = std::atoll(parentPeak) * mebibyte;
+
+  ASSERT_TRUE(restartResidentPeak());
+  const std::int64_t restarted = testing::present(residentPeakBytes());
+  EXPECT_LT(restarted, inherited / 2);
+  // Below the parent's peak, and above it.
+  touchAndGiveBack(static_cast<std::size_t>(inherited / 4));
+  const std::int64_t belowTheParents = testing::present(residentPeakBytes());
+  EXPECT_GE(belowTheParents - restarted, inherited / 8);
+  EXPECT_LT(belowTheParents, inherited);
+  touchAndGiveBack(static_cast<std::size_t>(inherited * 2));
+  EXPECT_GE(testing::present(residentPeakBytes()) - restarted, inherited * 3 / 2);
+}
+
+// A program's peak is its own, even when the process that started it had held more.
+TEST(ResidentPeak, IsThisProgramsOwnWhenItsParentHeldMore) {
+  constexpr std::size_t parentMebibytes = 128;
+  const auto block = std::make_unique<char[]>(parentMebibytes * mebibyte);
+  std::memset(block.get(), 1, parentMebibytes * mebibyte);
+
+  const std::string filter = "--gtest_filter=ResidentPeak.StartedByTheNextTest";
+  const std::string variable = std::string(parentPeakVariable) + "=" + std::to_string(parentMebibytes);
+  std::vector<char*> environment{const_cast<char*>(variable.c_str())};
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+  environment.push_back(nullptr);
+  char* arguments[] = {const_cast<char*>("resident_memory_child"), const_cast<char*>(filter.c_str()), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments, environment.data()), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(block[parentMebibytes * mebibyte - 1], 1);
 }
 
 // A child made by fork samples its own memory, not its parent's that it was forked with.

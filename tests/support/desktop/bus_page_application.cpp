@@ -48,6 +48,8 @@ struct BusPageState {
   std::string floodText;
   long floodChanges = 0;
   std::vector<std::pair<int, std::string>> renames;
+  /// The address that "GetApplicationBusAddress" answers, under `mutex`; without one the call fails.
+  std::optional<std::string> directAddress;
 };
 
 namespace {
@@ -455,6 +457,15 @@ int toolkitVersion(sd_bus*, const char*, const char*, const char*, sd_bus_messag
   return sd_bus_message_append(reply, "s", stateOf(userdata).version.c_str());
 }
 
+int applicationBusAddress(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  std::lock_guard lock(state.mutex);
+  if (!state.directAddress) {
+    return sd_bus_error_set_const(error, "org.freedesktop.DBus.Error.NotSupported", "No connection of its own.");
+  }
+  return sd_bus_reply_method_return(message, "s", state.directAddress->c_str());
+}
+
 const sd_bus_vtable accessibleTable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("GetRole", "", "u", getRole, 0),
@@ -493,6 +504,7 @@ const sd_bus_vtable applicationTable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_PROPERTY("ToolkitName", "s", toolkitName, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("Version", "s", toolkitVersion, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_METHOD("GetApplicationBusAddress", "", "s", applicationBusAddress, 0),
     SD_BUS_VTABLE_END,
 };
 
@@ -658,6 +670,11 @@ desktop::Element BusPageApplication::element(int index) const { return {name_, p
 int BusPageApplication::placeQuestions(int index) {
   std::lock_guard lock(state_->mutex);
   return state_->placeQuestions.at(static_cast<std::size_t>(index));
+}
+
+void BusPageApplication::offerDirectConnection(std::string address) {
+  std::lock_guard lock(state_->mutex);
+  state_->directAddress = std::move(address);
 }
 
 void BusPageApplication::startFlood(int index, int perSecond) {

@@ -109,6 +109,9 @@ class BusPageApplication {
   /// Answers what arrives together this late, as a busy application does: a batch of questions
   /// waits for one delay, not one each.
   void setAnswerDelay(double seconds);
+  /// Answers `address` when asked where the application takes connections of its own, as a toolkit
+  /// does; it serves none there itself.
+  void offerDirectConnection(std::string address);
   /// Whether a question about a node that `hangsWhenAsked` has hung the application.
   bool hasHung() const;
 

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -19,6 +21,15 @@ constexpr std::size_t statusBytes = 4096;
 constexpr std::string_view peakKey = "\nVmHWM:";
 // What /proc/self/clear_refs takes to restart the high-water mark.
 constexpr std::string_view restartPeak = "5";
+
+// The status file is formatted whole on every read, which costs about twenty times what getrusage
+// costs, and the peak is asked before every step of a walk. getrusage gives the same high-water
+// mark as its `ru_maxrss`, but the larger of it and a figure the process inherited when it started:
+// the peak of the memory it replaced, which for a program that a parent forked or spawned is the
+// parent's peak. A restart does not lower that inherited figure. It is learnt at each restart: a
+// getrusage figure above it is the process's own peak, one at or below it says nothing, and then
+// the status file answers.
+std::atomic<std::int64_t> inheritedPeakKilobytes{INT64_MAX};
 
 int openRetrying(const char* path, int flags) {
   int descriptor;
@@ -66,6 +77,36 @@ std::optional<std::int64_t> residentPages(std::string_view text) {
   return decimalAtStart(text);
 }
 
+std::optional<std::int64_t> statusPeakKilobytes() {
+  char buffer[statusBytes];
+  const auto status = readProcFile("/proc/self/status", buffer);
+  if (!status) return std::nullopt;
+  return peakKilobytes(*status);
+}
+
+// The calling thread's usage holds the same high-water mark, of the memory all threads share,
+// without the sum of every thread's times that the whole process's usage adds.
+std::optional<std::int64_t> usagePeakKilobytes() {
+  struct rusage usage{};
+  if (::getrusage(RUSAGE_THREAD, &usage) != 0 || usage.ru_maxrss < 0) return std::nullopt;
+  return usage.ru_maxrss;
+}
+
+// The inherited figure stands below the process's own peak when a restart leaves getrusage no
+// higher than the status file; otherwise getrusage gives the inherited figure itself.
+std::int64_t inheritedPeakAfterRestart() {
+  const auto usage = usagePeakKilobytes();
+  const auto status = statusPeakKilobytes();
+  if (!usage || !status) return INT64_MAX;
+  return *usage <= *status ? 0 : *usage;
+}
+
+std::optional<std::int64_t> peakKilobytesNow() {
+  const auto usage = usagePeakKilobytes();
+  if (usage && *usage > inheritedPeakKilobytes.load(std::memory_order_relaxed)) return usage;
+  return statusPeakKilobytes();
+}
+
 }  // namespace
 
 std::optional<std::int64_t> residentMemoryBytes() {
@@ -81,10 +122,7 @@ std::optional<std::int64_t> residentMemoryBytes() {
 void releaseFreeMemory() { malloc_trim(0); }
 
 std::optional<std::int64_t> residentPeakBytes() {
-  char buffer[statusBytes];
-  const auto status = readProcFile("/proc/self/status", buffer);
-  if (!status) return std::nullopt;
-  const auto kilobytes = peakKilobytes(*status);
+  const auto kilobytes = peakKilobytesNow();
   if (!kilobytes || *kilobytes > INT64_MAX / 1024) return std::nullopt;
   return *kilobytes * 1024;
 }
@@ -97,7 +135,9 @@ bool restartResidentPeak() {
     written = ::write(descriptor, restartPeak.data(), restartPeak.size());
   } while (written < 0 && errno == EINTR);
   ::close(descriptor);
-  return written == static_cast<ssize_t>(restartPeak.size());
+  if (written != static_cast<ssize_t>(restartPeak.size())) return false;
+  inheritedPeakKilobytes.store(inheritedPeakAfterRestart(), std::memory_order_relaxed);
+  return true;
 }
 
 }  // namespace tessaryn

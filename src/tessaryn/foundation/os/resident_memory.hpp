@@ -17,7 +17,8 @@ void releaseFreeMemory();
 /// The most memory this process has held resident at any moment since it started, or since
 /// `restartResidentPeak` last succeeded: the kernel's high-water mark ("VmHWM" of
 /// /proc/self/status), in bytes. Unlike samples of `residentMemoryBytes`, it holds what was taken
-/// and given back between two samples. Nothing when it cannot be read.
+/// and given back between two samples. After a restart it is asked of getrusage where that is the
+/// same figure, about twenty times more cheaply. Nothing when it cannot be read.
 std::optional<std::int64_t> residentPeakBytes();
 
 /// Starts the high-water mark of `residentPeakBytes` afresh at the memory resident now

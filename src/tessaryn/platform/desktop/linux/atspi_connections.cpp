@@ -55,6 +55,9 @@ bus::BusConnection* Connections::accessibilityBus() {
     return nullptr;
   }
   accessibilityBus_.limitCalls(callLimit_);
+  direct_.clear();
+  accessibilityBus_.routeCalls(
+      [this](const std::string& busName) { return direct_.to(accessibilityBus_, busName, deadline()); });
   announceListener();
   return &accessibilityBus_;
 }
@@ -62,6 +65,7 @@ bus::BusConnection* Connections::accessibilityBus() {
 std::optional<CallLimit> Connections::limitCalls(const std::optional<CallLimit>& limit) {
   auto previous = std::exchange(callLimit_, limit);
   accessibilityBus_.limitCalls(callLimit_);
+  direct_.limitCalls(callLimit_);
   return previous;
 }
 

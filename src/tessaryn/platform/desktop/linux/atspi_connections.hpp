@@ -7,6 +7,7 @@
 
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/call_limit.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_direct_connections.hpp"
 #include "tessaryn/platform/desktop/linux/bus_connection.hpp"
 #include "tessaryn/platform/desktop/linux/x11_display.hpp"
 
@@ -14,7 +15,8 @@ namespace tessaryn::desktop::atspi {
 
 /// The session's bus, its accessibility bus and its X display, as the desktop reaches them: each
 /// is opened when first needed and opened again after it breaks. One call, or one batch of calls
-/// sent together, waits at most `callSeconds` for its answers.
+/// sent together, waits at most `callSeconds` for its answers. Calls to an application that offers
+/// a connection of its own go there (`DirectConnections`).
 class Connections {
  public:
   Connections(std::map<std::string, std::string> environment, double callSeconds);
@@ -44,6 +46,7 @@ class Connections {
   double callSeconds_;
   bus::BusConnection sessionBus_;
   bus::BusConnection accessibilityBus_;
+  DirectConnections direct_;
   std::unique_ptr<X11Display> display_;
   std::optional<CallLimit> callLimit_;
 };

@@ -1,8 +1,11 @@
 #include "tessaryn/platform/desktop/linux/call_batch.hpp"
 
+#include <poll.h>
 #include <systemd/sd-bus.h>
+#include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <stop_token>
 
@@ -37,21 +40,25 @@ CallBatch::~CallBatch() {
   }
 }
 
-sd_bus_message* CallBatch::newCall(const std::string& destination, const std::string& path, const char* interface,
-                                   const char* member) {
+sd_bus_message* CallBatch::newCall(BusConnection& connection, const std::string& destination, const std::string& path,
+                                   const char* interface, const char* member) {
   sd_bus_message* request = nullptr;
-  if (connection_.get() == nullptr) return nullptr;
-  if (sd_bus_message_new_method_call(connection_.get(), &request, destination.c_str(), path.c_str(), interface,
-                                     member) < 0) {
+  if (connection.get() == nullptr) return nullptr;
+  if (sd_bus_message_new_method_call(connection.get(), &request, destination.c_str(), path.c_str(), interface, member) <
+      0) {
     return nullptr;
   }
   return request;
 }
 
-std::size_t CallBatch::queue(sd_bus_message* request, bool argumentsAppended) {
+std::size_t CallBatch::queue(BusConnection& connection, sd_bus_message* request, bool argumentsAppended) {
   Call& call = calls_.emplace_back();
   call.batch = this;
+  call.connection = &connection;
   call.request = request;
+  if (std::ranges::find(connectionsUsed_, &connection) == connectionsUsed_.end()) {
+    connectionsUsed_.push_back(&connection);
+  }
   ++unfinished_;
   if (!argumentsAppended) finish(call);
   return calls_.size() - 1;
@@ -80,7 +87,7 @@ void CallBatch::sendQueued(Deadline deadline) {
   while (nextToSend_ < calls_.size() && inFlight_ < maximumInFlight) {
     Call& call = calls_[nextToSend_++];
     if (call.finished) continue;
-    if (sd_bus_call_async(connection_.get(), &call.slot, call.request, &CallBatch::onReply, &call,
+    if (sd_bus_call_async(call.connection->get(), &call.slot, call.request, &CallBatch::onReply, &call,
                           microsecondsLeft(deadline)) < 0) {
       finish(call);
       continue;
@@ -106,20 +113,69 @@ void CallBatch::readRefusedTexts(Deadline deadline) {
   }
 }
 
+// The calls on a connection that failed get no answer; the others still wait for theirs.
+void CallBatch::abandon(BusConnection* connection) {
+  for (Call& call : calls_) {
+    if (call.connection != connection || call.finished) continue;
+    if (call.slot != nullptr) --inFlight_;
+    finish(call);
+  }
+  std::erase(connectionsUsed_, connection);
+}
+
+// Processes what came in on every connection the batch uses: how many messages were handled.
+int CallBatch::processReplies() {
+  int processed = 0;
+  for (std::size_t at = 0; at < connectionsUsed_.size();) {
+    BusConnection* connection = connectionsUsed_[at];
+    const int one = connection->get() == nullptr ? -1 : sd_bus_process(connection->get(), nullptr);
+    if (one < 0) {
+      abandon(connection);  // which takes it out of the list
+      continue;
+    }
+    processed += one;
+    ++at;
+  }
+  return processed;
+}
+
+// Waits until one of the connections has something to process, or the time passes; false when a
+// wait fails. One connection is left to its own wait; several are polled together, each for what it
+// waits for and no longer than its own time-out.
+bool CallBatch::waitForReplies(std::uint64_t microseconds) {
+  if (connectionsUsed_.size() == 1) return sd_bus_wait(connectionsUsed_.front()->get(), microseconds) >= 0;
+  std::vector<pollfd> sockets;
+  struct timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::uint64_t nowMicroseconds =
+      static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+  for (BusConnection* connection : connectionsUsed_) {
+    sd_bus* bus = connection->get();
+    const int events = sd_bus_get_events(bus);
+    if (events < 0) return false;
+    sockets.push_back(pollfd{.fd = sd_bus_get_fd(bus), .events = static_cast<short>(events), .revents = 0});
+    std::uint64_t until = 0;
+    if (sd_bus_get_timeout(bus, &until) > 0 && until != UINT64_MAX) {
+      microseconds = std::min(microseconds, until > nowMicroseconds ? until - nowMicroseconds : 0);
+    }
+  }
+  const struct timespec wait{.tv_sec = static_cast<time_t>(microseconds / 1000000),
+                             .tv_nsec = static_cast<long>(microseconds % 1000000) * 1000};
+  return ::ppoll(sockets.data(), sockets.size(), &wait, nullptr) >= 0 || errno == EINTR;
+}
+
 void CallBatch::wait(Deadline deadline) {
-  sd_bus* bus = connection_.get();
   const auto& limit = connection_.callLimit();
   if (limit) deadline = earlier(deadline, limit->deadline);
   const std::stop_token stop = limit ? limit->stop : std::stop_token();
-  while (unfinished_ > 0 && bus != nullptr && !stop.stop_requested()) {
+  while (unfinished_ > 0 && !connectionsUsed_.empty() && !stop.stop_requested()) {
     sendQueued(deadline);
-    const int processed = sd_bus_process(bus, nullptr);
-    if (processed < 0) break;
-    if (processed > 0) continue;
+    if (processReplies() > 0) continue;
+    if (connectionsUsed_.empty()) break;
     if (deadline.hasPassed()) break;
     const std::uint64_t wait =
         stop.stop_possible() ? std::min(microsecondsLeft(deadline), stopCheckMicroseconds) : microsecondsLeft(deadline);
-    if (sd_bus_wait(bus, wait) < 0) break;
+    if (!waitForReplies(wait)) break;
   }
   for (Call& call : calls_) finish(call);
   readRefusedTexts(deadline);

@@ -7,6 +7,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/linux/bus_connection.hpp"
@@ -17,8 +18,9 @@ namespace tessaryn::desktop::bus {
 
 /// Method calls sent together and answered together: every call is queued first, then `wait` sends
 /// them and collects the replies until all are in or the deadline passes. Many questions to an
-/// application thus cost one round trip instead of one each. Calls still open when the batch is
-/// destroyed are dropped.
+/// application thus cost one round trip instead of one each. A call goes through the connection
+/// that the batch's connection routes its destination to (`BusConnection::connectionTo`). Calls
+/// still open when the batch is destroyed are dropped.
 class CallBatch {
  public:
   /// Calls in flight at once; more wait for earlier replies, as the bus limits open calls.
@@ -55,6 +57,7 @@ class CallBatch {
  private:
   struct Call {
     CallBatch* batch = nullptr;
+    BusConnection* connection = nullptr;
     sd_bus_message* request = nullptr;
     sd_bus_slot* slot = nullptr;
     BusMessage reply;
@@ -63,14 +66,18 @@ class CallBatch {
   };
 
   static int onReply(sd_bus_message* message, void* userdata, sd_bus_error* error);
-  sd_bus_message* newCall(const std::string& destination, const std::string& path, const char* interface,
-                          const char* member);
-  std::size_t queue(sd_bus_message* request, bool argumentsAppended);
+  sd_bus_message* newCall(BusConnection& connection, const std::string& destination, const std::string& path,
+                          const char* interface, const char* member);
+  std::size_t queue(BusConnection& connection, sd_bus_message* request, bool argumentsAppended);
   void sendQueued(Deadline deadline);
+  void abandon(BusConnection* connection);
+  int processReplies();
+  bool waitForReplies(std::uint64_t microseconds);
   void finish(Call& call);
   void readRefusedTexts(Deadline deadline);
 
   BusConnection& connection_;
+  std::vector<BusConnection*> connectionsUsed_;
   std::deque<Call> calls_;  // A deque keeps each call where the bus's callback expects it.
   std::size_t nextToSend_ = 0;
   std::size_t inFlight_ = 0;
@@ -80,10 +87,11 @@ class CallBatch {
 template <typename... Arguments>
 std::size_t CallBatch::call(const std::string& destination, const std::string& path, const char* interface,
                             const char* member, const char* signature, Arguments... arguments) {
-  sd_bus_message* request = newCall(destination, path, interface, member);
+  BusConnection& connection = connection_.connectionTo(destination);
+  sd_bus_message* request = newCall(connection, destination, path, interface, member);
   bool appended = request != nullptr;
   if (appended && signature != nullptr) appended = sd_bus_message_append(request, signature, arguments...) >= 0;
-  return queue(request, appended);
+  return queue(connection, request, appended);
 }
 
 }  // namespace tessaryn::desktop::bus
