@@ -163,7 +163,7 @@ void checkFrameSharing(const fs::path& store, const fs::path& chat) {
 void checkManifest(const fs::path& scratch, std::string_view bytes) {
   const fs::path file = scratch / "manifest.json";
   tessaryn::fuzzing::writeBytes(file, bytes);
-  const auto manifest = readOrRefused([&] { return tessaryn::ArchiveManifest::load(file); });
+  auto manifest = readOrRefused([&] { return tessaryn::ArchiveManifest::load(file); });
   if (!manifest) return;
 
   // Decoding what was encoded gives the same rows and the same bytes again.

@@ -201,6 +201,17 @@ TEST_F(RawSourceArchiveTest, RetiredDigestNeedsExactlyThirtyTwoBytesAndNoStoredC
   fs::remove(source);
   fs::remove(marker);
   EXPECT_THROW(RawSourceArchive::storedCopyMatches(source, "x"), fs::filesystem_error);
+
+  // A marker that is a link, or that lies below one, is no marker.
+  const std::string digestBytes(reinterpret_cast<const char*>(digest.data()), digest.size());
+  writeFixtureFile(folder / "elsewhere" / "marker", digestBytes);
+  fs::create_symlink(folder / "elsewhere" / "marker", marker);
+  EXPECT_FALSE(RawSourceArchive::retiredDigest(source).has_value());
+  const fs::path linkedFolder = folder / "linked-chat";
+  fs::create_directory_symlink(folder / "elsewhere", linkedFolder);
+  writeFixtureFile(folder / "elsewhere" / "rev.source.retired-sha256", digestBytes);
+  EXPECT_FALSE(RawSourceArchive::retiredDigest(linkedFolder / "rev.source").has_value());
+  EXPECT_EQ(RawSourceArchive::retiredDigest(folder / "elsewhere" / "rev.source"), digest);
 }
 
 TEST(RawSourceArchiveNames, RevisionIDsComeFromTheThreeSourceSuffixes) {

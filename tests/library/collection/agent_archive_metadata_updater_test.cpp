@@ -9,6 +9,7 @@
 #include "collection_fixture.hpp"
 #include "support/disk/failing_disk.hpp"
 #include "support/error_message.hpp"
+#include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 
 namespace tessaryn {
@@ -17,6 +18,7 @@ namespace {
 using testing::CollectionFixture;
 using testing::hierarchyOf;
 using testing::notePath;
+using testing::provenanceOf;
 using testing::readFixtureFile;
 using testing::sessionFile;
 using testing::writeFixtureFile;
@@ -199,6 +201,43 @@ TEST_F(MetadataRefreshTest, AChainGetsItsRootAndABrokenNoteFailsOnlyItsChat) {
                                                     ": Configuration error: Incomplete metadata block. The note "
                                                     "was kept."});
   EXPECT_EQ(readFixtureFile(notePath(child)), broken);
+}
+
+// A retired original can no longer be read: its chat keeps the hierarchy its row holds, while a
+// chat whose original is in place takes the one its names give again.
+TEST_F(MetadataRefreshTest, OnlyARetiredOriginalKeepsTheHierarchyItsRowHolds) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  writeFixtureFile(input / "S2.jsonl", sessionFile("S2", 2));
+  collect();
+  const AgentArchiveEntry retired = row("S1");
+  const fs::path original = store / "agent-imports" / retired.transcriptID.text() / (retired.revisionID + ".source");
+  const Sha256Digest digest = sha256(readFixtureFile(original));
+  writeFixtureFile(fs::path(original.string() + ".retired-sha256"),
+                   std::string(reinterpret_cast<const char*>(digest.data()), digest.size()));
+  fs::remove(original);
+  AgentChatHierarchy held;
+  held.kind = AgentChatKind::subagent;
+  held.parentConversationID = "elsewhere";
+  held.role = "explorer";
+  ArchiveManifest rows = manifest();
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    AgentArchiveEntry stale = rows[index];
+    stale.metadataVersion.reset();
+    stale.hierarchy = held;
+    rows.replace(index, stale);
+  }
+  rows.save(store / "agent-imports" / "manifest.json");
+
+  const AgentMetadataUpdateReport report = Updater::refresh(store, std::nullopt, options());
+  EXPECT_EQ(report.errors, std::vector<std::string>{});
+  EXPECT_EQ(report.updated, 2);
+  AgentChatHierarchy kept = held;
+  kept.rootTranscriptID = retired.transcriptID;
+  EXPECT_EQ(row("S1").hierarchy, kept);
+  EXPECT_EQ(provenanceOf(transcript(retired.transcriptID)).hierarchy, kept);
+  const AgentArchiveEntry inPlace = row("S2");
+  EXPECT_EQ(hierarchyOf(inPlace).kind, AgentChatKind::conversation);
+  EXPECT_EQ(hierarchyOf(inPlace).rootTranscriptID, inPlace.transcriptID);
 }
 
 TEST_F(MetadataRefreshTest, CodexThreadsFindTheirParentsInTheirOwnMetadataAndTextHasNone) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "collection_fixture.hpp"
+#include "support/disk/failing_disk.hpp"
 #include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
@@ -285,6 +286,26 @@ TEST_F(CollectorTest, OnlyTheLeaseAndAnUnreadableManifestStopARun) {
   writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
   EXPECT_ANY_THROW(collect());
   EXPECT_FALSE(fs::exists(store / "transcripts"));
+}
+
+// The metadata refresh at the end of a run works from the rows of the file: a row whose save failed
+// is never written by the refresh behind the import's back.
+TEST_F(CollectorTest, TheRefreshAfterAFailedManifestSaveReadsTheFileAgain) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
+  collect();
+  const ArchiveManifest before = manifest();
+  writeFixtureFile(input / "S2.jsonl", sessionFile("S2", 2));
+  AgentCollectionReport report;
+  {
+    testing::FailingDisk disk(store / "agent-imports");
+    disk.arm({.call = testing::DiskCall::rename, .ordinal = 1, .error = EIO});  // the manifest after S2's import
+    report = collect();
+    EXPECT_TRUE(disk.hasFailed());
+  }
+  ASSERT_EQ(report.errors.size(), 1U);
+  EXPECT_TRUE(report.errors.front().starts_with("Claude Code: S2.jsonl: ")) << report.errors.front();
+  EXPECT_NE(report.errors.front().find("manifest.json"), std::string::npos) << report.errors.front();
+  EXPECT_EQ(manifest().rows(), before.rows());
 }
 
 TEST_F(CollectorTest, FilesThatAreRefusedAreReportedOneByOne) {

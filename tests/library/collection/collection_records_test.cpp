@@ -6,6 +6,7 @@
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
+#include "tessaryn/library/collection/agent_note_files.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/collection/collection_sources.hpp"
 
@@ -58,6 +59,14 @@ TEST(ArchiveManifest, KeepsTheListCodingOfTheProductCoderWhileRowsChange) {
 
   EXPECT_EQ(readFixtureFile(file), TessarynJSON::encode(manifest.rows()));
   EXPECT_EQ(ArchiveManifest::load(file).rows(), manifest.rows());
+  // Rows read from the file are written as they were read, beside one that changed since.
+  ArchiveManifest loaded = ArchiveManifest::load(file);
+  AgentArchiveEntry exported = loaded[0];
+  exported.exportedLocation = "/notes/a.md";
+  loaded.replace(0, exported);
+  loaded.save(file);
+  EXPECT_EQ(readFixtureFile(file), TessarynJSON::encode(loaded.rows()));
+  EXPECT_EQ(ArchiveManifest::load(file).rows(), loaded.rows());
   EXPECT_TRUE(manifest.rowsOfInput("claude-code", "/in/b.jsonl").empty());
   EXPECT_EQ(manifest.rowsOfInput("claude-code", "/in/c.jsonl"), std::vector<std::size_t>{1});
   EXPECT_EQ(manifest.findTranscript(moved.transcriptID), 1U);
@@ -69,6 +78,58 @@ TEST(ArchiveManifest, KeepsTheListCodingOfTheProductCoderWhileRowsChange) {
     }
     EXPECT_EQ(manifest.rowsOfInput("claude-code", path), expected) << path;
   }
+}
+
+// A note is in place where its folder, resolved, is the resolved destination, however the row
+// writes the folder.
+TEST(AgentNoteFiles, ANoteIsPresentOnlyWhereItsFolderResolvesToTheDestination) {
+  TemporaryFolder folder;
+  const std::filesystem::path destination = std::filesystem::canonical(folder.path()) / "notes";
+  writeFixtureFile(destination / "a.md", "note");
+  writeFixtureFile(destination / "deeper" / "b.md", "note");
+  writeFixtureFile(folder / "elsewhere" / "c.md", "note");
+  std::filesystem::create_directory_symlink(destination, folder / "notes-link");
+  const struct {
+    std::optional<std::string> location;
+    bool present;
+  } cases[] = {
+      {(destination / "a.md").string(), true},
+      {(folder / "notes-link" / "a.md").string(), true},
+      {(destination / "deeper" / ".." / "a.md").string(), true},
+      {(destination / "deeper" / "b.md").string(), false},
+      {(folder / "elsewhere" / "c.md").string(), false},
+      {(destination / "missing.md").string(), false},
+      {"", false},
+      {std::nullopt, false},
+  };
+  for (const auto& [location, present] : cases) {
+    AgentArchiveEntry row = rowOf("session-a");
+    row.exportedLocation = location;
+    EXPECT_EQ(AgentNoteFiles::isNotePresent(row, destination), present) << location.value_or("(none)");
+  }
+}
+
+// Rows that a failed save left ahead of the file are never taken for the file's.
+TEST(ArchiveManifest, MatchesTheFileOnlyAsReadOrSavedSinceTheLastChange) {
+  TemporaryFolder folder;
+  const auto file = folder / "manifest.json";
+  EXPECT_TRUE(ArchiveManifest::load(file).matchesFile()) << "no file is no rows";
+  EXPECT_FALSE(ArchiveManifest().matchesFile());
+  ArchiveManifest manifest = ArchiveManifest::load(file);
+  manifest.append(rowOf("session-a"));
+  EXPECT_FALSE(manifest.matchesFile());
+  manifest.save(file);
+  EXPECT_TRUE(manifest.matchesFile());
+  EXPECT_TRUE(ArchiveManifest::load(file).matchesFile());
+
+  AgentArchiveEntry changed = manifest[0];
+  changed.exportedLocation = "/notes/a.md";
+  manifest.replace(0, changed);
+  EXPECT_FALSE(manifest.matchesFile());
+  manifest.save(file);
+  EXPECT_TRUE(manifest.matchesFile());
+  EXPECT_THROW(manifest.save(folder / "missing" / "manifest.json"), std::exception);
+  EXPECT_FALSE(manifest.matchesFile());
 }
 
 TEST(ArchiveManifest, FirstOfDuplicateRowsWinsAndOnlyRequiredKeysAreWritten) {

@@ -40,6 +40,11 @@ bool isPresentThroughLinks(const std::filesystem::path& path) {
   throwFileError("stat", path);
 }
 
+bool isRegularFileItself(const std::filesystem::path& path) {
+  struct stat status{};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 TessarynError archiveVerificationFailed() {
@@ -82,8 +87,12 @@ bool hasStoredCopy(const std::filesystem::path& source) {
 }
 
 std::optional<Sha256Digest> retiredDigest(const std::filesystem::path& source) {
+  const std::filesystem::path location = retiredDigestLocation(source);
+  // Most sources were never retired: one look at the marker itself answers for them, without the
+  // guard's look at every folder above it.
+  if (!isRegularFileItself(location)) return std::nullopt;
   try {
-    ArchiveFile marker(retiredDigestLocation(source));
+    ArchiveFile marker(location);
     const std::string bytes = marker.readUpTo(digestLength + 1);
     if (bytes.size() != digestLength) return std::nullopt;
     Sha256Digest digest{};

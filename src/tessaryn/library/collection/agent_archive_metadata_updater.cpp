@@ -54,7 +54,6 @@ struct Refresh {
   std::unordered_map<std::string, Uuid> byInputPath;
   std::unordered_map<Uuid, AgentChatHierarchy> hierarchies;
   std::unordered_map<Uuid, std::string> readFailures;
-  std::unordered_set<Uuid> retired;
   AgentMetadataUpdateReport report;
   std::size_t unsavedRows = 0;
 
@@ -97,16 +96,29 @@ json::Value codexMetadata(const AgentArchiveEntry& row, const std::filesystem::p
   return metadataDocument(RawSourceArchive::storedData(original));
 }
 
-AgentChatHierarchy startingHierarchy(Refresh& refresh, const AgentArchiveEntry& row, AgentTranscriptProvider provider) {
+// The two hierarchies but for the transcripts they name, which every refresh works out again.
+bool isSameStanding(AgentChatHierarchy first, AgentChatHierarchy second) {
+  first.parentTranscriptID = second.parentTranscriptID = std::nullopt;
+  first.rootTranscriptID = second.rootTranscriptID = std::nullopt;
+  return first == second;
+}
+
+// A retired original can no longer be read, so its chat keeps the hierarchy of its row. Only a
+// Codex thread's hierarchy is read from its original; any other chat's comes from its names alone,
+// and its original is looked at only where its row holds another hierarchy than those names give.
+AgentChatHierarchy startingHierarchy(const Refresh& refresh, const AgentArchiveEntry& row,
+                                     AgentTranscriptProvider provider) {
   const std::filesystem::path original = AgentNoteFiles::revisionSource(row, refresh.chatFolder(row.transcriptID));
   const std::string inputPath = row.inputPath.value_or("");
   const json::Value empty{json::Value::Object()};
-  if (RawSourceArchive::isRetired(original)) {
-    refresh.retired.insert(row.transcriptID);
-    if (row.hierarchy) return *row.hierarchy;
-    return AgentChatHierarchy::derive(provider, row.externalID, inputPath, empty);
-  }
   if (provider != AgentTranscriptProvider::codex) {
+    AgentChatHierarchy named = AgentChatHierarchy::derive(provider, row.externalID, inputPath, empty);
+    const bool rowHoldsAnother = row.hierarchy && !isSameStanding(*row.hierarchy, named);
+    if (rowHoldsAnother && RawSourceArchive::isRetired(original)) return *row.hierarchy;
+    return named;
+  }
+  if (RawSourceArchive::isRetired(original)) {
+    if (row.hierarchy) return *row.hierarchy;
     return AgentChatHierarchy::derive(provider, row.externalID, inputPath, empty);
   }
   return AgentChatHierarchy::derive(provider, row.externalID, inputPath, codexMetadata(row, original));
@@ -288,7 +300,8 @@ void refreshTranscript(const Refresh& refresh, const AgentArchiveEntry& row, con
   std::optional<AgentConversation> conversation;
   std::exception_ptr unreadableOriginal;
   try {
-    if (!refresh.retired.contains(row.transcriptID)) conversation = reparsedConversation(refresh, row);
+    const std::filesystem::path original = AgentNoteFiles::revisionSource(row, refresh.chatFolder(row.transcriptID));
+    if (!RawSourceArchive::isRetired(original)) conversation = reparsedConversation(refresh, row);
   } catch (...) {
     unreadableOriginal = std::current_exception();
   }
@@ -365,10 +378,17 @@ void updateChats(Refresh& refresh) {
 AgentMetadataUpdateReport refreshWithLeaseHeld(const std::filesystem::path& storeRoot,
                                                const std::optional<std::set<std::string>>& noteProviders,
                                                const AgentCollectionOptions& options) {
-  Refresh refresh(storeRoot, noteProviders, options);
   // A manifest that could not be looked for is the manifest's read error, never "nothing to refresh".
-  if (!entryIsPresent(refresh.manifestFile)) return {};
-  refresh.manifest = ArchiveManifest::load(refresh.manifestFile);
+  if (!entryIsPresent(storeRoot / "agent-imports" / "manifest.json")) return {};
+  return refreshWithLeaseHeld(storeRoot, ArchiveManifest::load(storeRoot / "agent-imports" / "manifest.json"),
+                              noteProviders, options);
+}
+
+AgentMetadataUpdateReport refreshWithLeaseHeld(const std::filesystem::path& storeRoot, ArchiveManifest manifest,
+                                               const std::optional<std::set<std::string>>& noteProviders,
+                                               const AgentCollectionOptions& options) {
+  Refresh refresh(storeRoot, noteProviders, options);
+  refresh.manifest = std::move(manifest);
   buildIndexes(refresh);
   deriveHierarchies(refresh);
   resolveRoots(refresh);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tessaryn/library/collection/agent_collection_options.hpp"
+#include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/model/agent_chat_hierarchy.hpp"
 
 namespace tessaryn {
@@ -46,6 +47,13 @@ AgentMetadataUpdateReport refresh(const std::filesystem::path& storeRoot,
 
 /// The same refresh for a caller that already holds the lease.
 AgentMetadataUpdateReport refreshWithLeaseHeld(const std::filesystem::path& storeRoot,
+                                               const std::optional<std::set<std::string>>& noteProviders,
+                                               const AgentCollectionOptions& options = {});
+
+/// The same refresh over `manifest`, which the caller read from the store's manifest under the lease
+/// it holds and which still holds what the file holds (`ArchiveManifest::matchesFile`): the rows are
+/// not read again.
+AgentMetadataUpdateReport refreshWithLeaseHeld(const std::filesystem::path& storeRoot, ArchiveManifest manifest,
                                                const std::optional<std::set<std::string>>& noteProviders,
                                                const AgentCollectionOptions& options = {});
 

@@ -30,6 +30,9 @@ bool isNotePresent(const AgentArchiveEntry& row, const std::filesystem::path& de
   const std::filesystem::path note(*row.exportedLocation);
   // A note that cannot be looked at is no missing note: its error is the chat's.
   if (!std::filesystem::exists(note)) return false;
+  // The destination is resolved already, and resolving it again gives it back: only a note whose
+  // folder is written otherwise needs the folder resolved.
+  if (note.parent_path() == destination) return true;
   std::error_code error;
   const std::filesystem::path folder = std::filesystem::weakly_canonical(note.parent_path(), error);
   return !error && folder == destination;

@@ -26,7 +26,7 @@ void requirePlainNames(const AgentArchiveEntry& row);
 std::filesystem::path revisionSource(const AgentArchiveEntry& row, const std::filesystem::path& chatFolder);
 
 /// Whether the row's note is in place: `exportedLocation` is set and not empty, a file exists there,
-/// and the folder that holds it, resolved, is `destination`.
+/// and the folder that holds it, resolved, is `destination`, which the caller has resolved.
 bool isNotePresent(const AgentArchiveEntry& row, const std::filesystem::path& destination);
 
 /// The note as the row says it was exported: its snapshot decompressed, else `exportedText`; nothing

@@ -18,6 +18,15 @@ std::vector<std::string> firstErrors(const std::vector<std::string>& errors) {
           errors.begin() + static_cast<std::ptrdiff_t>(std::min(errors.size(), AgentCollectionHistory::errorLimit))};
 }
 
+// The run's rows are handed on while they are what the file holds, so that they are not read again.
+AgentMetadataUpdateReport refreshedMetadata(CollectionRun& run, const std::set<std::string>& providers) {
+  if (!run.manifest.matchesFile()) {
+    return AgentArchiveMetadataUpdater::refreshWithLeaseHeld(run.storeRoot, providers, run.options);
+  }
+  return AgentArchiveMetadataUpdater::refreshWithLeaseHeld(run.storeRoot, std::move(run.manifest), providers,
+                                                           run.options);
+}
+
 std::vector<std::string> refreshMessages(CollectionRun& run, const AgentTranscriptCollectionConfig& config) {
   std::set<std::string> providers;
   for (const auto& source : AgentTranscriptCollector::exportingSources(config.sources)) {
@@ -25,7 +34,7 @@ std::vector<std::string> refreshMessages(CollectionRun& run, const AgentTranscri
   }
   std::vector<std::string> messages;
   try {
-    messages = AgentArchiveMetadataUpdater::refreshWithLeaseHeld(run.storeRoot, providers, run.options).errors;
+    messages = refreshedMetadata(run, providers).errors;
   } catch (const std::exception& error) {
     messages = {"Chat metadata: " + describe(error)};
   }

@@ -32,35 +32,48 @@ std::string encodedRow(const AgentArchiveEntry& row) {
 
 }  // namespace
 
-ArchiveManifest::ArchiveManifest(std::vector<AgentArchiveEntry> rows) : rows_(std::move(rows)) {
-  encodedRows_.reserve(rows_.size());
-  for (const auto& row : rows_) encodedRows_.push_back(encodedRow(row));
+ArchiveManifest::ArchiveManifest(std::vector<AgentArchiveEntry> rows)
+    : rows_(std::move(rows)), encodedRows_(rows_.size()) {
   reindex();
 }
 
 ArchiveManifest ArchiveManifest::load(const std::filesystem::path& file) {
   // Only a manifest known to be absent reads as empty; one that could not be looked for would be
   // saved over by the run that took it for new.
-  if (!entryIsPresent(file)) return {};
-  return ArchiveManifest(TessarynJSON::decode<std::vector<AgentArchiveEntry>>(readRegularFile(file, largestManifest)));
+  ArchiveManifest manifest;
+  if (entryIsPresent(file)) {
+    manifest =
+        ArchiveManifest(TessarynJSON::decode<std::vector<AgentArchiveEntry>>(readRegularFile(file, largestManifest)));
+  }
+  manifest.matchesFile_ = true;
+  return manifest;
 }
 
 std::string ArchiveManifest::encoded() const {
   if (rows_.empty()) return TessarynJSON::encode(std::vector<AgentArchiveEntry>());
   std::size_t length = 4;
-  for (const auto& row : encodedRows_) length += row.size() + 2;
+  for (std::size_t position = 0; position < rows_.size(); ++position) length += keptEncoding(position).size() + 2;
   std::string text;
   text.reserve(length);
   text += "[\n";
-  for (std::size_t position = 0; position < encodedRows_.size(); ++position) {
+  for (std::size_t position = 0; position < rows_.size(); ++position) {
     if (position > 0) text += ",\n";
-    text += encodedRows_[position];
+    text += keptEncoding(position);
   }
   text += "\n]";
   return text;
 }
 
-void ArchiveManifest::save(const std::filesystem::path& file) const { writeFileAtomically(file, encoded()); }
+const std::string& ArchiveManifest::keptEncoding(std::size_t position) const {
+  std::optional<std::string>& kept = encodedRows_[position];
+  return kept ? *kept : kept.emplace(encodedRow(rows_[position]));
+}
+
+void ArchiveManifest::save(const std::filesystem::path& file) {
+  matchesFile_ = false;
+  writeFileAtomically(file, encoded());
+  matchesFile_ = true;
+}
 
 std::optional<std::size_t> ArchiveManifest::find(std::string_view provider, std::string_view externalID) const {
   const auto found = byIdentifier_.find(keyOf(provider, externalID));
@@ -86,12 +99,14 @@ void ArchiveManifest::replace(std::size_t position, AgentArchiveEntry row) {
                         old.transcriptID == row.transcriptID && old.inputPath == row.inputPath;
   encodedRows_[position] = encodedRow(row);
   rows_[position] = std::move(row);
+  matchesFile_ = false;
   if (!sameKeys) reindex();
 }
 
 std::size_t ArchiveManifest::append(AgentArchiveEntry row) {
-  encodedRows_.push_back(encodedRow(row));
+  encodedRows_.emplace_back(encodedRow(row));
   rows_.push_back(std::move(row));
+  matchesFile_ = false;
   index(rows_.size() - 1);
   return rows_.size() - 1;
 }

@@ -33,7 +33,7 @@ struct CollectionRun {
   Date now() const { return options.clock->now(); }
   /// agent-imports/<UUID>: the originals and snapshots of one chat.
   std::filesystem::path chatFolder(const Uuid& transcriptID) const;
-  void saveManifest() const { manifest.save(manifestFile); }
+  void saveManifest() { manifest.save(manifestFile); }
 };
 
 /// One enabled source while it is collected.

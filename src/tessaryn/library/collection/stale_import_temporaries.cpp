@@ -2,10 +2,10 @@
 
 #include <array>
 #include <string_view>
-#include <system_error>
 
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
+#include "tessaryn/foundation/os/left_over_files.hpp"
 
 namespace tessaryn {
 namespace {
@@ -22,21 +22,16 @@ bool isImportsFile(std::string_view name) {
   return false;
 }
 
-bool isChatFolder(const fs::directory_entry& entry) {
-  std::error_code error;
-  return entry.is_directory(error) && !entry.is_symlink(error) &&
-         Uuid::parse(entry.path().filename().string()).has_value();
-}
+bool isChatFolderName(std::string_view name) { return Uuid::parse(name).has_value(); }
+
+// Every file of a chat's folder is written atomically, whatever its name.
+bool isChatFileTemporary(std::string_view name) { return atomicWriteTargetName(name).has_value(); }
 
 }  // namespace
 
 void removeStaleImportTemporaries(const fs::path& importsFolder) {
   removeStaleAtomicWriteTemporaries(importsFolder, isImportsFile);
-  std::error_code error;
-  for (fs::directory_iterator entries(importsFolder, error), end; !error && entries != end; entries.increment(error)) {
-    if (isChatFolder(*entries))
-      removeStaleAtomicWriteTemporaries(entries->path(), [](std::string_view) { return true; });
-  }
+  removeLeftOverFilesInSubfolders(importsFolder, isChatFolderName, isChatFileTemporary);
 }
 
 }  // namespace tessaryn
