@@ -472,6 +472,13 @@ int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error
   if (node.lineHeight > 0) {
     const auto [left, top] = linesOrigin(node);
     const auto place = linePlaceOf(node.text, start);
+    const auto last = linePlaceOf(node.text, std::max(start, end - 1));
+    if (last.line > place.line) {
+      // A range over several lines is the box of its lines, as wide as the frame inside its padding.
+      return sd_bus_reply_method_return(message, "iiii", left, top + place.line * node.lineHeight,
+                                        node.extents[2] - 2 * node.padding,
+                                        (last.line - place.line + 1) * node.lineHeight);
+    }
     return sd_bus_reply_method_return(message, "iiii", left + place.column * characterWidth,
                                       top + place.line * node.lineHeight, (end - start) * characterWidth,
                                       node.lineHeight);
@@ -491,8 +498,9 @@ int getOffsetAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* erro
     const auto [left, top] = linesOrigin(node);
     const bool onPadding = x < node.extents[0] + node.padding || y < node.extents[1] + node.padding ||
                            y >= node.extents[1] + node.extents[3] - node.padding;
-    if (onPadding || x < left || y < top) return sd_bus_reply_method_return(message, "i", -1);
-    const LinePlace place{(y - top) / node.lineHeight, (x - left) / characterWidth};
+    const std::int32_t answeredTop = node.pointsIgnoreScroll ? top + node.scrolledBy : top;
+    if (onPadding || x < left || y < answeredTop) return sd_bus_reply_method_return(message, "i", -1);
+    const LinePlace place{(y - answeredTop) / node.lineHeight, (x - left) / characterWidth};
     return sd_bus_reply_method_return(message, "i", offsetAtLinePlace(node.text, place));
   }
   const auto length = static_cast<std::int32_t>(codePointCount(node.text));

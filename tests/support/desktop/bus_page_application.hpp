@@ -39,6 +39,9 @@ struct BusPageNode {
   std::int32_t lineHeight = 0;
   std::int32_t padding = 0;
   std::int32_t scrolledBy = 0;
+  /// A point on its lines is answered with the character that stood there before the text scrolled,
+  /// as a document viewer answers once its page has scrolled.
+  bool pointsIgnoreScroll = false;
   /// When given, every range of its text is answered with this one place, as a browser answers
   /// before it has laid the text out.
   std::optional<std::array<std::int32_t, 4>> onePlace{};

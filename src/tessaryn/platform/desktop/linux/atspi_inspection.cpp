@@ -115,6 +115,7 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   settling_.settlePlaceholders(elements, answers, limit);
 
   std::vector<std::size_t> framelessDocuments;
+  std::vector<std::size_t> pages;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& answer = answers[index];
     if (elements[index].isTextRun()) {
@@ -136,14 +137,47 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
       framelessDocuments.push_back(index);
     }
+    if (infos[index].role != Role::none && facts.role == ATSPI_ROLE_PAGE) pages.push_back(index);
   }
   fillDocumentFrames(elements, framelessDocuments, infos, limit);
+  placePagesByTheirText(elements, pages, infos, limit);
   return infos;
 }
 
 void Inspection::rememberStates(const Element& element, const StateSet& states) {
   if (recentStates_.size() >= maximumRememberedNodes) recentStates_.clear();
   recentStates_.insert_or_assign(element, RecentStates{states, Deadline::after(recentStatesSeconds)});
+}
+
+// A document viewer's page is placed where its text lies: evince answers the extents of a page at
+// another zoom than the one shown, and those of any page after the first far from where it shows,
+// while the places of its characters are right. A page without text, or whose text has no place,
+// keeps its own extents.
+void Inspection::placePagesByTheirText(std::span<const Element> elements, const std::vector<std::size_t>& pages,
+                                       std::vector<ElementInfo>& infos, Deadline limit) {
+  if (pages.empty()) return;
+  auto* bus = connections_.accessibilityBus();
+  bus::CallBatch counts(*bus);
+  std::vector<std::size_t> countCalls;
+  countCalls.reserve(pages.size());
+  for (const auto index : pages)
+    countCalls.push_back(callProperty(counts, elements[index], textInterface, "CharacterCount"));
+  counts.wait(limit);
+  bus::CallBatch places(*bus);
+  std::vector<std::size_t> placeCalls;
+  placeCalls.reserve(pages.size());
+  for (std::size_t at = 0; at < pages.size(); ++at) {
+    const auto count = counts.reply(countCalls[at]).readVariantInt32();
+    const bool holdsText = count && *count > 0;
+    placeCalls.push_back(holdsText ? callRangeExtents(places, elements[pages[at]], 0, *count) : bus::CallBatch::noCall);
+  }
+  places.wait(limit);
+  for (std::size_t at = 0; at < pages.size(); ++at) {
+    if (placeCalls[at] == bus::CallBatch::noCall) continue;
+    const auto extents = places.reply(placeCalls[at]).readFourInt32();
+    if (!extents || isOffScreen(extents) || hasNoArea(extents)) continue;
+    infos[pages[at]].frame = frameOf(extents);
+  }
 }
 
 // Firefox leaves a document's own extents unset; the frame that holds the document covers the same

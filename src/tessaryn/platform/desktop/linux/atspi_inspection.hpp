@@ -34,6 +34,8 @@ class Inspection {
   std::vector<ElementInfo> inspect(std::span<const Element> elements);
 
  private:
+  void placePagesByTheirText(std::span<const Element> elements, const std::vector<std::size_t>& pages,
+                             std::vector<ElementInfo>& infos, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
 
