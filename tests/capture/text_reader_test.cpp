@@ -575,6 +575,43 @@ TEST(ActivityTextReader, TakesTheRangeALabelReportsAndNeverItsWholeValueInstead)
   EXPECT_EQ(present(result.metrics).unmappedTextNodes, 1);
 }
 
+// A block's box is the part of its element that shows: a document viewer's page runs past the
+// bottom of its scroll area and past the window's right edge, and a paragraph is half scrolled
+// out over the top of its area.
+TEST(ActivityTextReader, GivesEachBlockTheBoxOfWhatShowsOfItAndNoMore) {
+  struct Case {
+    const char* name;
+    Rect frame;
+    ActivityTextBounds shown;
+  };
+  const Rect area{0, 100, 1000, 600};
+  const std::vector<Case> cases = {
+      {"a page taller and wider than its area",
+       {100, 120, 1100, 1460},
+       {.x = 0.1, .y = 0.15, .width = 0.9, .height = 0.725}},
+      {"a paragraph half above its area", {10, 80, 900, 40}, {.x = 0.01, .y = 0.125, .width = 0.9, .height = 0.025}},
+  };
+  for (const auto& [name, frame, shown] : cases) {
+    SCOPED_TRACE(name);
+    MemoryApplication app;
+    const auto scrolled = app.desktop.add(app.window, {.role = Role::scrollArea, .frame = area});
+    const auto document = app.desktop.add(scrolled, {.role = Role::document, .frame = area});
+    app.desktop.add(document, {.role = Role::staticText,
+                               .value = testing::firstSentence,
+                               .frame = frame,
+                               .visibleRange = desktop::TextRange{0, 20}});
+
+    const auto result = app.read();
+    const auto& blocks = present(present(result.observation).textEvidence).blocks;
+    ASSERT_EQ(blocks.size(), 1U);
+    const auto& bounds = present(blocks.front().bounds);
+    EXPECT_DOUBLE_EQ(bounds.x, shown.x);
+    EXPECT_DOUBLE_EQ(bounds.y, shown.y);
+    EXPECT_DOUBLE_EQ(bounds.width, shown.width);
+    EXPECT_DOUBLE_EQ(bounds.height, shown.height);
+  }
+}
+
 TEST(ActivityTextReader, TextThatTheChildrenPassOverMakesTheReadIncomplete) {
   MemoryApplication app;
   app.label(app.window, testing::firstSentence, {10, 10, 900, 20});

@@ -4,7 +4,9 @@
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -52,17 +54,25 @@ std::vector<BusPageNode> largeWindow() {
   return nodes;
 }
 
+bool endsSample(const ActivityRecorderEvent& event) { return event.state != "ready" && event.state != "observation"; }
+
+bool holdsText(const ActivityRecorderEvent& event) { return event.observation && !event.observation->text.empty(); }
+
 TEST(CaptureOfALargeWindow, GivesBackTheMemoryOfTheRead) {
   if (!systemAllocator) GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
   FrontBusApplication application(largeWindow(), title);
   ASSERT_TRUE(application.ready()) << "the application did not come to the front";
   Parent parent;
   parent.send(startAllowing(application.identifier()));
-  // The state that ends the first sample is told once its memory went back.
-  const auto sampled = parent.until([](const ActivityRecorderEvent& event) { return event.state != "ready"; });
+  // The parts of the observation come first; the state that ends the first sample is told once
+  // its memory went back.
+  const auto sampled = parent.until(endsSample);
   ASSERT_TRUE(sampled);
-  ASSERT_NE(present(sampled).state, "excluded") << "the window was never read";
-  EXPECT_LE(residentMiB(parent.pid()), residentAfterReadMiB);
+  ASSERT_EQ(present(sampled).state, "capturing") << "the window was never read";
+  ASSERT_TRUE(std::ranges::any_of(parent.seen(), holdsText)) << "nothing of the window was captured";
+  const double resident = residentMiB(parent.pid());
+  EXPECT_LE(resident, residentAfterReadMiB);
+  std::cout << "the recorder holds " << resident << " MiB after the read\n";
   EXPECT_EQ(parent.finish(), 0);
 }
 

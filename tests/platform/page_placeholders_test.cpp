@@ -98,6 +98,18 @@ TEST(PagePlaceholders, TheFirstLookAtAPageLevelWaitsForRealAnswers) {
   EXPECT_EQ(application.placeQuestions(navigation), asked + 1);
 }
 
+// Gecko never places an empty anchor: once its attributes are given, its placeholder is its answer.
+TEST(PagePlaceholders, APlaceThatStaysThePlaceholderBesideGivenAttributesIsAskedOnce) {
+  BusPageApplication application(page(), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  const auto level = present(desktop.children(application.element(document), 0, 64));
+  const auto infos = desktop.inspect(level);
+  ASSERT_EQ(infos.size(), 3U);
+  EXPECT_EQ(infos[0].frame, (Rect{0, 0, 800, 40}));
+  EXPECT_FALSE(infos[2].frame);
+  EXPECT_EQ(application.placeQuestions(unplaced), 1);
+}
+
 TEST(PagePlaceholders, TextRunsGetTheirPlaceOnTheFirstLook) {
   BusPageApplication application(page(), "Gecko", fillSeconds);
   desktop::AtspiDesktop desktop;

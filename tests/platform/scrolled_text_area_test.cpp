@@ -92,6 +92,54 @@ TEST(ScrolledTextArea, GivesTheLinesInViewWhereItsCornersHitNoCharacter) {
   }
 }
 
+// A document viewer's page answers a point with the character that stood there before the page
+// scrolled: the corners then name characters lines away from the part in view, and the edges of that
+// part are searched for instead, on a page as in a text area. The part in view is narrower and lower
+// than the frame, as a scroll pane cuts it, so that both corners fall on characters.
+TEST(ScrolledTextArea, GivesTheLinesInViewWhereItsCornersAreAnsweredAsIfUnscrolled) {
+  const Rect inView{20, 100, 150, 180};
+  // Line k stands from 100 - scrolledBy + 20 k down to 20 points below.
+  // Scrolled by five lines, the bottom corner names a character that shows, but lines above it.
+  const Scroll cases[] = {{"scrolled by five lines", 100, 5, 14},
+                          {"scrolled to the middle", 200, 10, 19},
+                          {"scrolled to the end", 600, 30, 39}};
+  for (const auto& scroll : cases) {
+    for (const std::uint32_t role : {ATSPI_ROLE_TEXT, ATSPI_ROLE_PAGE}) {
+      SCOPED_TRACE(std::string(scroll.name) + (role == ATSPI_ROLE_TEXT ? " in a text area" : " on a page"));
+      auto nodes = page(scroll.scrolledBy);
+      nodes[area].role = role;
+      nodes[area].padding = 0;
+      nodes[area].pointsIgnoreScroll = true;
+      BusPageApplication application(nodes, "Evince", 0);
+      desktop::AtspiDesktop desktop;
+      const int start = lineStart(scroll.firstLine);
+      EXPECT_EQ(desktop.visibleCharacterRange(application.element(area), inView),
+                (TextRange{start, lineStart(scroll.endLine) - start}));
+    }
+  }
+}
+
+// A document viewer's second page, scrolled to the top of the view, says it lies far below it; its
+// characters stand where they show, and the page is placed by them.
+TEST(ScrolledTextArea, ADocumentViewersPageIsPlacedWhereItsTextLies) {
+  auto nodes = page(0);
+  nodes[document].role = ATSPI_ROLE_DOCUMENT_FRAME;
+  nodes[area] = {.role = ATSPI_ROLE_PAGE,
+                 .text = areaText(),
+                 .extents = {20, 1400, 400, 900},
+                 .lineHeight = lineHeight,
+                 .scrolledBy = 1400 - 100};
+  BusPageApplication application(nodes, "Evince", 0);
+  desktop::AtspiDesktop desktop;
+  const auto info = desktop.inspect(application.element(area));
+  EXPECT_EQ(info.frame, (Rect{20, 100, 400, lines * lineHeight}));
+  // Its text, which it gives as a run, is read where it shows.
+  const auto runs = present(desktop.children(application.element(area), 0, 64));
+  ASSERT_EQ(runs.size(), 1U);
+  const Rect view{0, 100, 800, 220};
+  EXPECT_EQ(desktop.visibleCharacterRange(runs.front(), view), (TextRange{0, lineStart(11)}));
+}
+
 TEST(ScrolledTextArea, ATextWhoseCharactersAllShareOnePlaceInViewGetsNoVisibleRange) {
   auto nodes = page(scrolls[1].scrolledBy);
   // A place inside the visible part, as wide as a character, that the browser gives every character

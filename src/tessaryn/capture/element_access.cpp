@@ -291,6 +291,15 @@ bool isInWebContent(desktop::Desktop& desktop, const Element& element, std::opti
   return false;
 }
 
+std::optional<Element> windowOf(desktop::Desktop& desktop, const Element& application) {
+  if (auto focused = desktop.focusedWindow(application)) return focused;
+  return desktop.mainWindow(application);
+}
+
+bool focusIsInPage(desktop::Desktop& desktop, const std::optional<Element>& focused) {
+  return focused && isInWebContent(desktop, *focused);
+}
+
 Node childTemplate(const Node& parent, const NodeInspection& inspection) {
   Node child;
   child.clip = parent.clip;

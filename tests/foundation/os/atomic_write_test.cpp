@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -112,6 +113,26 @@ TEST(WriteFileAtomically, AKilledWriteLeavesATemporaryOfItsOwnShape) {
                                 ".note.md.0F8E4C2A-1B3D-4E5F-8A9B-0C1D2E3F4A5B.tmp", ".note.md." + id + ".tmp~",
                                 ".note.md." + id + ".temp", ".note.md-" + id + ".tmp", ".note.md.not-a-uuid.tmp"})
     EXPECT_FALSE(isAtomicWriteTemporaryName(name)) << name;
+}
+
+TEST(WriteNewFileAtomically, NeverReplacesWhatIsThereAndAKilledWriteLeavesNoPartOfTheFile) {
+  const TemporaryFolder temporary;
+  writeNewFileAtomically(temporary / "kept.source", "first");
+  try {
+    writeNewFileAtomically(temporary / "kept.source", "second");
+    ADD_FAILURE() << "a taken name was replaced";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code(), std::errc::file_exists);
+  }
+  EXPECT_EQ(testing::readFixtureFile(temporary / "kept.source"), "first");
+  EXPECT_EQ(namesIn(temporary.path()), std::set<std::string>{"kept.source"});
+
+  ASSERT_TRUE(
+      testing::killedInMidWrite(16, [&] { writeNewFileAtomically(temporary / "cut.source", std::string(4096, 'x')); }));
+  const auto left = namesIn(temporary.path());
+  EXPECT_FALSE(left.contains("cut.source"));
+  ASSERT_EQ(left.size(), 2U);
+  EXPECT_TRUE(std::ranges::any_of(left, isAtomicWriteTemporaryName));
 }
 
 }  // namespace

@@ -298,7 +298,8 @@ TEST_F(CollectorTest, TheRefreshAfterAFailedManifestSaveReadsTheFileAgain) {
   AgentCollectionReport report;
   {
     testing::FailingDisk disk(store / "agent-imports");
-    disk.arm({.call = testing::DiskCall::rename, .ordinal = 1, .error = EIO});  // the manifest after S2's import
+    // The first rename puts S2's original in place, the second its row in the manifest.
+    disk.arm({.call = testing::DiskCall::rename, .ordinal = 2, .error = EIO});
     report = collect();
     EXPECT_TRUE(disk.hasFailed());
   }

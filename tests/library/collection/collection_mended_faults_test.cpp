@@ -10,6 +10,7 @@
 
 #include "collection_fixture.hpp"
 #include "support/disk/failing_disk.hpp"
+#include "support/file_size_limit.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
@@ -285,6 +286,23 @@ TEST_F(ChatStoppedBeforeItsRowTest, AnOriginalStoredBeforeItsTranscriptIsTakenUp
   EXPECT_EQ(storedTranscripts(), 1U);
   EXPECT_EQ(row("S1").revisionID, forgotten.revisionID);
   EXPECT_EQ(originalsOf(forgotten), std::vector<std::string>{forgotten.revisionID + ".source"});
+}
+
+// A run killed while it writes a new chat's original leaves no part of it under a revision's name:
+// the next run stores the original once, whole, and the temporary goes.
+TEST_F(ChatStoppedBeforeItsRowTest, AnOriginalCutOffInMidWriteIsNeverKeptBesideTheWholeOne) {
+  const std::string chat = sessionFile("S1", 400);
+  writeFixtureFile(input / "S1.jsonl", chat);
+  ASSERT_TRUE(testing::killedInMidWrite(static_cast<rlim_t>(chat.size() / 2), [&] { collect({transcriptsOnly()}); }));
+
+  const AgentCollectionReport report = collect({transcriptsOnly()});
+  EXPECT_EQ(report.errors, std::vector<std::string>{});
+  const AgentArchiveEntry recorded = row("S1");
+  EXPECT_EQ(originalsOf(recorded), std::vector<std::string>{recorded.revisionID + ".source"});
+  std::vector<std::string> hidden;
+  for (const auto& entry : fs::directory_iterator(store / "agent-imports" / recorded.transcriptID.text()))
+    if (entry.path().filename().string().starts_with('.')) hidden.push_back(entry.path().filename().string());
+  EXPECT_EQ(hidden, std::vector<std::string>{});
 }
 
 // A link planted at a new chat's folder, whose name anyone can derive, is never written through:

@@ -3,11 +3,14 @@
 #include <atspi/atspi-constants.h>
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "tessaryn/foundation/text/utf8.hpp"
@@ -15,7 +18,9 @@
 namespace tessaryn::testing {
 
 struct BusPageState {
-  std::vector<BusPageNode> nodes;
+  /// The nodes given, then the cells of grids as they are made; a deque, so that a node stays where
+  /// it is while cells are added.
+  std::deque<BusPageNode> nodes;
   std::string toolkit;
   std::string version;
   double fillSeconds = 0;
@@ -23,15 +28,19 @@ struct BusPageState {
   std::mutex mutex;
   std::optional<std::chrono::steady_clock::time_point> firstQuestion;
   std::optional<std::chrono::steady_clock::time_point> firstTextQuestion;
-  std::vector<int> placeQuestions;
+  std::deque<int> placeQuestions;
   /// How often a node was asked for what it draws at a point, and for the character at one.
   int pointQuestions = 0;
   int offsetQuestions = 0;
   /// By node: how often its states and its text were asked for.
-  std::vector<int> stateQuestions;
-  std::vector<int> textQuestions;
+  std::deque<int> stateQuestions;
+  std::deque<int> textQuestions;
   /// By node: the node that lists it among its children and its place there; -1 for none.
-  std::vector<std::pair<int, int>> listedBy;
+  std::deque<std::pair<int, int>> listedBy;
+  /// The cells made, by grid and cell number.
+  std::map<std::pair<int, std::int64_t>, int> madeCells;
+  std::int64_t cellsMade = 0;
+  std::int64_t calls = 0;
   /// Node 0 is the application's root, listed by the registry.
   bool listed = false;
   std::atomic<bool> embedded{false};
@@ -143,7 +152,87 @@ std::string codePointsOf(const std::string& text, std::int32_t start, std::int32
   return text.substr(*first, last - *first);
 }
 
-std::uint32_t bit(AtspiStateType state) { return 1U << static_cast<unsigned>(state); }
+std::uint64_t bit(std::uint32_t state) { return std::uint64_t{1} << state; }
+
+// The states a node has, as the bus gives them, in one word.
+std::uint64_t statesOf(BusPageState& state, const BusPageNode& node) {
+  std::uint64_t word = bit(ATSPI_STATE_VISIBLE);
+  for (const auto extra : node.states) word |= bit(extra);
+  if (isUnfilled(state)) return word;
+  word |= bit(ATSPI_STATE_ENABLED) | bit(ATSPI_STATE_SENSITIVE);
+  if (node.showing) word |= bit(ATSPI_STATE_SHOWING);
+  if (node.active) word |= bit(ATSPI_STATE_ACTIVE);
+  return word;
+}
+
+BusPageNode& nodeAt(BusPageState& state, int index) { return state.nodes[static_cast<std::size_t>(index)]; }
+
+// Waits as long as an application busy with work would make its questions wait.
+void spend(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// --- Grids ---
+
+std::int64_t claimedCells(const BusPageNode::Grid& grid) { return std::int64_t{grid.rows} * grid.columns; }
+
+// The child count a grid claims: its cells, as many as the count can say.
+std::int32_t claimedChildren(const BusPageNode::Grid& grid) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(claimedCells(grid), INT32_MAX));
+}
+
+// The cell of a grid, made when first named.
+int madeCell(BusPageState& state, int gridNode, std::int64_t number) {
+  const auto key = std::pair(gridNode, number);
+  if (const auto made = state.madeCells.find(key); made != state.madeCells.end()) return made->second;
+  const auto& owner = nodeAt(state, gridNode);
+  if (!owner.grid) return -1;
+  const auto& grid = *owner.grid;
+  spend(grid.secondsPerCell);
+  const auto row = static_cast<std::int32_t>(number / grid.columns);
+  const auto column = static_cast<std::int32_t>(number % grid.columns);
+  BusPageNode cell{.role = ATSPI_ROLE_TABLE_CELL,
+                   .extents = {owner.extents[0] + column * grid.cellWidth, owner.extents[1] + row * grid.cellHeight,
+                               grid.cellWidth, grid.cellHeight}};
+  if (row < grid.filledRows) cell.text = "r" + std::to_string(row) + " c" + std::to_string(column);
+  cell.showing = row < grid.rowsInView && column < grid.columnsInView;
+  // The cursor stands in the first cell.
+  if (number == 0) cell.states = {ATSPI_STATE_FOCUSED, ATSPI_STATE_SELECTED};
+  const int index = static_cast<int>(state.nodes.size());
+  state.nodes.push_back(std::move(cell));
+  {
+    std::lock_guard lock(state.mutex);
+    state.placeQuestions.push_back(0);
+    state.stateQuestions.push_back(0);
+    state.textQuestions.push_back(0);
+    ++state.cellsMade;
+  }
+  state.listedBy.emplace_back(gridNode, static_cast<int>(std::min<std::int64_t>(number, INT32_MAX)));
+  state.madeCells.emplace(key, index);
+  return index;
+}
+
+// Visits every cell a grid claims, as a walk through all of them does, until the time for it runs
+// out; answers whether the walk came to the end.
+bool visitAllCells(BusPageState& state, const BusPageNode::Grid& grid) {
+  const auto affordable = static_cast<std::int64_t>(grid.walkSeconds / grid.secondsPerCell);
+  const auto visited = std::min(claimedCells(grid), affordable);
+  spend(static_cast<double>(visited) * grid.secondsPerCell);
+  std::lock_guard lock(state.mutex);
+  state.cellsMade += visited;
+  return visited == claimedCells(grid);
+}
+
+// The number of the grid's cell at a point; -1 outside its cells.
+std::int64_t cellNumberAt(const BusPageNode& owner, std::int32_t x, std::int32_t y) {
+  if (!owner.grid) return -1;
+  const auto& grid = *owner.grid;
+  if (x < owner.extents[0] || y < owner.extents[1]) return -1;
+  const std::int64_t column = (x - owner.extents[0]) / grid.cellWidth;
+  const std::int64_t row = (y - owner.extents[1]) / grid.cellHeight;
+  if (column >= grid.columns || row >= grid.rows) return -1;
+  return row * grid.columns + column;
+}
 
 int getRole(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
@@ -160,11 +249,9 @@ int getState(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     std::lock_guard lock(state.mutex);
     ++state.stateQuestions[static_cast<std::size_t>(index)];
   }
-  std::uint32_t word = bit(ATSPI_STATE_VISIBLE);
-  if (!isUnfilled(state)) word |= bit(ATSPI_STATE_ENABLED) | bit(ATSPI_STATE_SENSITIVE);
-  if (!isUnfilled(state) && state.nodes[static_cast<std::size_t>(index)].showing) word |= bit(ATSPI_STATE_SHOWING);
-  if (state.nodes[static_cast<std::size_t>(index)].active) word |= bit(ATSPI_STATE_ACTIVE);
-  return sd_bus_reply_method_return(message, "au", 2, word, 0U);
+  const std::uint64_t word = statesOf(state, nodeAt(state, index));
+  return sd_bus_reply_method_return(message, "au", 2, static_cast<std::uint32_t>(word & UINT32_MAX),
+                                    static_cast<std::uint32_t>(word >> 32));
 }
 
 int getAttributes(sd_bus_message* message, void* userdata, sd_bus_error* error) {
@@ -189,10 +276,16 @@ int getChildren(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
   const int index = indexOf(state, sd_bus_message_get_path(message));
   if (index < 0) return noSuchNode(error);
+  const auto& node = nodeAt(state, index);
+  if (node.grid) {
+    visitAllCells(state, *node.grid);
+    return sd_bus_error_set(error, "org.freedesktop.DBus.Error.LimitsExceeded", "Too many children to list.");
+  }
+  spend(node.listingSeconds);
   sd_bus_message* reply = nullptr;
   if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
   sd_bus_message_open_container(reply, 'a', "(so)");
-  for (const int child : state.nodes[static_cast<std::size_t>(index)].children) {
+  for (const int child : node.children) {
     sd_bus_message_append(reply, "(so)", state.busName.c_str(), pathOf(state, child).c_str());
   }
   sd_bus_message_close_container(reply);
@@ -207,6 +300,11 @@ int getChildAtIndex(sd_bus_message* message, void* userdata, sd_bus_error* error
   if (index < 0) return noSuchNode(error);
   std::int32_t at = 0;
   if (sd_bus_message_read(message, "i", &at) < 0) return -1;
+  if (const auto& grid = nodeAt(state, index).grid) {
+    if (at < 0 || at >= claimedChildren(*grid))
+      return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "No such child.");
+    return replyReference(message, state, madeCell(state, index, at));
+  }
   const auto& children = state.nodes[static_cast<std::size_t>(index)].children;
   if (at < 0 || at >= static_cast<std::int32_t>(children.size())) {
     return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "No such child.");
@@ -244,6 +342,7 @@ int childCount(sd_bus*, const char* path, const char*, const char*, sd_bus_messa
   const int index = indexOf(state, path);
   if (index < 0) return noSuchNode(error);
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
+  if (node.grid) return sd_bus_message_append(reply, "i", claimedChildren(*node.grid));
   return sd_bus_message_append(reply, "i", node.childCount.value_or(static_cast<std::int32_t>(node.children.size())));
 }
 
@@ -288,6 +387,10 @@ int getAccessibleAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* 
     ++state.pointQuestions;
   }
   int hit = -1;
+  if (const auto& owner = nodeAt(state, index); owner.grid && !isUnfilled(state)) {
+    const auto number = cellNumberAt(owner, x, y);
+    return replyReference(message, state, number < 0 ? -1 : madeCell(state, index, number));
+  }
   if (!isUnfilled(state)) {
     for (int below = childAt(state, index, x, y); below >= 0; below = childAt(state, below, x, y)) hit = below;
   }
@@ -381,17 +484,15 @@ int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error
     const auto [left, top] = linesOrigin(node);
     const auto place = linePlaceOf(node.text, start);
     const auto last = linePlaceOf(node.text, std::max(start, end - 1));
-    if (last.line == place.line) {
-      return sd_bus_reply_method_return(message, "iiii", left + place.column * characterWidth,
-                                        top + place.line * node.lineHeight, (end - start) * characterWidth,
-                                        node.lineHeight);
+    if (last.line > place.line) {
+      // A range over several lines is the box of its lines, as wide as the frame inside its padding.
+      return sd_bus_reply_method_return(message, "iiii", left, top + place.line * node.lineHeight,
+                                        node.extents[2] - 2 * node.padding,
+                                        (last.line - place.line + 1) * node.lineHeight);
     }
-    // A range over several lines lies in the box of those lines, as wide as the text's longest.
-    std::int32_t widest = 0;
-    for (std::int32_t offset = start; offset < end; ++offset)
-      widest = std::max(widest, linePlaceOf(node.text, offset + 1).column);
-    return sd_bus_reply_method_return(message, "iiii", left, top + place.line * node.lineHeight,
-                                      widest * characterWidth, (last.line - place.line + 1) * node.lineHeight);
+    return sd_bus_reply_method_return(message, "iiii", left + place.column * characterWidth,
+                                      top + place.line * node.lineHeight, (end - start) * characterWidth,
+                                      node.lineHeight);
   }
   const auto& [x, y, width, height] = node.extents;
   return sd_bus_reply_method_return(message, "iiii", x + start * characterWidth, y, (end - start) * characterWidth,
@@ -412,8 +513,9 @@ int getOffsetAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* erro
     const auto [left, top] = linesOrigin(node);
     const bool onPadding = x < node.extents[0] + node.padding || y < node.extents[1] + node.padding ||
                            y >= node.extents[1] + node.extents[3] - node.padding;
-    if (onPadding || x < left || y < top) return sd_bus_reply_method_return(message, "i", -1);
-    const LinePlace place{(y - top) / node.lineHeight, (x - left) / characterWidth};
+    const std::int32_t answeredTop = node.pointsIgnoreScroll ? top + node.scrolledBy : top;
+    if (onPadding || x < left || y < answeredTop) return sd_bus_reply_method_return(message, "i", -1);
+    const LinePlace place{(y - answeredTop) / node.lineHeight, (x - left) / characterWidth};
     return sd_bus_reply_method_return(message, "i", offsetAtLinePlace(node.text, place));
   }
   const auto length = static_cast<std::int32_t>(codePointCount(node.text));
@@ -430,38 +532,137 @@ int characterCount(sd_bus*, const char* path, const char*, const char*, sd_bus_m
   return sd_bus_message_append(reply, "i", count);
 }
 
-// The table a Table question is sent to; nothing, with the error set, for a node that is none.
-const BusPageNode::Table* tableOf(BusPageState& state, const char* path, sd_bus_error* error) {
+// The shape of the table a Table question is sent to; nothing, with the error set, for a node that
+// is none. A grid is a table whose cells are all its children.
+std::optional<BusPageNode::Table> tableOf(BusPageState& state, const char* path, sd_bus_error* error) {
   const int index = indexOf(state, path);
-  const auto* table = index < 0 ? nullptr : &state.nodes[static_cast<std::size_t>(index)].table;
-  if (table == nullptr || !*table) {
-    sd_bus_error_set(error, "org.freedesktop.DBus.Error.UnknownInterface", "The node is no table.");
-    return nullptr;
+  if (index >= 0) {
+    const auto& node = nodeAt(state, index);
+    if (node.table) return node.table;
+    if (node.grid) return BusPageNode::Table{.rows = node.grid->rows, .columns = node.grid->columns};
   }
-  return &**table;
+  sd_bus_error_set(error, "org.freedesktop.DBus.Error.UnknownInterface", "The node is no table.");
+  return std::nullopt;
 }
 
 int tableRows(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
               sd_bus_error* error) {
-  const auto* table = tableOf(stateOf(userdata), path, error);
-  return table == nullptr ? -1 : sd_bus_message_append(reply, "i", table->rows);
+  const auto table = tableOf(stateOf(userdata), path, error);
+  return !table ? -1 : sd_bus_message_append(reply, "i", table->rows);
 }
 
 int tableColumns(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
                  sd_bus_error* error) {
-  const auto* table = tableOf(stateOf(userdata), path, error);
-  return table == nullptr ? -1 : sd_bus_message_append(reply, "i", table->columns);
+  const auto table = tableOf(stateOf(userdata), path, error);
+  return !table ? -1 : sd_bus_message_append(reply, "i", table->columns);
+}
+
+// The child number of the cell at a row and a column; -1 outside the table or past what a child
+// number can say.
+std::int64_t childNumberAt(const BusPageNode::Table& table, std::int32_t row, std::int32_t column) {
+  const bool inside = row >= 0 && row < table.rows && column >= 0 && column < table.columns;
+  const std::int64_t at = std::int64_t{table.firstCell} + std::int64_t{row} * table.columns + column;
+  return inside && at <= INT32_MAX ? at : -1;
 }
 
 int getIndexAt(sd_bus_message* message, void* userdata, sd_bus_error* error) {
-  const auto* table = tableOf(stateOf(userdata), sd_bus_message_get_path(message), error);
-  if (table == nullptr) return -1;
+  const auto table = tableOf(stateOf(userdata), sd_bus_message_get_path(message), error);
+  if (!table) return -1;
   std::int32_t row = 0;
   std::int32_t column = 0;
   if (sd_bus_message_read(message, "ii", &row, &column) < 0) return -1;
-  const bool inside = row >= 0 && row < table->rows && column >= 0 && column < table->columns;
-  const std::int64_t at = std::int64_t{table->firstCell} + std::int64_t{row} * table->columns + column;
-  return sd_bus_reply_method_return(message, "i", inside ? static_cast<std::int32_t>(at) : -1);
+  return sd_bus_reply_method_return(message, "i", static_cast<std::int32_t>(childNumberAt(*table, row, column)));
+}
+
+int getAccessibleAt(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  PairCall call;
+  if (const int status = readPairCall(message, state, error, call); status < 0) return status;
+  const auto table = tableOf(state, sd_bus_message_get_path(message), error);
+  if (!table) return -1;
+  const auto number = childNumberAt(*table, call.first, call.second);
+  const auto& node = nodeAt(state, call.index);
+  if (node.grid) return replyReference(message, state, number < 0 ? -1 : madeCell(state, call.index, number));
+  const bool held = number >= 0 && number < static_cast<std::int64_t>(node.children.size());
+  return replyReference(message, state, held ? node.children[static_cast<std::size_t>(number)] : -1);
+}
+
+// The row or the column of a child number.
+int replyPlaceOfIndex(sd_bus_message* message, void* userdata, sd_bus_error* error, bool row) {
+  const auto table = tableOf(stateOf(userdata), sd_bus_message_get_path(message), error);
+  if (!table) return -1;
+  std::int32_t index = 0;
+  if (sd_bus_message_read(message, "i", &index) < 0) return -1;
+  const std::int32_t cell = index - table->firstCell;
+  if (cell < 0 || table->columns <= 0) return sd_bus_reply_method_return(message, "i", -1);
+  return sd_bus_reply_method_return(message, "i", row ? cell / table->columns : cell % table->columns);
+}
+
+int getRowAtIndex(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  return replyPlaceOfIndex(message, userdata, error, true);
+}
+
+int getColumnAtIndex(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  return replyPlaceOfIndex(message, userdata, error, false);
+}
+
+// --- Collection ---
+
+// The nodes below `index` (itself included) that have every state of `wanted`, in the tree's order,
+// up to `count` of them. A grid's cells are all visited, as the application visits them to answer.
+void collectMatches(BusPageState& state, int index, std::uint64_t wanted, std::size_t count, std::vector<int>& found) {
+  if (found.size() >= count) return;
+  if ((statesOf(state, nodeAt(state, index)) & wanted) == wanted) found.push_back(index);
+  if (const auto grid = nodeAt(state, index).grid) {
+    visitAllCells(state, *grid);
+    const int first = madeCell(state, index, 0);
+    if (found.size() < count && (statesOf(state, nodeAt(state, first)) & wanted) == wanted) found.push_back(first);
+    return;
+  }
+  const auto children = nodeAt(state, index).children;
+  for (const int child : children) collectMatches(state, child, wanted, count, found);
+}
+
+// A rule's states are its first field; the rest of it is taken to match anything.
+int getMatches(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  std::uint64_t wanted = 0;
+  if (sd_bus_message_enter_container(message, 'r', "aiia{ss}iaiiasib") < 0) return -1;
+  if (sd_bus_message_enter_container(message, 'a', "i") < 0) return -1;
+  for (int word = 0; word < 2; ++word) {
+    std::int32_t bits = 0;
+    if (sd_bus_message_read(message, "i", &bits) <= 0) break;
+    wanted |= std::uint64_t{static_cast<std::uint32_t>(bits)} << (32 * word);
+  }
+  sd_bus_message_exit_container(message);
+  if (sd_bus_message_skip(message, "ia{ss}iaiiasib") < 0) return -1;
+  sd_bus_message_exit_container(message);
+  std::uint32_t sort = 0;
+  std::int32_t count = 0;
+  int traverse = 0;
+  if (sd_bus_message_read(message, "uib", &sort, &count, &traverse) < 0) return -1;
+  std::vector<int> found;
+  collectMatches(state, index, wanted, count > 0 ? static_cast<std::size_t>(count) : SIZE_MAX, found);
+  sd_bus_message* reply = nullptr;
+  if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
+  sd_bus_message_open_container(reply, 'a', "(so)");
+  for (const int match : found) appendReference(reply, state, match);
+  sd_bus_message_close_container(reply);
+  const int sent = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return sent;
+}
+
+int countCall(sd_bus_message* message, void* userdata, sd_bus_error*) {
+  std::uint8_t type = 0;
+  if (sd_bus_message_get_type(message, &type) >= 0 && type == SD_BUS_MESSAGE_METHOD_CALL) {
+    auto& state = stateOf(userdata);
+    std::lock_guard lock(state.mutex);
+    ++state.calls;
+  }
+  return 0;
 }
 
 int toolkitName(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata, sd_bus_error*) {
@@ -512,8 +713,16 @@ const sd_bus_vtable textTable[] = {
 const sd_bus_vtable tableTable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("GetIndexAt", "ii", "i", getIndexAt, 0),
+    SD_BUS_METHOD("GetAccessibleAt", "ii", "(so)", getAccessibleAt, 0),
+    SD_BUS_METHOD("GetRowAtIndex", "i", "i", getRowAtIndex, 0),
+    SD_BUS_METHOD("GetColumnAtIndex", "i", "i", getColumnAtIndex, 0),
     SD_BUS_PROPERTY("NRows", "i", tableRows, 0, 0),
     SD_BUS_PROPERTY("NColumns", "i", tableColumns, 0, 0),
+    SD_BUS_VTABLE_END,
+};
+const sd_bus_vtable collectionTable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_METHOD("GetMatches", "(aiia{ss}iaiiasib)uib", "a(so)", getMatches, 0),
     SD_BUS_VTABLE_END,
 };
 const sd_bus_vtable applicationTable[] = {
@@ -600,7 +809,7 @@ std::unique_ptr<BusPageApplication> BusPageApplication::listed(std::vector<BusPa
 BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds,
                                        std::string version, bool listed)
     : state_(std::make_unique<BusPageState>()) {
-  state_->nodes = std::move(nodes);
+  state_->nodes.assign(std::make_move_iterator(nodes.begin()), std::make_move_iterator(nodes.end()));
   state_->toolkit = std::move(toolkit);
   state_->version = std::move(version);
   state_->fillSeconds = fillSeconds;
@@ -624,18 +833,24 @@ void BusPageApplication::serve() {
   const char* address = nullptr;
   const char* name = nullptr;
   void* data = state_.get();
+  // The bus is trusted: a toolkit answers every caller, where sd-bus would first ask the bus for the
+  // caller's credentials, one round trip more for each question.
   const bool served =
       sd_bus_open_user(&session) >= 0 &&
       sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, &reply, "") >=
           0 &&
       sd_bus_message_read(reply, "s", &address) >= 0 && sd_bus_new(&bus_) >= 0 &&
-      sd_bus_set_address(bus_, address) >= 0 && sd_bus_set_bus_client(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
+      sd_bus_set_address(bus_, address) >= 0 && sd_bus_set_bus_client(bus_, 1) >= 0 &&
+      sd_bus_set_trusted(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Accessible", accessibleTable, nullptr,
                                  data) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Component", componentTable, nullptr,
                                  data) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Text", textTable, nullptr, data) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Table", tableTable, nullptr, data) >= 0 &&
+      sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Collection", collectionTable, nullptr,
+                                 data) >= 0 &&
+      sd_bus_add_filter(bus_, nullptr, countCall, data) >= 0 &&
       sd_bus_add_object_vtable(bus_, nullptr, rootPath, "org.a11y.atspi.Application", applicationTable, data) >= 0 &&
       (!state_->listed ||
        sd_bus_add_object_vtable(bus_, nullptr, rootPath, "org.a11y.atspi.Accessible", accessibleTable, data) >= 0) &&
@@ -696,6 +911,16 @@ int BusPageApplication::pointQuestions() {
 int BusPageApplication::offsetQuestions() {
   std::lock_guard lock(state_->mutex);
   return state_->offsetQuestions;
+}
+
+std::int64_t BusPageApplication::cellsMade() {
+  std::lock_guard lock(state_->mutex);
+  return state_->cellsMade;
+}
+
+std::int64_t BusPageApplication::calls() {
+  std::lock_guard lock(state_->mutex);
+  return state_->calls;
 }
 
 void BusPageApplication::offerDirectConnection(std::string address) {

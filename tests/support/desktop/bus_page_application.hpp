@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,9 @@ struct BusPageNode {
   std::int32_t lineHeight = 0;
   std::int32_t padding = 0;
   std::int32_t scrolledBy = 0;
+  /// A point on its lines is answered with the character that stood there before the text scrolled,
+  /// as a document viewer answers once its page has scrolled.
+  bool pointsIgnoreScroll = false;
   /// When given, every range of its text is answered with this one place, as a browser answers
   /// before it has laid the text out.
   std::optional<std::array<std::int32_t, 4>> onePlace{};
@@ -62,6 +66,33 @@ struct BusPageNode {
   };
   /// Without one, the node answers the Table interface with an error.
   std::optional<Table> table{};
+
+  /// Its AT-SPI states besides VISIBLE and, once the cache is filled, ENABLED and SENSITIVE.
+  std::vector<std::uint32_t> states{};
+  /// How long the application takes to list its children, as Chromium takes seconds over a list
+  /// of thousands; its other questions wait meanwhile.
+  double listingSeconds = 0;
+
+  /// A spreadsheet's grid, as a table that manages its descendants serves one: it claims every cell
+  /// of the sheet as a child and makes each cell only when a question names it, which costs the
+  /// application `secondsPerCell`. Listing its children, or a Collection search through it, visits
+  /// every cell it claims, until the application has spent `walkSeconds` on it. The cells lie in a
+  /// grid from the node's corner, the sheet scrolled to its start; those of the first `rowsInView`
+  /// rows and `columnsInView` columns show.
+  struct Grid {
+    std::int32_t rows = 0;
+    std::int32_t columns = 0;
+    std::int32_t rowsInView = 0;
+    std::int32_t columnsInView = 0;
+    std::int32_t cellWidth = 80;
+    std::int32_t cellHeight = 20;
+    /// Rows whose cells hold text ("r<row> c<column>"); the cells below are empty.
+    std::int32_t filledRows = 0;
+    double secondsPerCell = 1e-6;
+    double walkSeconds = 3;
+  };
+  /// Without one, the node holds the children of `children` alone.
+  std::optional<Grid> grid{};
 };
 
 /// An application on the private desktop's accessibility bus that serves a tree held in memory, the
@@ -96,6 +127,10 @@ class BusPageApplication {
   /// How often the page was asked which node it draws at a point, and which character of a text.
   int pointQuestions();
   int offsetQuestions();
+  /// How many cells of grids the application has made or visited to answer questions.
+  std::int64_t cellsMade();
+  /// How many method calls the application has received.
+  std::int64_t calls();
 
   /// Changes the name and the text of a node `perSecond` times a second, telling the bus of each
   /// change as a toolkit does (`PropertyChange` of "accessible-name" and `TextChanged`), until

@@ -86,6 +86,11 @@ std::optional<std::string> commandOutput(const std::vector<std::string>& argumen
   return output;
 }
 
+bool giveInput() {
+  return runCommand({"xdotool", "mousemove_relative", "--", "1", "0"}) == 0 &&
+         runCommand({"xdotool", "mousemove_relative", "--", "-1", "0"}) == 0;
+}
+
 std::optional<std::string> frontWindowTitle() {
   auto title = commandOutput({"xdotool", "getactivewindow", "getwindowname"});
   if (title && !title->empty() && title->back() == '\n') title->pop_back();

@@ -22,6 +22,11 @@ int runCommand(const std::vector<std::string>& arguments);
 /// could not run or did not exit with status 0.
 std::optional<std::string> commandOutput(const std::vector<std::string>& arguments);
 
+/// Moves the pointer one pixel and back, as a user's hand does: the recorder rests once the desktop
+/// has had no input for a while, and a test that runs late in a long session would find it idle.
+/// Answers whether the display took the input.
+bool giveInput();
+
 /// The title of the window in front, as the window manager shows it; nothing without one.
 std::optional<std::string> frontWindowTitle();
 /// Waits until the window in front belongs to `pid` and its title begins with `title`. Neither is a

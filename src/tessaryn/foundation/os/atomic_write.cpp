@@ -13,6 +13,7 @@
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/left_over_files.hpp"
+#include "tessaryn/foundation/os/move_without_replacing.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 
 namespace tessaryn {
@@ -47,12 +48,34 @@ FileDescriptor createTemporary(const std::filesystem::path& temporary, const Ato
   return file;
 }
 
-void fillAndReplace(FileDescriptor& file, const std::filesystem::path& temporary, const std::filesystem::path& path,
-                    std::string_view bytes, bool sync) {
+// How the filled temporary takes its final name.
+enum class Publish { replacing, withoutReplacing };
+
+void fillAndPublish(FileDescriptor& file, const std::filesystem::path& temporary, const std::filesystem::path& path,
+                    std::string_view bytes, bool sync, Publish publish) {
   writeAll(file, bytes, temporary);
   if (sync) syncFile(file, temporary);
   file.close(temporary);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) throwFileError("rename", path);
+  if (publish == Publish::withoutReplacing) {
+    moveWithoutReplacing(temporary, path);
+  } else if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    throwFileError("rename", path);
+  }
+}
+
+void writeThroughTemporary(const std::filesystem::path& path, std::string_view bytes, const AtomicWriteOptions& options,
+                           Publish publish) {
+  if (!path.has_filename()) throwFileError("write", path, EISDIR);
+  const auto temporary = temporaryPathFor(path);
+  FileDescriptor file = createTemporary(temporary, options);
+  {
+    const OnFailure removeTemporary([&] {
+      file.reset();
+      ::unlink(temporary.c_str());
+    });
+    fillAndPublish(file, temporary, path, bytes, options.sync, publish);
+  }
+  if (options.sync) syncFolder(folderOf(path));
 }
 
 }  // namespace
@@ -83,17 +106,12 @@ void removeStaleAtomicWriteTemporaries(const std::filesystem::path& folder,
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, const AtomicWriteOptions& options) {
-  if (!path.has_filename()) throwFileError("write", path, EISDIR);
-  const auto temporary = temporaryPathFor(path);
-  FileDescriptor file = createTemporary(temporary, options);
-  {
-    const OnFailure removeTemporary([&] {
-      file.reset();
-      ::unlink(temporary.c_str());
-    });
-    fillAndReplace(file, temporary, path, bytes, options.sync);
-  }
-  if (options.sync) syncFolder(folderOf(path));
+  writeThroughTemporary(path, bytes, options, Publish::replacing);
+}
+
+void writeNewFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                            const AtomicWriteOptions& options) {
+  writeThroughTemporary(path, bytes, options, Publish::withoutReplacing);
 }
 
 }  // namespace tessaryn

@@ -30,6 +30,13 @@ struct AtomicWriteOptions {
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          const AtomicWriteOptions& options = {});
 
+/// Writes `bytes` as a new file at `path` that appears whole or not at all: the bytes go to a
+/// temporary of the shape below, which is then moved to `path` without replacing anything there
+/// (`std::errc::file_exists` when the name is taken). A write killed part way leaves only the
+/// temporary, never a part of the file under its final name.
+void writeNewFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                            const AtomicWriteOptions& options = {});
+
 /// Whether `fileName` is exactly the shape of the temporary names above: a dot, a name of at least
 /// one byte, a dot, a UUID in lower case and ".tmp". A write killed before its rename leaves such a
 /// file; only a caller that knows no write of its own is under way (it holds the folder's lock) may

@@ -12,6 +12,7 @@
 
 #include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
+#include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
@@ -199,7 +200,7 @@ void storeOriginal(const CollectedSource& source, const InputFile& file, const A
   if (isExportedThread) {
     if (::link(file.path.c_str(), target.c_str()) != 0) throwFileError("link", target);
   } else {
-    writeNewFile(target, conversation.original.view());
+    writeNewFileAtomically(target, conversation.original.view());
   }
   if (conversation.original.size() >= compressionThreshold) RawSourceArchive::compress(target);
 }

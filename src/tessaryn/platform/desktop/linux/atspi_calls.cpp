@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::uint32_t screen = ATSPI_COORD_TYPE_SCREEN;
 
-// Collection match types and order, as the bus numbers them.
-constexpr int matchAll = 1;
-constexpr int sortCanonical = 1;
-
 int rounded(double value) { return static_cast<int>(value >= 0 ? value + 0.5 : value - 0.5); }
 
 }  // namespace
@@ -51,6 +47,18 @@ std::size_t callTableIndexAt(bus::CallBatch& batch, const Element& table, int ro
   return batch.call(table.busName, table.path, tableInterface, "GetIndexAt", "ii", row, column);
 }
 
+std::size_t callTableCellAt(bus::CallBatch& batch, const Element& table, int row, int column) {
+  return batch.call(table.busName, table.path, tableInterface, "GetAccessibleAt", "ii", row, column);
+}
+
+std::size_t callTableRowAtIndex(bus::CallBatch& batch, const Element& table, int index) {
+  return batch.call(table.busName, table.path, tableInterface, "GetRowAtIndex", "i", index);
+}
+
+std::size_t callTableColumnAtIndex(bus::CallBatch& batch, const Element& table, int index) {
+  return batch.call(table.busName, table.path, tableInterface, "GetColumnAtIndex", "i", index);
+}
+
 std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char* interface, const char* name) {
   return batch.call(node.busName, node.path, propertiesInterface, "Get", "ss", interface, name);
 }
@@ -71,13 +79,6 @@ std::size_t callRangeExtents(bus::CallBatch& batch, const Element& node, int sta
 std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Point point) {
   return batch.call(node.busName, node.path, componentInterface, "GetAccessibleAtPoint", "iiu", rounded(point.x),
                     rounded(point.y), screen);
-}
-
-std::size_t callFocusedDescendants(bus::CallBatch& batch, const Element& node, int count) {
-  // A rule that asks for the FOCUSED state and for nothing else: empty lists with "all" match anything.
-  const int focusedWord = 1 << ATSPI_STATE_FOCUSED;
-  return batch.call(node.busName, node.path, collectionInterface, "GetMatches", "(aiia{ss}iaiiasib)uib", 2, focusedWord,
-                    0, matchAll, 0, matchAll, 0, matchAll, 0, matchAll, 0, sortCanonical, count, 1);
 }
 
 std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node) {

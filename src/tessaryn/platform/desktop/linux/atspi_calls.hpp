@@ -20,7 +20,6 @@ inline constexpr const char* componentInterface = "org.a11y.atspi.Component";
 inline constexpr const char* textInterface = "org.a11y.atspi.Text";
 inline constexpr const char* documentInterface = "org.a11y.atspi.Document";
 inline constexpr const char* applicationInterface = "org.a11y.atspi.Application";
-inline constexpr const char* collectionInterface = "org.a11y.atspi.Collection";
 inline constexpr const char* tableInterface = "org.a11y.atspi.Table";
 inline constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 inline constexpr const char* registryName = "org.a11y.atspi.Registry";
@@ -37,6 +36,9 @@ std::size_t callChildAtIndex(bus::CallBatch& batch, const Element& node, int ind
 std::size_t callIndexInParent(bus::CallBatch& batch, const Element& node);
 /// The index among a table's children of the cell at a row and column.
 std::size_t callTableIndexAt(bus::CallBatch& batch, const Element& table, int row, int column);
+std::size_t callTableCellAt(bus::CallBatch& batch, const Element& table, int row, int column);
+std::size_t callTableRowAtIndex(bus::CallBatch& batch, const Element& table, int index);
+std::size_t callTableColumnAtIndex(bus::CallBatch& batch, const Element& table, int index);
 std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char* interface, const char* name);
 /// The most code points (or, of a name, bytes) of one text that the desktop reads at once. An
 /// application may hold a text of any size, and the bus brings an answer into memory whole. A read
@@ -48,7 +50,6 @@ std::size_t callText(bus::CallBatch& batch, const Element& node, int start, int 
 std::size_t callOffsetAtPoint(bus::CallBatch& batch, const Element& node, Point point);
 std::size_t callRangeExtents(bus::CallBatch& batch, const Element& node, int start, int end);
 std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Point point);
-std::size_t callFocusedDescendants(bus::CallBatch& batch, const Element& node, int count);
 std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node);
 
 /// The element a reference names; nothing for the null reference.

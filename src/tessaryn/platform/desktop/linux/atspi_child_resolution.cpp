@@ -50,6 +50,26 @@ void classify(ChildrenCalls& call, bool holdsChildren) {
 
 }  // namespace
 
+// A node that manages its descendants may make each child only when a question names it, and make
+// all of them to list them: its children are listed only when it claims no more than a screen could
+// show (see `ChildrenInView` for the others).
+std::vector<bool> ChildResolution::unlistable(std::span<const Element> elements, Deadline limit) {
+  std::vector<bool> refused(elements.size(), false);
+  bus::CallBatch counts(*connections_.accessibilityBus());
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (!memory_.managesDescendants(elements[index])) continue;
+    calls.emplace_back(index, callProperty(counts, elements[index], accessibleInterface, "ChildCount"));
+  }
+  if (calls.empty()) return refused;
+  counts.wait(limit);
+  for (const auto& [index, call] : calls) {
+    const auto count = counts.reply(call).readVariantInt32();
+    refused[index] = !count || *count > maximumChildrenInView;
+  }
+  return refused;
+}
+
 // The children as the reader sees them (see `logicalChildren`), with the nodes' own children: one
 // round trip when the nodes' roles are already known, else two.
 std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<const Element> elements,
@@ -58,11 +78,12 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return resolved;
 
+  const auto refused = unlistable(elements, limit);
   std::vector<ChildrenCalls> calls(elements.size());
   bus::CallBatch batch(*bus);
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
-    if (element.isTextRun()) continue;
+    if (element.isTextRun() || refused[index]) continue;
     auto& call = calls[index];
     call.role = memory_.rememberedRole(element);
     classify(call, memory_.holdsChildren(element));

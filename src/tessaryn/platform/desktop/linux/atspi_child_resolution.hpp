@@ -7,6 +7,7 @@
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_children_in_view.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
@@ -24,10 +25,12 @@ class ChildResolution {
       : connections_(connections), memory_(memory), settling_(settling), passedOver_(passedOver) {}
 
   /// The children of each element, in the order given; nothing for an element whose children
-  /// could not be read.
+  /// could not be read, or are not listed.
   std::vector<std::optional<ResolvedChildren>> resolve(std::span<const Element> elements, Deadline limit);
 
  private:
+  std::vector<bool> unlistable(std::span<const Element> elements, Deadline limit);
+
   Connections& connections_;
   NodeMemory& memory_;
   PageSettling& settling_;

@@ -57,6 +57,7 @@ AtspiDesktop::AtspiDesktop(Options options)
       children_(connections_, memory_, settling_, passedOver_),
       placement_(connections_, memory_, settling_, visibility_),
       tableRows_(connections_, memory_),
+      inView_(connections_, memory_, tableRows_),
       windows_(connections_, memory_),
       entries_(applicationFolders(connections_.variable("XDG_DATA_HOME"), connections_.variable("XDG_DATA_DIRS"),
                                   connections_.variable("HOME")),

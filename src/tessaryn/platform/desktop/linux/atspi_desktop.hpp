@@ -9,6 +9,7 @@
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/desktop.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_child_resolution.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_children_in_view.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_inspection.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
@@ -36,6 +37,7 @@ namespace tessaryn::desktop {
 /// many elements (`atspi::Inspection`), the children as the reader sees them
 /// (`atspi::ChildResolution`), where the visible part of a text lies (`atspi::TextPlacement`, with
 /// the halving searches of atspi_text_edges), the rows of a long table in view (`atspi::TableRows`),
+/// the children in view of nodes that claim more than a read could use (`atspi::ChildrenInView`),
 /// and an application's windows and focus (`atspi::Windows`).
 class AtspiDesktop final : public Desktop {
  public:
@@ -109,6 +111,7 @@ class AtspiDesktop final : public Desktop {
   atspi::ChildResolution children_;
   atspi::TextPlacement placement_;
   atspi::TableRows tableRows_;
+  atspi::ChildrenInView inView_;
   atspi::Windows windows_;
   DesktopEntries entries_;
   LogindSession logind_;

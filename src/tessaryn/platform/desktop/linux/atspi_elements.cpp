@@ -229,7 +229,7 @@ std::optional<Element> AtspiDesktop::textRunAt(const Element& container, Point p
 }
 
 std::optional<std::vector<Element>> AtspiDesktop::visibleChildren(const Element& element, const Rect& visibleArea) {
-  auto children = tableRows_.childrenInView(element, visibleArea);
+  auto children = inView_.of(element, visibleArea);
   // A table's own text is read with its whole list only; the cells found carry what it shows.
   if (children) passedOver_.forget(element);
   return children;

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 
@@ -32,17 +34,21 @@ ElementInfo infoOf(const NodeFacts& facts, const std::optional<std::array<std::i
   return info;
 }
 
+std::optional<StateSet> statesOf(const bus::BusMessage& states) {
+  const auto words = states.readUint32Array();
+  if (!words || words->size() < 2) return std::nullopt;
+  return stateSetOf(*words);
+}
+
 // A run of text takes the states of the node that holds it; `shows` tells what they say of whether
 // it is on screen.
-ElementInfo runInfoOf(const bus::BusMessage& states, const std::optional<std::array<std::int32_t, 4>>& extents,
+ElementInfo runInfoOf(const std::optional<StateSet>& states, const std::optional<std::array<std::int32_t, 4>>& extents,
                       const std::function<bool(const StateSet&)>& shows) {
   ElementInfo info;
-  const auto words = states.readUint32Array();
-  if (!words || words->size() < 2) return info;
-  const auto set = stateSetOf(*words);
+  if (!states) return info;
   info.role = Role::staticText;
-  info.hidden = !shows(set) || isOffScreen(extents);
-  info.editable = has(set, ATSPI_STATE_EDITABLE);
+  info.hidden = !shows(*states) || isOffScreen(extents);
+  info.editable = has(*states, ATSPI_STATE_EDITABLE);
   info.frame = frameOf(extents);
   return info;
 }
@@ -66,12 +72,14 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   std::erase_if(recentStates_, [](const auto& entry) { return entry.second.until.hasPassed(); });
   // The runs of one container share the one answer about its states.
   std::unordered_map<Element, std::size_t> containerStates;
+  // Of each run, the states its container answered in a look moments before.
+  std::vector<std::optional<StateSet>> recentRunStates(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
     if (element.isTextRun()) {
       const Element container = element.container();
       if (const auto recent = recentStates_.find(container); recent != recentStates_.end()) {
-        answers[index].states = recent->second.states;
+        recentRunStates[index] = recent->second.states;
         calls.push_back({.states = bus::CallBatch::noCall,
                          .extents = callRangeExtents(batch, container, element.runStart, element.runEnd)});
         continue;
@@ -110,13 +118,15 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   settling_.settlePlaceholders(elements, answers, limit);
 
   std::vector<std::size_t> framelessDocuments;
+  std::vector<std::size_t> pages;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& answer = answers[index];
     const Element& element = elements[index];
     if (element.isTextRun()) {
-      const auto shows = [&](const StateSet& states) { return visibility_.showsByStates(element, states, limit); };
+      const auto states = answer.states ? statesOf(answer.states) : recentRunStates[index];
+      const auto shows = [&](const StateSet& set) { return visibility_.showsByStates(element, set, limit); };
       const auto extents = answer.extents.readFourInt32();
-      infos[index] = runInfoOf(answer.states, extents, shows);
+      infos[index] = runInfoOf(states, extents, shows);
       visibility_.hideUnshownText(element, extents, infos[index], limit);
       continue;
     }
@@ -128,26 +138,59 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
     }
     facts.holdsChildren = memory_.holdsChildren(element);
     memory_.rememberRole(element, facts.role);
+    memory_.noteManagesDescendants(element, has(facts.states, ATSPI_STATE_MANAGES_DESCENDANTS));
     visibility_.noteLook(element, facts);
     const auto extents = answer.extents.readInt32Quad();
     infos[index] = infoOf(facts, extents, visibility_.showsByStates(element, facts.states, limit));
     visibility_.hideUnshownText(element, extents, infos[index], limit);
-    rememberStates(element, answer.states);
+    if (const auto states = statesOf(answer.states)) rememberStates(element, *states);
     if (infos[index].role != Role::none && !infos[index].frame && isDocumentRole(facts.role)) {
       framelessDocuments.push_back(index);
     }
+    if (infos[index].role != Role::none && facts.role == ATSPI_ROLE_PAGE) pages.push_back(index);
   }
   fillDocumentFrames(elements, framelessDocuments, infos, limit);
+  placePagesByTheirText(elements, pages, infos, limit);
   for (std::size_t index = 0; index < elements.size(); ++index)
     visibility_.noteFrame(elements[index], infos[index].frame);
   visibility_.hideCovered(elements, infos, limit);
   return infos;
 }
 
-void Inspection::rememberStates(const Element& element, const bus::BusMessage& states) {
-  if (!states) return;
+void Inspection::rememberStates(const Element& element, const StateSet& states) {
   if (recentStates_.size() >= maximumRememberedNodes) recentStates_.clear();
   recentStates_.insert_or_assign(element, RecentStates{states, Deadline::after(recentStatesSeconds)});
+}
+
+// A document viewer's page is placed where its text lies: evince answers the extents of a page at
+// another zoom than the one shown, and those of any page after the first far from where it shows,
+// while the places of its characters are right. A page without text, or whose text has no place,
+// keeps its own extents.
+void Inspection::placePagesByTheirText(std::span<const Element> elements, const std::vector<std::size_t>& pages,
+                                       std::vector<ElementInfo>& infos, Deadline limit) {
+  if (pages.empty()) return;
+  auto* bus = connections_.accessibilityBus();
+  bus::CallBatch counts(*bus);
+  std::vector<std::size_t> countCalls;
+  countCalls.reserve(pages.size());
+  for (const auto index : pages)
+    countCalls.push_back(callProperty(counts, elements[index], textInterface, "CharacterCount"));
+  counts.wait(limit);
+  bus::CallBatch places(*bus);
+  std::vector<std::size_t> placeCalls;
+  placeCalls.reserve(pages.size());
+  for (std::size_t at = 0; at < pages.size(); ++at) {
+    const auto count = counts.reply(countCalls[at]).readVariantInt32();
+    const bool holdsText = count && *count > 0;
+    placeCalls.push_back(holdsText ? callRangeExtents(places, elements[pages[at]], 0, *count) : bus::CallBatch::noCall);
+  }
+  places.wait(limit);
+  for (std::size_t at = 0; at < pages.size(); ++at) {
+    if (placeCalls[at] == bus::CallBatch::noCall) continue;
+    const auto extents = places.reply(placeCalls[at]).readFourInt32();
+    if (!extents || isOffScreen(extents) || hasNoArea(extents)) continue;
+    infos[pages[at]].frame = frameOf(extents);
+  }
 }
 
 // Firefox leaves a document's own extents unset; the frame that holds the document covers the same

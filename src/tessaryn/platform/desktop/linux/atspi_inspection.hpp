@@ -9,6 +9,7 @@
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/element_info.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_node.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_visibility.hpp"
@@ -35,13 +36,17 @@ class Inspection {
   std::vector<ElementInfo> inspect(std::span<const Element> elements);
 
  private:
+  void placePagesByTheirText(std::span<const Element> elements, const std::vector<std::size_t>& pages,
+                             std::vector<ElementInfo>& infos, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                           std::vector<ElementInfo>& infos, Deadline limit);
 
-  void rememberStates(const Element& element, const bus::BusMessage& states);
+  void rememberStates(const Element& element, const StateSet& states);
 
+  /// The states alone, not the answer that brought them: a read looks at thousands of nodes a
+  /// second, and their answers would stay in memory after the read.
   struct RecentStates {
-    bus::BusMessage states;
+    StateSet states;
     Deadline until;
   };
 

@@ -4,31 +4,50 @@
 
 namespace tessaryn::desktop::atspi {
 
+NodeMemory::Remembered& NodeMemory::entryOf(const Element& element) {
+  if (nodes_.size() >= maximumRememberedNodes && !nodes_.contains(element)) nodes_.clear();
+  return nodes_[element];
+}
+
+const NodeMemory::Remembered* NodeMemory::foundEntry(const Element& element) const {
+  const auto found = nodes_.find(element);
+  return found == nodes_.end() ? nullptr : &found->second;
+}
+
 void NodeMemory::rememberRole(const Element& element, std::uint32_t role) {
   if (role == ATSPI_ROLE_INVALID) return;
-  if (roles_.size() >= maximumRememberedNodes) roles_.clear();
-  roles_[element] = role;
+  entryOf(element).role = role;
+}
+
+void NodeMemory::noteManagesDescendants(const Element& element, bool manages) {
+  if (!manages) {
+    if (const auto found = nodes_.find(element); found != nodes_.end()) found->second.managesDescendants = false;
+    return;
+  }
+  entryOf(element).managesDescendants = true;
+}
+
+bool NodeMemory::managesDescendants(const Element& element) const {
+  const auto* entry = foundEntry(element);
+  return entry != nullptr && entry->managesDescendants;
 }
 
 std::optional<std::uint32_t> NodeMemory::rememberedRole(const Element& element) const {
-  const auto known = roles_.find(element);
-  if (known == roles_.end()) return std::nullopt;
-  return known->second;
+  const auto* entry = foundEntry(element);
+  return entry == nullptr ? std::nullopt : entry->role;
 }
 
 bool NodeMemory::mayHoldTextAndChildren(const Element& element, std::optional<std::uint32_t> knownRole) const {
-  if (element.isTextRun() || childHolders_.contains(element)) return false;
+  if (element.isTextRun()) return false;
+  if (const auto* entry = foundEntry(element); entry != nullptr && entry->holdsChildren) return false;
   return !knownRole || holdsOwnText(*knownRole);
 }
 
-void NodeMemory::rememberChildHolding(const Element& element, bool holds) {
-  if (childHolders_.size() >= maximumRememberedNodes) childHolders_.clear();
-  childHolders_[element] = holds;
-}
+void NodeMemory::rememberChildHolding(const Element& element, bool holds) { entryOf(element).holdsChildren = holds; }
 
 bool NodeMemory::holdsChildren(const Element& element) const {
-  const auto known = childHolders_.find(element);
-  return known != childHolders_.end() && known->second;
+  const auto* entry = foundEntry(element);
+  return entry != nullptr && entry->holdsChildren.value_or(false);
 }
 
 bool NodeMemory::isDocument(const Element& element, Deadline limit) {
@@ -44,27 +63,32 @@ bool NodeMemory::isDocument(const Element& element, Deadline limit) {
 
 bool NodeMemory::isPageNode(const Element& element, std::optional<std::uint32_t> role) const {
   if (role && isDocumentRole(*role)) return true;
-  if (const auto known = rememberedRole(element); known && isDocumentRole(*known)) return true;
-  return pageNodes_.contains(element);
+  const auto* entry = foundEntry(element);
+  if (entry == nullptr) return false;
+  return entry->listedBy.has_value() || (entry->role && isDocumentRole(*entry->role));
 }
 
 void NodeMemory::rememberPageChildren(const Element& parent, const std::vector<Element>& children) {
   if (!isPageNode(parent, std::nullopt)) return;
-  if (pageNodes_.size() + children.size() > maximumRememberedNodes) pageNodes_.clear();
-  for (const auto& child : children) pageNodes_.insert_or_assign(child, parent);
-  if (!isInDrawing(parent)) return;
-  for (const auto& child : children) rememberDrawing(child);
+  const bool drawn = isInDrawing(parent);
+  if (nodes_.size() + children.size() > maximumRememberedNodes) nodes_.clear();
+  for (const auto& child : children) {
+    auto& entry = nodes_[child];
+    entry.listedBy = parent;
+    entry.inDrawing = entry.inDrawing || drawn;
+  }
 }
 
 std::optional<Element> NodeMemory::listedBy(const Element& element) const {
-  const auto found = pageNodes_.find(element);
-  if (found == pageNodes_.end()) return std::nullopt;
-  return found->second;
+  const auto* entry = foundEntry(element);
+  return entry == nullptr ? std::nullopt : entry->listedBy;
 }
 
-void NodeMemory::rememberDrawing(const Element& element) {
-  if (drawn_.size() >= maximumRememberedNodes) drawn_.clear();
-  drawn_.insert(element);
+void NodeMemory::rememberDrawing(const Element& element) { entryOf(element).inDrawing = true; }
+
+bool NodeMemory::isInDrawing(const Element& element) const {
+  const auto* entry = foundEntry(element);
+  return entry != nullptr && entry->inDrawing;
 }
 
 void NodeMemory::rememberRunText(const Element& container, const std::optional<std::string>& text) {

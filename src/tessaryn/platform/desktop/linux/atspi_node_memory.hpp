@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
@@ -19,16 +18,22 @@ namespace tessaryn::desktop::atspi {
 inline constexpr std::size_t maximumRememberedNodes = 100000;
 
 /// What the desktop remembers of nodes and applications from one call to the next: the role of a
-/// node, which never changes and saves a round trip when children are read; whether a label or a
-/// static text holds children; the nodes met below a document, whose first answers may be
-/// placeholders, with the node that listed each; the drawings of pages and what lies in them; the
-/// text that a node's text runs were cut from; and the toolkit each application is built on.
+/// node, which never changes and saves a round trip when children are read; the nodes that manage
+/// their descendants; whether a label or a static text holds children; the nodes met below a
+/// document, whose first answers may be placeholders, with the node that listed each; the drawings
+/// of pages and what lies in them; the text that a node's text runs were cut from; and the toolkit
+/// each application is built on.
 class NodeMemory {
  public:
   explicit NodeMemory(Connections& connections) : connections_(connections) {}
 
   void rememberRole(const Element& element, std::uint32_t role);
   std::optional<std::uint32_t> rememberedRole(const Element& element) const;
+  /// Notes whether a node manages its descendants, as its states said when it was last looked at:
+  /// such a node may make each child only when a question names it, as a spreadsheet's table makes
+  /// its cells.
+  void noteManagesDescendants(const Element& element, bool manages);
+  bool managesDescendants(const Element& element) const;
   /// Whether the element is a document, its role asked for when it is not yet known.
   bool isDocument(const Element& element, Deadline deadline);
 
@@ -43,7 +48,7 @@ class NodeMemory {
   /// A page's drawing: an `svg` element, whose shapes and text are the nodes below it.
   void rememberDrawing(const Element& element);
   /// Whether the element is a drawing or lies in one.
-  bool isInDrawing(const Element& element) const { return drawn_.contains(element); }
+  bool isInDrawing(const Element& element) const;
 
   /// Whether a label or static text has children (see `holdsOwnText`). It is asked once, with the
   /// node's first look, of a node of those roles or of one whose role is not yet known.
@@ -70,14 +75,24 @@ class NodeMemory {
   bool isGecko(const std::string& busName, Deadline deadline);
 
  private:
+  /// What is remembered of one node, all in one entry: a read of a large window meets thousands of
+  /// nodes, and an entry for each in several memories would leave more of them scattered among the
+  /// pages that the read frees, which the allocator then cannot give back.
+  struct Remembered {
+    std::optional<std::uint32_t> role;
+    /// Asked only of labels and static texts.
+    std::optional<bool> holdsChildren;
+    /// Set for a node met below a document: the node that listed it among its children.
+    std::optional<Element> listedBy;
+    bool inDrawing = false;
+    bool managesDescendants = false;
+  };
+  /// The entry of the node, made when there is none yet.
+  Remembered& entryOf(const Element& element);
+  const Remembered* foundEntry(const Element& element) const;
+
   Connections& connections_;
-  std::unordered_map<Element, std::uint32_t> roles_;
-  /// Each page node with the node that listed it; as many at most as the roles remembered.
-  std::unordered_map<Element, Element> pageNodes_;
-  /// The drawings and the nodes that lie in them; as many at most as the roles remembered.
-  std::unordered_set<Element> drawn_;
-  /// As many at most as the roles remembered.
-  std::unordered_map<Element, bool> childHolders_;
+  std::unordered_map<Element, Remembered> nodes_;
   std::unordered_map<Element, std::string> runTexts_;
   /// By bus name.
   std::unordered_map<std::string, Toolkit> toolkits_;

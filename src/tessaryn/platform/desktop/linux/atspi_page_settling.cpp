@@ -15,13 +15,16 @@ std::optional<std::uint32_t> roleAnswered(const InspectAnswers& answers) {
 }
 
 // Whether the answers about an element are placeholders (see `placeholderSettleSeconds`). Only the
-// attributes of roles that they decide count: other roles may well have none.
+// attributes of roles that they decide count: other roles may well have none. A node that Gecko never
+// places, such as an empty anchor (`<a name="x"></a>`), answers the placeholder's extents for good;
+// its attributes, which a cache not yet filled leaves empty, tell that answer for a real one.
 bool holdsPlaceholder(const Element& element, const InspectAnswers& answers) {
   if (element.isTextRun()) return isPlaceholderRange(answers.extents.readFourInt32());
-  if (isPlaceholderExtents(answers.extents.readInt32Quad())) return true;
+  const auto attributes = answers.attributesAsked ? answers.attributes.readStringMap() : std::nullopt;
+  const bool attributesGiven = attributes && !attributes->empty();
+  if (isPlaceholderExtents(answers.extents.readInt32Quad())) return !attributesGiven;
   const auto role = roleAnswered(answers);
   if (!answers.attributesAsked || !role || !decidedByAttributes(*role)) return false;
-  const auto attributes = answers.attributes.readStringMap();
   return attributes && attributes->empty();
 }
 
@@ -40,7 +43,8 @@ bool hasOwnText(const std::optional<std::string>& text) {
 
 // Asks again, after a growing pause, what page elements answered with placeholders, until every
 // answer is real, the settling time has passed or the deadline comes. What stays a placeholder is
-// taken as it is: no place, no attributes.
+// taken as it is: no place, no attributes. The attributes are asked again with the places, since
+// they tell a node that is never placed from one whose answers are not ready.
 void PageSettling::settlePlaceholders(std::span<const Element> elements, std::vector<InspectAnswers>& answers,
                                       Deadline limit) {
   std::vector<std::size_t> unsettled;
@@ -65,7 +69,8 @@ void PageSettling::settlePlaceholders(std::span<const Element> elements, std::ve
       const Element container = element.container();
       const auto extents = element.isTextRun() ? callRangeExtents(again, container, element.runStart, element.runEnd)
                                                : callExtents(again, element);
-      const auto attributes = answers[index].attributesAsked ? callAttributes(again, element) : bus::CallBatch::noCall;
+      // The attributes tell a place that stays the placeholder for good (see `holdsPlaceholder`).
+      const auto attributes = element.isTextRun() ? bus::CallBatch::noCall : callAttributes(again, element);
       calls.push_back({callStates(again, container), attributes, extents});
     }
     again.wait(limit);
@@ -74,7 +79,10 @@ void PageSettling::settlePlaceholders(std::span<const Element> elements, std::ve
       auto& answer = answers[unsettled[at]];
       // A question left unanswered keeps its first answer.
       if (const auto& states = again.reply(calls[at].states)) answer.states = states;
-      if (const auto& attributes = again.reply(calls[at].attributes)) answer.attributes = attributes;
+      if (const auto& attributes = again.reply(calls[at].attributes)) {
+        answer.attributes = attributes;
+        answer.attributesAsked = true;
+      }
       if (const auto& extents = again.reply(calls[at].extents)) answer.extents = extents;
       if (holdsPlaceholder(elements[unsettled[at]], answer)) still.push_back(unsettled[at]);
     }

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_children_in_view.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -28,8 +29,6 @@ namespace {
 
 // Below this many children, looking at every child costs less than the search's round trips.
 constexpr std::int64_t minimumSearchedChildren = 512;
-// More children in view than this is not a table on a screen.
-constexpr std::int64_t maximumChildrenInView = 4096;
 
 bool listsRowsOfCells(std::uint32_t role) { return role == ATSPI_ROLE_TABLE || role == ATSPI_ROLE_TREE_TABLE; }
 

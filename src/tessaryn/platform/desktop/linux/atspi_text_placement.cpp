@@ -1,6 +1,7 @@
 #include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
@@ -27,6 +28,18 @@ bool liesInside(const Rect& frame, const Rect& holder) {
   constexpr double slack = PageVisibility::smallestLegible;
   const Rect widened{holder.x - slack, holder.y - slack, holder.width + 2 * slack, holder.height + 2 * slack};
   return widened.contains(frame);
+}
+
+// Whether a character placed there lies more than a line of its own above or below the height `y`
+// of the corner that answered with it. That corner was answered for another point, as a document
+// viewer answers once its page has scrolled, and says nothing of where the visible part begins or
+// ends.
+bool liesLinesAway(const std::array<std::int32_t, 4>& place, double y) {
+  const std::int32_t top = place[1];
+  const std::int32_t height = place[3];
+  if (height <= 0) return false;
+  const double distance = y < top ? top - y : y - (top + height);
+  return distance > height;
 }
 
 }  // namespace
@@ -175,7 +188,8 @@ void TextPlacement::measureLongTexts(std::vector<VisibleRangeProbe>& probes, con
 // that lies outside the visible part is stepped over. A corner that falls on no character, such as
 // a margin or the end of a short line, leaves that edge to a search where the text may go on past
 // it: where the frame cuts the text, or anywhere in a text that scrolls inside its frame, whose
-// edges are not its text's.
+// edges are not its text's. An edge whose corner was answered with a character lines above or below
+// the corner is searched for too, wherever the text lies.
 void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   auto* bus = connections_.accessibilityBus();
   bus::CallBatch corners(*bus);
@@ -217,8 +231,18 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
     // A line break has no width, so its place is read without the checks of a frame.
     const auto above = check.reply(probe.topCharacter).readFourInt32();
     const auto below = check.reply(probe.bottomCharacter).readFourInt32();
-    if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) ++probe.top;
-    if (below && (*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) --probe.bottom;
+    if (above && liesLinesAway(*above, probe.visible.y + cornerInset)) {
+      probe.top = probe.target.start;
+      probe.searchTop = true;
+    } else if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) {
+      ++probe.top;
+    }
+    if (below && liesLinesAway(*below, probe.visible.maxY() - cornerInset)) {
+      probe.bottom = probe.last - 1;
+      probe.searchBottom = true;
+    } else if (below && (*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) {
+      --probe.bottom;
+    }
   }
   searchEdges(*bus, settling_, memory_, probes, limit);
 

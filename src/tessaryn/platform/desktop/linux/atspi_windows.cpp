@@ -9,11 +9,18 @@ namespace tessaryn::desktop::atspi {
 
 namespace {
 
-// Bounds of the search for the focus when the application cannot be asked for it directly.
+// Bounds of the search for the focus.
 constexpr int maximumFocusDepth = 64;
 constexpr std::size_t maximumFocusNodes = 20000;
-// Applications are asked for the focused element and answer with a few candidates at most.
-constexpr int focusCandidates = 8;
+// The search does not enter a node that claims more children than a screen could show: a node that
+// manages its descendants, as a spreadsheet's table does, would make every one of them to list them,
+// and a browser takes seconds to list thousands.
+constexpr std::int32_t maximumFocusChildren = 4096;
+
+// Whether the focus search may list a node's children (see `maximumFocusChildren`).
+bool mayEnter(const std::optional<std::int32_t>& childCount) {
+  return childCount && *childCount > 0 && *childCount <= maximumFocusChildren;
+}
 
 }  // namespace
 
@@ -50,83 +57,71 @@ std::vector<Windows::Window> Windows::of(const Element& application, Deadline li
   return windows;
 }
 
-// Asks the window for its focused descendant and believes an answer that is focused and on
-// screen; applications that cannot answer are searched, level by level, through the parts on
-// screen, the deepest focused element winning and a focused document counting last.
+// The focus is searched for level by level through the parts on screen, the deepest focused
+// element winning. The application is never asked to search its own tree (the Collection
+// interface): it answers such a question by visiting every node, and one that makes its nodes only
+// when asked, as a spreadsheet makes its cells, makes them all and keeps them.
 std::optional<Element> Windows::focusInside(const Element& window, Deadline limit) {
-  auto* bus = connections_.accessibilityBus();
-  if (bus == nullptr) return std::nullopt;
-  // Focused documents that the application itself named; a focus inside them it would have named too.
-  std::vector<Element> namedDocuments;
-  {
-    bus::CallBatch ask(*bus);
-    const auto call = callFocusedDescendants(ask, window, focusCandidates);
-    ask.wait(limit);
-    const auto candidates = elementsOf(ask.reply(call).readReferences().value_or(std::vector<bus::ObjectReference>{}));
-    bus::CallBatch check(*bus);
-    std::vector<std::size_t> calls;
-    calls.reserve(candidates.size());
-    for (const auto& candidate : candidates) calls.push_back(callStates(check, candidate));
-    check.wait(limit);
-    for (std::size_t index = candidates.size(); index-- > 0;) {
-      const auto words = check.reply(calls[index]).readUint32Array();
-      if (!words) continue;
-      const auto states = stateSetOf(*words);
-      if (!has(states, ATSPI_STATE_FOCUSED) || !has(states, ATSPI_STATE_SHOWING)) continue;
-      // A focused document may be stale; the search below weighs it against the rest.
-      if (!memory_.isDocument(candidates[index], limit)) return candidates[index];
-      namedDocuments.push_back(candidates[index]);
-    }
-  }
-
-  // Chromium leaves its page marked focused while the focus is in its own toolbar, which it does
-  // not name, so a focused document is set aside until the rest of the window has been searched.
+  if (connections_.accessibilityBus() == nullptr) return std::nullopt;
+  // Chromium leaves its page marked focused while the focus is in its own toolbar, so a focused
+  // document counts only when the rest of the window holds no focus. It is not entered: the
+  // browsers take the mark off the page when an element inside it takes the focus.
   std::vector<Element> documents;
-  if (auto focused = searchFocus(window, limit, &documents)) return focused;
+  if (auto focused = searchFocus(window, limit, documents)) return focused;
   if (documents.empty()) return std::nullopt;
-  const Element& document = documents.front();
-  if (std::ranges::find(namedDocuments, document) != namedDocuments.end()) return document;
-  if (auto inside = searchFocus(document, limit, nullptr)) return inside;
-  return document;
+  return documents.front();
 }
 
-// The deepest focused element below `root`, searched level by level through the parts on screen.
-// Focused documents go to `documents`, when given, and are not entered.
-std::optional<Element> Windows::searchFocus(const Element& root, Deadline limit, std::vector<Element>* documents) {
+// The deepest focused element below `root`, searched level by level through the parts on screen:
+// the states and the child count of each node of a level are asked first, then the children of
+// those that may be entered. Focused documents go to `documents` and are not entered.
+std::optional<Element> Windows::searchFocus(const Element& root, Deadline limit, std::vector<Element>& documents) {
   auto* bus = connections_.accessibilityBus();
   std::optional<Element> focused;
   std::vector<Element> level{root};
   std::size_t visited = 0;
   for (int depth = 0; depth < maximumFocusDepth && !level.empty() && !limit.hasPassed(); ++depth) {
-    bus::CallBatch batch(*bus);
+    bus::CallBatch look(*bus);
     std::vector<std::pair<std::size_t, std::size_t>> calls;
     calls.reserve(level.size());
-    for (const auto& node : level) calls.emplace_back(callStates(batch, node), callChildren(batch, node));
-    batch.wait(limit);
-    std::vector<Element> next;
-    std::vector<Element> focusedChildren;
+    for (const auto& node : level) {
+      calls.emplace_back(callStates(look, node), callProperty(look, node, accessibleInterface, "ChildCount"));
+    }
+    look.wait(limit);
+    // The nodes whose children are listed, each with whether it is focused.
+    std::vector<std::pair<Element, bool>> entered;
     bool foundHere = false;
     for (std::size_t index = 0; index < level.size(); ++index) {
-      const auto words = batch.reply(calls[index].first).readUint32Array();
+      const auto words = look.reply(calls[index].first).readUint32Array();
       if (!words) continue;
       const auto states = stateSetOf(*words);
       const bool isRoot = depth == 0;
       if (!isRoot && !has(states, ATSPI_STATE_SHOWING)) continue;
-      auto children =
-          elementsOf(batch.reply(calls[index].second).readReferences().value_or(std::vector<bus::ObjectReference>{}));
-      if (!isRoot && has(states, ATSPI_STATE_FOCUSED)) {
-        if (documents != nullptr && memory_.isDocument(level[index], limit)) {
-          documents->push_back(level[index]);
+      const bool isFocused = !isRoot && has(states, ATSPI_STATE_FOCUSED);
+      if (isFocused) {
+        if (memory_.isDocument(level[index], limit)) {
+          documents.push_back(level[index]);
           continue;
         }
         focused = level[index];
         foundHere = true;
-        focusedChildren.insert(focusedChildren.end(), children.begin(), children.end());
       }
-      next.insert(next.end(), std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
+      if (mayEnter(look.reply(calls[index].second).readVariantInt32())) entered.emplace_back(level[index], isFocused);
     }
+    bus::CallBatch list(*bus);
+    std::vector<std::size_t> lists;
+    lists.reserve(entered.size());
+    for (const auto& [node, isFocused] : entered) lists.push_back(callChildren(list, node));
+    list.wait(limit);
     // Below a focused element only its own subtree can hold a deeper focus.
-    level = foundHere ? std::move(focusedChildren) : std::move(next);
+    std::vector<Element> next;
+    for (std::size_t index = 0; index < entered.size(); ++index) {
+      if (foundHere && !entered[index].second) continue;
+      const auto answer = list.reply(lists[index]).readReferences();
+      const auto children = elementsOf(answer.value_or(std::vector<bus::ObjectReference>{}));
+      next.insert(next.end(), children.begin(), children.end());
+    }
+    level = std::move(next);
     visited += level.size();
     if (visited > maximumFocusNodes) break;
   }

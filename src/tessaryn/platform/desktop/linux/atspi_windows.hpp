@@ -26,12 +26,12 @@ class Windows {
 
   /// The application's windows, in its order; none when they cannot be read.
   std::vector<Window> of(const Element& application, Deadline limit);
-  /// The focused element inside the window: the one the window names, else the deepest focused
-  /// element on screen, a focused document counting last.
+  /// The focused element inside the window: the deepest focused element on screen, a focused
+  /// document counting last.
   std::optional<Element> focusInside(const Element& window, Deadline limit);
 
  private:
-  std::optional<Element> searchFocus(const Element& root, Deadline limit, std::vector<Element>* documents);
+  std::optional<Element> searchFocus(const Element& root, Deadline limit, std::vector<Element>& documents);
 
   Connections& connections_;
   NodeMemory& memory_;

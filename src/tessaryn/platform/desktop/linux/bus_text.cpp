@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -69,16 +70,11 @@ std::optional<int> BusText::busOffsetAt(int utf16Offset) const {
 }
 
 std::optional<std::string> codePointsOf(const std::string& text, int start, int end) {
-  const auto isLeadByte = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
-  std::size_t begin = std::string::npos;
-  int point = 0;
-  for (std::size_t at = 0; at <= text.size(); ++at) {
-    if (at < text.size() && !isLeadByte(text[at])) continue;
-    if (point == start) begin = at;
-    if (point == end) return begin == std::string::npos ? std::nullopt : std::optional(text.substr(begin, at - begin));
-    ++point;
-  }
-  return std::nullopt;
+  if (start < 0 || end < start) return std::nullopt;
+  const auto begin = byteOffsetFromCodePoints(text, static_cast<std::size_t>(start));
+  const auto stop = byteOffsetFromCodePoints(text, static_cast<std::size_t>(end));
+  if (!begin || !stop) return std::nullopt;
+  return text.substr(*begin, *stop - *begin);
 }
 
 }  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,153 @@
+// Nodes that claim more children than a read could use, served on the private desktop's bus: a
+// spreadsheet's table that manages its descendants, claims every cell of the sheet and makes each
+// cell when a question names it, and a page of thousands of paragraphs that its browser takes
+// seconds to list. The desktop asks for the part on screen only, and finds the focus without
+// making the application visit every node.
+
+#include <atspi/atspi-constants.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/desktop/bus_page_application.hpp"
+#include "support/present.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+using desktop::Element;
+using desktop::Rect;
+
+enum Node { application, window, content, firstChild };
+
+// A window of the application that holds node 2.
+std::vector<BusPageNode> windowNodes() {
+  std::vector<BusPageNode> nodes(firstChild);
+  nodes[application] = {.role = ATSPI_ROLE_APPLICATION, .children = {window}};
+  nodes[window] = {
+      .role = ATSPI_ROLE_FRAME, .extents = {0, 0, 1000, 800}, .children = {content}, .states = {ATSPI_STATE_ACTIVE}};
+  return nodes;
+}
+
+// --- A spreadsheet ---
+
+constexpr std::int32_t cellWidth = 80;
+constexpr std::int32_t cellHeight = 20;
+constexpr std::array<std::int32_t, 4> sheetFrame{0, 40, 12 * cellWidth, 20 * cellHeight};
+
+// The sheet shows 20 rows of 12 columns; the first cell has the cursor, as in a new sheet.
+std::vector<BusPageNode> sheet() {
+  auto nodes = windowNodes();
+  nodes[content] = {.role = ATSPI_ROLE_TABLE,
+                    .extents = sheetFrame,
+                    .states = {ATSPI_STATE_MANAGES_DESCENDANTS, ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED},
+                    .grid = BusPageNode::Grid{.rows = 1048576,
+                                              .columns = 16384,
+                                              .rowsInView = 20,
+                                              .columnsInView = 12,
+                                              .cellWidth = cellWidth,
+                                              .cellHeight = cellHeight,
+                                              .filledRows = 3,
+                                              .walkSeconds = 0.5}};
+  return nodes;
+}
+
+// Cells made to answer the questions about what shows: those in view and a few more.
+constexpr std::int64_t mostCellsMade = 20 * 12 + 8;
+
+TEST(ManagedTable, TheFocusIsFoundWithoutMakingTheSheet) {
+  BusPageApplication served(sheet(), "VCL", 0);
+  desktop::AtspiDesktop desktop;
+  EXPECT_EQ(desktop.focusedElement(served.element(application)), served.element(content));
+  EXPECT_LE(served.cellsMade(), mostCellsMade);
+}
+
+TEST(ManagedTable, GivesTheCellsInViewAndNeverListsItsChildren) {
+  BusPageApplication served(sheet(), "VCL", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.inspect(served.element(content));
+  EXPECT_FALSE(desktop.children(served.element(content), 0, 64)) << "the sheet's children were listed";
+
+  const Rect window{0, 0, 1000, 800};
+  const auto cells = present(desktop.visibleChildren(served.element(content), window));
+  ASSERT_EQ(cells.size(), 20U * 12U);
+  EXPECT_EQ(desktop.string(cells.front(), desktop::StringAttribute::value), "r0 c0");
+  EXPECT_EQ(desktop.string(cells[13], desktop::StringAttribute::value), "r1 c1") << "row by row";
+  EXPECT_EQ(desktop.inspect(cells.back()).frame, (Rect{11 * cellWidth, 40 + 19 * cellHeight, cellWidth, cellHeight}));
+  EXPECT_LE(served.cellsMade(), mostCellsMade);
+
+  // Scrolled by half a screen, only the top half of the sheet shows in the area.
+  const auto half = present(desktop.visibleChildren(served.element(content), Rect{0, 0, 1000, 40 + 10 * cellHeight}));
+  EXPECT_EQ(half.size(), 10U * 12U);
+}
+
+// --- A page of thousands of paragraphs ---
+
+constexpr int paragraphs = 9000;
+constexpr std::int32_t pitch = 36;
+constexpr std::array<std::int32_t, 4> documentFrame{14, 153, 992, 653};
+
+// The page's paragraphs one below the other, scrolled up by `scrolledBy` points, as Chromium lays
+// them out; listing them takes it two seconds, more than a call's time limit.
+std::vector<BusPageNode> flatPage(std::int32_t scrolledBy, bool inOrder = true) {
+  auto nodes = windowNodes();
+  nodes[content] = {.role = ATSPI_ROLE_DOCUMENT_WEB,
+                    .attributes = {{"tag", "#document"}},
+                    .extents = documentFrame,
+                    .states = {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED},
+                    .listingSeconds = 2};
+  for (int index = 0; index < paragraphs; ++index) {
+    const int place = inOrder ? index : paragraphs - 1 - index;
+    const std::int32_t top = documentFrame[1] + 8 + place * pitch - scrolledBy;
+    nodes[content].text += "\xEF\xBF\xBC";
+    nodes[content].children.push_back(static_cast<int>(nodes.size()));
+    nodes.push_back({.role = ATSPI_ROLE_PARAGRAPH,
+                     .text = "paragraph " + std::to_string(index),
+                     .attributes = {{"tag", "p"}},
+                     .extents = {22, top, 976, 19},
+                     .showing = top + 19 > documentFrame[1] && top < documentFrame[1] + documentFrame[3]});
+  }
+  return nodes;
+}
+
+// The paragraphs whose boxes meet the document's frame.
+std::vector<Element> paragraphsShown(const BusPageApplication& served, std::int32_t scrolledBy) {
+  std::vector<Element> shown;
+  for (int index = 0; index < paragraphs; ++index) {
+    const std::int32_t top = documentFrame[1] + 8 + index * pitch - scrolledBy;
+    if (top + 19 > documentFrame[1] && top < documentFrame[1] + documentFrame[3]) {
+      shown.push_back(served.element(firstChild + index));
+    }
+  }
+  return shown;
+}
+
+TEST(ManyChildren, TheFocusedPageIsFoundWithoutListingItsChildren) {
+  BusPageApplication served(flatPage(0), "Chromium", 0);
+  desktop::AtspiDesktop desktop;
+  EXPECT_EQ(desktop.focusedElement(served.element(application)), served.element(content));
+}
+
+TEST(ManyChildren, ThoseOfAPageInViewAreFoundByTheirPlacesWithoutListingThem) {
+  const Rect area{14, 153, 992, 653};
+  for (const std::int32_t scrolledBy : {0, 40 * 653, 8990 * pitch}) {
+    SCOPED_TRACE(scrolledBy);
+    BusPageApplication served(flatPage(scrolledBy), "Chromium", 0);
+    desktop::AtspiDesktop desktop;
+    desktop.inspect(served.element(content));
+    const auto calls = served.calls();
+    EXPECT_EQ(desktop.visibleChildren(served.element(content), area), paragraphsShown(served, scrolledBy));
+    EXPECT_LT(served.calls() - calls, 100) << "two questions for each child picked, and the children in view";
+  }
+}
+
+TEST(ManyChildren, ThoseNotLaidOutInTheirOrderAreNotSearched) {
+  BusPageApplication served(flatPage(0, false), "Chromium", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.inspect(served.element(content));
+  EXPECT_FALSE(desktop.visibleChildren(served.element(content), Rect{14, 153, 992, 653}));
+}
+
+}  // namespace
+}  // namespace tessaryn::testing
