@@ -129,6 +129,19 @@ TEST(ManyChildren, TheFocusedPageIsFoundWithoutListingItsChildren) {
   EXPECT_EQ(desktop.focusedElement(served.element(application)), served.element(content));
 }
 
+// A link in view took the focus, and the browser took the mark off the page.
+TEST(ManyChildren, AFocusInsideThePartOfAPageInViewIsFoundWithoutListingItsChildren) {
+  constexpr int focusedLink = firstChild + 4;
+  auto nodes = flatPage(0);
+  nodes[content].states = {ATSPI_STATE_FOCUSABLE};
+  nodes[focusedLink].role = ATSPI_ROLE_LINK;
+  nodes[focusedLink].states = {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED};
+  BusPageApplication served(std::move(nodes), "Chromium", 0);
+  desktop::AtspiDesktop desktop;
+  EXPECT_EQ(desktop.focusedElement(served.element(application)), served.element(focusedLink));
+  EXPECT_LT(served.calls(), 200) << "the children in view, and a few picked to find them";
+}
+
 TEST(ManyChildren, ThoseOfAPageInViewAreFoundByTheirPlacesWithoutListingThem) {
   const Rect area{14, 153, 992, 653};
   for (const std::int32_t scrolledBy : {0, 40 * 653, 8990 * pitch}) {
