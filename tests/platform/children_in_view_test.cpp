@@ -155,6 +155,25 @@ TEST(ManyChildren, ThoseOfAPageInViewAreFoundByTheirPlacesWithoutListingThem) {
   }
 }
 
+// Words between the links of a page are its own text, which only the whole list of its children
+// carries: the links in view alone would leave them out.
+TEST(ManyChildren, ThoseOfAPageWithItsOwnTextBetweenThemAreListedWithIt) {
+  auto nodes = flatPage(0);
+  nodes[content].listingSeconds = 0;
+  nodes[content].text.clear();
+  for (int index = 0; index < paragraphs; ++index) {
+    nodes[firstChild + index].role = ATSPI_ROLE_LINK;
+    nodes[content].text += "see \xEF\xBF\xBC ";
+  }
+  BusPageApplication served(std::move(nodes), "Chromium", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.inspect(served.element(content));
+  EXPECT_FALSE(desktop.visibleChildren(served.element(content), Rect{14, 153, 992, 653}));
+  const auto listed = present(desktop.children(served.element(content), 0, 2));
+  ASSERT_EQ(listed.size(), 2U);
+  EXPECT_TRUE(listed.front().isTextRun()) << "the words before the first link";
+}
+
 TEST(ManyChildren, ThoseNotLaidOutInTheirOrderAreNotSearched) {
   BusPageApplication served(flatPage(0, false), "Chromium", 0);
   desktop::AtspiDesktop desktop;
