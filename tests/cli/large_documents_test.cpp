@@ -185,8 +185,10 @@ std::string eventsOf(const Parent& parent) {
   return lines;
 }
 
-bool isObservationOf(const ActivityRecorderEvent& event, const std::string& bundleIdentifier) {
-  return event.observation && event.observation->bundleID == bundleIdentifier;
+// An observation of a read of the window: one that says how it was read. The title-less
+// observation of a window that was not found, or could not be read, says nothing of that.
+bool isReadOf(const ActivityRecorderEvent& event, const std::string& bundleIdentifier) {
+  return event.observation && event.observation->bundleID == bundleIdentifier && event.observation->captureMethod;
 }
 
 TEST(LargeDocuments, RecordingACalcSheetLeavesCalcAsItWas) {
@@ -212,8 +214,8 @@ TEST(LargeDocuments, RecordingACalcSheetLeavesCalcAsItWas) {
 
     const auto after = present(useOf(calc.pid()));
     const auto observations = std::ranges::count_if(
-        parent.seen(), [&](const auto& event) { return isObservationOf(event, calc.bundleIdentifier()); });
-    EXPECT_GE(observations, 1) << "no observation of the sheet; the recorder wrote:\n" << eventsOf(parent);
+        parent.seen(), [&](const auto& event) { return isReadOf(event, calc.bundleIdentifier()); });
+    EXPECT_GE(observations, 1) << "no read of the sheet; the recorder wrote:\n" << eventsOf(parent);
     EXPECT_LT(after.cpuSeconds - before.cpuSeconds, mostCpuSeconds);
     EXPECT_LT(after.residentMiB - before.residentMiB, mostGrowthMiB);
     std::cout << name << ": Calc used " << after.cpuSeconds - before.cpuSeconds << " s of processor time and grew by "

@@ -129,6 +129,19 @@ TEST(ManyChildren, TheFocusedPageIsFoundWithoutListingItsChildren) {
   EXPECT_EQ(desktop.focusedElement(served.element(application)), served.element(content));
 }
 
+// A link in view took the focus, and the browser took the mark off the page.
+TEST(ManyChildren, AFocusInsideThePartOfAPageInViewIsFoundWithoutListingItsChildren) {
+  constexpr int focusedLink = firstChild + 4;
+  auto nodes = flatPage(0);
+  nodes[content].states = {ATSPI_STATE_FOCUSABLE};
+  nodes[focusedLink].role = ATSPI_ROLE_LINK;
+  nodes[focusedLink].states = {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED};
+  BusPageApplication served(std::move(nodes), "Chromium", 0);
+  desktop::AtspiDesktop desktop;
+  EXPECT_EQ(desktop.focusedElement(served.element(application)), served.element(focusedLink));
+  EXPECT_LT(served.calls(), 200) << "the children in view, and a few picked to find them";
+}
+
 TEST(ManyChildren, ThoseOfAPageInViewAreFoundByTheirPlacesWithoutListingThem) {
   const Rect area{14, 153, 992, 653};
   for (const std::int32_t scrolledBy : {0, 40 * 653, 8990 * pitch}) {
@@ -140,6 +153,25 @@ TEST(ManyChildren, ThoseOfAPageInViewAreFoundByTheirPlacesWithoutListingThem) {
     EXPECT_EQ(desktop.visibleChildren(served.element(content), area), paragraphsShown(served, scrolledBy));
     EXPECT_LT(served.calls() - calls, 100) << "two questions for each child picked, and the children in view";
   }
+}
+
+// Words between the links of a page are its own text, which only the whole list of its children
+// carries: the links in view alone would leave them out.
+TEST(ManyChildren, ThoseOfAPageWithItsOwnTextBetweenThemAreListedWithIt) {
+  auto nodes = flatPage(0);
+  nodes[content].listingSeconds = 0;
+  nodes[content].text.clear();
+  for (int index = 0; index < paragraphs; ++index) {
+    nodes[firstChild + index].role = ATSPI_ROLE_LINK;
+    nodes[content].text += "see \xEF\xBF\xBC ";
+  }
+  BusPageApplication served(std::move(nodes), "Chromium", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.inspect(served.element(content));
+  EXPECT_FALSE(desktop.visibleChildren(served.element(content), Rect{14, 153, 992, 653}));
+  const auto listed = present(desktop.children(served.element(content), 0, 2));
+  ASSERT_EQ(listed.size(), 2U);
+  EXPECT_TRUE(listed.front().isTextRun()) << "the words before the first link";
 }
 
 TEST(ManyChildren, ThoseNotLaidOutInTheirOrderAreNotSearched) {

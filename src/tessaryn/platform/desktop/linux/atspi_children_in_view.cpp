@@ -8,7 +8,8 @@
 // meetings. A document with many children, as a page of thousands of paragraphs, has them laid out
 // one below the other in their order: a halving search over the children, each picked by its index
 // and asked only where it lies, finds the first and the last child in view, where listing them would
-// take a browser seconds.
+// take a browser seconds. A document with words of its own between its children is not searched:
+// only the whole list of its children carries them.
 
 #include "tessaryn/platform/desktop/linux/atspi_children_in_view.hpp"
 
@@ -140,7 +141,7 @@ class StackSearch {
 
   std::optional<std::vector<Element>> childrenInView() {
     const auto count = childCount();
-    if (!count || *count < minimumSearchedChildren) return std::nullopt;
+    if (!count || *count < minimumSearchedChildren || holdsTextBetweenChildren(*count)) return std::nullopt;
     const auto first = firstInView(*count);
     const auto last = lastInView(*count);
     if (!first || !last || *last < *first || !placesRunDownward()) return std::nullopt;
@@ -154,6 +155,16 @@ class StackSearch {
     const auto count = callProperty(batch, node_, accessibleInterface, "ChildCount");
     batch.wait(limit_);
     return batch.reply(count).readVariantInt32();
+  }
+
+  // Whether the node's text holds more than the character that stands for each child: words
+  // between the children, which only the whole list of its children carries.
+  bool holdsTextBetweenChildren(std::int64_t count) {
+    bus::CallBatch batch(bus_);
+    const auto characters = callProperty(batch, node_, textInterface, "CharacterCount");
+    batch.wait(limit_);
+    const auto answer = batch.reply(characters).readVariantInt32();
+    return answer && *answer > count;
   }
 
   // Where the child at `index` lies; nothing when it cannot be told.

@@ -58,7 +58,7 @@ AtspiDesktop::AtspiDesktop(Options options)
       placement_(connections_, memory_, settling_, visibility_),
       tableRows_(connections_, memory_),
       inView_(connections_, memory_, tableRows_),
-      windows_(connections_, memory_),
+      windows_(connections_, memory_, inView_),
       entries_(applicationFolders(connections_.variable("XDG_DATA_HOME"), connections_.variable("XDG_DATA_DIRS"),
                                   connections_.variable("HOME")),
                programPlaces(connections_.variable("PATH"), connections_.variable("HOME"))),
@@ -157,7 +157,7 @@ std::optional<Element> AtspiDesktop::focusedElement(const Element& application) 
   const Deadline limit = connections_.deadline();
   // Only the active window counts: browsers leave documents of other windows marked focused.
   for (const auto& window : windows_.of(application, limit)) {
-    if (window.active) return windows_.focusInside(window.element, limit);
+    if (window.active) return windows_.focusInside(window, limit);
   }
   return std::nullopt;
 }

@@ -22,6 +22,10 @@ bool mayEnter(const std::optional<std::int32_t>& childCount) {
   return childCount && *childCount > 0 && *childCount <= maximumFocusChildren;
 }
 
+bool claimsTooManyToList(const std::optional<std::int32_t>& childCount) {
+  return childCount && *childCount > maximumFocusChildren;
+}
+
 }  // namespace
 
 std::vector<Windows::Window> Windows::of(const Element& application, Deadline limit) {
@@ -61,7 +65,7 @@ std::vector<Windows::Window> Windows::of(const Element& application, Deadline li
 // element winning. The application is never asked to search its own tree (the Collection
 // interface): it answers such a question by visiting every node, and one that makes its nodes only
 // when asked, as a spreadsheet makes its cells, makes them all and keeps them.
-std::optional<Element> Windows::focusInside(const Element& window, Deadline limit) {
+std::optional<Element> Windows::focusInside(const Window& window, Deadline limit) {
   if (connections_.accessibilityBus() == nullptr) return std::nullopt;
   // Chromium leaves its page marked focused while the focus is in its own toolbar, so a focused
   // document counts only when the rest of the window holds no focus. It is not entered: the
@@ -74,11 +78,12 @@ std::optional<Element> Windows::focusInside(const Element& window, Deadline limi
 
 // The deepest focused element below `root`, searched level by level through the parts on screen:
 // the states and the child count of each node of a level are asked first, then the children of
-// those that may be entered. Focused documents go to `documents` and are not entered.
-std::optional<Element> Windows::searchFocus(const Element& root, Deadline limit, std::vector<Element>& documents) {
+// those that may be entered. Focused documents go to `documents` and are not entered. Of a page
+// that claims too many children to list, only those in the window are looked at.
+std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, std::vector<Element>& documents) {
   auto* bus = connections_.accessibilityBus();
   std::optional<Element> focused;
-  std::vector<Element> level{root};
+  std::vector<Element> level{root.element};
   std::size_t visited = 0;
   for (int depth = 0; depth < maximumFocusDepth && !level.empty() && !limit.hasPassed(); ++depth) {
     bus::CallBatch look(*bus);
@@ -90,6 +95,8 @@ std::optional<Element> Windows::searchFocus(const Element& root, Deadline limit,
     look.wait(limit);
     // The nodes whose children are listed, each with whether it is focused.
     std::vector<std::pair<Element, bool>> entered;
+    // The children in view of pages with too many to list, each list with whether its page is focused.
+    std::vector<std::pair<std::vector<Element>, bool>> searched;
     bool foundHere = false;
     for (std::size_t index = 0; index < level.size(); ++index) {
       const auto words = look.reply(calls[index].first).readUint32Array();
@@ -106,7 +113,13 @@ std::optional<Element> Windows::searchFocus(const Element& root, Deadline limit,
         focused = level[index];
         foundHere = true;
       }
-      if (mayEnter(look.reply(calls[index].second).readVariantInt32())) entered.emplace_back(level[index], isFocused);
+      const auto childCount = look.reply(calls[index].second).readVariantInt32();
+      if (mayEnter(childCount)) {
+        entered.emplace_back(level[index], isFocused);
+      } else if (claimsTooManyToList(childCount)) {
+        auto inView = pageChildrenInView(level[index], root.frame, limit);
+        if (inView) searched.emplace_back(std::move(*inView), isFocused);
+      }
     }
     bus::CallBatch list(*bus);
     std::vector<std::size_t> lists;
@@ -121,11 +134,23 @@ std::optional<Element> Windows::searchFocus(const Element& root, Deadline limit,
       const auto children = elementsOf(answer.value_or(std::vector<bus::ObjectReference>{}));
       next.insert(next.end(), children.begin(), children.end());
     }
+    for (const auto& [children, ofFocused] : searched) {
+      if (foundHere && !ofFocused) continue;
+      next.insert(next.end(), children.begin(), children.end());
+    }
     level = std::move(next);
     visited += level.size();
     if (visited > maximumFocusNodes) break;
   }
   return focused;
+}
+
+// A focus inside a page lies in view, where the browser scrolls what takes it: a page with too many
+// children to list is searched through those in the window alone.
+std::optional<std::vector<Element>> Windows::pageChildrenInView(const Element& node, const std::optional<Rect>& area,
+                                                                Deadline limit) {
+  if (!area || !memory_.isDocument(node, limit)) return std::nullopt;
+  return inView_.of(node, *area);
 }
 
 }  // namespace tessaryn::desktop::atspi
