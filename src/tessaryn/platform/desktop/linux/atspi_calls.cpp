@@ -90,6 +90,18 @@ std::optional<Element> elementOf(const std::optional<bus::ObjectReference>& refe
   return Element{reference->busName, reference->path};
 }
 
+std::optional<std::vector<Element>> elementsAnswered(const bus::CallBatch& batch,
+                                                     const std::vector<std::size_t>& calls) {
+  std::vector<Element> elements;
+  elements.reserve(calls.size());
+  for (const auto call : calls) {
+    auto element = elementOf(batch.reply(call).readReference());
+    if (!element) return std::nullopt;
+    elements.push_back(std::move(*element));
+  }
+  return elements;
+}
+
 std::vector<Element> elementsOf(const std::vector<bus::ObjectReference>& references) {
   std::vector<Element> elements;
   elements.reserve(references.size());

@@ -55,6 +55,9 @@ std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node);
 /// The element a reference names; nothing for the null reference.
 std::optional<Element> elementOf(const std::optional<bus::ObjectReference>& reference);
 std::vector<Element> elementsOf(const std::vector<bus::ObjectReference>& references);
+/// The elements that the replies to `calls` name, in their order; nothing when any of them names none.
+std::optional<std::vector<Element>> elementsAnswered(const bus::CallBatch& batch,
+                                                     const std::vector<std::size_t>& calls);
 /// The rectangle of an extents answer; nothing for the values toolkits use for "no place", such as
 /// (-1, -1, -1, -1) or a corner at the smallest integer, or for an empty rectangle.
 std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& extents);

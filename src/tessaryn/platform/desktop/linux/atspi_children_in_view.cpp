@@ -114,14 +114,7 @@ class CellSearch {
       }
     }
     batch.wait(limit_);
-    std::vector<Element> cells;
-    cells.reserve(calls.size());
-    for (const auto call : calls) {
-      auto cell = elementOf(batch.reply(call).readReference());
-      if (!cell) return std::nullopt;
-      cells.push_back(std::move(*cell));
-    }
-    return cells;
+    return elementsAnswered(batch, calls);
   }
 
   bus::BusConnection& bus_;
@@ -238,14 +231,7 @@ class StackSearch {
       calls.push_back(callChildAtIndex(batch, node_, static_cast<int>(index)));
     }
     batch.wait(limit_);
-    std::vector<Element> children;
-    children.reserve(calls.size());
-    for (const auto call : calls) {
-      auto child = elementOf(batch.reply(call).readReference());
-      if (!child) return std::nullopt;
-      children.push_back(std::move(*child));
-    }
-    return children;
+    return elementsAnswered(batch, calls);
   }
 
   bus::BusConnection& bus_;

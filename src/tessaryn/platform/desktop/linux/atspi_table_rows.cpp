@@ -198,14 +198,7 @@ class RowSearch {
     for (std::int64_t index = 0; index < shape_.firstCell; ++index) ask(index);
     for (std::int64_t index = shape_.childIndex(first, 0); index < shape_.childIndex(last + 1, 0); ++index) ask(index);
     batch.wait(limit_);
-    std::vector<Element> children;
-    children.reserve(calls.size());
-    for (const auto call : calls) {
-      auto child = elementOf(batch.reply(call).readReference());
-      if (!child) return std::nullopt;
-      children.push_back(std::move(*child));
-    }
-    return children;
+    return elementsAnswered(batch, calls);
   }
 
   bus::BusConnection& bus_;
