@@ -527,6 +527,27 @@ TEST(ActivityTextReader, SaysTheVisibilityIsUnverifiedWhenNothingBelowTheWindowS
   EXPECT_EQ(present(read.observation).captureLimited, false);
 }
 
+// A browser that cannot say what it draws over a text gives the text, and the observation says that
+// its visibility is unverified; the same page with nothing over its text is complete.
+TEST(ActivityTextReader, KeepsATextThatMayBeCoveredAndSaysItsVisibilityIsUnverified) {
+  for (const bool mayBeCovered : {true, false}) {
+    SCOPED_TRACE(mayBeCovered ? "a box over the paragraph" : "nothing over the paragraph");
+    MemoryApplication app;
+    app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+    app.desktop.add(app.window, {.role = Role::staticText,
+                                 .value = testing::secondSentence,
+                                 .frame = Rect{10, 40, 900, 20},
+                                 .visibilityUnverified = mayBeCovered});
+    const auto result = app.read();
+    EXPECT_TRUE(readAnywhere(result, testing::secondSentence)) << "the text is kept";
+    const auto& observation = present(result.observation);
+    EXPECT_EQ(observation.captureLimited, mayBeCovered);
+    EXPECT_EQ(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility),
+              mayBeCovered);
+    EXPECT_EQ(present(observation.textEvidence).incomplete, mayBeCovered);
+  }
+}
+
 TEST(ActivityTextReader, BelievesAWindowThatShowsNothingWhenItsToolkitMarksWhatShows) {
   MemoryApplication app;
   app.desktop.setToolkitFacts(app.pid, {.mayMarkNothingShowing = false, .mayListChildrenBackward = true});

@@ -208,6 +208,7 @@ TEST(HiddenPageText, GeckoLeavesOutTextThatAnotherElementCoversWhollyAndThePartC
   EXPECT_TRUE(infos[0].hidden) << "the box covers the whole paragraph";
   EXPECT_FALSE(infos[1].hidden);
   EXPECT_FALSE(infos[2].hidden);
+  for (const auto& info : infos) EXPECT_FALSE(info.visibilityUnverified) << "Gecko's answers verify it";
   const std::vector<desktop::Rect> areas(2, desktop::Rect{0, 0, 800, 600});
   const std::vector<std::optional<desktop::Rect>> frames = {infos[1].frame, infos[2].frame};
   const std::vector<desktop::Element> shown = {runs[1], runs[2]};
@@ -236,6 +237,47 @@ TEST(HiddenPageText, GeckoIsAskedWhatItDrawsOnlyOverATextThatAnotherBoxLiesOver)
   ASSERT_EQ(coveredRuns.size(), 1U);
   EXPECT_TRUE(desktop.inspect(coveredRuns[0]).hidden);
   EXPECT_GT(application.pointQuestions(), asked);
+}
+
+// Chromium's answer at a point cannot be trusted, so a text that another box lies over is kept,
+// marked as one whose visibility was not verified; a text with no box over it is not marked. Its
+// paragraphs hold static children, as Chromium's do.
+std::vector<BusPageNode> chromiumCoveredPage(bool withBox) {
+  auto nodes = coveredPage();
+  if (!withBox) nodes[box].extents = {600, 400, 100, 30};
+  for (const auto paragraph : {underBox, besideSidebar, free}) {
+    nodes.push_back({.role = ATSPI_ROLE_STATIC, .text = nodes[paragraph].text, .extents = nodes[paragraph].extents});
+    nodes[paragraph].children = {static_cast<int>(nodes.size()) - 1};
+  }
+  return nodes;
+}
+
+TEST(HiddenPageText, ChromiumKeepsTextThatAnotherBoxLiesOverAsOfUnverifiedVisibility) {
+  const struct {
+    bool withBox;
+    bool underBoxUnverified;
+  } cases[] = {{true, true}, {false, false}};
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.withBox ? "a box over the paragraph" : "the box moved away");
+    BusPageApplication application(chromiumCoveredPage(expected.withBox), "Chromium", 0);
+    desktop::AtspiDesktop desktop;
+    desktop.inspect(application.element(coveredDocument));
+    const auto level = walkedChildren(desktop, application.element(coveredDocument));
+    ASSERT_EQ(level.size(), 5U);
+    std::vector<desktop::Element> texts;
+    for (const auto paragraph : {underBox, besideSidebar, free}) {
+      const auto children = present(desktop.children(level[paragraph - 1], 0, 64));
+      ASSERT_EQ(children.size(), 1U);
+      texts.push_back(children[0]);
+    }
+    const int asked = application.pointQuestions();
+    const auto infos = desktop.inspect(texts);
+    EXPECT_EQ(application.pointQuestions(), asked) << "Chromium is asked no point";
+    EXPECT_FALSE(infos[0].hidden);
+    EXPECT_EQ(infos[0].visibilityUnverified, expected.underBoxUnverified);
+    EXPECT_TRUE(infos[1].visibilityUnverified) << "the sidebar lies over the start of the paragraph";
+    EXPECT_FALSE(infos[2].visibilityUnverified) << "nothing lies over the free paragraph";
+  }
 }
 
 // A line whose box passes the box of its element by a point, as Gecko places lines in small type,

@@ -258,6 +258,7 @@ ActivityTextNodeInfo nodeInfo(const desktop::ElementInfo& info) {
   node.protected_ = info.protectedContent;
   node.editable = info.editable;
   node.hidden = info.hidden;
+  node.visibilityUnverified = info.visibilityUnverified;
   // The desktop always knows whether an element it could read is editable.
   node.verifiedReadOnly = ActivityCapturePolicy::isVerifiedReadOnly(node.role, info.editable, info.valueSettable);
   return node;

@@ -276,8 +276,9 @@ desktop::ElementInfo MemoryDesktop::inspect(const Element& element) {
   ++node->inspections;
   const MemoryElement& built = node->element;
   if (built.unreadable) return {};
-  return desktop::ElementInfo{built.role,    built.subrole,          built.hidden,        built.editable,
-                              built.focused, built.protectedContent, built.valueSettable, built.frame};
+  return desktop::ElementInfo{built.role,          built.subrole, built.hidden,
+                              built.editable,      built.focused, built.protectedContent,
+                              built.valueSettable, built.frame,   built.visibilityUnverified};
 }
 
 std::vector<desktop::ElementInfo> MemoryDesktop::inspect(std::span<const Element> elements) {

@@ -27,6 +27,7 @@ struct MemoryElement {
   bool protectedContent = false;
   std::optional<bool> valueSettable{};
   std::optional<desktop::Rect> frame{};
+  bool visibilityUnverified = false;
 
   /// The range that `visibleCharacterRange` answers; when absent it answers the whole value for an
   /// element that lies inside the visible area, and nothing otherwise.

@@ -22,6 +22,8 @@ struct ActivityTextNodeInfo {
   /// Declared hidden, outside its visible clip, or browser chrome.
   bool hidden = false;
   bool verifiedReadOnly = false;
+  /// Shown as far as the desktop could tell, though another element may be drawn over it.
+  bool visibilityUnverified = false;
   /// The node's own region, before its parent's is taken into account.
   ActivityContentRegion region = ActivityContentRegion::unknown;
   /// The vertical middle of the node's visible part in screen points; larger values lie lower.

@@ -21,6 +21,9 @@ struct ElementInfo {
   std::optional<bool> valueSettable;
   /// Its rectangle in screen points, present only with a width and a height above 0.
   std::optional<Rect> frame;
+  /// It is shown by what the desktop was told, but another element's box lies over it and the
+  /// application could not be asked which of them it draws on top.
+  bool visibilityUnverified = false;
 
   bool operator==(const ElementInfo&) const = default;
 };

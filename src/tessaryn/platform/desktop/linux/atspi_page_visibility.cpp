@@ -96,12 +96,11 @@ bool PageVisibility::isAncestor(const Element& above, const Element& below) cons
   return false;
 }
 
-// A text of Gecko's page that is read as it stands: a run, or a static node without children. A
-// node that holds children is read by its runs and its children, each looked at on its own, and an
-// end of it may lie on one of those children.
-bool PageVisibility::isCheckedForCover(const Element& element, Deadline limit) {
-  if (!isPageText(element) || memory_.holdsChildren(element)) return false;
-  return memory_.isGecko(element.busName, limit);
+// A page's text that is read as it stands: a run, or a static node without children. A node that
+// holds children is read by its runs and its children, each looked at on its own, and an end of it
+// may lie on one of those children.
+bool PageVisibility::isReadAsItStands(const Element& element) const {
+  return isPageText(element) && !memory_.holdsChildren(element);
 }
 
 // Whether the box of a node looked at, other than the text's own element, those around it and
@@ -174,10 +173,14 @@ void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<
     const Element& element = elements[index];
     partlyCovered_.erase(element);
     const auto& info = infos[index];
-    if (info.hidden || !info.frame || !isCheckedForCover(element, limit)) continue;
+    if (info.hidden || !info.frame || !isReadAsItStands(element)) continue;
     const auto part = holderPart(element, *info.frame, limit);
     const auto document = documentOf(holderOf(element));
     if (!part || !isLegible(part) || !document || !mayBeCovered(element, *part)) continue;
+    if (!memory_.isGecko(element.busName, limit)) {
+      infos[index].visibilityUnverified = true;
+      continue;
+    }
     EndCheck check{.index = index,
                    .document = *document,
                    .part = *part,

@@ -35,7 +35,7 @@ namespace tessaryn::desktop::atspi {
 ///   flow lie beside each other, and a point costs Gecko about a millisecond on a large page.
 ///   Chromium's answer at a new point is a guess until it has asked its renderer, a few
 ///   milliseconds later, which would cost every text of a page its own wait; its texts are not
-///   asked.
+///   asked, and one over which another box lies is kept with its visibility unverified.
 class PageVisibility {
  public:
   PageVisibility(Connections& connections, NodeMemory& memory) : connections_(connections), memory_(memory) {}
@@ -63,7 +63,8 @@ class PageVisibility {
   /// Looks at the ends of each of Gecko's page texts among `elements` that `infos` say show, in a
   /// few batches for them all: a text covered at both ends is marked hidden, one covered at one end
   /// is noted as partly covered, with the element drawn over it. A node that holds children is read
-  /// by them and not looked at itself; a run's text is taken from the text it was cut from.
+  /// by them and not looked at itself; a run's text is taken from the text it was cut from. Another
+  /// browser's text that another box lies over is marked as of unverified visibility.
   void hideCovered(std::span<const Element> elements, std::vector<ElementInfo>& infos, Deadline limit);
   /// Whether the text was covered at one of its ends when it was last looked at.
   bool isPartlyCovered(const Element& element) const { return partlyCovered_.contains(element); }
@@ -80,7 +81,7 @@ class PageVisibility {
   }
   std::optional<Rect> holderFrameOf(const Element& text, Deadline limit);
   bool isPageText(const Element& element) const;
-  bool isCheckedForCover(const Element& element, Deadline limit);
+  bool isReadAsItStands(const Element& element) const;
   bool mayBeCovered(const Element& text, const Rect& part) const;
   /// The element whose own text `text` is: a run's node, else the text itself.
   static Element holderOf(const Element& text) { return text.container(); }
