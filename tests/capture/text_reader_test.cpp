@@ -672,6 +672,35 @@ TEST(ActivityTextReader, TextThatAClosedMenuPassesOverIsNoGap) {
   EXPECT_TRUE(listsGap(present(present(open.observation).captureDiagnostics), ActivityCaptureGap::unreadableChildren));
 }
 
+// Only a closed menu shows nothing beside its items: a page whose links lie out of sight still
+// shows its own text, which the read passes over.
+TEST(ActivityTextReader, TextThatChildrenOutOfSightPassOverIsAGapOutsideAMenu) {
+  const std::vector<MemoryElement> outOfSight = {
+      {.role = Role::staticText,
+       .title = "A link below the window",
+       .value = "A link below the window",
+       .frame = Rect{10, 5000, 200, 20}},
+      {.role = Role::staticText,
+       .title = "A hidden link",
+       .value = "A hidden link",
+       .hidden = true,
+       .frame = Rect{10, 50, 200, 20}},
+  };
+  for (const auto& link : outOfSight) {
+    SCOPED_TRACE(link.title);
+    MemoryApplication app;
+    app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+    const auto page = app.desktop.add(app.window, {.role = Role::group, .frame = Rect{0, 40, 1000, 500}});
+    app.desktop.element(page).passesOverText = true;
+    app.desktop.add(page, link);
+
+    const auto result = app.read();
+    const auto& observation = present(result.observation);
+    EXPECT_EQ(observation.captureLimited, true);
+    EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unreadableChildren));
+  }
+}
+
 TEST(ActivityTextReader, NeverTakesTheMarkOfAChildForTextAndSaysItsTextWasPassedOver) {
   constexpr const char* mark = "\xEF\xBF\xBC";
   MemoryApplication app;
