@@ -185,5 +185,36 @@ TEST(NestedText, InlineCodeWithLinksGivesItsWordsBetweenTheLinks) {
   EXPECT_FALSE(walk.passedOver());
 }
 
+// Gecko gives every child of a node that holds text a U+FFFC in its text, so a node whose text has
+// words and no mark is never asked for children, which saves a question for most nodes of a page.
+// A text without words may stand in for one not yet filled in, and any other toolkit may list
+// children that its text does not mark: those are still asked.
+TEST(NestedText, AGeckoNodeIsAskedForChildrenOnlyWhereItsTextLeavesRoomForThem) {
+  for (const char* toolkit : {"Gecko", "Chromium"}) {
+    SCOPED_TRACE(toolkit);
+    PageBuilder page;
+    page.setText(0, marks(3));
+    const int marked = page.add(0, ATSPI_ROLE_PARAGRAPH, std::string("call ") + object + " now");
+    const int link = page.add(marked, ATSPI_ROLE_LINK, "Output");
+    const int plain = page.add(0, ATSPI_ROLE_PARAGRAPH, "plain words");
+    const int blank = page.add(0, ATSPI_ROLE_PARAGRAPH, " ");
+    page.add(blank, ATSPI_ROLE_LINK, "Inside blank");
+    BusPageApplication application(page.nodes(), toolkit, 0);
+    desktop::AtspiDesktop desktop;
+    TextWalk walk(desktop);
+    walk.walk(application.element(0));
+    walk.walk(application.element(0));
+    const std::vector<std::string> once = {"call ", "Output", " now", "plain words", "Inside blank"};
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(walk.texts(), twice);
+    const bool gecko = std::string(toolkit) == "Gecko";
+    EXPECT_EQ(application.childrenQuestions(link), gecko ? 0 : 2);
+    EXPECT_EQ(application.childrenQuestions(plain), gecko ? 0 : 2);
+    EXPECT_EQ(application.childrenQuestions(marked), 2);
+    EXPECT_EQ(application.childrenQuestions(blank), 2);
+  }
+}
+
 }  // namespace
 }  // namespace tessaryn::testing

@@ -32,9 +32,10 @@ struct BusPageState {
   /// How often a node was asked for what it draws at a point, and for the character at one.
   int pointQuestions = 0;
   int offsetQuestions = 0;
-  /// By node: how often its states and its text were asked for.
+  /// By node: how often its states, its text and its children were asked for.
   std::deque<int> stateQuestions;
   std::deque<int> textQuestions;
+  std::deque<int> childrenQuestions;
   /// By node: the node that lists it among its children and its place there; -1 for none.
   std::deque<std::pair<int, int>> listedBy;
   /// The cells made, by grid and cell number.
@@ -205,6 +206,7 @@ int madeCell(BusPageState& state, int gridNode, std::int64_t number) {
     state.placeQuestions.push_back(0);
     state.stateQuestions.push_back(0);
     state.textQuestions.push_back(0);
+    state.childrenQuestions.push_back(0);
     ++state.cellsMade;
   }
   state.listedBy.emplace_back(gridNode, static_cast<int>(std::min<std::int64_t>(number, INT32_MAX)));
@@ -276,6 +278,10 @@ int getChildren(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
   const int index = indexOf(state, sd_bus_message_get_path(message));
   if (index < 0) return noSuchNode(error);
+  {
+    std::lock_guard lock(state.mutex);
+    ++state.childrenQuestions[static_cast<std::size_t>(index)];
+  }
   const auto& node = nodeAt(state, index);
   if (node.grid) {
     visitAllCells(state, *node.grid);
@@ -817,6 +823,7 @@ BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::stri
   state_->placeQuestions.assign(state_->nodes.size(), 0);
   state_->stateQuestions.assign(state_->nodes.size(), 0);
   state_->textQuestions.assign(state_->nodes.size(), 0);
+  state_->childrenQuestions.assign(state_->nodes.size(), 0);
   state_->listedBy.assign(state_->nodes.size(), {-1, -1});
   for (std::size_t index = state_->nodes.size(); index-- > 0;) {
     const auto& children = state_->nodes[index].children;
@@ -959,6 +966,11 @@ int BusPageApplication::stateQuestions(int index) {
 int BusPageApplication::textQuestions(int index) {
   std::lock_guard lock(state_->mutex);
   return state_->textQuestions.at(static_cast<std::size_t>(index));
+}
+
+int BusPageApplication::childrenQuestions(int index) {
+  std::lock_guard lock(state_->mutex);
+  return state_->childrenQuestions.at(static_cast<std::size_t>(index));
 }
 
 }  // namespace tessaryn::testing

@@ -121,9 +121,10 @@ class BusPageApplication {
   desktop::Element element(int index) const;
   /// How often the place of a node was asked for.
   int placeQuestions(int index);
-  /// How often the states of a node, and its text or a part of it, were asked for.
+  /// How often the states of a node, its text or a part of it, and its children were asked for.
   int stateQuestions(int index);
   int textQuestions(int index);
+  int childrenQuestions(int index);
   /// How often the page was asked which node it draws at a point, and which character of a text.
   int pointQuestions();
   int offsetQuestions();

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "tessaryn/foundation/text/white_space.hpp"
+#include "tessaryn/platform/desktop/linux/text_runs.hpp"
+
 namespace tessaryn::desktop::atspi {
 
 namespace {
@@ -11,7 +14,12 @@ struct ChildrenCalls {
   std::optional<std::uint32_t> role;
   bool textLeaf = false;   ///< A piece of text without children: there is nothing to ask.
   bool holdsRuns = false;  ///< Its own text, between its children, is read for its text runs.
+  /// Its children are asked only once its text is in, and not at all when the text says it has
+  /// none (see `listsNoChildren`).
+  bool childrenAfterText = false;
+  bool childless = false;
   std::size_t children = bus::CallBatch::noCall;
+  bool childrenAsked = false;  ///< The children were asked with the text, in the second round.
   std::size_t roleCall = bus::CallBatch::noCall;
   std::size_t text = bus::CallBatch::noCall;
   std::size_t lateText = bus::CallBatch::noCall;
@@ -23,15 +31,24 @@ bool hasNoChildren(const bus::BusMessage& reply) {
   return references && references->empty();
 }
 
+// Gecko gives every child of a node that holds text runs a U+FFFC in that text, so a text with
+// characters of its own and no such mark says that the node has no children. A text without
+// characters of its own may be a placeholder of a page not yet filled in, and says nothing.
+bool listsNoChildren(const std::optional<std::string>& text) {
+  return text && !isBlank(*text) && !holdsObjectMark(*text);
+}
+
 // A text run or a text leaf has no children; any other node has those its reply lists, grouped by
 // its text when it holds text runs. Nothing when the children could not be read.
 std::optional<ResolvedChildren> childrenOf(const Element& element, const ChildrenCalls& call,
-                                           const bus::CallBatch& batch, const std::optional<std::string>& text) {
+                                           const bus::BusMessage& listed, const std::optional<std::string>& text) {
   if (element.isTextRun() || call.textLeaf) return ResolvedChildren{};
-  const auto references = batch.reply(call.children).readReferences();
-  if (!references) return std::nullopt;
   ResolvedChildren children;
-  children.nodes = elementsOf(*references);
+  if (!call.childless) {
+    const auto references = listed.readReferences();
+    if (!references) return std::nullopt;
+    children.nodes = elementsOf(*references);
+  }
   const int count = static_cast<int>(children.nodes.size());
   if (text) {
     children.logical = logicalChildren(*text, count);
@@ -71,7 +88,8 @@ std::vector<bool> ChildResolution::unlistable(std::span<const Element> elements,
 }
 
 // The children as the reader sees them (see `logicalChildren`), with the nodes' own children: one
-// round trip when the nodes' roles are already known, else two.
+// round trip when the nodes' roles are already known, else two. A Gecko node that holds text runs
+// has its children asked in the second, and only when its text does not already say it has none.
 std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<const Element> elements,
                                                                       Deadline limit) {
   std::vector<std::optional<ResolvedChildren>> resolved(elements.size());
@@ -88,17 +106,28 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
     call.role = memory_.rememberedRole(element);
     classify(call, memory_.holdsChildren(element));
     if (call.textLeaf) continue;
-    call.children = callChildren(batch, element);
+    call.childrenAfterText = call.holdsRuns && memory_.isGecko(element.busName, limit);
+    if (!call.childrenAfterText) call.children = callChildren(batch, element);
     if (!call.role) call.roleCall = callRole(batch, element);
     if (call.holdsRuns) call.text = callText(batch, element, 0, -1);
   }
   batch.wait(limit);
 
   // Nodes whose role was learnt only now, and nodes that turned out to have no children to carry
-  // their text, need their text in a second round.
+  // their text, need their text in a second round; Gecko's text holders, their children.
   bus::CallBatch texts(*bus);
+  std::vector<std::optional<std::string>> textAnswers(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     auto& call = calls[index];
+    if (call.text != bus::CallBatch::noCall) textAnswers[index] = batch.reply(call.text).readString();
+    if (call.childrenAfterText) {
+      call.childless = listsNoChildren(textAnswers[index]);
+      if (!call.childless) {
+        call.children = callChildren(texts, elements[index]);
+        call.childrenAsked = true;
+      }
+      continue;
+    }
     if (!call.role && call.roleCall != bus::CallBatch::noCall) {
       call.role = batch.reply(call.roleCall).readUint32();
       if (!call.role) continue;
@@ -117,10 +146,8 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
   }
   texts.wait(limit);
 
-  std::vector<std::optional<std::string>> textAnswers(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const auto& call = calls[index];
-    if (call.text != bus::CallBatch::noCall) textAnswers[index] = batch.reply(call.text).readString();
     if (call.lateText != bus::CallBatch::noCall) textAnswers[index] = texts.reply(call.lateText).readString();
   }
   settling_.settleTexts(elements, textAnswers, limit);
@@ -128,7 +155,9 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
   std::vector<std::optional<std::string>> ownTexts(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
     auto& children = resolved[index];
-    children = childrenOf(elements[index], calls[index], batch, textAnswers[index]);
+    const auto& call = calls[index];
+    const auto& listed = call.childrenAsked ? texts.reply(call.children) : batch.reply(call.children);
+    children = childrenOf(elements[index], call, listed, textAnswers[index]);
     if (children) memory_.rememberPageChildren(elements[index], children->nodes);
     const bool runsGiven = children && std::ranges::any_of(children->logical, &LogicalChild::isTextRun);
     memory_.rememberRunText(elements[index], runsGiven ? textAnswers[index] : std::nullopt);

@@ -43,7 +43,8 @@ void PageVisibility::noteLook(const Element& element, const NodeFacts& facts) {
 
 void PageVisibility::noteFrame(const Element& element, const std::optional<Rect>& frame) {
   if (!frame || !memory_.isPageNode(element, std::nullopt)) return;
-  pageFrames_.note(element, *frame);
+  // Running text never covers another's: its box is the union of the lines it breaks into.
+  pageFrames_.note(element, *frame, !isRunningText(memory_.rememberedRole(element)));
 }
 
 std::optional<Rect> PageVisibility::holderFrameOf(const Element& text, Deadline limit) {
@@ -109,7 +110,7 @@ bool PageVisibility::isReadAsItStands(const Element& element) const {
 bool PageVisibility::mayBeCovered(const Element& text, const Rect& part) const {
   const Element holder = holderOf(text);
   return pageFrames_.anyOver(part, smallestLegible, [&](const Element& node) {
-    return node != text && !isRunningText(memory_.rememberedRole(node)) && !isAncestor(node, holder);
+    return node != text && !isAncestor(node, holder);
   });
 }
 

@@ -60,7 +60,11 @@ std::size_t CallBatch::queue(BusConnection& connection, sd_bus_message* request,
     connectionsUsed_.push_back(&connection);
   }
   ++unfinished_;
-  if (!argumentsAppended) finish(call);
+  if (argumentsAppended) {
+    sendQueued(sendingDeadline());
+  } else {
+    finish(call);
+  }
   return calls_.size() - 1;
 }
 
@@ -81,6 +85,11 @@ int CallBatch::onReply(sd_bus_message* message, void* userdata, sd_bus_error*) {
   --batch.inFlight_;
   batch.finish(call);
   return 1;
+}
+
+Deadline CallBatch::sendingDeadline() const {
+  const auto& limit = connection_.callLimit();
+  return limit ? limit->deadline : Deadline::never();
 }
 
 void CallBatch::sendQueued(Deadline deadline) {

@@ -21,18 +21,22 @@ void PageFrames::clear() {
   wide_.clear();
 }
 
-void PageFrames::note(const Element& element, const Rect& frame) {
+void PageFrames::note(const Element& element, const Rect& frame, bool mayCover) {
   const auto known = frames_.find(element);
-  if (known != frames_.end() && known->second == frame) return;
+  if (known != frames_.end() && known->second.frame == frame) return;
   if (frames_.size() >= maximumFrames || gridEntries_ >= maximumFrames * 4) clear();
-  frames_.insert_or_assign(element, frame);
+  auto& entry = *frames_.try_emplace(element).first;
+  entry.second.frame = frame;
+  entry.second.mayCover = mayCover;
+  if (!mayCover) return;
   const Cells cells = cellsOf(frame);
   if (cells.count() > mostCellsIndexed) {
-    wide_.insert(element);
+    if (!entry.second.wide) wide_.push_back(&entry);
+    entry.second.wide = true;
     return;
   }
   for (std::int64_t column = cells.left; column <= cells.right; ++column) {
-    for (std::int64_t row = cells.top; row <= cells.bottom; ++row) grid_[keyOf(column, row)].push_back(element);
+    for (std::int64_t row = cells.top; row <= cells.bottom; ++row) grid_[keyOf(column, row)].push_back(&entry);
   }
   gridEntries_ += static_cast<std::size_t>(cells.count());
 }
@@ -40,26 +44,25 @@ void PageFrames::note(const Element& element, const Rect& frame) {
 std::optional<Rect> PageFrames::frameOf(const Element& element) const {
   const auto found = frames_.find(element);
   if (found == frames_.end()) return std::nullopt;
-  return found->second;
+  return found->second.frame;
 }
 
 // Whether the node lies over the area where it lay when last noted: a node noted in a cell and
-// since moved is met there no more.
-bool PageFrames::meets(const Element& element, const Rect& area, double least) const {
-  const auto frame = frameOf(element);
-  if (!frame) return false;
-  const auto common = intersection(*frame, area);
+// since moved is met there no more, nor one that was last noted as one that covers nothing.
+bool PageFrames::meets(const Entry& entry, const Rect& area, double least) {
+  if (!entry.second.mayCover) return false;
+  const auto common = intersection(entry.second.frame, area);
   return common && common->width >= least && common->height >= least;
 }
 
 bool PageFrames::anyOver(const Rect& area, double least, const std::function<bool(const Element&)>& counts) const {
-  for (const auto& element : wide_) {
-    if (meets(element, area, least) && counts(element)) return true;
+  for (const Entry* entry : wide_) {
+    if (meets(*entry, area, least) && counts(entry->first)) return true;
   }
   const Cells cells = cellsOf(area);
   if (cells.count() > mostCellsIndexed) {
-    for (const auto& [element, frame] : frames_) {
-      if (meets(element, area, least) && counts(element)) return true;
+    for (const Entry& entry : frames_) {
+      if (meets(entry, area, least) && counts(entry.first)) return true;
     }
     return false;
   }
@@ -67,8 +70,8 @@ bool PageFrames::anyOver(const Rect& area, double least, const std::function<boo
     for (std::int64_t row = cells.top; row <= cells.bottom; ++row) {
       const auto cell = grid_.find(keyOf(column, row));
       if (cell == grid_.end()) continue;
-      for (const auto& element : cell->second) {
-        if (meets(element, area, least) && counts(element)) return true;
+      for (const Entry* entry : cell->second) {
+        if (meets(*entry, area, least) && counts(entry->first)) return true;
       }
     }
   }

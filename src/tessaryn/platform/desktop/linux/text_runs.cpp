@@ -72,6 +72,8 @@ std::vector<LogicalChild> logicalChildren(std::string_view text, int childCount)
   return Interleaving(text, childCount).run();
 }
 
+bool holdsObjectMark(std::string_view text) { return embeddedObjectCount(text) > 0; }
+
 std::optional<int> carrierOfOwnText(std::string_view text, int childCount) {
   int objectsBefore = 0;
   std::optional<int> carrier;

@@ -24,6 +24,9 @@ struct LogicalChild {
 /// children. Either way every piece of text comes once, in order.
 std::vector<LogicalChild> logicalChildren(std::string_view text, int childCount);
 
+/// Whether the text holds a U+FFFC, the mark of a child that is an object.
+bool holdsObjectMark(std::string_view text);
+
 /// Where a node's own text is not given as text runs, the child that must carry its first piece of
 /// text that is not blank, if any child can: with more children than objects in the text, each
 /// character outside the objects comes in a static child of its own, in the text's order. Nothing
