@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -101,10 +103,36 @@ std::int64_t inheritedPeakAfterRestart() {
   return *usage <= *status ? 0 : *usage;
 }
 
+// A walk asks for the peak before each of its steps, thousands of times a second. The kernel is
+// asked at most once a millisecond by each thread, and at once after a restart: no walk grows by a
+// measurable part of its budget in a millisecond.
+constexpr auto peakReuse = std::chrono::milliseconds(1);
+std::atomic<std::uint64_t> peakRestarts{0};
+
+struct PeakSample {
+  std::uint64_t restarts = 0;
+  std::chrono::steady_clock::time_point at{};
+  std::optional<std::int64_t> kilobytes;
+  bool taken = false;
+};
+thread_local PeakSample lastPeak;
+// A child made by fork asks the kernel for a figure of its own.
+const bool peakForgottenInForkedChildren =
+    ::pthread_atfork(nullptr, nullptr, [] { peakRestarts.fetch_add(1, std::memory_order_relaxed); }) == 0;
+
 std::optional<std::int64_t> peakKilobytesNow() {
   const auto usage = usagePeakKilobytes();
   if (usage && *usage > inheritedPeakKilobytes.load(std::memory_order_relaxed)) return usage;
   return statusPeakKilobytes();
+}
+
+std::optional<std::int64_t> sampledPeakKilobytes() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto restarts = peakRestarts.load(std::memory_order_relaxed);
+  if (!lastPeak.taken || lastPeak.restarts != restarts || now - lastPeak.at >= peakReuse) {
+    lastPeak = PeakSample{.restarts = restarts, .at = now, .kilobytes = peakKilobytesNow(), .taken = true};
+  }
+  return lastPeak.kilobytes;
 }
 
 }  // namespace
@@ -122,7 +150,7 @@ std::optional<std::int64_t> residentMemoryBytes() {
 void releaseFreeMemory() { malloc_trim(0); }
 
 std::optional<std::int64_t> residentPeakBytes() {
-  const auto kilobytes = peakKilobytesNow();
+  const auto kilobytes = sampledPeakKilobytes();
   if (!kilobytes || *kilobytes > INT64_MAX / 1024) return std::nullopt;
   return *kilobytes * 1024;
 }
@@ -137,6 +165,7 @@ bool restartResidentPeak() {
   ::close(descriptor);
   if (written != static_cast<ssize_t>(restartPeak.size())) return false;
   inheritedPeakKilobytes.store(inheritedPeakAfterRestart(), std::memory_order_relaxed);
+  peakRestarts.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
 

@@ -18,7 +18,9 @@ void releaseFreeMemory();
 /// `restartResidentPeak` last succeeded: the kernel's high-water mark ("VmHWM" of
 /// /proc/self/status), in bytes. Unlike samples of `residentMemoryBytes`, it holds what was taken
 /// and given back between two samples. After a restart it is asked of getrusage where that is the
-/// same figure, about twenty times more cheaply. Nothing when it cannot be read.
+/// same figure, about twenty times more cheaply. A thread asks the kernel at most once a
+/// millisecond, and at once after a restart; in between it is given its last figure. Nothing when
+/// it cannot be read.
 std::optional<std::int64_t> residentPeakBytes();
 
 /// Starts the high-water mark of `residentPeakBytes` afresh at the memory resident now
