@@ -109,9 +109,8 @@ bool PageVisibility::isReadAsItStands(const Element& element) const {
 // inside the document whose own text runs under it.
 bool PageVisibility::mayBeCovered(const Element& text, const Rect& part) const {
   const Element holder = holderOf(text);
-  return pageFrames_.anyOver(part, smallestLegible, [&](const Element& node) {
-    return node != text && !isAncestor(node, holder);
-  });
+  return pageFrames_.anyOver(part, smallestLegible,
+                             [&](const Element& node) { return node != text && !isAncestor(node, holder); });
 }
 
 // Whether the element drawn at an end of a text is another than the text's: a point where nothing
