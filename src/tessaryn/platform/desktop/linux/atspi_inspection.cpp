@@ -236,6 +236,50 @@ void Inspection::rememberStates(const Element& element, const StateSet& states) 
   recentStates_.insert_or_assign(element, RecentStates{states, Deadline::after(recentStatesSeconds)});
 }
 
+namespace {
+
+// What is asked of a node once one of its properties has answered; `noCall` for nothing.
+using FollowUp = std::size_t (*)(bus::CallBatch& batch, const Element& node, const bus::BusMessage& answer);
+
+// Asks one property of each node in one batch, then, in a second batch, what `followUp` asks on
+// each answer. The replies to the second, in the order of the nodes; empty where nothing was asked.
+std::vector<bus::BusMessage> askAfterProperty(bus::BusConnection& bus, std::span<const Element> elements,
+                                              const std::vector<std::size_t>& nodes, const char* interface,
+                                              const char* property, FollowUp followUp, Deadline limit) {
+  bus::CallBatch first(bus);
+  std::vector<std::size_t> firstCalls;
+  firstCalls.reserve(nodes.size());
+  for (const auto index : nodes) firstCalls.push_back(callProperty(first, elements[index], interface, property));
+  first.wait(limit);
+  bus::CallBatch second(bus);
+  std::vector<std::size_t> secondCalls;
+  secondCalls.reserve(nodes.size());
+  for (std::size_t at = 0; at < nodes.size(); ++at) {
+    secondCalls.push_back(followUp(second, elements[nodes[at]], first.reply(firstCalls[at])));
+  }
+  second.wait(limit);
+  std::vector<bus::BusMessage> replies;
+  replies.reserve(nodes.size());
+  for (const auto call : secondCalls) replies.push_back(second.reply(call));
+  return replies;
+}
+
+// Where all of a page's text lies, asked once its count of characters has answered; nothing for a
+// page without text.
+std::size_t callPlaceOfText(bus::CallBatch& batch, const Element& page, const bus::BusMessage& characterCount) {
+  const auto count = characterCount.readVariantInt32();
+  const bool holdsText = count && *count > 0;
+  return holdsText ? callRangeExtents(batch, page, 0, *count) : bus::CallBatch::noCall;
+}
+
+// The extents of a node's parent, asked once its parent has answered.
+std::size_t callParentExtents(bus::CallBatch& batch, const Element& /*node*/, const bus::BusMessage& parent) {
+  const auto above = elementOf(parent.readVariantReference());
+  return above ? callExtents(batch, *above) : bus::CallBatch::noCall;
+}
+
+}  // namespace
+
 // A document viewer's page is placed where its text lies: evince answers the extents of a page at
 // another zoom than the one shown, and those of any page after the first far from where it shows,
 // while the places of its characters are right. A page without text, or whose text has no place,
@@ -243,25 +287,10 @@ void Inspection::rememberStates(const Element& element, const StateSet& states) 
 void Inspection::placePagesByTheirText(std::span<const Element> elements, const std::vector<std::size_t>& pages,
                                        std::vector<ElementInfo>& infos, Deadline limit) {
   if (pages.empty()) return;
-  auto* bus = connections_.accessibilityBus();
-  bus::CallBatch counts(*bus);
-  std::vector<std::size_t> countCalls;
-  countCalls.reserve(pages.size());
-  for (const auto index : pages)
-    countCalls.push_back(callProperty(counts, elements[index], textInterface, "CharacterCount"));
-  counts.wait(limit);
-  bus::CallBatch places(*bus);
-  std::vector<std::size_t> placeCalls;
-  placeCalls.reserve(pages.size());
+  const auto places = askAfterProperty(*connections_.accessibilityBus(), elements, pages, textInterface,
+                                       "CharacterCount", callPlaceOfText, limit);
   for (std::size_t at = 0; at < pages.size(); ++at) {
-    const auto count = counts.reply(countCalls[at]).readVariantInt32();
-    const bool holdsText = count && *count > 0;
-    placeCalls.push_back(holdsText ? callRangeExtents(places, elements[pages[at]], 0, *count) : bus::CallBatch::noCall);
-  }
-  places.wait(limit);
-  for (std::size_t at = 0; at < pages.size(); ++at) {
-    if (placeCalls[at] == bus::CallBatch::noCall) continue;
-    const auto extents = places.reply(placeCalls[at]).readFourInt32();
+    const auto extents = places[at].readFourInt32();
     if (!extents || isOffScreen(extents) || hasNoArea(extents)) continue;
     infos[pages[at]].frame = frameOf(extents);
   }
@@ -272,22 +301,10 @@ void Inspection::placePagesByTheirText(std::span<const Element> elements, const 
 void Inspection::fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                                     std::vector<ElementInfo>& infos, Deadline limit) {
   if (documents.empty()) return;
-  auto* bus = connections_.accessibilityBus();
-  bus::CallBatch up(*bus);
-  std::vector<std::size_t> parents;
-  parents.reserve(documents.size());
-  for (const auto index : documents)
-    parents.push_back(callProperty(up, elements[index], accessibleInterface, "Parent"));
-  up.wait(limit);
-  bus::CallBatch extents(*bus);
-  std::vector<std::size_t> calls;
-  for (const auto call : parents) {
-    const auto above = elementOf(up.reply(call).readVariantReference());
-    calls.push_back(above ? callExtents(extents, *above) : bus::CallBatch::noCall);
-  }
-  extents.wait(limit);
+  const auto parentExtents = askAfterProperty(*connections_.accessibilityBus(), elements, documents,
+                                              accessibleInterface, "Parent", callParentExtents, limit);
   for (std::size_t at = 0; at < documents.size(); ++at) {
-    infos[documents[at]].frame = frameOf(extents.reply(calls[at]).readInt32Quad());
+    infos[documents[at]].frame = frameOf(parentExtents[at].readInt32Quad());
   }
 }
 
