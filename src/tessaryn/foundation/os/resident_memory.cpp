@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_page_visibility.hpp"
+#include "tessaryn/platform/desktop/linux/call_batch.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -36,6 +39,43 @@ class Inspection {
   std::vector<ElementInfo> inspect(std::span<const Element> elements);
 
  private:
+  /// The questions of one look at an element, by their index in the batch.
+  struct LookCalls {
+    std::size_t role = bus::CallBatch::noCall;  ///< Only of a node whose role is not known.
+    /// Of a run, its container's, asked once for all its runs; none when they answered moments before.
+    std::size_t states = bus::CallBatch::noCall;
+    std::size_t attributes = bus::CallBatch::noCall;  ///< Only where the role may need them.
+    std::size_t extents = bus::CallBatch::noCall;     ///< Of the text range for a run.
+    /// Only of a node that may hold both text of its own and children.
+    std::size_t childCount = bus::CallBatch::noCall;
+  };
+  /// What one inspection asks of its elements and what they answer, each at its element's index.
+  struct Looks {
+    explicit Looks(std::size_t count) : calls(count), answers(count), recentRunStates(count), nodeRoles(count) {}
+    std::vector<LookCalls> calls;
+    std::vector<InspectAnswers> answers;
+    /// Of each run, the states its container answered in a look moments before.
+    std::vector<std::optional<StateSet>> recentRunStates;
+    /// Of each node (not run), its role as the look settled it.
+    std::vector<std::optional<std::uint32_t>> nodeRoles;
+  };
+
+  void forgetPassedStates();
+  Looks askLooks(bus::CallBatch& batch, std::span<const Element> elements);
+  LookCalls askRun(bus::CallBatch& batch, const Element& run, std::unordered_map<Element, std::size_t>& containerStates,
+                   std::optional<StateSet>& recentStates);
+  LookCalls askNode(bus::CallBatch& batch, const Element& node, InspectAnswers& answer);
+  void askChildCounts(bus::CallBatch& batch, std::span<const Element> elements, Looks& looks);
+  static void readAnswers(const bus::CallBatch& batch, Looks& looks);
+  std::vector<ElementInfo> infosOf(const bus::CallBatch& batch, std::span<const Element> elements, Looks& looks,
+                                   Deadline limit);
+  ElementInfo describeRun(const Element& run, const InspectAnswers& answer, const std::optional<StateSet>& recentStates,
+                          Deadline limit);
+  NodeFacts learnFacts(const bus::CallBatch& batch, const Element& node, const InspectAnswers& answer,
+                       std::size_t childCountCall);
+  ElementInfo describeNode(const Element& node, const NodeFacts& facts, const InspectAnswers& answer, Deadline limit);
+  void noteFrames(std::span<const Element> elements, const std::vector<ElementInfo>& infos);
+
   void placePagesByTheirText(std::span<const Element> elements, const std::vector<std::size_t>& pages,
                              std::vector<ElementInfo>& infos, Deadline limit);
   void fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,

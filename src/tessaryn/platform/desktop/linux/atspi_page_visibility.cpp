@@ -29,6 +29,18 @@ bool isRunningText(std::optional<std::uint32_t> role) {
   return role && std::ranges::any_of(runningTextRoles, [&](AtspiRole text) { return *role == text; });
 }
 
+// The nearest of `node` and the nodes above it, as they were listed, for which `holds` is true;
+// nothing when none is within `maximumAncestors` of it.
+template <typename Holds>
+std::optional<Element> nearestUp(const NodeMemory& memory, const Element& node, Holds holds) {
+  std::optional<Element> current = node;
+  for (int step = 0; current && step < maximumAncestors; ++step) {
+    if (holds(*current)) return current;
+    current = memory.listedBy(*current);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool PageVisibility::showsByStates(const Element& element, const StateSet& states, Deadline limit) {
@@ -80,21 +92,14 @@ void PageVisibility::hideUnshownText(const Element& element, const std::optional
 }
 
 std::optional<Element> PageVisibility::documentOf(const Element& element) const {
-  std::optional<Element> current = element;
-  for (int step = 0; current && step < maximumAncestors; ++step) {
-    if (const auto role = memory_.rememberedRole(*current); role && isDocumentRole(*role)) return current;
-    current = memory_.listedBy(*current);
-  }
-  return std::nullopt;
+  return nearestUp(memory_, element, [&](const Element& node) {
+    const auto role = memory_.rememberedRole(node);
+    return role && isDocumentRole(*role);
+  });
 }
 
 bool PageVisibility::isAncestor(const Element& above, const Element& below) const {
-  std::optional<Element> current = below;
-  for (int step = 0; current && step < maximumAncestors; ++step) {
-    if (*current == above) return true;
-    current = memory_.listedBy(*current);
-  }
-  return false;
+  return nearestUp(memory_, below, [&](const Element& node) { return node == above; }).has_value();
 }
 
 // A page's text that is read as it stands: a run, or a static node without children. A node that
@@ -109,9 +114,8 @@ bool PageVisibility::isReadAsItStands(const Element& element) const {
 // inside the document whose own text runs under it.
 bool PageVisibility::mayBeCovered(const Element& text, const Rect& part) const {
   const Element holder = holderOf(text);
-  return pageFrames_.anyOver(part, smallestLegible, [&](const Element& node) {
-    return node != text && !isAncestor(node, holder);
-  });
+  return pageFrames_.anyOver(part, smallestLegible,
+                             [&](const Element& node) { return node != text && !isAncestor(node, holder); });
 }
 
 // Whether the element drawn at an end of a text is another than the text's: a point where nothing

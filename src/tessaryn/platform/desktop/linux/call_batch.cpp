@@ -60,10 +60,10 @@ std::size_t CallBatch::queue(BusConnection& connection, sd_bus_message* request,
     connectionsUsed_.push_back(&connection);
   }
   ++unfinished_;
-  if (argumentsAppended) {
-    sendQueued(sendingDeadline());
-  } else {
+  if (!argumentsAppended) {
     finish(call);
+  } else if (!stopRequested()) {
+    sendQueued(sendingDeadline());
   }
   return calls_.size() - 1;
 }
@@ -85,6 +85,12 @@ int CallBatch::onReply(sd_bus_message* message, void* userdata, sd_bus_error*) {
   --batch.inFlight_;
   batch.finish(call);
   return 1;
+}
+
+// A read that was told to stop sends the application nothing more.
+bool CallBatch::stopRequested() const {
+  const auto& limit = connection_.callLimit();
+  return limit && limit->stop.stop_requested();
 }
 
 Deadline CallBatch::sendingDeadline() const {

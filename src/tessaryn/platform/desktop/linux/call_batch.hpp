@@ -19,9 +19,9 @@ namespace tessaryn::desktop::bus {
 /// Method calls sent together and answered together: each call is sent as it is queued, so that the
 /// application answers the first while the rest are still being put together, and `wait` sends
 /// what the limit on calls in flight held back and collects the replies until all are in or the
-/// deadline passes. Many questions to an application thus cost one round trip instead of one each. A call goes through the connection
-/// that the batch's connection routes its destination to (`BusConnection::connectionTo`). Calls
-/// still open when the batch is destroyed are dropped.
+/// deadline passes. Many questions to an application thus cost one round trip instead of one each. A call goes through
+/// the connection that the batch's connection routes its destination to (`BusConnection::connectionTo`). Calls still
+/// open when the batch is destroyed are dropped.
 class CallBatch {
  public:
   /// Calls in flight at once; more wait for earlier replies, as the bus limits open calls.
@@ -73,6 +73,7 @@ class CallBatch {
   void sendQueued(Deadline deadline);
   /// The deadline of the calls sent before `wait` names one: that of the connection's call limit.
   Deadline sendingDeadline() const;
+  bool stopRequested() const;
   void abandon(BusConnection* connection);
   int processReplies();
   bool waitForReplies(std::uint64_t microseconds);

@@ -23,7 +23,7 @@ void PageFrames::clear() {
 
 void PageFrames::note(const Element& element, const Rect& frame, bool mayCover) {
   const auto known = frames_.find(element);
-  if (known != frames_.end() && known->second.frame == frame) return;
+  if (known != frames_.end() && known->second.frame == frame && known->second.mayCover == mayCover) return;
   if (frames_.size() >= maximumFrames || gridEntries_ >= maximumFrames * 4) clear();
   auto& entry = *frames_.try_emplace(element).first;
   entry.second.frame = frame;
