@@ -72,7 +72,7 @@ std::optional<int> cornerCharacter(const bus::BusMessage& reply, bus::CallBatch&
   const auto offset = reply.readInt32();
   if (!offset || *offset < 0) return std::nullopt;
   placeCall = callRangeExtents(check, target.container, *offset, *offset + 1);
-  return *offset;
+  return offset;
 }
 
 // The first and the last visible character as the corners answered them. A corner that fell on no
