@@ -54,7 +54,7 @@ std::size_t callRangeExtents(bus::CallBatch& batch, const Element& node, int sta
 std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Point point);
 std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node);
 
-// Questions asked on their own, each waited for until `limit`: a round trip apiece.
+// Questions asked alone and waited for until `limit`; each batch they send costs a round trip.
 
 /// A property whose value is an integer; nothing when it is not answered.
 std::optional<std::int32_t> askIntProperty(bus::BusConnection& bus, const Element& node, const char* interface,
