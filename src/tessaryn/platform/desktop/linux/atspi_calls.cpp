@@ -85,6 +85,37 @@ std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node) {
   return batch.call(node.busName, node.path, documentInterface, "GetAttributes");
 }
 
+std::optional<std::int32_t> askIntProperty(bus::BusConnection& bus, const Element& node, const char* interface,
+                                           const char* name, Deadline limit) {
+  bus::CallBatch batch(bus);
+  const auto call = callProperty(batch, node, interface, name);
+  batch.wait(limit);
+  return batch.reply(call).readVariantInt32();
+}
+
+std::optional<std::array<std::int32_t, 4>> askChildExtents(bus::BusConnection& bus, const Element& node, int index,
+                                                           Deadline limit) {
+  bus::CallBatch pick(bus);
+  const auto call = callChildAtIndex(pick, node, index);
+  pick.wait(limit);
+  const auto child = elementOf(pick.reply(call).readReference());
+  if (!child) return std::nullopt;
+  bus::CallBatch place(bus);
+  const auto extents = callExtents(place, *child);
+  place.wait(limit);
+  return place.reply(extents).readInt32Quad();
+}
+
+std::optional<std::int32_t> askIndexAmongChildren(bus::BusConnection& bus, const Element& child, const Element& parent,
+                                                  Deadline limit) {
+  bus::CallBatch look(bus);
+  const auto parentCall = callProperty(look, child, accessibleInterface, "Parent");
+  const auto index = callIndexInParent(look, child);
+  look.wait(limit);
+  if (elementOf(look.reply(parentCall).readVariantReference()) != parent) return std::nullopt;
+  return look.reply(index).readInt32();
+}
+
 std::optional<Element> elementOf(const std::optional<bus::ObjectReference>& reference) {
   if (!reference || reference->path == nullPath || reference->busName.empty()) return std::nullopt;
   return Element{reference->busName, reference->path};

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/geometry.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_node.hpp"
+#include "tessaryn/platform/desktop/linux/bus_connection.hpp"
 #include "tessaryn/platform/desktop/linux/call_batch.hpp"
 #include "tessaryn/platform/desktop/linux/text_runs.hpp"
 
@@ -51,6 +53,20 @@ std::size_t callOffsetAtPoint(bus::CallBatch& batch, const Element& node, Point 
 std::size_t callRangeExtents(bus::CallBatch& batch, const Element& node, int start, int end);
 std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Point point);
 std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node);
+
+// Questions asked alone and waited for until `limit`; each batch they send costs a round trip.
+
+/// A property whose value is an integer; nothing when it is not answered.
+std::optional<std::int32_t> askIntProperty(bus::BusConnection& bus, const Element& node, const char* interface,
+                                           const char* name, Deadline limit);
+/// The extents answer of the child at `index`, which is asked for first; nothing when no child is
+/// given there.
+std::optional<std::array<std::int32_t, 4>> askChildExtents(bus::BusConnection& bus, const Element& node, int index,
+                                                           Deadline limit);
+/// The index of `child` among the children of `parent`, in one batch with the question of its
+/// parent; nothing when its parent is another node or the index is not given.
+std::optional<std::int32_t> askIndexAmongChildren(bus::BusConnection& bus, const Element& child, const Element& parent,
+                                                  Deadline limit);
 
 /// The element a reference names; nothing for the null reference.
 std::optional<Element> elementOf(const std::optional<bus::ObjectReference>& reference);

@@ -17,6 +17,7 @@
 #include <map>
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/halving_search.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -83,12 +84,7 @@ class CellSearch {
 
   // The row and the column of one of the table's own cells.
   std::optional<GridPlace> placeOf(const Element& cell) {
-    bus::CallBatch look(bus_);
-    const auto parent = callProperty(look, cell, accessibleInterface, "Parent");
-    const auto index = callIndexInParent(look, cell);
-    look.wait(limit_);
-    if (elementOf(look.reply(parent).readVariantReference()) != table_) return std::nullopt;
-    const auto number = look.reply(index).readInt32();
+    const auto number = askIndexAmongChildren(bus_, cell, table_, limit_);
     if (!number || *number < 0) return std::nullopt;
 
     bus::CallBatch place(bus_);
@@ -137,90 +133,58 @@ class StackSearch {
     if (!count || *count < minimumSearchedChildren || holdsTextBetweenChildren(*count)) return std::nullopt;
     const auto first = firstInView(*count);
     const auto last = lastInView(*count);
-    if (!first || !last || *last < *first || !placesRunDownward()) return std::nullopt;
+    if (!first || !last || *last < *first || !placesRunDownward(places_)) return std::nullopt;
     if (*last - *first + 1 > maximumChildrenInView) return std::nullopt;
     return childrenBetween(*first, *last);
   }
 
  private:
   std::optional<std::int64_t> childCount() {
-    bus::CallBatch batch(bus_);
-    const auto count = callProperty(batch, node_, accessibleInterface, "ChildCount");
-    batch.wait(limit_);
-    return batch.reply(count).readVariantInt32();
+    return askIntProperty(bus_, node_, accessibleInterface, "ChildCount", limit_);
   }
 
   // Whether the node's text holds more than the character that stands for each child: words
   // between the children, which only the whole list of its children carries.
   bool holdsTextBetweenChildren(std::int64_t count) {
-    bus::CallBatch batch(bus_);
-    const auto characters = callProperty(batch, node_, textInterface, "CharacterCount");
-    batch.wait(limit_);
-    const auto answer = batch.reply(characters).readVariantInt32();
-    return answer && *answer > count;
+    const auto characters = askIntProperty(bus_, node_, textInterface, "CharacterCount", limit_);
+    return characters && *characters > count;
   }
 
   // Where the child at `index` lies; nothing when it cannot be told.
   std::optional<Rect> placeOf(std::int64_t index) {
     if (const auto known = places_.find(index); known != places_.end()) return known->second;
-    bus::CallBatch pick(bus_);
-    const auto call = callChildAtIndex(pick, node_, static_cast<int>(index));
-    pick.wait(limit_);
-    const auto child = elementOf(pick.reply(call).readReference());
-    if (!child) return std::nullopt;
-    bus::CallBatch place(bus_);
-    const auto extents = callExtents(place, *child);
-    place.wait(limit_);
-    const auto frame = frameOf(place.reply(extents).readInt32Quad());
+    const auto frame = frameOf(askChildExtents(bus_, node_, static_cast<int>(index), limit_));
     if (frame) places_.emplace(index, *frame);
     return frame;
   }
 
-  // The first child whose bottom lies below the area's top; nothing when none does or a place
-  // cannot be told.
+  // Whether the child at `index` ends below the area's top.
+  std::optional<bool> endsBelowTop(std::int64_t index) {
+    const auto place = placeOf(index);
+    if (!place) return std::nullopt;
+    return place->maxY() > area_.y;
+  }
+
+  // Whether the child at `index` begins above the area's bottom.
+  std::optional<bool> beginsAboveBottom(std::int64_t index) {
+    const auto place = placeOf(index);
+    if (!place) return std::nullopt;
+    return place->y < area_.maxY();
+  }
+
+  // The first child whose bottom lies below the area's top, searched for among all the children;
+  // nothing when none does or a place cannot be told.
   std::optional<std::int64_t> firstInView(std::int64_t count) {
-    std::int64_t low = 0;
-    std::int64_t high = count;
-    while (low < high) {
-      const std::int64_t index = low + (high - low) / 2;
-      const auto place = placeOf(index);
-      if (!place) return std::nullopt;
-      if (place->maxY() > area_.y) {
-        high = index;
-      } else {
-        low = index + 1;
-      }
-    }
-    if (low == count) return std::nullopt;
-    return low;
+    const auto first = firstWhere(0, count, [this](std::int64_t index) { return endsBelowTop(index); });
+    if (!first || *first == count) return std::nullopt;
+    return first;
   }
 
   // The last child whose top lies above the area's bottom.
   std::optional<std::int64_t> lastInView(std::int64_t count) {
-    std::int64_t low = -1;
-    std::int64_t high = count - 1;
-    while (low < high) {
-      const std::int64_t index = high - (high - low) / 2;
-      const auto place = placeOf(index);
-      if (!place) return std::nullopt;
-      if (place->y < area_.maxY()) {
-        low = index;
-      } else {
-        high = index - 1;
-      }
-    }
-    if (low < 0) return std::nullopt;
-    return low;
-  }
-
-  // Whether every child asked about lies no higher than the children before it.
-  bool placesRunDownward() const {
-    std::optional<double> above;
-    for (const auto& [index, place] : places_) {
-      if (above && place.y < *above) return false;
-      above = place.y;
-    }
-    return true;
+    const auto last = lastWhere(-1, count - 1, [this](std::int64_t index) { return beginsAboveBottom(index); });
+    if (!last || *last < 0) return std::nullopt;
+    return last;
   }
 
   std::optional<std::vector<Element>> childrenBetween(std::int64_t first, std::int64_t last) {

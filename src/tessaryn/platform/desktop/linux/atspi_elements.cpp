@@ -171,10 +171,7 @@ std::optional<int> AtspiDesktop::childCount(const Element& element) {
   const auto listed = static_cast<int>(resolved->logical.size());
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return listed;
-  bus::CallBatch batch(*bus);
-  const auto call = callProperty(batch, element, accessibleInterface, "ChildCount");
-  batch.wait(limit);
-  const auto counted = batch.reply(call).readVariantInt32();
+  const auto counted = askIntProperty(*bus, element, accessibleInterface, "ChildCount", limit);
   const auto nodes = static_cast<int>(resolved->nodes.size());
   if (!counted || *counted <= nodes) return listed;
   return listed - nodes + *counted;

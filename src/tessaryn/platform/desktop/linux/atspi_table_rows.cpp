@@ -22,6 +22,7 @@
 
 #include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_children_in_view.hpp"
+#include "tessaryn/platform/desktop/linux/halving_search.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -73,17 +74,14 @@ class RowSearch {
     if (!middleShows || !*middleShows) return std::nullopt;
     const auto first = firstRowInView();
     const auto last = lastRowInView();
-    if (!first || !last || !placesRunDownward()) return std::nullopt;
+    if (!first || !last || !placesRunDownward(places_)) return std::nullopt;
     if (shape_.firstCell + (*last - *first + 1) * shape_.columns > maximumChildrenInView) return std::nullopt;
     return childrenOf(*first, *last);
   }
 
  private:
   std::optional<std::int64_t> childCount() {
-    bus::CallBatch batch(bus_);
-    const auto count = callProperty(batch, table_, accessibleInterface, "ChildCount");
-    batch.wait(limit_);
-    return batch.reply(count).readVariantInt32();
+    return askIntProperty(bus_, table_, accessibleInterface, "ChildCount", limit_);
   }
 
   // The table's shape, and the part of the area that the table covers.
@@ -110,12 +108,7 @@ class RowSearch {
     const auto cell = elementOf(hit.reply(middle).readReference());
     if (!cell) return false;
 
-    bus::CallBatch place(bus_);
-    const auto parent = callProperty(place, *cell, accessibleInterface, "Parent");
-    const auto index = callIndexInParent(place, *cell);
-    place.wait(limit_);
-    if (elementOf(place.reply(parent).readVariantReference()) != table_) return false;
-    const auto answered = place.reply(index).readInt32();
+    const auto answered = askIndexAmongChildren(bus_, *cell, table_, limit_);
     if (!answered) return false;
     const std::int64_t cellNumber = *answered - shape_.firstCell;
     if (cellNumber < 0 || cellNumber >= shape_.cells()) return false;
@@ -127,64 +120,23 @@ class RowSearch {
   // Whether the row's cell in the middle cell's column meets the area; nothing when it cannot be
   // told. A row scrolled away has no place, or one outside the area.
   std::optional<bool> rowInView(std::int64_t row) {
-    bus::CallBatch child(bus_);
-    const auto call = callChildAtIndex(child, table_, static_cast<int>(shape_.childIndex(row, column_)));
-    child.wait(limit_);
-    const auto cell = elementOf(child.reply(call).readReference());
-    if (!cell) return std::nullopt;
-    bus::CallBatch place(bus_);
-    const auto extents = callExtents(place, *cell);
-    place.wait(limit_);
-    const auto answer = place.reply(extents).readInt32Quad();
+    const auto answer = askChildExtents(bus_, table_, static_cast<int>(shape_.childIndex(row, column_)), limit_);
     if (!answer || isPlaceholderExtents(answer)) return std::nullopt;
     const auto frame = frameOf(answer);
-    if (frame) tops_[row] = frame->y;
+    if (frame) places_[row] = *frame;
     return frame && intersection(*frame, area_).has_value();
   }
 
   // The first row in view: the rows in view are consecutive and the middle one is among them, so
-  // a halving search over the rows above it finds where they begin.
+  // a halving search over the rows above it finds where they begin. Unlike a search over a stack of
+  // children, it always finds one: the middle row.
   std::optional<std::int64_t> firstRowInView() {
-    std::int64_t low = 0;
-    std::int64_t high = middleRow_;
-    while (low < high) {
-      const std::int64_t row = low + (high - low) / 2;
-      const auto shows = rowInView(row);
-      if (!shows) return std::nullopt;
-      if (*shows) {
-        high = row;
-      } else {
-        low = row + 1;
-      }
-    }
-    return low;
+    return firstWhere(0, middleRow_, [this](std::int64_t row) { return rowInView(row); });
   }
 
+  // The last row in view, found by a halving search over the rows below the middle one.
   std::optional<std::int64_t> lastRowInView() {
-    std::int64_t low = middleRow_;
-    std::int64_t high = shape_.rows - 1;
-    while (low < high) {
-      const std::int64_t row = high - (high - low) / 2;
-      const auto shows = rowInView(row);
-      if (!shows) return std::nullopt;
-      if (*shows) {
-        low = row;
-      } else {
-        high = row - 1;
-      }
-    }
-    return low;
-  }
-
-  // Whether every row asked about that has a place lies below the rows before it, as rows laid
-  // out in their order do.
-  bool placesRunDownward() const {
-    std::optional<double> above;
-    for (const auto& [row, top] : tops_) {
-      if (above && top < *above) return false;
-      above = top;
-    }
-    return true;
+    return lastWhere(middleRow_, shape_.rows - 1, [this](std::int64_t row) { return rowInView(row); });
   }
 
   // The headers and the cells of the rows from `first` to `last`, in the tree's order.
@@ -208,8 +160,9 @@ class RowSearch {
   TableShape shape_;
   std::int64_t middleRow_ = 0;
   std::int64_t column_ = 0;
-  // The top of each row asked about that has a place, by row.
-  std::map<std::int64_t, double> tops_;
+  // The place of each row's cell asked about that has a place, by row; they must run down the
+  // table, as rows laid out in their order do.
+  std::map<std::int64_t, Rect> places_;
 };
 
 }  // namespace

@@ -42,6 +42,83 @@ bool liesLinesAway(const std::array<std::int32_t, 4>& place, double y) {
   return distance > height;
 }
 
+// The frame that `inspect` has just given the text at `index`, when it has.
+std::optional<Rect> knownFrameAt(std::span<const std::optional<Rect>> frames, std::size_t index) {
+  return index < frames.size() ? frames[index] : std::optional<Rect>{};
+}
+
+// The end of a target from its application's count of its characters.
+std::optional<int> endOfCount(const TextTarget& target, std::optional<std::int32_t> count) {
+  if (!count) return std::nullopt;
+  return target.end >= 0 ? std::min(target.end, *count) : *count;
+}
+
+// Whether the corners of a text's visible part are still to be read.
+bool readsCorners(const VisibleRangeProbe& probe) { return !probe.failed && probe.cornersNeeded; }
+
+// The questions of the characters at the top left and the bottom right corner of the visible part.
+void askCorners(bus::CallBatch& corners, VisibleRangeProbe& probe) {
+  const Rect& visible = probe.visible;
+  const auto& container = probe.target.container;
+  probe.topLeft = callOffsetAtPoint(corners, container, {visible.x + cornerInset, visible.y + cornerInset});
+  probe.bottomRight =
+      callOffsetAtPoint(corners, container, {visible.maxX() - cornerInset, visible.maxY() - cornerInset});
+}
+
+// The character that a corner answered, with the question of its place queued in `check`;
+// nothing when the corner fell on no character, such as a margin or the end of a short line.
+std::optional<int> cornerCharacter(const bus::BusMessage& reply, bus::CallBatch& check, const TextTarget& target,
+                                   std::size_t& placeCall) {
+  const auto offset = reply.readInt32();
+  if (!offset || *offset < 0) return std::nullopt;
+  placeCall = callRangeExtents(check, target.container, *offset, *offset + 1);
+  return offset;
+}
+
+// The first and the last visible character as the corners answered them. A corner that fell on no
+// character leaves its edge at the end of the text, to a search where the text may go on past it.
+void takeCorners(const bus::CallBatch& corners, bus::CallBatch& check, VisibleRangeProbe& probe) {
+  const auto top = cornerCharacter(corners.reply(probe.topLeft), check, probe.target, probe.topCharacter);
+  const auto bottom = cornerCharacter(corners.reply(probe.bottomRight), check, probe.target, probe.bottomCharacter);
+  probe.top = top.value_or(probe.target.start);
+  probe.bottom = bottom.value_or(probe.last - 1);
+  if (!top) probe.searchTop = probe.scrolls || probe.visible.y > probe.frame.y;
+  if (!bottom) probe.searchBottom = probe.scrolls || probe.visible.maxY() < probe.frame.maxY();
+}
+
+// A top character that lies above the visible part is stepped over; one lines away leaves the top
+// to the search. A line break has no width, so its place is read without the checks of a frame.
+void checkTopCharacter(const bus::BusMessage& reply, VisibleRangeProbe& probe) {
+  const auto above = reply.readFourInt32();
+  if (!above) return;
+  if (liesLinesAway(*above, probe.visible.y + cornerInset)) {
+    probe.top = probe.target.start;
+    probe.searchTop = true;
+  } else if ((*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) {
+    ++probe.top;
+  }
+}
+
+// A bottom character that lies below the visible part is stepped over, as `checkTopCharacter` does.
+void checkBottomCharacter(const bus::BusMessage& reply, VisibleRangeProbe& probe) {
+  const auto below = reply.readFourInt32();
+  if (!below) return;
+  if (liesLinesAway(*below, probe.visible.maxY() - cornerInset)) {
+    probe.bottom = probe.last - 1;
+    probe.searchBottom = true;
+  } else if ((*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) {
+    --probe.bottom;
+  }
+}
+
+// The visible range between the edges that the corners and the searches found, within the text.
+void narrowToEdges(VisibleRangeProbe& probe) {
+  const int end = probe.last;
+  probe.first = std::clamp(probe.top, probe.target.start, end);
+  probe.last = std::clamp(probe.bottom + 1, probe.target.start, end);
+  if (probe.last <= probe.first) probe.failed = true;
+}
+
 }  // namespace
 
 std::optional<std::string> partOf(const std::string& text, TextRange range) {
@@ -82,87 +159,102 @@ std::optional<Rect> TextPlacement::placeAnswered(const Element& element, const T
 void TextPlacement::placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
                                std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes,
                                Deadline limit) {
-  struct Calls {
-    std::size_t frame = bus::CallBatch::noCall;
-    std::size_t count = bus::CallBatch::noCall;
-    std::size_t text = bus::CallBatch::noCall;
-  };
-  const auto knownFrame = [&](std::size_t index) {
-    return index < frames.size() ? frames[index] : std::optional<Rect>{};
-  };
   bus::CallBatch place(*connections_.accessibilityBus());
-  std::vector<Calls> calls(elements.size());
+  std::vector<PlaceCalls> calls(elements.size());
   for (std::size_t index = 0; index < elements.size(); ++index) {
-    const auto& target = probes[index].target;
-    auto& call = calls[index];
-    if (!knownFrame(index)) {
-      call.frame = elements[index].isTextRun() ? callRangeExtents(place, target.container, target.start, target.end)
-                                               : callExtents(place, target.container);
-    }
-    const bool gecko = memory_.isGecko(target.container.busName, limit);
-    if (const auto* whole = runTextOf(elements[index])) {
-      probes[index].placedText = codePointsOf(*whole, target.start, target.end);
-    } else if (cannotScroll(elements[index]) && !mustMeasureBeforeBoundedRead(target, gecko)) {
-      call.text = callText(place, target.container, target.start, boundedEnd(target, placedCodePoints));
-    } else {
-      call.count = callProperty(place, target.container, textInterface, "CharacterCount");
-    }
+    calls[index] = askPlace(place, elements[index], knownFrameAt(frames, index).has_value(), probes[index], limit);
   }
   place.wait(limit);
+
   std::vector<std::optional<Rect>> placed(elements.size());
   std::vector<std::optional<int>> ends(elements.size());
   std::vector<std::size_t> unmeasured;
   for (std::size_t index = 0; index < elements.size(); ++index) {
-    auto& probe = probes[index];
-    const auto& call = calls[index];
-    const auto& target = probe.target;
-    placed[index] = knownFrame(index);
-    if (!placed[index]) placed[index] = placeAnswered(elements[index], target, place.reply(call.frame), limit);
-    if (call.text != bus::CallBatch::noCall) {
-      probe.placedText = place.reply(call.text).readString();
-      if (!probe.placedText) {
-        // A text that cannot be read is still placed, so that what shows of it is said unread.
-        probe.refused = place.reply(call.text).refusesString();
-        if (probe.refused) unmeasured.push_back(index);
-        continue;
-      }
-      const auto read = static_cast<int>(codePointCount(*probe.placedText));
-      const int asked = boundedEnd(target, placedCodePoints) - target.start;
-      const bool whole = read < asked || boundedEnd(target, placedCodePoints) == target.end;
-      if (whole) {
-        ends[index] = target.start + read;
-      } else {
-        probe.placedText.reset();
-        unmeasured.push_back(index);
-      }
-    } else if (probe.placedText) {
-      // A run cut from its container's text, which the run was taken from whole.
-      ends[index] = target.start + static_cast<int>(codePointCount(*probe.placedText));
-    } else if (const auto count = place.reply(call.count).readVariantInt32()) {
-      ends[index] = target.end >= 0 ? std::min(target.end, *count) : *count;
+    placed[index] = knownFrameAt(frames, index);
+    if (!placed[index]) {
+      placed[index] = placeAnswered(elements[index], probes[index].target, place.reply(calls[index].frame), limit);
     }
+    const auto answered = endAnswered(place, calls[index], probes[index]);
+    ends[index] = answered.end;
+    if (answered.measureApart) unmeasured.push_back(index);
   }
   measureLongTexts(probes, unmeasured, ends, limit);
+
   for (std::size_t index = 0; index < elements.size(); ++index) {
-    auto& probe = probes[index];
-    const auto& target = probe.target;
-    const auto& frame = placed[index];
-    const auto& end = ends[index];
-    const auto area = visibility_.holderPart(elements[index], areas[index], limit);
-    const auto visible = frame && area ? intersection(*frame, *area) : std::nullopt;
-    if (!visible || !end || *end <= target.start) {
-      probe.failed = true;
-      continue;
-    }
-    probe.frame = *frame;
-    probe.visible = *visible;
-    probe.first = target.start;
-    probe.last = *end;
-    const bool isLabel = memory_.rememberedRole(elements[index]) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
-    probe.scrolls = !cannotScroll(elements[index]);
-    probe.cornersNeeded = probe.scrolls || !areas[index].contains(*frame) || !liesInside(*frame, *area);
-    probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
+    takePlace(probes[index], elements[index], areas[index], placed[index], ends[index], limit);
   }
+}
+
+// The questions of one text's place and length: its frame unless `frameKnown`, and its first code
+// points or its count of characters; a run cut from its container's text takes its text from it.
+TextPlacement::PlaceCalls TextPlacement::askPlace(bus::CallBatch& batch, const Element& element, bool frameKnown,
+                                                  VisibleRangeProbe& probe, Deadline limit) {
+  const auto& target = probe.target;
+  PlaceCalls calls;
+  if (!frameKnown) {
+    calls.frame = element.isTextRun() ? callRangeExtents(batch, target.container, target.start, target.end)
+                                      : callExtents(batch, target.container);
+  }
+  const bool gecko = memory_.isGecko(target.container.busName, limit);
+  if (const auto* whole = runTextOf(element)) {
+    probe.placedText = codePointsOf(*whole, target.start, target.end);
+  } else if (cannotScroll(element) && !mustMeasureBeforeBoundedRead(target, gecko)) {
+    calls.text = callText(batch, target.container, target.start, boundedEnd(target, placedCodePoints));
+  } else {
+    calls.count = callProperty(batch, target.container, textInterface, "CharacterCount");
+  }
+  return calls;
+}
+
+// The end of a text whose first code points were read with its place, when the read holds all of
+// it; one that goes on past the read is measured apart. A text that cannot be read is still
+// placed, so that what shows of it is said unread.
+TextPlacement::TextEnd TextPlacement::endOfPlacedRead(const bus::BusMessage& reply, VisibleRangeProbe& probe) {
+  probe.placedText = reply.readString();
+  if (!probe.placedText) {
+    probe.refused = reply.refusesString();
+    return {.end = std::nullopt, .measureApart = probe.refused};
+  }
+  const auto& target = probe.target;
+  const auto read = static_cast<int>(codePointCount(*probe.placedText));
+  const int readEnd = boundedEnd(target, placedCodePoints);
+  const bool whole = read < readEnd - target.start || readEnd == target.end;
+  if (whole) return {.end = target.start + read};
+  probe.placedText.reset();
+  return {.end = std::nullopt, .measureApart = true};
+}
+
+// The end of one text from the answers that `askPlace` asked for.
+TextPlacement::TextEnd TextPlacement::endAnswered(const bus::CallBatch& batch, const PlaceCalls& calls,
+                                                  VisibleRangeProbe& probe) {
+  const auto& target = probe.target;
+  if (calls.text != bus::CallBatch::noCall) return endOfPlacedRead(batch.reply(calls.text), probe);
+  if (probe.placedText) {
+    // A run cut from its container's text, which the run was taken from whole.
+    return {.end = target.start + static_cast<int>(codePointCount(*probe.placedText))};
+  }
+  return {.end = endOfCount(target, batch.reply(calls.count).readVariantInt32())};
+}
+
+// Where one text shows, from its place and its end, inside the part of its area that its holder
+// covers; a text shown nowhere, or of no length, fails. Whether its corners are read follows.
+void TextPlacement::takePlace(VisibleRangeProbe& probe, const Element& element, const Rect& area,
+                              const std::optional<Rect>& frame, std::optional<int> end, Deadline limit) {
+  const auto& target = probe.target;
+  const auto holder = visibility_.holderPart(element, area, limit);
+  const auto visible = frame && holder ? intersection(*frame, *holder) : std::nullopt;
+  if (!visible || !end || *end <= target.start) {
+    probe.failed = true;
+    return;
+  }
+  probe.frame = *frame;
+  probe.visible = *visible;
+  probe.first = target.start;
+  probe.last = *end;
+  const bool isLabel = memory_.rememberedRole(element) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
+  probe.scrolls = !cannotScroll(element);
+  probe.cornersNeeded = probe.scrolls || !area.contains(*frame) || !liesInside(*frame, *holder);
+  probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
 }
 
 // The lengths of the texts that went on past the code points read with their places, in one batch.
@@ -177,9 +269,8 @@ void TextPlacement::measureLongTexts(std::vector<VisibleRangeProbe>& probes, con
   }
   counts.wait(limit);
   for (std::size_t at = 0; at < unmeasured.size(); ++at) {
-    const auto& target = probes[unmeasured[at]].target;
-    const auto count = counts.reply(calls[at]).readVariantInt32();
-    if (count) ends[unmeasured[at]] = target.end >= 0 ? std::min(target.end, *count) : *count;
+    const auto end = endOfCount(probes[unmeasured[at]].target, counts.reply(calls[at]).readVariantInt32());
+    if (end) ends[unmeasured[at]] = end;
   }
 }
 
@@ -194,64 +285,25 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
   auto* bus = connections_.accessibilityBus();
   bus::CallBatch corners(*bus);
   for (auto& probe : probes) {
-    if (probe.failed || !probe.cornersNeeded) continue;
-    const Rect& visible = probe.visible;
-    probe.topLeft =
-        callOffsetAtPoint(corners, probe.target.container, {visible.x + cornerInset, visible.y + cornerInset});
-    probe.bottomRight = callOffsetAtPoint(corners, probe.target.container,
-                                          {visible.maxX() - cornerInset, visible.maxY() - cornerInset});
+    if (readsCorners(probe)) askCorners(corners, probe);
   }
   corners.wait(limit);
 
   bus::CallBatch check(*bus);
   for (auto& probe : probes) {
-    if (probe.failed || !probe.cornersNeeded) continue;
-    const int lastCharacter = probe.last - 1;
-    const auto top = corners.reply(probe.topLeft).readInt32();
-    const auto bottom = corners.reply(probe.bottomRight).readInt32();
-    if (top && *top >= 0) {
-      probe.top = *top;
-      probe.topCharacter = callRangeExtents(check, probe.target.container, *top, *top + 1);
-    } else {
-      probe.top = probe.target.start;
-      probe.searchTop = probe.scrolls || probe.visible.y > probe.frame.y;
-    }
-    if (bottom && *bottom >= 0) {
-      probe.bottom = *bottom;
-      probe.bottomCharacter = callRangeExtents(check, probe.target.container, *bottom, *bottom + 1);
-    } else {
-      probe.bottom = lastCharacter;
-      probe.searchBottom = probe.scrolls || probe.visible.maxY() < probe.frame.maxY();
-    }
+    if (readsCorners(probe)) takeCorners(corners, check, probe);
   }
   check.wait(limit);
 
   for (auto& probe : probes) {
-    if (probe.failed || !probe.cornersNeeded) continue;
-    // A line break has no width, so its place is read without the checks of a frame.
-    const auto above = check.reply(probe.topCharacter).readFourInt32();
-    const auto below = check.reply(probe.bottomCharacter).readFourInt32();
-    if (above && liesLinesAway(*above, probe.visible.y + cornerInset)) {
-      probe.top = probe.target.start;
-      probe.searchTop = true;
-    } else if (above && (*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) {
-      ++probe.top;
-    }
-    if (below && liesLinesAway(*below, probe.visible.maxY() - cornerInset)) {
-      probe.bottom = probe.last - 1;
-      probe.searchBottom = true;
-    } else if (below && (*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) {
-      --probe.bottom;
-    }
+    if (!readsCorners(probe)) continue;
+    checkTopCharacter(check.reply(probe.topCharacter), probe);
+    checkBottomCharacter(check.reply(probe.bottomCharacter), probe);
   }
   searchEdges(*bus, settling_, memory_, probes, limit);
 
   for (auto& probe : probes) {
-    if (probe.failed || !probe.cornersNeeded) continue;
-    const int end = probe.last;
-    probe.first = std::clamp(probe.top, probe.target.start, end);
-    probe.last = std::clamp(probe.bottom + 1, probe.target.start, end);
-    if (probe.last <= probe.first) probe.failed = true;
+    if (readsCorners(probe)) narrowToEdges(probe);
   }
   trimEllipses(*bus, probes, limit);
 }

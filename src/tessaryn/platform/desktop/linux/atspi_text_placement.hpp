@@ -74,6 +74,23 @@ class TextPlacement {
                                     Deadline limit);
   void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
                   std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes, Deadline limit);
+  /// The calls that ask for one text's place and length.
+  struct PlaceCalls {
+    std::size_t frame = bus::CallBatch::noCall;
+    std::size_t count = bus::CallBatch::noCall;
+    std::size_t text = bus::CallBatch::noCall;
+  };
+  /// The end of one text, and whether it went on past what was read with its place.
+  struct TextEnd {
+    std::optional<int> end;
+    bool measureApart = false;
+  };
+  PlaceCalls askPlace(bus::CallBatch& batch, const Element& element, bool frameKnown, VisibleRangeProbe& probe,
+                      Deadline limit);
+  static TextEnd endOfPlacedRead(const bus::BusMessage& reply, VisibleRangeProbe& probe);
+  static TextEnd endAnswered(const bus::CallBatch& batch, const PlaceCalls& calls, VisibleRangeProbe& probe);
+  void takePlace(VisibleRangeProbe& probe, const Element& element, const Rect& area, const std::optional<Rect>& frame,
+                 std::optional<int> end, Deadline limit);
   void measureLongTexts(std::vector<VisibleRangeProbe>& probes, const std::vector<std::size_t>& unmeasured,
                         std::vector<std::optional<int>>& ends, Deadline limit);
   void readTexts(std::vector<VisibleRangeProbe>& probes, std::int64_t maximumFetched, Deadline limit);

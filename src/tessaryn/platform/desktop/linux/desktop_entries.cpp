@@ -140,26 +140,33 @@ std::filesystem::path launcherFolderOf(const std::vector<std::string>& words, co
   return folder;
 }
 
-// Reads the "Name" and the program of the "Exec" of a D-Bus service file.
-std::pair<std::string, std::string> serviceNameAndProgram(std::string_view text) {
-  std::string name;
-  std::string program;
-  bool inServiceGroup = false;
+// Hands `take` the key and the value of each line of the group headed `header` in a key file, in
+// their order. The lines of other groups, and lines without "=", are passed over.
+template <typename Take>
+void forEachKeyOfGroup(std::string_view text, std::string_view header, Take take) {
+  bool inGroup = false;
   while (!text.empty()) {
     const auto end = text.find('\n');
     const std::string_view line = trimmed(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.starts_with('[')) {
-      inServiceGroup = line == "[D-BUS Service]";
+      inGroup = line == header;
       continue;
     }
     const auto equals = line.find('=');
-    if (!inServiceGroup || equals == std::string_view::npos) continue;
-    const std::string_view key = trimmed(line.substr(0, equals));
-    const std::string_view value = trimmed(line.substr(equals + 1));
+    if (!inGroup || equals == std::string_view::npos) continue;
+    take(trimmed(line.substr(0, equals)), trimmed(line.substr(equals + 1)));
+  }
+}
+
+// Reads the "Name" and the program of the "Exec" of a D-Bus service file.
+std::pair<std::string, std::string> serviceNameAndProgram(std::string_view text) {
+  std::string name;
+  std::string program;
+  forEachKeyOfGroup(text, "[D-BUS Service]", [&](std::string_view key, std::string_view value) {
     if (key == "Name") name = value;
     if (key == "Exec") program = splitFirstArgument(value).first;
-  }
+  });
   return {name, program};
 }
 
@@ -197,21 +204,9 @@ std::optional<DesktopEntry> parseEntry(const std::string& id, std::string_view t
                                        const std::vector<std::filesystem::path>& serviceFolders,
                                        const ProgramPlaces& places) {
   DesktopEntry entry{id, {}, {}};
-  bool inMainGroup = false;
   bool hidden = false;
   bool activatable = false;
-  while (!text.empty()) {
-    const auto end = text.find('\n');
-    const std::string_view line = trimmed(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.starts_with('[')) {
-      inMainGroup = line == "[Desktop Entry]";
-      continue;
-    }
-    const auto equals = line.find('=');
-    if (!inMainGroup || equals == std::string_view::npos) continue;
-    const std::string_view key = trimmed(line.substr(0, equals));
-    const std::string_view value = trimmed(line.substr(equals + 1));
+  forEachKeyOfGroup(text, "[Desktop Entry]", [&](std::string_view key, std::string_view value) {
     if (key == "Name") entry.name = value;
     if (key == "StartupWMClass") entry.startupWMClass = value;
     if (key == "Exec") {
@@ -225,7 +220,7 @@ std::optional<DesktopEntry> parseEntry(const std::string& id, std::string_view t
     if (key == "Keywords") entry.keywords = listItems(value);
     if (key == "Categories") entry.categories = listItems(value);
     if (key == "Hidden" && value == "true") hidden = true;
-  }
+  });
   if (hidden) return std::nullopt;
   if (activatable) entry.activatedFile = activatedFileOf(id, serviceFolders, places);
   return entry;
