@@ -84,13 +84,16 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   if (bus == nullptr) return std::vector<ElementInfo>(elements.size());
   const Deadline limit = connections_.deadline();
 
+  // The looks are made before any answer comes in: made after, they would stand above the answers
+  // in the heap and keep the memory of a large window's answers from going back once they are freed.
+  std::vector<ElementInfo> infos(elements.size());
   bus::CallBatch batch(*bus);
   forgetPassedStates();
   Looks looks = askLooks(batch, elements);
   batch.wait(limit);
   readAnswers(batch, looks);
   settling_.settlePlaceholders(elements, looks.answers, limit);
-  auto infos = infosOf(batch, elements, looks, limit);
+  describeLooks(batch, elements, looks, infos, limit);
 
   const auto framelessDocuments = nodesWhere(infos, looks.nodeRoles, isFramelessDocument);
   const auto pages = nodesWhere(infos, looks.nodeRoles, isPage);
@@ -173,9 +176,8 @@ void Inspection::readAnswers(const bus::CallBatch& batch, Looks& looks) {
 
 // The looks made of the settled answers; what each node's look taught is remembered, in the order
 // of the elements.
-std::vector<ElementInfo> Inspection::infosOf(const bus::CallBatch& batch, std::span<const Element> elements,
-                                             Looks& looks, Deadline limit) {
-  std::vector<ElementInfo> infos(elements.size());
+void Inspection::describeLooks(const bus::CallBatch& batch, std::span<const Element> elements, Looks& looks,
+                               std::vector<ElementInfo>& infos, Deadline limit) {
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
     const auto& answer = looks.answers[index];
@@ -187,7 +189,6 @@ std::vector<ElementInfo> Inspection::infosOf(const bus::CallBatch& batch, std::s
     looks.nodeRoles[index] = facts.role;
     infos[index] = describeNode(element, facts, answer, limit);
   }
-  return infos;
 }
 
 ElementInfo Inspection::describeRun(const Element& run, const InspectAnswers& answer,

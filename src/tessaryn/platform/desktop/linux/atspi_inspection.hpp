@@ -67,8 +67,8 @@ class Inspection {
   LookCalls askNode(bus::CallBatch& batch, const Element& node, InspectAnswers& answer);
   void askChildCounts(bus::CallBatch& batch, std::span<const Element> elements, Looks& looks);
   static void readAnswers(const bus::CallBatch& batch, Looks& looks);
-  std::vector<ElementInfo> infosOf(const bus::CallBatch& batch, std::span<const Element> elements, Looks& looks,
-                                   Deadline limit);
+  void describeLooks(const bus::CallBatch& batch, std::span<const Element> elements, Looks& looks,
+                     std::vector<ElementInfo>& infos, Deadline limit);
   ElementInfo describeRun(const Element& run, const InspectAnswers& answer, const std::optional<StateSet>& recentStates,
                           Deadline limit);
   NodeFacts learnFacts(const bus::CallBatch& batch, const Element& node, const InspectAnswers& answer,
