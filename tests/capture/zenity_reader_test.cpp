@@ -70,9 +70,10 @@ class Zenity {
   explicit Zenity(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "zenity");
     application_ = std::make_unique<LaunchedApplication>(arguments, folder_ / "zenity.log");
+    // The window is ready once the desktop also knows whose it is: the reads are allowed by that name.
     ready_ = waitUntil([&] {
       front_ = desktop_.frontApplication();
-      if (!front_ || front_->pid != application_->pid()) return false;
+      if (!front_ || front_->pid != application_->pid() || !front_->bundleIdentifier) return false;
       const auto root = desktop_.application(front_->pid);
       return root && desktop_.focusedWindow(*root);
     });
