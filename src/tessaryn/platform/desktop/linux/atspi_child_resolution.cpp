@@ -19,7 +19,6 @@ struct ChildrenCalls {
   bool childrenAfterText = false;
   bool childless = false;
   std::size_t children = bus::CallBatch::noCall;
-  bool childrenAsked = false;  ///< The children were asked with the text, in the second round.
   std::size_t roleCall = bus::CallBatch::noCall;
   std::size_t text = bus::CallBatch::noCall;
   std::size_t lateText = bus::CallBatch::noCall;
@@ -122,10 +121,7 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
     if (call.text != bus::CallBatch::noCall) textAnswers[index] = batch.reply(call.text).readString();
     if (call.childrenAfterText) {
       call.childless = listsNoChildren(textAnswers[index]);
-      if (!call.childless) {
-        call.children = callChildren(texts, elements[index]);
-        call.childrenAsked = true;
-      }
+      if (!call.childless) call.children = callChildren(texts, elements[index]);
       continue;
     }
     if (!call.role && call.roleCall != bus::CallBatch::noCall) {
@@ -156,7 +152,8 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
   for (std::size_t index = 0; index < elements.size(); ++index) {
     auto& children = resolved[index];
     const auto& call = calls[index];
-    const auto& listed = call.childrenAsked ? texts.reply(call.children) : batch.reply(call.children);
+    // Children asked once the text was in are answered in the second round.
+    const auto& listed = call.childrenAfterText ? texts.reply(call.children) : batch.reply(call.children);
     children = childrenOf(elements[index], call, listed, textAnswers[index]);
     if (children) memory_.rememberPageChildren(elements[index], children->nodes);
     const bool runsGiven = children && std::ranges::any_of(children->logical, &LogicalChild::isTextRun);
