@@ -1,9 +1,9 @@
-#include "tessaryn/library/collection/agent_transcript_parser.hpp"
+#include "tessaryn/library/chats/readers/agent_transcript_parser.hpp"
 
 #include <gtest/gtest.h>
 
-#include "collection_fixture.hpp"
 #include "support/error_message.hpp"
+#include "support/library/claude_code_session_line.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 
 namespace tessaryn {

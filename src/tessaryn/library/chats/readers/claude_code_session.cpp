@@ -1,10 +1,12 @@
+// Belongs to agent_transcript_parser.hpp: the conversation of a Claude Code session file.
+
 #include <fmt/format.h>
 
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/value.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
-#include "tessaryn/library/collection/agent_transcript_parser.hpp"
+#include "tessaryn/library/chats/readers/agent_transcript_parser.hpp"
 #include "tessaryn/library/model/agent_chat_block_parser.hpp"
 #include "tessaryn/library/model/unicode_escape_repair.hpp"
 

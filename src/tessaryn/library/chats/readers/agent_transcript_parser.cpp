@@ -1,4 +1,4 @@
-#include "tessaryn/library/collection/agent_transcript_parser.hpp"
+#include "tessaryn/library/chats/readers/agent_transcript_parser.hpp"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,12 @@
+// Belongs to agent_transcript_parser.hpp: one conversation object of an account export (ChatGPT, Codex, Claude).
+
 #include <algorithm>
 
 #include "tessaryn/foundation/core/merge_sort.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/foundation/json/value.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
-#include "tessaryn/library/collection/agent_transcript_parser.hpp"
+#include "tessaryn/library/chats/readers/agent_transcript_parser.hpp"
 #include "tessaryn/library/model/agent_chat_block_parser.hpp"
 
 namespace tessaryn::AgentTranscriptParser {
