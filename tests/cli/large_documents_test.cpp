@@ -27,7 +27,7 @@
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
-#include "tessaryn/platform/desktop/linux/bundle_identifier.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/bundle_identifier.hpp"
 
 namespace tessaryn::testing {
 namespace {

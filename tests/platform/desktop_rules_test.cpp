@@ -6,11 +6,11 @@
 
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_node.hpp"
-#include "tessaryn/platform/desktop/linux/bundle_identifier.hpp"
-#include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
-#include "tessaryn/platform/desktop/linux/text_runs.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/node.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/bundle_identifier.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/desktop_entries.hpp"
 
 namespace tessaryn::testing {
 namespace {

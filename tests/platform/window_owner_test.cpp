@@ -6,8 +6,8 @@
 
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
-#include "tessaryn/platform/desktop/linux/process_identity.hpp"
-#include "tessaryn/platform/desktop/linux/window_owner.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/process_identity.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/window_owner.hpp"
 
 namespace tessaryn::testing {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
-#include "tessaryn/platform/desktop/linux/bundle_identifier.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/bundle_identifier.hpp"
 
 namespace tessaryn::testing {
 

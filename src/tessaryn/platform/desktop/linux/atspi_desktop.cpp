@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_observer.hpp"
-#include "tessaryn/platform/desktop/linux/process_identity.hpp"
-#include "tessaryn/platform/desktop/linux/window_owner.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/process_identity.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/window_owner.hpp"
 
 extern char** environ;
 

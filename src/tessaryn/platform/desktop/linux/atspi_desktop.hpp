@@ -8,20 +8,20 @@
 
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/desktop.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_child_resolution.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_children_in_view.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_inspection.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_page_visibility.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_passed_over_text.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_table_rows.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_windows.hpp"
-#include "tessaryn/platform/desktop/linux/bus_text.hpp"
-#include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
-#include "tessaryn/platform/desktop/linux/logind_session.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/bus_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/child_resolution.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/inspection.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/page_settling.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/page_visibility.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/passed_over_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/table_rows.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_placement.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/windows.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/desktop_entries.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/logind_session.hpp"
 
 namespace tessaryn::desktop {
 
@@ -36,7 +36,7 @@ namespace tessaryn::desktop {
 /// that children pass over (`atspi::PassedOverText`), one look at
 /// many elements (`atspi::Inspection`), the children as the reader sees them
 /// (`atspi::ChildResolution`), where the visible part of a text lies (`atspi::TextPlacement`, with
-/// the halving searches of atspi_text_edges), the rows of a long table in view (`atspi::TableRows`),
+/// the halving searches of atspi/text_edges.hpp), the rows of a long table in view (`atspi::TableRows`),
 /// the children in view of nodes that claim more than a read could use (`atspi::ChildrenInView`),
 /// and an application's windows and focus (`atspi::Windows`).
 class AtspiDesktop final : public Desktop {

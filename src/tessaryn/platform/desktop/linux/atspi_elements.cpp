@@ -2,7 +2,7 @@
 #include <array>
 
 #include "tessaryn/foundation/text/utf8.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 namespace tessaryn::desktop {

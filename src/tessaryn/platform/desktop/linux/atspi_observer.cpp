@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
-#include "tessaryn/platform/desktop/linux/call_batch.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/bus/call_batch.hpp"
 
 namespace tessaryn::desktop {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaryn/platform/desktop/linux/bus_connection.hpp"
+#include "tessaryn/platform/desktop/linux/bus/connection.hpp"
 #include "tessaryn/platform/desktop/observer.hpp"
 
 namespace tessaryn::desktop {
