@@ -206,7 +206,7 @@ TEST(LargeDocuments, RecordingACalcSheetLeavesCalcAsItWas) {
     // The user has just opened the sheet.
     ASSERT_TRUE(giveInput());
     Parent parent;
-    parent.send(startAllowing(desktop::bundleIdentifierFor(calc.bundleIdentifier()).value_or("")));
+    parent.send(startAllowing(desktop::workspace::bundleIdentifierFor(calc.bundleIdentifier()).value_or("")));
     parent.until([](const ActivityRecorderEvent&) { return false; }, recordedSeconds);
     parent.send(stop);
     EXPECT_TRUE(parent.untilState("paused"));

@@ -199,7 +199,7 @@ std::optional<desktop::FrontApplication> MemoryDesktop::frontApplication() {
   if (found == applications_.end()) return std::nullopt;
   // As on the real desktop, browsers come under the identifiers the browser rules know.
   const auto& identifier = found->second.bundleIdentifier;
-  return desktop::FrontApplication{identifier ? desktop::bundleIdentifierFor(*identifier) : std::nullopt,
+  return desktop::FrontApplication{identifier ? desktop::workspace::bundleIdentifierFor(*identifier) : std::nullopt,
                                    found->second.name, *frontPid_, found->second.entry};
 }
 

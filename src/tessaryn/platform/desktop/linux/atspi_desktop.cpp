@@ -59,9 +59,9 @@ AtspiDesktop::AtspiDesktop(Options options)
       tableRows_(connections_, memory_),
       inView_(connections_, memory_, tableRows_),
       windows_(connections_, memory_, inView_),
-      entries_(applicationFolders(connections_.variable("XDG_DATA_HOME"), connections_.variable("XDG_DATA_DIRS"),
-                                  connections_.variable("HOME")),
-               programPlaces(connections_.variable("PATH"), connections_.variable("HOME"))),
+      entries_(workspace::applicationFolders(connections_.variable("XDG_DATA_HOME"),
+                                             connections_.variable("XDG_DATA_DIRS"), connections_.variable("HOME")),
+               workspace::programPlaces(connections_.variable("PATH"), connections_.variable("HOME"))),
       logind_(firstNonEmpty(
                   {options_.systemBusAddress, connections_.variable("DBUS_SYSTEM_BUS_ADDRESS"), defaultSystemBus}),
               {static_cast<int>(getpid()), static_cast<unsigned>(getuid()), connections_.variable("XDG_SESSION_ID")}) {}
@@ -71,14 +71,14 @@ AtspiDesktop::~AtspiDesktop() = default;
 // The workspace.
 
 // The application is told by the process that created the window in front, never by what the
-// window says of itself (see `ownerOf`).
+// window says of itself (see `workspace::ownerOf`).
 std::optional<FrontApplication> AtspiDesktop::frontApplication() {
   auto* x = connections_.display();
   if (x == nullptr) return std::nullopt;
   const auto window = x->activeWindow();
   if (!window) return std::nullopt;
-  const auto process = window->creatorPid ? processIdentity(*window->creatorPid) : std::nullopt;
-  return ownerOf(*window, process, entries_).application;
+  const auto process = window->creatorPid ? workspace::processIdentity(*window->creatorPid) : std::nullopt;
+  return workspace::ownerOf(*window, process, entries_).application;
 }
 
 std::optional<double> AtspiDesktop::secondsSinceInput() {

@@ -113,8 +113,8 @@ class AtspiDesktop final : public Desktop {
   atspi::TableRows tableRows_;
   atspi::ChildrenInView inView_;
   atspi::Windows windows_;
-  DesktopEntries entries_;
-  LogindSession logind_;
+  workspace::DesktopEntries entries_;
+  workspace::LogindSession logind_;
 };
 
 }  // namespace tessaryn::desktop

@@ -85,7 +85,7 @@ std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node) {
   return batch.call(node.busName, node.path, documentInterface, "GetAttributes");
 }
 
-std::optional<std::int32_t> askIntProperty(bus::BusConnection& bus, const Element& node, const char* interface,
+std::optional<std::int32_t> askIntProperty(bus::Connection& bus, const Element& node, const char* interface,
                                            const char* name, Deadline limit) {
   bus::CallBatch batch(bus);
   const auto call = callProperty(batch, node, interface, name);
@@ -93,7 +93,7 @@ std::optional<std::int32_t> askIntProperty(bus::BusConnection& bus, const Elemen
   return batch.reply(call).readVariantInt32();
 }
 
-std::optional<std::array<std::int32_t, 4>> askChildExtents(bus::BusConnection& bus, const Element& node, int index,
+std::optional<std::array<std::int32_t, 4>> askChildExtents(bus::Connection& bus, const Element& node, int index,
                                                            Deadline limit) {
   bus::CallBatch pick(bus);
   const auto call = callChildAtIndex(pick, node, index);
@@ -106,7 +106,7 @@ std::optional<std::array<std::int32_t, 4>> askChildExtents(bus::BusConnection& b
   return place.reply(extents).readInt32Quad();
 }
 
-std::optional<std::int32_t> askIndexAmongChildren(bus::BusConnection& bus, const Element& child, const Element& parent,
+std::optional<std::int32_t> askIndexAmongChildren(bus::Connection& bus, const Element& child, const Element& parent,
                                                   Deadline limit) {
   bus::CallBatch look(bus);
   const auto parentCall = callProperty(look, child, accessibleInterface, "Parent");
@@ -166,13 +166,13 @@ bool isPlaceholderRange(const std::optional<std::array<std::int32_t, 4>>& extent
   return extents && (*extents)[2] == 0 && (*extents)[3] == 0;
 }
 
-NodeFacts factsOf(const bus::BusMessage& role, const bus::BusMessage& states, const bus::BusMessage& attributes) {
+NodeFacts factsOf(const bus::Message& role, const bus::Message& states, const bus::Message& attributes) {
   const auto roleNumber = role.readUint32();
   if (!roleNumber) return NodeFacts{};
   return factsOf(*roleNumber, states, attributes);
 }
 
-NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::BusMessage& attributes) {
+NodeFacts factsOf(std::uint32_t role, const bus::Message& states, const bus::Message& attributes) {
   NodeFacts facts;
   const auto stateWords = states.readUint32Array();
   if (!stateWords || stateWords->size() < 2) return facts;
@@ -182,7 +182,7 @@ NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::
   return facts;
 }
 
-std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply, bool padded) {
+std::optional<std::string> textWithoutObjects(const bus::Message& reply, bool padded) {
   auto answer = reply.readString();
   if (!answer) return std::nullopt;
   auto text = std::optional(BusText(std::move(*answer), padded).takeText());

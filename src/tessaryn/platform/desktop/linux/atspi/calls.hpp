@@ -57,15 +57,15 @@ std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node);
 // Questions asked alone and waited for until `limit`; each batch they send costs a round trip.
 
 /// A property whose value is an integer; nothing when it is not answered.
-std::optional<std::int32_t> askIntProperty(bus::BusConnection& bus, const Element& node, const char* interface,
+std::optional<std::int32_t> askIntProperty(bus::Connection& bus, const Element& node, const char* interface,
                                            const char* name, Deadline limit);
 /// The extents answer of the child at `index`, which is asked for first; nothing when no child is
 /// given there.
-std::optional<std::array<std::int32_t, 4>> askChildExtents(bus::BusConnection& bus, const Element& node, int index,
+std::optional<std::array<std::int32_t, 4>> askChildExtents(bus::Connection& bus, const Element& node, int index,
                                                            Deadline limit);
 /// The index of `child` among the children of `parent`, in one batch with the question of its
 /// parent; nothing when its parent is another node or the index is not given.
-std::optional<std::int32_t> askIndexAmongChildren(bus::BusConnection& bus, const Element& child, const Element& parent,
+std::optional<std::int32_t> askIndexAmongChildren(bus::Connection& bus, const Element& child, const Element& parent,
                                                   Deadline limit);
 
 /// The element a reference names; nothing for the null reference.
@@ -96,12 +96,12 @@ bool isPlaceholderRange(const std::optional<std::array<std::int32_t, 4>>& extent
 
 /// The facts of a node from its role, states and attributes answers. A node whose role or states
 /// cannot be read gets the invalid role, which becomes the empty role.
-NodeFacts factsOf(const bus::BusMessage& role, const bus::BusMessage& states, const bus::BusMessage& attributes);
+NodeFacts factsOf(const bus::Message& role, const bus::Message& states, const bus::Message& attributes);
 /// The same with a role already known.
-NodeFacts factsOf(std::uint32_t role, const bus::BusMessage& states, const bus::BusMessage& attributes);
+NodeFacts factsOf(std::uint32_t role, const bus::Message& states, const bus::Message& attributes);
 /// The text of an answer, without the U+FFFC that stands for each embedded object and without the
 /// padding of an application that pads (see `BusText`).
-std::optional<std::string> textWithoutObjects(const bus::BusMessage& reply, bool padded);
+std::optional<std::string> textWithoutObjects(const bus::Message& reply, bool padded);
 
 /// Where the text of an element lives: the whole text of a node, or a run of its container's text.
 struct TextTarget {

@@ -25,7 +25,7 @@ struct ChildrenCalls {
   std::size_t probeText = bus::CallBatch::noCall;
 };
 
-bool hasNoChildren(const bus::BusMessage& reply) {
+bool hasNoChildren(const bus::Message& reply) {
   const auto references = reply.readReferences();
   return references && references->empty();
 }
@@ -40,7 +40,7 @@ bool listsNoChildren(const std::optional<std::string>& text) {
 // A text run or a text leaf has no children; any other node has those its reply lists, grouped by
 // its text when it holds text runs. Nothing when the children could not be read.
 std::optional<ResolvedChildren> childrenOf(const Element& element, const ChildrenCalls& call,
-                                           const bus::BusMessage& listed, const std::optional<std::string>& text) {
+                                           const bus::Message& listed, const std::optional<std::string>& text) {
   if (element.isTextRun() || call.textLeaf) return ResolvedChildren{};
   ResolvedChildren children;
   if (!call.childless) {

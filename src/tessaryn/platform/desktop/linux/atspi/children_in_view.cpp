@@ -38,7 +38,7 @@ struct GridPlace {
 
 class CellSearch {
  public:
-  CellSearch(bus::BusConnection& bus, Element table, Rect area, Deadline limit)
+  CellSearch(bus::Connection& bus, Element table, Rect area, Deadline limit)
       : bus_(bus), table_(std::move(table)), area_(area), limit_(limit) {}
 
   std::optional<std::vector<Element>> cellsInView() {
@@ -113,7 +113,7 @@ class CellSearch {
     return elementsAnswered(batch, calls);
   }
 
-  bus::BusConnection& bus_;
+  bus::Connection& bus_;
   Element table_;
   Rect area_;
   Deadline limit_;
@@ -125,7 +125,7 @@ class CellSearch {
 
 class StackSearch {
  public:
-  StackSearch(bus::BusConnection& bus, Element node, Rect area, Deadline limit)
+  StackSearch(bus::Connection& bus, Element node, Rect area, Deadline limit)
       : bus_(bus), node_(std::move(node)), area_(area), limit_(limit) {}
 
   std::optional<std::vector<Element>> childrenInView() {
@@ -198,7 +198,7 @@ class StackSearch {
     return elementsAnswered(batch, calls);
   }
 
-  bus::BusConnection& bus_;
+  bus::Connection& bus_;
   Element node_;
   Rect area_;
   Deadline limit_;

@@ -21,14 +21,14 @@ std::string Connections::variable(const std::string& name) const {
   return found == environment_.end() ? std::string() : found->second;
 }
 
-bus::BusConnection* Connections::sessionBus() {
+bus::Connection* Connections::sessionBus() {
   if (sessionBus_.isOpen()) return &sessionBus_;
   const std::string runtime = variable("XDG_RUNTIME_DIR");
   std::string address = variable("DBUS_SESSION_BUS_ADDRESS");
   if (address.empty() && !runtime.empty()) address = "unix:path=" + runtime + "/bus";
   if (address.empty()) return nullptr;
   try {
-    sessionBus_ = bus::BusConnection::open(address);
+    sessionBus_ = bus::Connection::open(address);
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -45,12 +45,12 @@ std::optional<std::string> Connections::accessibilityBusAddress() {
   return batch.reply(call).readString();
 }
 
-bus::BusConnection* Connections::accessibilityBus() {
+bus::Connection* Connections::accessibilityBus() {
   if (accessibilityBus_.isOpen()) return &accessibilityBus_;
   const auto address = accessibilityBusAddress();
   if (!address || address->empty()) return nullptr;
   try {
-    accessibilityBus_ = bus::BusConnection::open(*address);
+    accessibilityBus_ = bus::Connection::open(*address);
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -81,9 +81,9 @@ void Connections::announceListener() {
   batch.wait(deadline());
 }
 
-X11Display* Connections::display() {
+workspace::X11Display* Connections::display() {
   if (display_ && display_->isAlive()) return display_.get();
-  display_ = X11Display::open(variable("DISPLAY"));
+  display_ = workspace::X11Display::open(variable("DISPLAY"));
   return display_.get();
 }
 

@@ -28,10 +28,10 @@ class Connections {
   Deadline deadline() const { return Deadline::after(callSeconds_); }
 
   /// Nothing when the bus or display cannot be reached.
-  bus::BusConnection* sessionBus();
+  bus::Connection* sessionBus();
   std::optional<std::string> accessibilityBusAddress();
-  bus::BusConnection* accessibilityBus();
-  X11Display* display();
+  bus::Connection* accessibilityBus();
+  workspace::X11Display* display();
   /// Whether the session is a Wayland one, which hides the front window.
   bool isWayland() const;
 
@@ -44,10 +44,10 @@ class Connections {
 
   std::map<std::string, std::string> environment_;
   double callSeconds_;
-  bus::BusConnection sessionBus_;
-  bus::BusConnection accessibilityBus_;
+  bus::Connection sessionBus_;
+  bus::Connection accessibilityBus_;
   DirectConnections direct_;
-  std::unique_ptr<X11Display> display_;
+  std::unique_ptr<workspace::X11Display> display_;
   std::optional<CallLimit> callLimit_;
 };
 

@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 2> localSocketPrefixes = {"unix:path=/", 
 bool isUniqueName(const std::string& busName) { return busName.starts_with(':'); }
 
 // The connection answers, which also finishes its handshake before its peer is looked at.
-bool answers(bus::BusConnection& direct, const std::string& busName, Deadline deadline) {
+bool answers(bus::Connection& direct, const std::string& busName, Deadline deadline) {
   bus::CallBatch batch(direct);
   const auto ping = batch.call(busName, "/", peerInterface, "Ping");
   batch.wait(deadline);
@@ -41,7 +41,7 @@ bool isLocalSocketAddress(const std::string& address) {
   });
 }
 
-bus::BusConnection* DirectConnections::to(bus::BusConnection& bus, const std::string& busName, Deadline deadline) {
+bus::Connection* DirectConnections::to(bus::Connection& bus, const std::string& busName, Deadline deadline) {
   if (!isUniqueName(busName)) return nullptr;
   auto found = connections_.find(busName);
   if (found == connections_.end()) {
@@ -63,8 +63,8 @@ bus::BusConnection* DirectConnections::to(bus::BusConnection& bus, const std::st
   return &*direct;
 }
 
-std::optional<bus::BusConnection> DirectConnections::open(bus::BusConnection& bus, const std::string& busName,
-                                                          Deadline deadline) {
+std::optional<bus::Connection> DirectConnections::open(bus::Connection& bus, const std::string& busName,
+                                                       Deadline deadline) {
   bus::CallBatch ask(bus);
   const auto address = ask.call(busName, rootPath, applicationInterface, "GetApplicationBusAddress");
   const auto owner =
@@ -74,7 +74,7 @@ std::optional<bus::BusConnection> DirectConnections::open(bus::BusConnection& bu
   const auto ownerProcess = ask.reply(owner).readUint32();
   if (!given || !ownerProcess || !isLocalSocketAddress(*given)) return std::nullopt;
   try {
-    auto direct = bus::BusConnection::openDirect(*given);
+    auto direct = bus::Connection::openDirect(*given);
     direct.limitCalls(bus.callLimit());
     if (!answers(direct, busName, deadline)) return std::nullopt;
     const auto peer = direct.peerProcess();

@@ -28,19 +28,19 @@ class DirectConnections {
 
   /// The application `busName`'s own connection, for a call that `bus` would carry; nothing when
   /// it has none that may be used. `deadline` bounds the questions that make a new one.
-  bus::BusConnection* to(bus::BusConnection& bus, const std::string& busName, Deadline deadline);
+  bus::Connection* to(bus::Connection& bus, const std::string& busName, Deadline deadline);
   /// Closes and forgets every connection, as when the bus itself is made again.
   void clear();
   /// Bounds the calls on every connection as on the bus (see `Connections::limitCalls`).
   void limitCalls(const std::optional<CallLimit>& limit);
 
  private:
-  std::optional<bus::BusConnection> open(bus::BusConnection& bus, const std::string& busName, Deadline deadline);
+  std::optional<bus::Connection> open(bus::Connection& bus, const std::string& busName, Deadline deadline);
   void makeRoom();
 
   // Kept for the life of the desktop, so that a batch of calls under way never holds a connection
   // that went away: a connection closed to make room is closed in place.
-  std::map<std::string, std::optional<bus::BusConnection>> connections_;
+  std::map<std::string, std::optional<bus::Connection>> connections_;
   std::deque<std::string> openOrder_;
 };
 

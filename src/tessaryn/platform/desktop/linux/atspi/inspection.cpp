@@ -34,7 +34,7 @@ ElementInfo infoOf(const NodeFacts& facts, const std::optional<std::array<std::i
   return info;
 }
 
-std::optional<StateSet> statesOf(const bus::BusMessage& states) {
+std::optional<StateSet> statesOf(const bus::Message& states) {
   const auto words = states.readUint32Array();
   if (!words || words->size() < 2) return std::nullopt;
   return stateSetOf(*words);
@@ -240,13 +240,13 @@ void Inspection::rememberStates(const Element& element, const StateSet& states) 
 namespace {
 
 // What is asked of a node once one of its properties has answered; `noCall` for nothing.
-using FollowUp = std::size_t (*)(bus::CallBatch& batch, const Element& node, const bus::BusMessage& answer);
+using FollowUp = std::size_t (*)(bus::CallBatch& batch, const Element& node, const bus::Message& answer);
 
 // Asks one property of each node in one batch, then, in a second batch, what `followUp` asks on
 // each answer. The replies to the second, in the order of the nodes; empty where nothing was asked.
-std::vector<bus::BusMessage> askAfterProperty(bus::BusConnection& bus, std::span<const Element> elements,
-                                              const std::vector<std::size_t>& nodes, const char* interface,
-                                              const char* property, FollowUp followUp, Deadline limit) {
+std::vector<bus::Message> askAfterProperty(bus::Connection& bus, std::span<const Element> elements,
+                                           const std::vector<std::size_t>& nodes, const char* interface,
+                                           const char* property, FollowUp followUp, Deadline limit) {
   bus::CallBatch first(bus);
   std::vector<std::size_t> firstCalls;
   firstCalls.reserve(nodes.size());
@@ -259,7 +259,7 @@ std::vector<bus::BusMessage> askAfterProperty(bus::BusConnection& bus, std::span
     secondCalls.push_back(followUp(second, elements[nodes[at]], first.reply(firstCalls[at])));
   }
   second.wait(limit);
-  std::vector<bus::BusMessage> replies;
+  std::vector<bus::Message> replies;
   replies.reserve(nodes.size());
   for (const auto call : secondCalls) replies.push_back(second.reply(call));
   return replies;
@@ -267,14 +267,14 @@ std::vector<bus::BusMessage> askAfterProperty(bus::BusConnection& bus, std::span
 
 // Where all of a page's text lies, asked once its count of characters has answered; nothing for a
 // page without text.
-std::size_t callPlaceOfText(bus::CallBatch& batch, const Element& page, const bus::BusMessage& characterCount) {
+std::size_t callPlaceOfText(bus::CallBatch& batch, const Element& page, const bus::Message& characterCount) {
   const auto count = characterCount.readVariantInt32();
   const bool holdsText = count && *count > 0;
   return holdsText ? callRangeExtents(batch, page, 0, *count) : bus::CallBatch::noCall;
 }
 
 // The extents of a node's parent, asked once its parent has answered.
-std::size_t callParentExtents(bus::CallBatch& batch, const Element& /*node*/, const bus::BusMessage& parent) {
+std::size_t callParentExtents(bus::CallBatch& batch, const Element& /*node*/, const bus::Message& parent) {
   const auto above = elementOf(parent.readVariantReference());
   return above ? callExtents(batch, *above) : bus::CallBatch::noCall;
 }

@@ -19,10 +19,10 @@ namespace tessaryn::desktop::atspi {
 /// The answers that make up one look at an element.
 struct InspectAnswers {
   std::optional<std::uint32_t> knownRole;
-  bus::BusMessage role;
-  bus::BusMessage states;
-  bus::BusMessage attributes;
-  bus::BusMessage extents;  ///< Of the text range for a text run.
+  bus::Message role;
+  bus::Message states;
+  bus::Message attributes;
+  bus::Message extents;  ///< Of the text range for a text run.
   bool attributesAsked = false;
 };
 

@@ -45,8 +45,8 @@ struct TableShape {
 };
 
 // The table's shape, when its children are laid out as `TableShape` says.
-std::optional<TableShape> shapeOf(std::int64_t childCount, const bus::BusMessage& rows, const bus::BusMessage& columns,
-                                  const bus::BusMessage& firstCell) {
+std::optional<TableShape> shapeOf(std::int64_t childCount, const bus::Message& rows, const bus::Message& columns,
+                                  const bus::Message& firstCell) {
   const auto shape = TableShape{.firstCell = firstCell.readInt32().value_or(-1),
                                 .rows = rows.readVariantInt32().value_or(0),
                                 .columns = columns.readVariantInt32().value_or(0)};
@@ -62,7 +62,7 @@ Point middleOf(const Rect& area) { return Point{area.x + area.width / 2, area.y 
 // without an answer.
 class RowSearch {
  public:
-  RowSearch(bus::BusConnection& bus, Element table, Rect area, Deadline limit)
+  RowSearch(bus::Connection& bus, Element table, Rect area, Deadline limit)
       : bus_(bus), table_(std::move(table)), area_(area), limit_(limit) {}
 
   std::optional<std::vector<Element>> childrenInView() {
@@ -153,7 +153,7 @@ class RowSearch {
     return elementsAnswered(batch, calls);
   }
 
-  bus::BusConnection& bus_;
+  bus::Connection& bus_;
   Element table_;
   Rect area_;
   Deadline limit_;

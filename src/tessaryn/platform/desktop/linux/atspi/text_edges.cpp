@@ -27,7 +27,7 @@ int middleOf(const Search& search) {
 // each middle character lies, until every span has narrowed to neighbours or the limit passes.
 // `narrow(search, middle, place)` moves the search's low or its high to the middle.
 template <class Search, class Narrow>
-void halveTogether(bus::BusConnection& bus, std::vector<Search>& searches, Deadline limit, const Narrow& narrow) {
+void halveTogether(bus::Connection& bus, std::vector<Search>& searches, Deadline limit, const Narrow& narrow) {
   while (!limit.hasPassed()) {
     bus::CallBatch round(bus);
     bool asked = false;
@@ -124,7 +124,7 @@ struct EdgeSearch {
 // Asks again where each found edge's character lies, and the character that tells whether it stands
 // (see `EdgeSearch::stands`). Settles the edges that stand; answers the searches whose edge did
 // not, made ready to run again.
-std::vector<EdgeSearch> confirmEdges(bus::BusConnection& bus, std::vector<EdgeSearch>& searches, Deadline limit) {
+std::vector<EdgeSearch> confirmEdges(bus::Connection& bus, std::vector<EdgeSearch>& searches, Deadline limit) {
   bus::CallBatch confirm(bus);
   for (auto& search : searches) {
     if (!search.probe->failed && search.high - search.low <= 1) search.askConfirmation(confirm);
@@ -156,7 +156,7 @@ std::vector<EdgeSearch> confirmEdges(bus::BusConnection& bus, std::vector<EdgeSe
 // technology, and the halving then ends in the wrong place. An edge stands only when its character,
 // asked again, lies in the visible part and the neighbour past it still outside; else its search
 // runs once more, and a second miss leaves the text without a visible range.
-void searchEdges(bus::BusConnection& bus, PageSettling& settling, const NodeMemory& memory,
+void searchEdges(bus::Connection& bus, PageSettling& settling, const NodeMemory& memory,
                  std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   std::vector<EdgeSearch> searches;
   for (auto& probe : probes) {
@@ -193,7 +193,7 @@ void searchEdges(bus::BusConnection& bus, PageSettling& settling, const NodeMemo
 // A label too narrow for its text may end it with an ellipsis: the characters it stands for are
 // all placed at one point, with no width, after the ellipsis. The visible range then ends before
 // the first of them. Found by halving, one batch per halving for every ellipsised text.
-void trimEllipses(bus::BusConnection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+void trimEllipses(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   bus::CallBatch ends(bus);
   std::vector<std::pair<std::size_t, std::size_t>> calls(probes.size(),
                                                          {bus::CallBatch::noCall, bus::CallBatch::noCall});

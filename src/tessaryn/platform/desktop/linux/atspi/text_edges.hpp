@@ -16,11 +16,11 @@ namespace tessaryn::desktop::atspi {
 /// The edges of the visible parts that no corner found (`VisibleRangeProbe::searchTop` and
 /// `searchBottom`): the first character whose line reaches below the top of the visible part,
 /// and the last whose line starts above its bottom. A text whose edge cannot be found fails.
-void searchEdges(bus::BusConnection& bus, PageSettling& settling, const NodeMemory& memory,
+void searchEdges(bus::Connection& bus, PageSettling& settling, const NodeMemory& memory,
                  std::vector<VisibleRangeProbe>& probes, Deadline limit);
 
 /// Ends each visible range that may end in an ellipsis before the characters the ellipsis stands
 /// for; a range whose end could not be checked is marked `endUnverified`.
-void trimEllipses(bus::BusConnection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit);
+void trimEllipses(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit);
 
 }  // namespace tessaryn::desktop::atspi

@@ -67,7 +67,7 @@ void askCorners(bus::CallBatch& corners, VisibleRangeProbe& probe) {
 
 // The character that a corner answered, with the question of its place queued in `check`;
 // nothing when the corner fell on no character, such as a margin or the end of a short line.
-std::optional<int> cornerCharacter(const bus::BusMessage& reply, bus::CallBatch& check, const TextTarget& target,
+std::optional<int> cornerCharacter(const bus::Message& reply, bus::CallBatch& check, const TextTarget& target,
                                    std::size_t& placeCall) {
   const auto offset = reply.readInt32();
   if (!offset || *offset < 0) return std::nullopt;
@@ -88,7 +88,7 @@ void takeCorners(const bus::CallBatch& corners, bus::CallBatch& check, VisibleRa
 
 // A top character that lies above the visible part is stepped over; one lines away leaves the top
 // to the search. A line break has no width, so its place is read without the checks of a frame.
-void checkTopCharacter(const bus::BusMessage& reply, VisibleRangeProbe& probe) {
+void checkTopCharacter(const bus::Message& reply, VisibleRangeProbe& probe) {
   const auto above = reply.readFourInt32();
   if (!above) return;
   if (liesLinesAway(*above, probe.visible.y + cornerInset)) {
@@ -100,7 +100,7 @@ void checkTopCharacter(const bus::BusMessage& reply, VisibleRangeProbe& probe) {
 }
 
 // A bottom character that lies below the visible part is stepped over, as `checkTopCharacter` does.
-void checkBottomCharacter(const bus::BusMessage& reply, VisibleRangeProbe& probe) {
+void checkBottomCharacter(const bus::Message& reply, VisibleRangeProbe& probe) {
   const auto below = reply.readFourInt32();
   if (!below) return;
   if (liesLinesAway(*below, probe.visible.maxY() - cornerInset)) {
@@ -142,7 +142,7 @@ const std::string* TextPlacement::runTextOf(const Element& element) const {
 // Where a text lies, from the answer to the question `placeTexts` asked. A browser's placeholder
 // for a run's place is asked for again (see `placeholderSettleSeconds`).
 std::optional<Rect> TextPlacement::placeAnswered(const Element& element, const TextTarget& target,
-                                                 const bus::BusMessage& reply, Deadline limit) {
+                                                 const bus::Message& reply, Deadline limit) {
   if (!element.isTextRun()) return frameOf(reply.readInt32Quad());
   auto extents = reply.readFourInt32();
   if (isPlaceholderRange(extents)) extents = settling_.rangeExtents(target.container, target.start, target.end, limit);
@@ -209,7 +209,7 @@ TextPlacement::PlaceCalls TextPlacement::askPlace(bus::CallBatch& batch, const E
 // The end of a text whose first code points were read with its place, when the read holds all of
 // it; one that goes on past the read is measured apart. A text that cannot be read is still
 // placed, so that what shows of it is said unread.
-TextPlacement::TextEnd TextPlacement::endOfPlacedRead(const bus::BusMessage& reply, VisibleRangeProbe& probe) {
+TextPlacement::TextEnd TextPlacement::endOfPlacedRead(const bus::Message& reply, VisibleRangeProbe& probe) {
   probe.placedText = reply.readString();
   if (!probe.placedText) {
     probe.refused = reply.refusesString();

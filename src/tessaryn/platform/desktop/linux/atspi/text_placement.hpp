@@ -70,7 +70,7 @@ class TextPlacement {
   /// page's static text, as opposed to a text area that scrolls inside its frame.
   bool cannotScroll(const Element& element) const;
   const std::string* runTextOf(const Element& element) const;
-  std::optional<Rect> placeAnswered(const Element& element, const TextTarget& target, const bus::BusMessage& reply,
+  std::optional<Rect> placeAnswered(const Element& element, const TextTarget& target, const bus::Message& reply,
                                     Deadline limit);
   void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
                   std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes, Deadline limit);
@@ -87,7 +87,7 @@ class TextPlacement {
   };
   PlaceCalls askPlace(bus::CallBatch& batch, const Element& element, bool frameKnown, VisibleRangeProbe& probe,
                       Deadline limit);
-  static TextEnd endOfPlacedRead(const bus::BusMessage& reply, VisibleRangeProbe& probe);
+  static TextEnd endOfPlacedRead(const bus::Message& reply, VisibleRangeProbe& probe);
   static TextEnd endAnswered(const bus::CallBatch& batch, const PlaceCalls& calls, VisibleRangeProbe& probe);
   void takePlace(VisibleRangeProbe& probe, const Element& element, const Rect& area, const std::optional<Rect>& frame,
                  std::optional<int> end, Deadline limit);

@@ -28,8 +28,8 @@ Deadline earlier(Deadline first, Deadline second) { return first.timePoint() <= 
 
 }  // namespace
 
-const BusMessage& CallBatch::reply(std::size_t index) const {
-  static const BusMessage none;
+const Message& CallBatch::reply(std::size_t index) const {
+  static const Message none;
   return index < calls_.size() ? calls_[index].reply : none;
 }
 
@@ -40,7 +40,7 @@ CallBatch::~CallBatch() {
   }
 }
 
-sd_bus_message* CallBatch::newCall(BusConnection& connection, const std::string& destination, const std::string& path,
+sd_bus_message* CallBatch::newCall(Connection& connection, const std::string& destination, const std::string& path,
                                    const char* interface, const char* member) {
   sd_bus_message* request = nullptr;
   if (connection.get() == nullptr) return nullptr;
@@ -51,7 +51,7 @@ sd_bus_message* CallBatch::newCall(BusConnection& connection, const std::string&
   return request;
 }
 
-std::size_t CallBatch::queue(BusConnection& connection, sd_bus_message* request, bool argumentsAppended) {
+std::size_t CallBatch::queue(Connection& connection, sd_bus_message* request, bool argumentsAppended) {
   Call& call = calls_.emplace_back();
   call.batch = this;
   call.connection = &connection;
@@ -81,7 +81,7 @@ void CallBatch::finish(Call& call) {
 int CallBatch::onReply(sd_bus_message* message, void* userdata, sd_bus_error*) {
   auto& call = *static_cast<Call*>(userdata);
   CallBatch& batch = *call.batch;
-  if (!sd_bus_message_is_method_error(message, nullptr)) call.reply = BusMessage(message);
+  if (!sd_bus_message_is_method_error(message, nullptr)) call.reply = Message(message);
   --batch.inFlight_;
   batch.finish(call);
   return 1;
@@ -123,13 +123,12 @@ std::size_t CallBatch::callText(const TextRangeCall& text) {
 void CallBatch::readRefusedTexts(Deadline deadline) {
   for (Call& call : calls_) {
     if (!call.text || !call.reply.refusesString()) continue;
-    if (auto text = readInPieces(connection_, *call.text, deadline))
-      call.reply = BusMessage::ofString(std::move(*text));
+    if (auto text = readInPieces(connection_, *call.text, deadline)) call.reply = Message::ofString(std::move(*text));
   }
 }
 
 // The calls on a connection that failed get no answer; the others still wait for theirs.
-void CallBatch::abandon(BusConnection* connection) {
+void CallBatch::abandon(Connection* connection) {
   for (Call& call : calls_) {
     if (call.connection != connection || call.finished) continue;
     if (call.slot != nullptr) --inFlight_;
@@ -142,7 +141,7 @@ void CallBatch::abandon(BusConnection* connection) {
 int CallBatch::processReplies() {
   int processed = 0;
   for (std::size_t at = 0; at < connectionsUsed_.size();) {
-    BusConnection* connection = connectionsUsed_[at];
+    Connection* connection = connectionsUsed_[at];
     const int one = connection->get() == nullptr ? -1 : sd_bus_process(connection->get(), nullptr);
     if (one < 0) {
       abandon(connection);  // which takes it out of the list
@@ -164,7 +163,7 @@ bool CallBatch::waitForReplies(std::uint64_t microseconds) {
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   const std::uint64_t nowMicroseconds =
       static_cast<std::uint64_t>(now.tv_sec) * 1000000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-  for (BusConnection* connection : connectionsUsed_) {
+  for (Connection* connection : connectionsUsed_) {
     sd_bus* bus = connection->get();
     const int events = sd_bus_get_events(bus);
     if (events < 0) return false;

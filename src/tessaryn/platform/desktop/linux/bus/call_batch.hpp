@@ -20,14 +20,14 @@ namespace tessaryn::desktop::bus {
 /// application answers the first while the rest are still being put together, and `wait` sends
 /// what the limit on calls in flight held back and collects the replies until all are in or the
 /// deadline passes. Many questions to an application thus cost one round trip instead of one each. A call goes through
-/// the connection that the batch's connection routes its destination to (`BusConnection::connectionTo`). Calls still
+/// the connection that the batch's connection routes its destination to (`Connection::connectionTo`). Calls still
 /// open when the batch is destroyed are dropped.
 class CallBatch {
  public:
   /// Calls in flight at once; more wait for earlier replies, as the bus limits open calls.
   static constexpr std::size_t maximumInFlight = 4096;
 
-  explicit CallBatch(BusConnection& connection) : connection_(connection) {}
+  explicit CallBatch(Connection& connection) : connection_(connection) {}
   CallBatch(const CallBatch&) = delete;
   CallBatch& operator=(const CallBatch&) = delete;
   ~CallBatch();
@@ -52,36 +52,36 @@ class CallBatch {
 
   /// The reply of a call; an empty message when the call failed, was refused, is unanswered, or
   /// was not made.
-  const BusMessage& reply(std::size_t index) const;
+  const Message& reply(std::size_t index) const;
   std::size_t size() const { return calls_.size(); }
 
  private:
   struct Call {
     CallBatch* batch = nullptr;
-    BusConnection* connection = nullptr;
+    Connection* connection = nullptr;
     sd_bus_message* request = nullptr;
     sd_bus_slot* slot = nullptr;
-    BusMessage reply;
+    Message reply;
     bool finished = false;
     std::optional<TextRangeCall> text;
   };
 
   static int onReply(sd_bus_message* message, void* userdata, sd_bus_error* error);
-  sd_bus_message* newCall(BusConnection& connection, const std::string& destination, const std::string& path,
+  sd_bus_message* newCall(Connection& connection, const std::string& destination, const std::string& path,
                           const char* interface, const char* member);
-  std::size_t queue(BusConnection& connection, sd_bus_message* request, bool argumentsAppended);
+  std::size_t queue(Connection& connection, sd_bus_message* request, bool argumentsAppended);
   void sendQueued(Deadline deadline);
   /// The deadline of the calls sent before `wait` names one: that of the connection's call limit.
   Deadline sendingDeadline() const;
   bool stopRequested() const;
-  void abandon(BusConnection* connection);
+  void abandon(Connection* connection);
   int processReplies();
   bool waitForReplies(std::uint64_t microseconds);
   void finish(Call& call);
   void readRefusedTexts(Deadline deadline);
 
-  BusConnection& connection_;
-  std::vector<BusConnection*> connectionsUsed_;
+  Connection& connection_;
+  std::vector<Connection*> connectionsUsed_;
   std::deque<Call> calls_;  // A deque keeps each call where the bus's callback expects it.
   std::size_t nextToSend_ = 0;
   std::size_t inFlight_ = 0;
@@ -91,7 +91,7 @@ class CallBatch {
 template <typename... Arguments>
 std::size_t CallBatch::call(const std::string& destination, const std::string& path, const char* interface,
                             const char* member, const char* signature, Arguments... arguments) {
-  BusConnection& connection = connection_.connectionTo(destination);
+  Connection& connection = connection_.connectionTo(destination);
   sd_bus_message* request = newCall(connection, destination, path, interface, member);
   bool appended = request != nullptr;
   if (appended && signature != nullptr) appended = sd_bus_message_append(request, signature, arguments...) >= 0;

@@ -9,10 +9,10 @@
 
 namespace tessaryn::desktop::bus {
 
-BusConnection BusConnection::start(const std::string& address, bool busClient) {
+Connection Connection::start(const std::string& address, bool busClient) {
   sd_bus* bus = nullptr;
   if (sd_bus_new(&bus) < 0) throw TessarynError::configuration("The desktop bus could not be set up.");
-  BusConnection connection(bus);
+  Connection connection(bus);
   if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, busClient ? 1 : 0) < 0 ||
       sd_bus_start(bus) < 0) {
     throw TessarynError::configuration("The desktop bus could not be reached.");
@@ -20,14 +20,14 @@ BusConnection BusConnection::start(const std::string& address, bool busClient) {
   return connection;
 }
 
-BusConnection BusConnection::open(const std::string& address) { return start(address, true); }
+Connection Connection::open(const std::string& address) { return start(address, true); }
 
-BusConnection BusConnection::openDirect(const std::string& address) { return start(address, false); }
+Connection Connection::openDirect(const std::string& address) { return start(address, false); }
 
-BusConnection::BusConnection(BusConnection&& other) noexcept
+Connection::Connection(Connection&& other) noexcept
     : bus_(std::exchange(other.bus_, nullptr)), limit_(std::move(other.limit_)), route_(std::move(other.route_)) {}
 
-BusConnection& BusConnection::operator=(BusConnection&& other) noexcept {
+Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     if (bus_ != nullptr) sd_bus_flush_close_unref(bus_);
     bus_ = std::exchange(other.bus_, nullptr);
@@ -37,15 +37,15 @@ BusConnection& BusConnection::operator=(BusConnection&& other) noexcept {
   return *this;
 }
 
-BusConnection::~BusConnection() { close(); }
+Connection::~Connection() { close(); }
 
-void BusConnection::close() {
+void Connection::close() {
   if (bus_ != nullptr) sd_bus_flush_close_unref(std::exchange(bus_, nullptr));
 }
 
-bool BusConnection::isOpen() const { return bus_ != nullptr && sd_bus_is_open(bus_) > 0; }
+bool Connection::isOpen() const { return bus_ != nullptr && sd_bus_is_open(bus_) > 0; }
 
-std::optional<int> BusConnection::peerProcess() const {
+std::optional<int> Connection::peerProcess() const {
   if (bus_ == nullptr) return std::nullopt;
   const int socket = sd_bus_get_fd(bus_);
   struct ucred peer{};
@@ -56,8 +56,8 @@ std::optional<int> BusConnection::peerProcess() const {
   return peer.pid;
 }
 
-BusConnection& BusConnection::connectionTo(const std::string& destination) {
-  BusConnection* direct = route_ ? route_(destination) : nullptr;
+Connection& Connection::connectionTo(const std::string& destination) {
+  Connection* direct = route_ ? route_(destination) : nullptr;
   return direct != nullptr ? *direct : *this;
 }
 

@@ -11,21 +11,21 @@ struct sd_bus;
 namespace tessaryn::desktop::bus {
 
 /// One connection to a D-Bus bus, closed with the object.
-class BusConnection {
+class Connection {
  public:
   /// Connects to the bus at `address` ("unix:path=/run/user/0/bus") as a client. Throws
   /// `TessarynError` when the bus cannot be reached.
-  static BusConnection open(const std::string& address);
+  static Connection open(const std::string& address);
   /// Connects to one application at `address` as its peer, with no bus between. Throws
   /// `TessarynError` when it cannot be reached.
-  static BusConnection openDirect(const std::string& address);
+  static Connection openDirect(const std::string& address);
 
-  BusConnection() = default;
-  BusConnection(BusConnection&& other) noexcept;
-  BusConnection& operator=(BusConnection&& other) noexcept;
-  BusConnection(const BusConnection&) = delete;
-  BusConnection& operator=(const BusConnection&) = delete;
-  ~BusConnection();
+  Connection() = default;
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
 
   sd_bus* get() const { return bus_; }
   bool isOpen() const;
@@ -41,14 +41,14 @@ class BusConnection {
 
   /// Gives, for a call's destination, a connection of its own to that application to take instead
   /// of this one, or nothing.
-  using Route = std::function<BusConnection*(const std::string& destination)>;
+  using Route = std::function<Connection*(const std::string& destination)>;
   void routeCalls(Route route) { route_ = std::move(route); }
   /// The connection that calls to `destination` go through.
-  BusConnection& connectionTo(const std::string& destination);
+  Connection& connectionTo(const std::string& destination);
 
  private:
-  explicit BusConnection(sd_bus* bus) : bus_(bus) {}
-  static BusConnection start(const std::string& address, bool busClient);
+  explicit Connection(sd_bus* bus) : bus_(bus) {}
+  static Connection start(const std::string& address, bool busClient);
 
   sd_bus* bus_ = nullptr;
   std::optional<CallLimit> limit_;

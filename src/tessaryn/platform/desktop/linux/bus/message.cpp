@@ -7,28 +7,28 @@
 
 namespace tessaryn::desktop::bus {
 
-BusMessage::BusMessage(sd_bus_message* message) : message_(sd_bus_message_ref(message)) {}
+Message::Message(sd_bus_message* message) : message_(sd_bus_message_ref(message)) {}
 
-BusMessage BusMessage::ofString(std::string text) {
-  BusMessage made;
+Message Message::ofString(std::string text) {
+  Message made;
   made.madeString_ = std::move(text);
   return made;
 }
 
-BusMessage::BusMessage(const BusMessage& other)
+Message::Message(const Message& other)
     : message_(other.message_ != nullptr ? sd_bus_message_ref(other.message_) : nullptr),
       madeString_(other.madeString_) {}
 
-BusMessage& BusMessage::operator=(const BusMessage& other) {
+Message& Message::operator=(const Message& other) {
   if (this != &other) {
-    BusMessage copy(other);
+    Message copy(other);
     std::swap(message_, copy.message_);
     std::swap(madeString_, copy.madeString_);
   }
   return *this;
 }
 
-BusMessage& BusMessage::operator=(BusMessage&& other) noexcept {
+Message& Message::operator=(Message&& other) noexcept {
   if (this != &other) {
     if (message_ != nullptr) sd_bus_message_unref(message_);
     message_ = std::exchange(other.message_, nullptr);
@@ -37,14 +37,14 @@ BusMessage& BusMessage::operator=(BusMessage&& other) noexcept {
   return *this;
 }
 
-BusMessage::~BusMessage() {
+Message::~Message() {
   if (message_ != nullptr) sd_bus_message_unref(message_);
 }
 
 // Every reader starts from the beginning of the body, so a message can be read more than once.
-bool BusMessage::rewind() const { return message_ != nullptr && sd_bus_message_rewind(message_, 1) >= 0; }
+bool Message::rewind() const { return message_ != nullptr && sd_bus_message_rewind(message_, 1) >= 0; }
 
-std::optional<std::string> BusMessage::readString() const {
+std::optional<std::string> Message::readString() const {
   if (madeString_) return madeString_;
   const char* text = nullptr;
   if (!rewind() || sd_bus_message_read(message_, "s", &text) <= 0) return std::nullopt;
@@ -53,18 +53,18 @@ std::optional<std::string> BusMessage::readString() const {
 
 // The bus library checks a string's characters as it reads it, and refuses one with a noncharacter
 // as a bad message; a body of another type is refused as a mismatch.
-bool BusMessage::refusesString() const {
+bool Message::refusesString() const {
   const char* text = nullptr;
   return rewind() && sd_bus_message_read(message_, "s", &text) == -EBADMSG;
 }
 
-std::optional<std::int32_t> BusMessage::readInt32() const {
+std::optional<std::int32_t> Message::readInt32() const {
   std::int32_t value = 0;
   if (!rewind() || sd_bus_message_read(message_, "i", &value) <= 0) return std::nullopt;
   return value;
 }
 
-std::optional<std::uint32_t> BusMessage::readUint32() const {
+std::optional<std::uint32_t> Message::readUint32() const {
   std::uint32_t value = 0;
   if (!rewind() || sd_bus_message_read(message_, "u", &value) <= 0) return std::nullopt;
   return value;
@@ -81,12 +81,12 @@ std::optional<ObjectReference> readReferenceHere(sd_bus_message* message) {
 
 }  // namespace
 
-std::optional<ObjectReference> BusMessage::readReference() const {
+std::optional<ObjectReference> Message::readReference() const {
   if (!rewind()) return std::nullopt;
   return readReferenceHere(message_);
 }
 
-std::optional<std::vector<ObjectReference>> BusMessage::readReferences() const {
+std::optional<std::vector<ObjectReference>> Message::readReferences() const {
   if (!rewind() || sd_bus_message_enter_container(message_, 'a', "(so)") <= 0) return std::nullopt;
   std::vector<ObjectReference> references;
   for (;;) {
@@ -100,7 +100,7 @@ std::optional<std::vector<ObjectReference>> BusMessage::readReferences() const {
   return references;
 }
 
-std::optional<std::vector<std::uint32_t>> BusMessage::readUint32Array() const {
+std::optional<std::vector<std::uint32_t>> Message::readUint32Array() const {
   const void* data = nullptr;
   std::size_t size = 0;
   if (!rewind() || sd_bus_message_read_array(message_, 'u', &data, &size) < 0) return std::nullopt;
@@ -108,7 +108,7 @@ std::optional<std::vector<std::uint32_t>> BusMessage::readUint32Array() const {
   return std::vector<std::uint32_t>(words, words + size / sizeof(std::uint32_t));
 }
 
-std::optional<std::map<std::string, std::string>> BusMessage::readStringMap() const {
+std::optional<std::map<std::string, std::string>> Message::readStringMap() const {
   if (!rewind() || sd_bus_message_enter_container(message_, 'a', "{ss}") <= 0) return std::nullopt;
   std::map<std::string, std::string> entries;
   for (;;) {
@@ -122,7 +122,7 @@ std::optional<std::map<std::string, std::string>> BusMessage::readStringMap() co
   return entries;
 }
 
-std::optional<std::array<std::int32_t, 4>> BusMessage::readInt32Quad() const {
+std::optional<std::array<std::int32_t, 4>> Message::readInt32Quad() const {
   std::array<std::int32_t, 4> values{};
   if (!rewind() || sd_bus_message_read(message_, "(iiii)", &values[0], &values[1], &values[2], &values[3]) <= 0) {
     return std::nullopt;
@@ -130,7 +130,7 @@ std::optional<std::array<std::int32_t, 4>> BusMessage::readInt32Quad() const {
   return values;
 }
 
-std::optional<std::array<std::int32_t, 4>> BusMessage::readFourInt32() const {
+std::optional<std::array<std::int32_t, 4>> Message::readFourInt32() const {
   std::array<std::int32_t, 4> values{};
   if (!rewind() || sd_bus_message_read(message_, "iiii", &values[0], &values[1], &values[2], &values[3]) <= 0) {
     return std::nullopt;
@@ -138,7 +138,7 @@ std::optional<std::array<std::int32_t, 4>> BusMessage::readFourInt32() const {
   return values;
 }
 
-std::optional<std::string> BusMessage::readVariantString(std::size_t maximumBytes) const {
+std::optional<std::string> Message::readVariantString(std::size_t maximumBytes) const {
   const char* text = nullptr;
   if (!rewind() || sd_bus_message_read(message_, "v", "s", &text) <= 0) return std::nullopt;
   // The message holds the string's length, but gives only its start.
@@ -147,19 +147,19 @@ std::optional<std::string> BusMessage::readVariantString(std::size_t maximumByte
   return std::string(text, length);
 }
 
-std::optional<bool> BusMessage::readVariantBoolean() const {
+std::optional<bool> Message::readVariantBoolean() const {
   int value = 0;
   if (!rewind() || sd_bus_message_read(message_, "v", "b", &value) <= 0) return std::nullopt;
   return value != 0;
 }
 
-std::optional<std::int32_t> BusMessage::readVariantInt32() const {
+std::optional<std::int32_t> Message::readVariantInt32() const {
   std::int32_t value = 0;
   if (!rewind() || sd_bus_message_read(message_, "v", "i", &value) <= 0) return std::nullopt;
   return value;
 }
 
-std::optional<ObjectReference> BusMessage::readVariantReference() const {
+std::optional<ObjectReference> Message::readVariantReference() const {
   if (!rewind() || sd_bus_message_enter_container(message_, 'v', "(so)") <= 0) return std::nullopt;
   return readReferenceHere(message_);
 }

@@ -24,20 +24,20 @@ struct ObjectReference {
 /// A received message, held by reference count. The readers take the message's body from its
 /// start and answer nothing when it does not have the expected type; strings come out as valid
 /// UTF-8.
-class BusMessage {
+class Message {
  public:
-  BusMessage() = default;
+  Message() = default;
   /// Takes a new reference to `message`.
-  explicit BusMessage(sd_bus_message* message);
+  explicit Message(sd_bus_message* message);
   /// An answer put together here, not received: one string, as read again in pieces (see
   /// `readInPieces`). Only `readString` answers.
-  static BusMessage ofString(std::string text);
-  BusMessage(const BusMessage& other);
-  BusMessage& operator=(const BusMessage& other);
-  BusMessage(BusMessage&& other) noexcept
+  static Message ofString(std::string text);
+  Message(const Message& other);
+  Message& operator=(const Message& other);
+  Message(Message&& other) noexcept
       : message_(std::exchange(other.message_, nullptr)), madeString_(std::move(other.madeString_)) {}
-  BusMessage& operator=(BusMessage&& other) noexcept;
-  ~BusMessage();
+  Message& operator=(Message&& other) noexcept;
+  ~Message();
 
   sd_bus_message* get() const { return message_; }
   explicit operator bool() const { return message_ != nullptr || madeString_.has_value(); }

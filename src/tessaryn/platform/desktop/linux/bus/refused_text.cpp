@@ -18,7 +18,7 @@ struct Piece {
   std::optional<std::string> text;
 };
 
-std::optional<int> lengthOf(BusConnection& connection, const TextRangeCall& call, Deadline deadline) {
+std::optional<int> lengthOf(Connection& connection, const TextRangeCall& call, Deadline deadline) {
   CallBatch batch(connection);
   const auto index = batch.call(call.destination, call.path, "org.freedesktop.DBus.Properties", "Get", "ss",
                                 call.interface.c_str(), "CharacterCount");
@@ -29,7 +29,7 @@ std::optional<int> lengthOf(BusConnection& connection, const TextRangeCall& call
 // Asks for every piece not yet read, all in one batch, counting the questions; a refused piece of
 // one code point is that code point, a longer one is halved for the next round. Answers false when
 // a piece is unanswered.
-bool readRound(BusConnection& connection, const TextRangeCall& call, std::vector<Piece>& pieces, int& questions,
+bool readRound(Connection& connection, const TextRangeCall& call, std::vector<Piece>& pieces, int& questions,
                Deadline deadline) {
   CallBatch batch(connection);
   std::vector<std::size_t> calls(pieces.size(), CallBatch::noCall);
@@ -47,7 +47,7 @@ bool readRound(BusConnection& connection, const TextRangeCall& call, std::vector
       next.push_back(std::move(piece));
       continue;
     }
-    const BusMessage& reply = batch.reply(calls[index]);
+    const Message& reply = batch.reply(calls[index]);
     if (auto text = reply.readString()) {
       piece.text = std::move(text);
       next.push_back(std::move(piece));
@@ -71,7 +71,7 @@ bool allRead(const std::vector<Piece>& pieces) {
 
 }  // namespace
 
-std::optional<std::string> readInPieces(BusConnection& connection, const TextRangeCall& call, Deadline deadline) {
+std::optional<std::string> readInPieces(Connection& connection, const TextRangeCall& call, Deadline deadline) {
   const auto end = call.end >= 0 ? std::optional(call.end) : lengthOf(connection, call, deadline);
   if (!end || *end <= call.start) return std::nullopt;
   std::vector<Piece> pieces{{call.start, *end, std::nullopt}};

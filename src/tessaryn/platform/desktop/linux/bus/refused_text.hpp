@@ -21,12 +21,12 @@ struct TextRangeCall {
 };
 
 /// Reads again, in pieces, a text whose answer the bus library refused because it holds a
-/// noncharacter (see `BusMessage::refusesString`): a refused piece is halved until the refused
+/// noncharacter (see `Message::refusesString`): a refused piece is halved until the refused
 /// characters stand alone, and each of them becomes U+FFFD, one code point for one, so that the
 /// bus's offsets still hold. Every other character is kept as the application gave it. Nothing when
 /// a piece is not answered, the pieces would take more than `maximumPieceQuestions`, or `deadline`
 /// passes.
-std::optional<std::string> readInPieces(BusConnection& connection, const TextRangeCall& call, Deadline deadline);
+std::optional<std::string> readInPieces(Connection& connection, const TextRangeCall& call, Deadline deadline);
 
 /// The questions one text is worth: each noncharacter costs about two for each halving that finds
 /// it, so a label of a few hundred is read whole, and a text of thousands is given up.

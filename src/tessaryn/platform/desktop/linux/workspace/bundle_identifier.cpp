@@ -4,7 +4,7 @@
 
 #include "tessaryn/foundation/text/case_mapping.hpp"
 
-namespace tessaryn::desktop {
+namespace tessaryn::desktop::workspace {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::optional<std::string> bundleIdentifierFor(std::string_view name) {
   return std::string(name);
 }
 
-}  // namespace tessaryn::desktop
+}  // namespace tessaryn::desktop::workspace

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tessaryn::desktop {
+namespace tessaryn::desktop::workspace {
 
 /// The program that a process runs, by which the desktop entries name it.
 ///
@@ -36,4 +36,4 @@ bool isInterpreter(std::string_view program);
 /// it is given none.
 std::string programOf(std::span<const std::string> words);
 
-}  // namespace tessaryn::desktop
+}  // namespace tessaryn::desktop::workspace

@@ -9,7 +9,7 @@
 
 #include "tessaryn/platform/desktop/linux/workspace/xcb_reply.hpp"
 
-namespace tessaryn::desktop::WindowCreator {
+namespace tessaryn::desktop::workspace::WindowCreator {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::optional<int> processOf(xcb_connection_t* connection, std::uint32_t window)
   return std::nullopt;
 }
 
-}  // namespace tessaryn::desktop::WindowCreator
+}  // namespace tessaryn::desktop::workspace::WindowCreator

@@ -5,7 +5,7 @@
 
 struct xcb_connection_t;
 
-namespace tessaryn::desktop {
+namespace tessaryn::desktop::workspace {
 
 /// The X server's own record of which process made a window, from the X-Resource extension. Any
 /// client may write any window's properties, `_NET_WM_PID` among them; only the server knows which
@@ -22,4 +22,4 @@ std::optional<int> processOf(xcb_connection_t* connection, std::uint32_t window)
 
 }  // namespace WindowCreator
 
-}  // namespace tessaryn::desktop
+}  // namespace tessaryn::desktop::workspace

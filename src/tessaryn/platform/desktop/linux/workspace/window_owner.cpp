@@ -7,7 +7,7 @@
 #include "tessaryn/foundation/text/case_mapping.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/bundle_identifier.hpp"
 
-namespace tessaryn::desktop {
+namespace tessaryn::desktop::workspace {
 
 namespace {
 
@@ -77,4 +77,4 @@ WindowOwner ownerOf(const ActiveWindow& window, const std::optional<ProcessIdent
   return ownerWithEntries(pid, *process, starting, named);
 }
 
-}  // namespace tessaryn::desktop
+}  // namespace tessaryn::desktop::workspace

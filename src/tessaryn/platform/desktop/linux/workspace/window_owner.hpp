@@ -7,7 +7,7 @@
 #include "tessaryn/platform/desktop/linux/workspace/process_identity.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/x11_display.hpp"
 
-namespace tessaryn::desktop {
+namespace tessaryn::desktop::workspace {
 
 /// Why the application of a window could not be told. Any client of the X server may write any
 /// window's `_NET_WM_PID` and `WM_CLASS`, so these only count where they agree with the process
@@ -36,4 +36,4 @@ struct WindowOwner {
 /// of it is read.
 WindowOwner ownerOf(const ActiveWindow& window, const std::optional<ProcessIdentity>& process, DesktopEntries& entries);
 
-}  // namespace tessaryn::desktop
+}  // namespace tessaryn::desktop::workspace

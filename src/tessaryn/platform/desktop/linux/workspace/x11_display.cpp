@@ -10,7 +10,7 @@
 #include "tessaryn/platform/desktop/linux/workspace/window_creator.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/xcb_reply.hpp"
 
-namespace tessaryn::desktop {
+namespace tessaryn::desktop::workspace {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::optional<double> X11Display::secondsSinceInput() {
   return reply->ms_since_user_input / 1000.0;
 }
 
-}  // namespace tessaryn::desktop
+}  // namespace tessaryn::desktop::workspace

@@ -7,7 +7,7 @@
 
 struct xcb_connection_t;
 
-namespace tessaryn::desktop {
+namespace tessaryn::desktop::workspace {
 
 /// The window in front as the window manager announces it.
 struct ActiveWindow {
@@ -52,4 +52,4 @@ class X11Display {
   std::uint32_t pidAtom_ = 0;
 };
 
-}  // namespace tessaryn::desktop
+}  // namespace tessaryn::desktop::workspace

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace tessaryn::desktop {
+namespace tessaryn::desktop::workspace {
 
 /// A reply of the X server as XCB hands it out: allocated with malloc, and freed with it.
 struct FreeXcbReply {
@@ -12,4 +12,4 @@ struct FreeXcbReply {
 template <typename Reply>
 using XcbReply = std::unique_ptr<Reply, FreeXcbReply>;
 
-}  // namespace tessaryn::desktop
+}  // namespace tessaryn::desktop::workspace
