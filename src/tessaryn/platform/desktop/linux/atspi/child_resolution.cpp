@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tessaryn/foundation/text/white_space.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/children_in_view_limit.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
 
 namespace tessaryn::desktop::atspi {

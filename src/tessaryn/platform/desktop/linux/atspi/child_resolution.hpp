@@ -7,7 +7,6 @@
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
-#include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_settling.hpp"

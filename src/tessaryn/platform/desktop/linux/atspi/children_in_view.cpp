@@ -17,6 +17,7 @@
 #include <map>
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/children_in_view_limit.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/halving_search.hpp"
 
 namespace tessaryn::desktop::atspi {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -11,9 +10,6 @@
 #include "tessaryn/platform/desktop/linux/atspi/table_rows.hpp"
 
 namespace tessaryn::desktop::atspi {
-
-/// More children in view than this is not a screen's worth.
-inline constexpr std::int64_t maximumChildrenInView = 4096;
 
 /// The children in view of a node that claims more children than a read could use, found without
 /// listing them (see children_in_view.cpp): the children in view of a document that has many,

@@ -5,7 +5,7 @@
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_settling.hpp"
-#include "tessaryn/platform/desktop/linux/atspi/text_placement.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/visible_range_probe.hpp"
 #include "tessaryn/platform/desktop/linux/bus/connection.hpp"
 
 // The searches of text placement that halve a text on its characters' places, one batch of calls

@@ -14,39 +14,13 @@
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_settling.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_visibility.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/visible_range_probe.hpp"
 #include "tessaryn/platform/desktop/text_range.hpp"
 
 // The bus counts text in code points, the reader in UTF-16 units: every offset is converted here,
 // against the text it belongs to (see `BusText`).
 
 namespace tessaryn::desktop::atspi {
-
-/// What is learnt of one text on the way to its visible range. `first` and `last` are code points
-/// of the container: the first visible one and the one after the last.
-struct VisibleRangeProbe {
-  TextTarget target;
-  Rect frame;
-  Rect visible;
-  int first = 0;
-  int last = 0;
-  bool cornersNeeded = false;
-  bool scrolls = false;  // The text may scroll inside its frame, as a text area's does.
-  bool mayEndInEllipsis = false;
-  bool endUnverified = false;             // An ellipsis may hide its end, and the check could not be made.
-  std::optional<std::string> placedText;  // The target's text, read with the place.
-  bool failed = false;
-  bool leftUnread = false;  // Its text would pass the limit of what is fetched.
-  bool refused = false;     // Its text holds more noncharacters than are worth reading again in pieces.
-  int top = 0;              // The first visible code point, as the corners found it.
-  int bottom = 0;           // The last visible code point, as the corners found it.
-  bool searchTop = false;
-  bool searchBottom = false;
-  std::size_t topLeft = bus::CallBatch::noCall;
-  std::size_t bottomRight = bus::CallBatch::noCall;
-  std::size_t topCharacter = bus::CallBatch::noCall;
-  std::size_t bottomCharacter = bus::CallBatch::noCall;
-  std::size_t text = bus::CallBatch::noCall;
-};
 
 /// Where the visible part of each of many texts lies, from the application's own answers: the
 /// characters at the corners of the part of its frame in view, an edge found by halving where no
