@@ -49,6 +49,7 @@ AtspiDesktop::Options AtspiDesktop::defaultOptions() {
 AtspiDesktop::AtspiDesktop(Options options)
     : options_(std::move(options)),
       connections_(options_.environment, options_.callSeconds),
+      display_(connections_.variable("DISPLAY")),
       memory_(connections_),
       settling_(connections_, memory_),
       visibility_(connections_, memory_),
@@ -73,7 +74,7 @@ AtspiDesktop::~AtspiDesktop() = default;
 // The application is told by the process that created the window in front, never by what the
 // window says of itself (see `workspace::ownerOf`).
 std::optional<FrontApplication> AtspiDesktop::frontApplication() {
-  auto* x = connections_.display();
+  auto* x = display_.get();
   if (x == nullptr) return std::nullopt;
   const auto window = x->activeWindow();
   if (!window) return std::nullopt;
@@ -82,14 +83,14 @@ std::optional<FrontApplication> AtspiDesktop::frontApplication() {
 }
 
 std::optional<double> AtspiDesktop::secondsSinceInput() {
-  auto* x = connections_.display();
+  auto* x = display_.get();
   return x == nullptr ? std::nullopt : x->secondsSinceInput();
 }
 
 SessionState AtspiDesktop::sessionState() { return logind_.state(connections_.deadline()); }
 
 bool AtspiDesktop::isTrusted() {
-  if (connections_.isWayland() || connections_.display() == nullptr) return false;
+  if (connections_.isWayland() || display_.get() == nullptr) return false;
   auto* session = connections_.sessionBus();
   if (session == nullptr || connections_.accessibilityBus() == nullptr) return false;
   bus::CallBatch batch(*session);

@@ -21,6 +21,7 @@
 #include "tessaryn/platform/desktop/linux/atspi/text_placement.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/windows.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/desktop_entries.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/display_connection.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/logind_session.hpp"
 
 namespace tessaryn::desktop {
@@ -30,7 +31,7 @@ namespace tessaryn::desktop {
 /// Connections are made when first needed and made again after they break.
 ///
 /// The class is a façade over parts with one job each, in the files named after them: the buses
-/// and display (`atspi::Connections`), what is remembered of nodes and applications
+/// (`atspi::Connections`), the X display (`workspace::DisplayConnection`), what is remembered of nodes and applications
 /// (`atspi::NodeMemory`), the waiting for a page that answers before it is ready
 /// (`atspi::PageSettling`), what a page shows beyond its states (`atspi::PageVisibility`), the text
 /// that children pass over (`atspi::PassedOverText`), one look at
@@ -103,6 +104,7 @@ class AtspiDesktop final : public Desktop {
 
   Options options_;
   atspi::Connections connections_;
+  workspace::DisplayConnection display_;
   atspi::NodeMemory memory_;
   atspi::PageSettling settling_;
   atspi::PageVisibility visibility_;

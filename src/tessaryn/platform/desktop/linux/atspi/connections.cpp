@@ -81,12 +81,6 @@ void Connections::announceListener() {
   batch.wait(deadline());
 }
 
-workspace::X11Display* Connections::display() {
-  if (display_ && display_->isAlive()) return display_.get();
-  display_ = workspace::X11Display::open(variable("DISPLAY"));
-  return display_.get();
-}
-
 bool Connections::isWayland() const {
   return variable("XDG_SESSION_TYPE") == "wayland" || !variable("WAYLAND_DISPLAY").empty();
 }

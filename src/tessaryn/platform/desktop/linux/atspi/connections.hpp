@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,12 +8,11 @@
 #include "tessaryn/platform/desktop/call_limit.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/direct_connections.hpp"
 #include "tessaryn/platform/desktop/linux/bus/connection.hpp"
-#include "tessaryn/platform/desktop/linux/workspace/x11_display.hpp"
 
 namespace tessaryn::desktop::atspi {
 
-/// The session's bus, its accessibility bus and its X display, as the desktop reaches them: each
-/// is opened when first needed and opened again after it breaks. One call, or one batch of calls
+/// The session's bus and its accessibility bus, as the desktop reaches them: each is opened when
+/// first needed and opened again after it breaks. One call, or one batch of calls
 /// sent together, waits at most `callSeconds` for its answers. Calls to an application that offers
 /// a connection of its own go there (`DirectConnections`).
 class Connections {
@@ -27,11 +25,10 @@ class Connections {
   /// The deadline of a call, or of a batch of calls, that starts now.
   Deadline deadline() const { return Deadline::after(callSeconds_); }
 
-  /// Nothing when the bus or display cannot be reached.
+  /// Nothing when the bus cannot be reached.
   bus::Connection* sessionBus();
   std::optional<std::string> accessibilityBusAddress();
   bus::Connection* accessibilityBus();
-  workspace::X11Display* display();
   /// Whether the session is a Wayland one, which hides the front window.
   bool isWayland() const;
 
@@ -47,7 +44,6 @@ class Connections {
   bus::Connection sessionBus_;
   bus::Connection accessibilityBus_;
   DirectConnections direct_;
-  std::unique_ptr<workspace::X11Display> display_;
   std::optional<CallLimit> callLimit_;
 };
 
