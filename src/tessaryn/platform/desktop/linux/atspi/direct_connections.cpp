@@ -12,16 +12,10 @@ namespace tessaryn::desktop::atspi {
 
 namespace {
 
-constexpr const char* busDaemonName = "org.freedesktop.DBus";
-constexpr const char* busDaemonPath = "/org/freedesktop/DBus";
 constexpr const char* peerInterface = "org.freedesktop.DBus.Peer";
 
 // The transports an application's address may name: sockets of this computer.
 constexpr std::array<std::string_view, 2> localSocketPrefixes = {"unix:path=/", "unix:abstract="};
-
-// A name that the bus gave a connection (":1.42"), which an application's elements carry; the
-// well-known names (the registry, the bus itself) are never applications to speak to directly.
-bool isUniqueName(const std::string& busName) { return busName.starts_with(':'); }
 
 // The connection answers, which also finishes its handshake before its peer is looked at.
 bool answers(bus::Connection& direct, const std::string& busName, Deadline deadline) {
@@ -42,7 +36,9 @@ bool isLocalSocketAddress(const std::string& address) {
 }
 
 bus::Connection* DirectConnections::to(bus::Connection& bus, const std::string& busName, Deadline deadline) {
-  if (!isUniqueName(busName)) return nullptr;
+  // An application's elements carry its unique name; the well-known names (the registry, the bus
+  // itself) are never applications to speak to directly.
+  if (!bus::isUniqueName(busName)) return nullptr;
   auto found = connections_.find(busName);
   if (found == connections_.end()) {
     // Marked first: the questions that make the connection go through the bus.
@@ -68,7 +64,7 @@ std::optional<bus::Connection> DirectConnections::open(bus::Connection& bus, con
   bus::CallBatch ask(bus);
   const auto address = ask.call(busName, rootPath, applicationInterface, "GetApplicationBusAddress");
   const auto owner =
-      ask.call(busDaemonName, busDaemonPath, busDaemonName, "GetConnectionUnixProcessID", "s", busName.c_str());
+      ask.call(bus::daemonName, bus::daemonPath, bus::daemonName, "GetConnectionUnixProcessID", "s", busName.c_str());
   ask.wait(deadline);
   const auto given = ask.reply(address).readString();
   const auto ownerProcess = ask.reply(owner).readUint32();
