@@ -62,6 +62,10 @@ struct BusPageState {
   std::vector<std::pair<int, std::string>> renames;
   /// The address that "GetApplicationBusAddress" answers, under `mutex`; without one the call fails.
   std::optional<std::string> directAddress;
+  /// A well-known name to take and name the nodes by, under `mutex`, until the bus thread takes it
+  /// (see `BusPageApplication::answerByName`); then whether the bus gave it.
+  std::optional<std::string> nameToTake;
+  std::optional<bool> nameTaken;
 };
 
 namespace {
@@ -124,8 +128,14 @@ int readPairCall(sd_bus_message* message, const BusPageState& state, sd_bus_erro
   return sd_bus_message_read(message, "ii", &call.first, &call.second);
 }
 
-// A reference to a node; the null reference for -1.
+// A reference to a node, or to the node of another application that it stands for; the null
+// reference for -1.
 int appendReference(sd_bus_message* message, const BusPageState& state, int index) {
+  if (index >= 0) {
+    if (const auto& other = state.nodes[static_cast<std::size_t>(index)].standsFor) {
+      return sd_bus_message_append(message, "(so)", other->busName.c_str(), other->path.c_str());
+    }
+  }
   const std::string path = index < 0 ? "/org/a11y/atspi/null" : pathOf(state, index);
   return sd_bus_message_append(message, "(so)", state.busName.c_str(), path.c_str());
 }
@@ -291,9 +301,7 @@ int getChildren(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   sd_bus_message* reply = nullptr;
   if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
   sd_bus_message_open_container(reply, 'a', "(so)");
-  for (const int child : node.children) {
-    sd_bus_message_append(reply, "(so)", state.busName.c_str(), pathOf(state, child).c_str());
-  }
+  for (const int child : node.children) appendReference(reply, state, child);
   sd_bus_message_close_container(reply);
   const int sent = sd_bus_send(nullptr, reply, nullptr);
   sd_bus_message_unref(reply);
@@ -751,11 +759,21 @@ void announceText(sd_bus* bus, const BusPageState& state, int index, const std::
                      "insert", 0, static_cast<std::int32_t>(codePointCount(text)), "s", text.c_str(), 0);
 }
 
+// Takes the well-known name asked for, on the bus's thread, which alone names the nodes.
+void takeName(sd_bus* bus, BusPageState& state) {
+  if (!state.nameToTake) return;
+  const bool taken = sd_bus_request_name(bus, state.nameToTake->c_str(), 0) >= 0;
+  if (taken) state.busName = *state.nameToTake;
+  state.nameToTake.reset();
+  state.nameTaken = taken;
+}
+
 // The changes of a flood that are due by now, made and announced on the bus's thread, which alone
 // touches the nodes while the application serves them. A change alternates its announcement between
 // the name and the text.
 void floodDue(sd_bus* bus, BusPageState& state) {
   std::lock_guard lock(state.mutex);
+  takeName(bus, state);
   for (auto& [index, name] : state.renames) {
     state.nodes[static_cast<std::size_t>(index)].name = name;
     announceName(bus, state, index, name);
@@ -957,6 +975,23 @@ void BusPageApplication::setAnswering(bool answering) { state_->answering = answ
 void BusPageApplication::setAnswerDelay(double seconds) { state_->answerDelay = seconds; }
 
 bool BusPageApplication::hasHung() const { return state_->hung; }
+
+bool BusPageApplication::answerByName(const std::string& name) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->nameToTake = name;
+    state_->nameTaken.reset();
+  }
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(embedSeconds)) {
+    {
+      std::lock_guard lock(state_->mutex);
+      if (const auto taken = state_->nameTaken) return *taken;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
 
 int BusPageApplication::stateQuestions(int index) {
   std::lock_guard lock(state_->mutex);

@@ -56,6 +56,10 @@ struct BusPageNode {
   std::optional<int> parent{};
   /// The number of children it claims, when not that of `children`.
   std::optional<std::int32_t> childCount{};
+  /// A node of another application that this one names in its place: every reference to it, among
+  /// children, as a parent or as the node at a point, names that node, as an application names a
+  /// node it embeds. Where it lies is still this one's `extents`.
+  std::optional<desktop::Element> standsFor{};
 
   /// A table's shape as its Table interface gives it: the cell at a row and a column is its child
   /// `firstCell + row * columns + column`, the children before the first cell being its headers.
@@ -153,6 +157,10 @@ class BusPageApplication {
   void offerDirectConnection(std::string address);
   /// Whether a question about a node that `hangsWhenAsked` has hung the application.
   bool hasHung() const;
+  /// Takes the well-known name `name` on the bus and from then on names its own nodes by it in its
+  /// answers, where a toolkit names them by its unique name. Answers whether the bus gave it the
+  /// name.
+  bool answerByName(const std::string& name);
 
  private:
   BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, std::string version,

@@ -90,8 +90,10 @@ class Desktop {
   /// ("AXVisibleChildren"); absent, or empty, when it does not tell which of them show, and then
   /// every child must be looked at.
   virtual std::optional<std::vector<Element>> visibleChildren(const Element& element, const Rect& visibleArea) = 0;
-  /// Whether the element, when its children were last read, held text of its own that neither its
-  /// children nor text runs carry, so that a read of its children passes that text over.
+  /// Whether the element, when its children were last read, showed something that a read of its
+  /// children passes over: text of its own that neither its children nor text runs carry, or a child
+  /// that another application serves. A read never follows a reference into another application, so
+  /// such a child is left out of the children given, and what it shows is not read.
   virtual bool passesOverText(const Element& element) = 0;
 
   // Text, in UTF-16 code units.

@@ -6,6 +6,7 @@
 
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_observer.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/process_identity.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/window_owner.hpp"
@@ -112,6 +113,9 @@ bool AtspiDesktop::requestTrust() {
 
 // Applications and windows.
 
+// The registry lists each application by the name it gave when it joined, which need not be its
+// unique one: the element answered carries the unique name that the bus gives its owner, which
+// every reference of the application's own is told by (see `referenceIn`).
 std::optional<Element> AtspiDesktop::application(int pid) {
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
@@ -123,15 +127,25 @@ std::optional<Element> AtspiDesktop::application(int pid) {
   if (!applications) return std::nullopt;
 
   bus::CallBatch owners(*bus);
-  std::vector<std::size_t> calls;
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
   for (const auto& app : *applications) {
-    calls.push_back(owners.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                "GetConnectionUnixProcessID", "s", app.busName.c_str()));
+    const char* name = app.busName.c_str();
+    calls.emplace_back(
+        owners.call(bus::daemonName, bus::daemonPath, bus::daemonName, "GetConnectionUnixProcessID", "s", name),
+        bus::isUniqueName(app.busName)
+            ? bus::CallBatch::noCall
+            : owners.call(bus::daemonName, bus::daemonPath, bus::daemonName, "GetNameOwner", "s", name));
   }
   owners.wait(limit);
   for (std::size_t index = 0; index < applications->size(); ++index) {
-    const auto owner = owners.reply(calls[index]).readUint32();
-    if (owner && static_cast<int>(*owner) == pid) return elementOf((*applications)[index]);
+    const auto& [process, uniqueName] = calls[index];
+    const auto owner = owners.reply(process).readUint32();
+    if (!owner || static_cast<int>(*owner) != pid) continue;
+    const auto& listed = (*applications)[index];
+    auto name =
+        uniqueName == bus::CallBatch::noCall ? std::optional(listed.busName) : owners.reply(uniqueName).readString();
+    if (!name || !bus::isUniqueName(*name) || listed.path == nullPath) continue;
+    return Element{std::move(*name), listed.path};
   }
   return std::nullopt;
 }
@@ -177,7 +191,7 @@ std::optional<Element> AtspiDesktop::elementAtPosition(const Element& applicatio
       bus::CallBatch batch(*bus);
       const auto call = callAccessibleAtPoint(batch, current, point);
       batch.wait(limit);
-      const auto deeper = elementOf(batch.reply(call).readReference());
+      const auto deeper = ownElementOf(connections_, current, batch.reply(call).readReference());
       if (!deeper || *deeper == current) break;
       current = *deeper;
     }

@@ -3,6 +3,7 @@
 
 #include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 namespace tessaryn::desktop {
@@ -50,8 +51,9 @@ std::optional<Element> AtspiDesktop::parent(const Element& element) {
     bus::CallBatch up(*bus);
     const auto call = callProperty(up, current, accessibleInterface, "Parent");
     up.wait(limit);
-    const auto above = elementOf(up.reply(call).readVariantReference());
-    if (!above || above->busName == registryName || above->path == rootPath) return above;
+    // Above the application's root, or in another application, there is no parent of its own.
+    const auto above = ownElementOf(connections_, current, up.reply(call).readVariantReference());
+    if (!above || above->path == rootPath) return above;
 
     bus::CallBatch look(*bus);
     const auto role = callRole(look, *above);

@@ -4,6 +4,7 @@
 
 #include "tessaryn/foundation/text/white_space.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view_limit.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -38,24 +39,50 @@ bool listsNoChildren(const std::optional<std::string>& text) {
   return text && !isBlank(*text) && !holdsObjectMark(*text);
 }
 
-// A text run or a text leaf has no children; any other node has those its reply lists, grouped by
-// its text when it holds text runs. Nothing when the children could not be read.
-std::optional<ResolvedChildren> childrenOf(const Element& element, const ChildrenCalls& call,
-                                           const bus::Message& listed, const std::optional<std::string>& text) {
-  if (element.isTextRun() || call.textLeaf) return ResolvedChildren{};
+// The children as the reader sees them, from every child the node listed, `listed` holding the
+// node's own at their places: a child that is not among them takes its place in the node's text,
+// so that the text between the others stays where it stands, but is left out.
+ResolvedChildren ownChildrenOf(const std::vector<AnsweredReference>& listed, const std::optional<std::string>& text) {
   ResolvedChildren children;
-  if (!call.childless) {
-    const auto references = listed.readReferences();
-    if (!references) return std::nullopt;
-    children.nodes = elementsOf(*references);
-  }
-  const int count = static_cast<int>(children.nodes.size());
+  const int count = static_cast<int>(listed.size());
+  std::vector<LogicalChild> logical;
   if (text) {
-    children.logical = logicalChildren(*text, count);
+    logical = logicalChildren(*text, count);
   } else {
-    for (int child = 0; child < count; ++child) children.logical.push_back({child});
+    for (int child = 0; child < count; ++child) logical.push_back({child});
+  }
+  std::vector<int> ownIndex(listed.size(), -1);
+  for (std::size_t index = 0; index < listed.size(); ++index) {
+    if (listed[index].foreign) ++children.foreignChildren;
+    const auto& element = listed[index].element;
+    if (!element) continue;
+    ownIndex[index] = static_cast<int>(children.nodes.size());
+    children.nodes.push_back(*element);
+  }
+  for (auto child : logical) {
+    if (!child.isTextRun()) {
+      child.childIndex = ownIndex[static_cast<std::size_t>(child.childIndex)];
+      if (child.childIndex < 0) continue;
+    }
+    children.logical.push_back(child);
   }
   return children;
+}
+
+// A text run or a text leaf has no children; any other node has those its reply lists that are its
+// application's own, grouped by its text when it holds text runs. Nothing when the children could
+// not be read.
+std::optional<ResolvedChildren> childrenOf(Connections& connections, const Element& element, const ChildrenCalls& call,
+                                           const bus::Message& listed, const std::optional<std::string>& text) {
+  if (element.isTextRun() || call.textLeaf) return ResolvedChildren{};
+  std::vector<AnsweredReference> references;
+  if (!call.childless) {
+    const auto answer = listed.readReferences();
+    if (!answer) return std::nullopt;
+    references.reserve(answer->size());
+    for (const auto& reference : *answer) references.push_back(referenceIn(connections, element, reference));
+  }
+  return ownChildrenOf(references, text);
 }
 
 // What the node's role, and whether it holds children, say of the questions its children need.
@@ -155,7 +182,7 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
     const auto& call = calls[index];
     // Children asked once the text was in are answered in the second round.
     const auto& listed = call.childrenAfterText ? texts.reply(call.children) : batch.reply(call.children);
-    children = childrenOf(elements[index], call, listed, textAnswers[index]);
+    children = childrenOf(connections_, elements[index], call, listed, textAnswers[index]);
     if (children) memory_.rememberPageChildren(elements[index], children->nodes);
     const bool runsGiven = children && std::ranges::any_of(children->logical, &LogicalChild::isTextRun);
     memory_.rememberRunText(elements[index], runsGiven ? textAnswers[index] : std::nullopt);

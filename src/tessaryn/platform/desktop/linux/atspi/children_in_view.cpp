@@ -19,6 +19,7 @@
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view_limit.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/halving_search.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -39,8 +40,8 @@ struct GridPlace {
 
 class CellSearch {
  public:
-  CellSearch(bus::Connection& bus, Element table, Rect area, Deadline limit)
-      : bus_(bus), table_(std::move(table)), area_(area), limit_(limit) {}
+  CellSearch(Connections& connections, bus::Connection& bus, Element table, Rect area, Deadline limit)
+      : connections_(connections), bus_(bus), table_(std::move(table)), area_(area), limit_(limit) {}
 
   std::optional<std::vector<Element>> cellsInView() {
     const auto visiblePart = readShape();
@@ -77,15 +78,15 @@ class CellSearch {
     const auto bottomRight =
         callAccessibleAtPoint(hits, table_, {part.maxX() - cornerInset, part.maxY() - cornerInset});
     hits.wait(limit_);
-    auto first = elementOf(hits.reply(topLeft).readReference());
-    auto last = elementOf(hits.reply(bottomRight).readReference());
+    auto first = ownElementOf(connections_, table_, hits.reply(topLeft).readReference());
+    auto last = ownElementOf(connections_, table_, hits.reply(bottomRight).readReference());
     if (!first || !last || *first == table_ || *last == table_) return std::nullopt;
     return std::pair{std::move(*first), std::move(*last)};
   }
 
   // The row and the column of one of the table's own cells.
   std::optional<GridPlace> placeOf(const Element& cell) {
-    const auto number = askIndexAmongChildren(bus_, cell, table_, limit_);
+    const auto number = askIndexAmongChildren(connections_, cell, table_, limit_);
     if (!number || *number < 0) return std::nullopt;
 
     bus::CallBatch place(bus_);
@@ -111,9 +112,10 @@ class CellSearch {
       }
     }
     batch.wait(limit_);
-    return elementsAnswered(batch, calls);
+    return ownElementsAnswered(connections_, table_, batch, calls);
   }
 
+  Connections& connections_;
   bus::Connection& bus_;
   Element table_;
   Rect area_;
@@ -126,8 +128,8 @@ class CellSearch {
 
 class StackSearch {
  public:
-  StackSearch(bus::Connection& bus, Element node, Rect area, Deadline limit)
-      : bus_(bus), node_(std::move(node)), area_(area), limit_(limit) {}
+  StackSearch(Connections& connections, bus::Connection& bus, Element node, Rect area, Deadline limit)
+      : connections_(connections), bus_(bus), node_(std::move(node)), area_(area), limit_(limit) {}
 
   std::optional<std::vector<Element>> childrenInView() {
     const auto count = childCount();
@@ -154,7 +156,7 @@ class StackSearch {
   // Where the child at `index` lies; nothing when it cannot be told.
   std::optional<Rect> placeOf(std::int64_t index) {
     if (const auto known = places_.find(index); known != places_.end()) return known->second;
-    const auto frame = frameOf(askChildExtents(bus_, node_, static_cast<int>(index), limit_));
+    const auto frame = frameOf(askChildExtents(connections_, node_, static_cast<int>(index), limit_));
     if (frame) places_.emplace(index, *frame);
     return frame;
   }
@@ -196,9 +198,10 @@ class StackSearch {
       calls.push_back(callChildAtIndex(batch, node_, static_cast<int>(index)));
     }
     batch.wait(limit_);
-    return elementsAnswered(batch, calls);
+    return ownElementsAnswered(connections_, node_, batch, calls);
   }
 
+  Connections& connections_;
   bus::Connection& bus_;
   Element node_;
   Rect area_;
@@ -215,13 +218,13 @@ std::optional<std::vector<Element>> ChildrenInView::of(const Element& element, c
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
   if (isDocumentRole(*role)) {
-    auto children = StackSearch(*bus, element, visibleArea, connections_.deadline()).childrenInView();
+    auto children = StackSearch(connections_, *bus, element, visibleArea, connections_.deadline()).childrenInView();
     if (children) memory_.rememberPageChildren(element, *children);
     return children;
   }
   if (auto rows = tableRows_.childrenInView(element, visibleArea)) return rows;
   if (!memory_.managesDescendants(element)) return std::nullopt;
-  return CellSearch(*bus, element, visibleArea, connections_.deadline()).cellsInView();
+  return CellSearch(connections_, *bus, element, visibleArea, connections_.deadline()).cellsInView();
 }
 
 }  // namespace tessaryn::desktop::atspi

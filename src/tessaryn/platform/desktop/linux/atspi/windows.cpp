@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -40,7 +41,8 @@ std::vector<Windows::Window> Windows::of(const Element& application, Deadline li
 
   bus::CallBatch facts(*bus);
   std::vector<std::pair<std::size_t, std::size_t>> calls;
-  for (const auto& element : elementsOf(*children)) {
+  // A window that another application serves is none of this one's.
+  for (const auto& element : ownElementsOf(connections_, application, *children)) {
     Window window;
     window.element = element;
     windows.push_back(std::move(window));
@@ -131,7 +133,9 @@ std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, 
     for (std::size_t index = 0; index < entered.size(); ++index) {
       if (foundHere && !entered[index].second) continue;
       const auto answer = list.reply(lists[index]).readReferences();
-      const auto children = elementsOf(answer.value_or(std::vector<bus::ObjectReference>{}));
+      // The focus in another application's node is not this application's.
+      const auto children =
+          ownElementsOf(connections_, entered[index].first, answer.value_or(std::vector<bus::ObjectReference>{}));
       next.insert(next.end(), children.begin(), children.end());
     }
     for (const auto& [children, ofFocused] : searched) {
