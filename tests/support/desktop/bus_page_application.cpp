@@ -48,6 +48,7 @@ struct BusPageState {
   std::atomic<bool> answering{true};
   std::atomic<bool> hung{false};
   std::atomic<double> answerDelay{0};
+  std::atomic<double> delayPerQuestion{0};
 
   // What the bus thread is asked to announce, under `mutex`.
   struct Flood {
@@ -673,8 +674,11 @@ int countCall(sd_bus_message* message, void* userdata, sd_bus_error*) {
   std::uint8_t type = 0;
   if (sd_bus_message_get_type(message, &type) >= 0 && type == SD_BUS_MESSAGE_METHOD_CALL) {
     auto& state = stateOf(userdata);
-    std::lock_guard lock(state.mutex);
-    ++state.calls;
+    {
+      std::lock_guard lock(state.mutex);
+      ++state.calls;
+    }
+    spend(state.delayPerQuestion);
   }
   return 0;
 }
@@ -973,6 +977,8 @@ void BusPageApplication::rename(int index, const std::string& name) {
 void BusPageApplication::setAnswering(bool answering) { state_->answering = answering; }
 
 void BusPageApplication::setAnswerDelay(double seconds) { state_->answerDelay = seconds; }
+
+void BusPageApplication::setDelayPerQuestion(double seconds) { state_->delayPerQuestion = seconds; }
 
 bool BusPageApplication::hasHung() const { return state_->hung; }
 

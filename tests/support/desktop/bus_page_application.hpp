@@ -152,6 +152,9 @@ class BusPageApplication {
   /// Answers what arrives together this late, as a busy application does: a batch of questions
   /// waits for one delay, not one each.
   void setAnswerDelay(double seconds);
+  /// Takes this long over each question, as an application that works through its questions one at
+  /// a time does: a batch of questions waits for one delay each.
+  void setDelayPerQuestion(double seconds);
   /// Answers `address` when asked where the application takes connections of its own, as a toolkit
   /// does; it serves none there itself.
   void offerDirectConnection(std::string address);

@@ -108,7 +108,8 @@ class Desktop {
   /// `inspect` has just said so, which is then not asked again; an empty span knows none. The texts
   /// fetched hold at most `maximumFetched` code points together, each counted from its start to the
   /// end of its visible part; a text that would pass it is `leftUnread`, and so is every text
-  /// longer than the desktop reads at once.
+  /// longer than the desktop reads at once. A text that a question went unanswered about is
+  /// `unreadable`, never absent: absent says that the element shows no text.
   virtual std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
                                                                std::span<const Rect> visibleAreas,
                                                                std::span<const std::optional<Rect>> frames,

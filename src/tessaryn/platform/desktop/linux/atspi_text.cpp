@@ -81,7 +81,7 @@ std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRan
 
 std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& element, const Rect& visibleArea) {
   const auto visible = visibleTexts(std::span(&element, 1), std::span(&visibleArea, 1), {}, longestTextRead).front();
-  if (!visible || visible->leftUnread) return std::nullopt;
+  if (!visible || visible->leftUnread || visible->range.length <= 0) return std::nullopt;
   return visible->range;
 }
 
