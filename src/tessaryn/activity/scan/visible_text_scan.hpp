@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tessaryn/activity/blocks/scan_safeguards.hpp"
+#include "tessaryn/activity/scan/scan_safeguards.hpp"
 #include "tessaryn/activity/policy/content_region_policy.hpp"
 #include "tessaryn/activity/policy/text_node_info.hpp"
 #include "tessaryn/activity/scan/scan_tally.hpp"
