@@ -26,7 +26,7 @@ bool focusIsProtected(const std::vector<ActivityTextNodeInfo>& chain) {
 }
 
 // A chain of `groups` groups below the focus's top element `top`.
-std::vector<ActivityTextNodeInfo> below(ActivityTextNodeInfo top, int groups) {
+std::vector<ActivityTextNodeInfo> below(const ActivityTextNodeInfo& top, int groups) {
   std::vector<ActivityTextNodeInfo> chain(static_cast<std::size_t>(groups), node(ActivityRole::group));
   chain.push_back(top);
   return chain;
