@@ -67,30 +67,6 @@ void classify(ChildrenCalls& call, bool holdsChildren) {
   call.holdsRuns = holdsTextRuns(*call.role) || (holdsOwnText(*call.role) && holdsChildren);
 }
 
-}  // namespace
-
-// A node that manages its descendants may make each child only when a question names it, and make
-// all of them to list them: its children are listed only when it claims no more than a screen could
-// show (see `ChildrenInView` for the others).
-std::vector<bool> ChildResolution::unlistable(std::span<const Element> elements, Deadline limit) {
-  std::vector<bool> refused(elements.size(), false);
-  bus::CallBatch counts(*connections_.accessibilityBus());
-  std::vector<std::pair<std::size_t, std::size_t>> calls;
-  for (std::size_t index = 0; index < elements.size(); ++index) {
-    if (!memory_.managesDescendants(elements[index])) continue;
-    calls.emplace_back(index, callProperty(counts, elements[index], accessibleInterface, "ChildCount"));
-  }
-  if (calls.empty()) return refused;
-  counts.wait(limit);
-  for (const auto& [index, call] : calls) {
-    const auto count = counts.reply(call).readVariantInt32();
-    refused[index] = !count || *count > maximumChildrenInView;
-  }
-  return refused;
-}
-
-namespace {
-
 using Texts = std::vector<std::optional<std::string>>;
 
 // The first round: each node's children, its role where it is not known, and the text of a node
@@ -136,16 +112,17 @@ void askTexts(NodeMemory& memory, std::span<const Element> elements, const bus::
     if (call.holdsRuns || (!isTextRole(*call.role) && hasNoChildren(first.reply(call.children)))) {
       call.lateText = callText(second, elements[index], 0, -1);
     } else if (!isTextRole(*call.role)) {
-      // Only to learn whether the children carry the node's own text (see `notePassedOverTexts`).
+      // Only to learn whether the children carry the node's own text (see `PassedOverText::note`).
       call.probeText = callText(second, elements[index], 0, -1);
     }
   }
 }
 
+// The texts asked in the second round, beside those of the first.
 void takeLateTexts(const std::vector<ChildrenCalls>& calls, const bus::CallBatch& second, Texts& texts) {
   for (std::size_t index = 0; index < calls.size(); ++index) {
-    if (calls[index].lateText != bus::CallBatch::noCall)
-      texts[index] = second.reply(calls[index].lateText).readString();
+    const auto late = calls[index].lateText;
+    if (late != bus::CallBatch::noCall) texts[index] = second.reply(late).readString();
   }
 }
 
@@ -178,6 +155,26 @@ KeptChildren keepChildren(NodeMemory& memory, std::span<const Element> elements,
 
 }  // namespace
 
+// A node that manages its descendants may make each child only when a question names it, and make
+// all of them to list them: its children are listed only when it claims no more than a screen could
+// show (see `ChildrenInView` for the others).
+std::vector<bool> ChildResolution::unlistable(std::span<const Element> elements, Deadline limit) {
+  std::vector<bool> refused(elements.size(), false);
+  bus::CallBatch counts(*connections_.accessibilityBus());
+  std::vector<std::pair<std::size_t, std::size_t>> calls;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (!memory_.managesDescendants(elements[index])) continue;
+    calls.emplace_back(index, callProperty(counts, elements[index], accessibleInterface, "ChildCount"));
+  }
+  if (calls.empty()) return refused;
+  counts.wait(limit);
+  for (const auto& [index, call] : calls) {
+    const auto count = counts.reply(call).readVariantInt32();
+    refused[index] = !count || *count > maximumChildrenInView;
+  }
+  return refused;
+}
+
 // The children as the reader sees them (see `logicalChildren`), with the nodes' own children: one
 // round trip when the nodes' roles are already known, else two. A Gecko node that holds text runs
 // has its children asked in the second, and only when its text does not already say it has none.
@@ -202,6 +199,49 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
   auto kept = keepChildren(memory_, elements, calls, first, second, texts);
   passedOver_.note(elements, kept.ownTexts, kept.resolved, limit);
   return std::move(kept.resolved);
+}
+
+std::vector<std::optional<std::vector<Element>>> ChildResolution::pagesOf(std::span<const Element> elements, int offset,
+                                                                          int size) {
+  std::vector<std::optional<std::vector<Element>>> pages(elements.size());
+  if (offset < 0 || size < 0) {
+    for (auto& page : pages) page.emplace();
+    return pages;
+  }
+  const auto resolved = resolve(elements, connections_.deadline());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto& children = resolved[index];
+    if (!children) continue;
+    const Element& element = elements[index];
+    auto& page = pages[index].emplace();
+    const auto count = static_cast<int>(children->logical.size());
+    for (int at = offset; at < count && at - offset < size; ++at) {
+      const auto& child = children->logical[static_cast<std::size_t>(at)];
+      if (child.isTextRun()) {
+        page.push_back(Element{element.busName, element.path, child.runStart, child.runEnd});
+      } else {
+        page.push_back(children->nodes[static_cast<std::size_t>(child.childIndex)]);
+      }
+    }
+  }
+  return pages;
+}
+
+// The application's own count of the node's children, with the text runs beside them, so that a
+// list of children shorter than the count shows that some were left out. Where the count cannot be
+// read, or the list has grown past it, the list is the count.
+std::optional<int> ChildResolution::countOf(const Element& element) {
+  if (element.isTextRun()) return 0;
+  const Deadline limit = connections_.deadline();
+  const auto resolved = resolve(std::span(&element, 1), limit).front();
+  if (!resolved) return std::nullopt;
+  const auto listed = static_cast<int>(resolved->logical.size());
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr) return listed;
+  const auto counted = askIntProperty(*bus, element, accessibleInterface, "ChildCount", limit);
+  const auto nodes = static_cast<int>(resolved->nodes.size());
+  if (!counted || *counted <= nodes) return listed;
+  return listed - nodes + *counted;
 }
 
 }  // namespace tessaryn::desktop::atspi
