@@ -22,7 +22,7 @@ std::optional<Element> HitTest::elementAt(const Element& application, Point poin
   std::stable_partition(windows.begin(), windows.end(), [](const Windows::Window& window) { return window.active; });
   for (const auto& window : windows) {
     if (!window.showing || !window.frame || !window.frame->contains(point)) continue;
-    const auto deepest = deepestAt(*bus, window.element, point, limit);
+    auto deepest = deepestAt(*bus, window.element, point, limit);
     if (auto run = textRunAt(*bus, deepest, point, limit)) return run;
     return deepest;
   }

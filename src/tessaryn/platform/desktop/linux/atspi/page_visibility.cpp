@@ -118,12 +118,13 @@ bool PageVisibility::mayBeCovered(const Element& text, const Rect& part) const {
                              [&](const Element& node) { return node != text && !isAncestor(node, holder); });
 }
 
-// Whether the element drawn at an end of a text is another than the text's: a point where nothing
+// The element drawn at an end of a text when it is another than the text's: a point where nothing
 // is drawn, the text's own element and one around it (a drawing around its text, a document around
 // text of its own) leave the text in view. An end lies on one of the text's own characters, so an
 // element inside its own, such as a sidebar inside the document whose text runs under it, covers it.
-bool PageVisibility::mayBeDrawnOver(const Element& text, const std::optional<Element>& answer) const {
-  return answer && !isAncestor(*answer, holderOf(text));
+std::optional<Element> PageVisibility::drawnOver(const Element& text, const std::optional<Element>& answer) const {
+  if (!answer || isAncestor(*answer, holderOf(text))) return std::nullopt;
+  return answer;
 }
 
 struct PageVisibility::EndCheck {
@@ -258,12 +259,12 @@ void PageVisibility::keepCovers(std::span<const Element> elements, const std::ve
     const Element& element = elements[check.index];
     const auto atFirst = elementOf(hits.reply(check.firstHit).readReference());
     const auto atLast = elementOf(hits.reply(check.lastHit).readReference());
-    const bool firstCovered = check.first && mayBeDrawnOver(element, atFirst);
-    const bool lastCovered = check.last && mayBeDrawnOver(element, atLast);
-    if (firstCovered && lastCovered) {
+    const auto firstCover = check.first ? drawnOver(element, atFirst) : std::nullopt;
+    const auto lastCover = check.last ? drawnOver(element, atLast) : std::nullopt;
+    if (firstCover && lastCover) {
       infos[check.index].hidden = true;
-    } else if (firstCovered || lastCovered) {
-      partlyCovered_.insert_or_assign(element, firstCovered ? *atFirst : *atLast);
+    } else if (const auto& cover = firstCover ? firstCover : lastCover) {
+      partlyCovered_.insert_or_assign(element, *cover);
     }
   }
 }

@@ -88,7 +88,7 @@ class PageVisibility {
   static Element holderOf(const Element& text) { return text.container(); }
   std::optional<Element> documentOf(const Element& element) const;
   bool isAncestor(const Element& above, const Element& below) const;
-  bool mayBeDrawnOver(const Element& text, const std::optional<Element>& answer) const;
+  std::optional<Element> drawnOver(const Element& text, const std::optional<Element>& answer) const;
 
   /// One text whose ends are looked at (see `hideCovered`).
   struct EndCheck;
