@@ -6,19 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/desktop.hpp"
-#include "tessaryn/platform/desktop/linux/atspi/bus_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/ancestry.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/applications.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/child_resolution.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/hit_test.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/inspection.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_settling.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_visibility.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/passed_over_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/string_attributes.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/table_rows.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/text_placement.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_ranges.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/windows.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/desktop_entries.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/display_connection.hpp"
@@ -30,16 +33,21 @@ namespace tessaryn::desktop {
 /// front window and the idle time through the X display, and the session's state through logind.
 /// Connections are made when first needed and made again after they break.
 ///
-/// The class is a façade over parts with one job each, in the files named after them: the buses
-/// (`atspi::Connections`), the X display (`workspace::DisplayConnection`), what is remembered of nodes and applications
+/// The class is a façade: each call is answered by one part with one job, in the file named after
+/// it, and the class only joins them. Of the workspace (workspace/): the X display
+/// (`workspace::DisplayConnection`), the owner of the window in front (`workspace::applicationInFront`)
+/// and logind (`workspace::LogindSession`). Of AT-SPI (atspi/): the buses and the switch of
+/// accessibility (`atspi::Connections`), the applications on the bus (`atspi::Applications`), an
+/// application's windows and focus (`atspi::Windows`), the element under a point (`atspi::HitTest`),
+/// the nearest ancestor that means something (`atspi::Ancestry`), one look at many elements
+/// (`atspi::Inspection`), text attributes (`atspi::StringAttributes`), the children as the reader sees
+/// them (`atspi::ChildResolution`), the children in view of nodes that claim more than a read could
+/// use (`atspi::ChildrenInView`, with `atspi::TableRows`), where the visible part of a text lies
+/// (`atspi::TextPlacement`), ranges of a text (`atspi::TextRanges`) and what a toolkit means
+/// (`atspi::toolkitFactsOf`). Beneath them lie what is remembered of nodes and applications
 /// (`atspi::NodeMemory`), the waiting for a page that answers before it is ready
-/// (`atspi::PageSettling`), what a page shows beyond its states (`atspi::PageVisibility`), the text
-/// that children pass over (`atspi::PassedOverText`), one look at
-/// many elements (`atspi::Inspection`), the children as the reader sees them
-/// (`atspi::ChildResolution`), where the visible part of a text lies (`atspi::TextPlacement`, with
-/// the halving searches of atspi/text_edges.hpp), the rows of a long table in view (`atspi::TableRows`),
-/// the children in view of nodes that claim more than a read could use (`atspi::ChildrenInView`),
-/// and an application's windows and focus (`atspi::Windows`).
+/// (`atspi::PageSettling`), what a page shows beyond its states (`atspi::PageVisibility`) and the
+/// text that children pass over (`atspi::PassedOverText`).
 class AtspiDesktop final : public Desktop {
  public:
   struct Options {
@@ -98,10 +106,6 @@ class AtspiDesktop final : public Desktop {
                                     const std::optional<Element>& subject) override;
 
  private:
-  std::vector<std::optional<int>> valueEnds(std::span<const Element> elements);
-  std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
-  std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
-
   Options options_;
   atspi::Connections connections_;
   workspace::DisplayConnection display_;
@@ -112,9 +116,14 @@ class AtspiDesktop final : public Desktop {
   atspi::Inspection inspection_;
   atspi::ChildResolution children_;
   atspi::TextPlacement placement_;
+  atspi::TextRanges ranges_;
+  atspi::StringAttributes strings_;
+  atspi::Ancestry ancestry_;
   atspi::TableRows tableRows_;
   atspi::ChildrenInView inView_;
   atspi::Windows windows_;
+  atspi::Applications applications_;
+  atspi::HitTest hitTest_;
   workspace::DesktopEntries entries_;
   workspace::LogindSession logind_;
 };

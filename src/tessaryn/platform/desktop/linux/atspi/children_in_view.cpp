@@ -224,4 +224,11 @@ std::optional<std::vector<Element>> ChildrenInView::of(const Element& element, c
   return CellSearch(*bus, element, visibleArea, connections_.deadline()).cellsInView();
 }
 
+// A table's own text is read with its whole list only; the cells found carry what it shows.
+std::optional<std::vector<Element>> ChildrenInView::toRead(const Element& element, const Rect& visibleArea) {
+  auto children = of(element, visibleArea);
+  if (children) passedOver_.forget(element);
+  return children;
+}
+
 }  // namespace tessaryn::desktop::atspi

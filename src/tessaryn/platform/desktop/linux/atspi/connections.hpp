@@ -31,6 +31,11 @@ class Connections {
   bus::Connection* accessibilityBus();
   /// Whether the session is a Wayland one, which hides the front window.
   bool isWayland() const;
+  /// Whether both buses answer and accessibility is switched on: the property `IsEnabled` of
+  /// `org.a11y.Status`, which applications look at before they offer their trees.
+  bool isAccessibilityOn();
+  /// Sets `IsEnabled`; whether it took is for `isAccessibilityOn` to say.
+  void switchAccessibilityOn();
 
   /// Bounds the calls on the accessibility bus beside their own deadlines, also on a connection
   /// made again; gives the limit it replaces.

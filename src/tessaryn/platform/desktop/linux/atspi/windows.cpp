@@ -61,6 +61,32 @@ std::vector<Windows::Window> Windows::of(const Element& application, Deadline li
   return windows;
 }
 
+std::optional<Element> Windows::focusedWindow(const Element& application, Deadline limit) {
+  for (const auto& window : of(application, limit)) {
+    if (window.active) return window.element;
+  }
+  return std::nullopt;
+}
+
+std::optional<Element> Windows::mainWindow(const Element& application, Deadline limit) {
+  const auto windows = of(application, limit);
+  for (const auto& window : windows) {
+    if (window.active) return window.element;
+  }
+  for (const auto& window : windows) {
+    if (window.showing) return window.element;
+  }
+  return std::nullopt;
+}
+
+// Only the active window counts: browsers leave documents of other windows marked focused.
+std::optional<Element> Windows::focusedElement(const Element& application, Deadline limit) {
+  for (const auto& window : of(application, limit)) {
+    if (window.active) return focusInside(window, limit);
+  }
+  return std::nullopt;
+}
+
 // The focus is searched for level by level through the parts on screen, the deepest focused
 // element winning. The application is never asked to search its own tree (the Collection
 // interface): it answers such a question by visiting every node, and one that makes its nodes only
