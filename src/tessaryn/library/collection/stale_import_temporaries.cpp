@@ -25,13 +25,15 @@ bool isImportsFile(std::string_view name) {
 bool isChatFolderName(std::string_view name) { return Uuid::parse(name).has_value(); }
 
 // Every file of a chat's folder is written atomically, whatever its name.
-bool isChatFileTemporary(std::string_view name) { return atomicWriteTargetName(name).has_value(); }
+LeftOver chatFileTemporary(std::string_view name) {
+  return atomicWriteTargetName(name) ? LeftOver::file : LeftOver::none;
+}
 
 }  // namespace
 
 void removeStaleImportTemporaries(const fs::path& importsFolder) {
   removeStaleAtomicWriteTemporaries(importsFolder, isImportsFile);
-  removeLeftOverFilesInSubfolders(importsFolder, isChatFolderName, isChatFileTemporary);
+  sweepSubfolders(importsFolder, isChatFolderName, chatFileTemporary);
 }
 
 }  // namespace tessaryn
