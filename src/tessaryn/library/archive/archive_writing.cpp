@@ -201,7 +201,9 @@ bool storedCopyMatches(const std::filesystem::path& source, std::string_view byt
   if (!hasStoredCopy(source)) {
     if (const auto digest = retiredDigest(source)) return sha256(bytes) == *digest;
   }
-  return contentEquals(storedCopyLocation(source), bytes, stop);
+  const std::filesystem::path storedCopy = storedCopyLocation(source);
+  if (contentLength(storedCopy) != bytes.size()) return false;
+  return contentEquals(storedCopy, bytes, stop);
 }
 
 void writeFrameCount(std::uint32_t count, const std::filesystem::path& frames) {
