@@ -181,37 +181,52 @@ TEST_F(MendedFaultsTest, AnInputFileWhosePropertiesCannotBeReadIsPassedOver) {
   EXPECT_EQ(report.imported, 1);
 }
 
-// A write killed before its rename leaves a whole private chat under a hidden name. The next run,
-// which holds the locks that every write there holds, removes exactly those temporaries of the
-// store's own files, and nothing else that merely looks like one.
+// A write or build killed before its rename leaves a whole private chat under a hidden name. The
+// next run, which holds the locks that every writer there holds, removes exactly those leftovers of
+// the store's own writers, and nothing else that merely looks like one.
 TEST_F(MendedFaultsTest, ARunRemovesTheTemporariesThatKilledWritesOfTheStoreLeft) {
   writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
   collect();
   const std::string id = manifest().rows().front().transcriptID.text();
   const std::string unique = "0b1f6c2e-8c55-4d7e-a3c1-5f8e7d9a1b20";
+  const std::string upper = "0B1F6C2E-8C55-4D7E-A3C1-5F8E7D9A1B20";
   const std::vector<fs::path> left{store / "transcripts" / ("." + id + ".json." + unique + ".tmp"),
                                    store / "agent-imports" / (".manifest.json." + unique + ".tmp"),
                                    store / "agent-imports" / (".collection-status.json." + unique + ".tmp"),
                                    store / "agent-imports" / id / (".export.md.lzfse." + unique + ".tmp"),
-                                   store / "agent-imports" / id / ("." + id + ".source." + unique + ".tmp")};
+                                   store / "agent-imports" / id / ("." + id + ".source." + unique + ".tmp"),
+                                   store / "agent-imports" / id / (".raw-compress-" + upper),
+                                   store / "agent-imports" / id / (".share-" + upper),
+                                   store / "agent-imports" / id / (".share-recovery-" + upper),
+                                   store / "agent-imports" / id / (".parts-" + upper) / "0000.frame",
+                                   store / "agent-imports" / id / (".parts-" + upper) / "frame-count"};
   const std::vector<fs::path> kept{
       store / "transcripts" / (".notes.json." + unique + ".tmp"),
       store / "transcripts" / ("." + id + ".json.0B1F6C2E-8C55-4D7E-A3C1-5F8E7D9A1B20.tmp"),
       store / "agent-imports" / (".other.json." + unique + ".tmp"),
+      store / "agent-imports" / (".raw-compress-" + upper),
       store / "agent-imports" / id / "kept.tmp",
+      store / "agent-imports" / id / (".raw-compress-" + unique),
+      store / "agent-imports" / id / (".raw-compress-" + upper + ".mine"),
+      store / "agent-imports" / id / ("." + unique + ".staging") / (id + ".source"),
+      store / "agent-imports" / id / (".parts-1B1F6C2E-8C55-4D7E-A3C1-5F8E7D9A1B20") / "deeper" / "0000.frame",
   };
   for (const fs::path& file : left) writeFixtureFile(file, "a private chat");
   for (const fs::path& file : kept) writeFixtureFile(file, "not a temporary of the store");
   const fs::path linked = store / "transcripts" / ("." + id + ".json.1b1f6c2e-8c55-4d7e-a3c1-5f8e7d9a1b20.tmp");
   fs::create_symlink(home / "elsewhere", linked);
+  const fs::path linkedCopy = store / "agent-imports" / id / ".raw-compress-1B1F6C2E-8C55-4D7E-A3C1-5F8E7D9A1B20";
+  fs::create_symlink(home / "elsewhere", linkedCopy);
   writeFixtureFile(home / "elsewhere", "outside");
 
   const AgentCollectionReport report = collect();
   EXPECT_EQ(report.errors, std::vector<std::string>{});
   EXPECT_EQ(report.unchanged, 1);
   for (const fs::path& file : left) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+  EXPECT_FALSE(fs::exists(store / "agent-imports" / id / (".parts-" + upper)));
   for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
   EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_TRUE(fs::is_symlink(linkedCopy));
   EXPECT_EQ(readFixtureFile(home / "elsewhere"), "outside");
 }
 
