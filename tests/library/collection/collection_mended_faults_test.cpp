@@ -1,6 +1,7 @@
 // Runs that were interrupted, raced or handed damaged files never block or corrupt a chat.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -337,6 +338,34 @@ TEST_F(ChatStoppedBeforeItsRowTest, ALinkAtANewChatsFolderIsNeverWrittenThrough)
   EXPECT_TRUE(fs::is_empty(home / "elsewhere"));
   EXPECT_EQ(storedTranscripts(), 0U);
   EXPECT_EQ(manifest().size(), 0U);
+}
+
+// A folder planted at a new chat's folder, whose name anyone can derive, or one that an earlier
+// build left open to others, holds the chat's original only once it is the chat's own: 0700.
+TEST_F(ChatStoppedBeforeItsRowTest, AChatsFolderIsMadePrivateWhateverStoodThere) {
+  for (const bool planted : {true, false}) {
+    SCOPED_TRACE(planted ? "planted before the chat was first stored" : "an earlier chat's folder, grown");
+    fs::remove_all(store);
+    const AgentArchiveEntry forgotten = collectAndForgetTheRow();
+    const fs::path chatFolder = store / "agent-imports" / forgotten.transcriptID.text();
+    if (planted) {
+      fs::remove_all(chatFolder);
+      fs::remove(store / "transcripts" / (forgotten.transcriptID.text() + ".json"));
+      fs::create_directory(chatFolder);
+    } else {
+      ArchiveManifest(std::vector{forgotten}).save(store / "agent-imports/manifest.json");
+      writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 4));
+    }
+    ::chmod(chatFolder.c_str(), 0777);
+
+    const AgentCollectionReport report = collect({transcriptsOnly()});
+    EXPECT_EQ(report.errors, std::vector<std::string>{});
+    EXPECT_EQ(report.imported, 1);
+    struct stat status{};
+    ASSERT_EQ(::lstat(chatFolder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700U);
+    EXPECT_TRUE(fs::exists(chatFolder / (row("S1").revisionID + ".source")));
+  }
 }
 
 // What stands at the chat's transcript is taken up only while it is the collector's own: a

@@ -1,5 +1,6 @@
 #include "tessaryn/library/collection/conversation_import.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
+#include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/agent_note_files.hpp"
@@ -21,6 +23,7 @@ namespace tessaryn {
 namespace {
 
 constexpr std::string_view sourceFileMarker = "/source-file:";
+constexpr mode_t chatFolderMode = 0700;
 // Sets apart the names from which chat transcript identifiers are derived.
 constexpr std::string_view chatIdentifierNamespace = "tessaryn.agent-chat.transcript";
 
@@ -156,17 +159,19 @@ void requireUneditedNote(const CollectionRun& run, const CollectedSource& source
   throw TessarynError::configuration(std::string(editedNoteMessage));
 }
 
-// A chat's folder is a folder of its own: a link at its name, which a new chat's derived identifier
-// would let anyone plant, is never written through.
+// A chat's folder is a folder of its own, and private: a link at its name, which a new chat's
+// derived identifier would let anyone plant, is never written through, and a folder planted there
+// is narrowed to 0700 before anything of the chat goes into it.
 void createChatFolder(const std::filesystem::path& folder) {
   std::filesystem::path built;
   for (const auto& component : folder) {
     built /= component;
-    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) throwFileError("mkdir", built);
+    if (::mkdir(built.c_str(), chatFolderMode) != 0 && errno != EEXIST) throwFileError("mkdir", built);
   }
-  struct stat status{};
-  if (::lstat(folder.c_str(), &status) != 0) throwFileError("lstat", folder);
-  if (!S_ISDIR(status.st_mode)) throwFileError("mkdir", folder, ENOTDIR);
+  const FileDescriptor opened = FileDescriptor::tryOpen(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (!opened) throwFileError("open", folder, errno == ELOOP ? ENOTDIR : errno);
+  if ((statusOf(opened, folder).st_mode & 07777) != chatFolderMode && ::fchmod(opened.get(), chatFolderMode) != 0)
+    throwFileError("chmod", folder);
 }
 
 // Frees the bytes' buffer now: assigning empty bytes would keep it.
