@@ -186,7 +186,11 @@ TEST_F(CollectorTest, ANoteTheRowNoLongerNamesIsOverwrittenOnlyWhenTheCollectorW
   const std::string edited = readFixtureFile(notePath(parent)) + "\nMine.\n";
   writeFixtureFile(notePath(parent), edited);
 
-  EXPECT_EQ(collect().errors, std::vector<std::string>{"Claude Code: S1.jsonl: " + std::string(editedNote)});
+  EXPECT_EQ(collect().errors,
+            std::vector<std::string>{"Claude Code: S1.jsonl: Configuration error: The note in this chat's place was "
+                                     "not written by this library or was edited since, so it was kept. Move it "
+                                     "elsewhere to collect the chat: " +
+                                     notePath(parent).string()});
   EXPECT_EQ(readFixtureFile(notePath(parent)), edited);
 }
 

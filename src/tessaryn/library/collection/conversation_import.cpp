@@ -137,26 +137,38 @@ std::optional<Revision> recoveredRevision(const CollectionRun& run, const Uuid& 
   return Revision{*orphaned, run.now()};
 }
 
-void requireUneditedNote(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry& row,
-                         const Transcript& rebuilt) {
-  const std::filesystem::path chatFolder = run.chatFolder(row.transcriptID);
-  if (row.exportedLocation && fileExists(*row.exportedLocation)) {
-    const std::optional<std::string> reference = AgentNoteFiles::noteReference(row, chatFolder);
-    if (!reference || !AgentNoteFiles::isSameNote(AgentNoteFiles::readNote(*row.exportedLocation), *reference)) {
-      throw TessarynError::configuration(std::string(editedNoteMessage));
-    }
+// The note that the row names is the collector's while it equals the row's snapshot.
+void requireUneditedNamedNote(const CollectionRun& run, const AgentArchiveEntry& row) {
+  if (!row.exportedLocation || !fileExists(*row.exportedLocation)) return;
+  const std::optional<std::string> reference = AgentNoteFiles::noteReference(row, run.chatFolder(row.transcriptID));
+  if (!reference || !AgentNoteFiles::isSameNote(AgentNoteFiles::readNote(*row.exportedLocation), *reference)) {
+    throw TessarynError::configuration(std::string(editedNoteMessage));
   }
-  // A note of this chat that the row does not name (the row lost its export fields when a run
-  // stopped) is the collector's only while it equals a snapshot or the note about to be written.
+}
+
+// A note of this chat in the place where its note goes, which the row does not name: one that a
+// stopped run wrote before the row held its export fields, one whose library lost its manifest, one
+// of another library collecting into the same folder (a chat's note has the same name and
+// transcript identifier in any library), or one planted there. It is the collector's own only while
+// it equals one of the chat's snapshots or the note about to be written; anything else is kept, and
+// named.
+void requireOwnNoteInItsPlace(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry* row,
+                              const Transcript& rebuilt) {
   const FolderDestination destination =
       agentNoteDestination(source.provider, source.destination, run.options.timeZone, run.options.environment);
-  const FolderDestination::PlannedNote planned = destination.plannedNote(rebuilt, {});
-  if (!fileExists(planned.file) || (row.exportedLocation && planned.file == *row.exportedLocation)) return;
-  if (FolderDestination::transcriptID(planned.file) != rebuilt.id.text()) return;
-  const std::string existing = AgentNoteFiles::readNote(planned.file);
-  if (AgentNoteFiles::isSameNote(existing, planned.bytes) || AgentNoteFiles::equalsSomeSnapshot(chatFolder, existing))
-    return;
-  throw TessarynError::configuration(std::string(editedNoteMessage));
+  const std::filesystem::path file = destination.plannedFile(rebuilt, {});
+  if (!fileExists(file) || (row && row->exportedLocation && file == *row->exportedLocation)) return;
+  if (FolderDestination::transcriptID(file) != rebuilt.id.text()) return;
+  const std::string existing = AgentNoteFiles::readNote(file);
+  if (AgentNoteFiles::equalsSomeSnapshot(run.chatFolder(rebuilt.id), existing)) return;
+  if (AgentNoteFiles::isSameNote(existing, destination.plannedNote(rebuilt, {}).bytes)) return;
+  throw TessarynError::configuration(std::string(notOwnNoteMessage) + file.string());
+}
+
+void requireUneditedNotes(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry* row,
+                          const Transcript& rebuilt) {
+  if (row) requireUneditedNamedNote(run, *row);
+  requireOwnNoteInItsPlace(run, source, row, rebuilt);
 }
 
 // A chat's folder is a folder of its own, and private: a link at its name, which a new chat's
@@ -301,7 +313,7 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
       sameOriginal && existing && RawSourceArchive::isRetired(original) ? &*existing : nullptr;
   Transcript transcript = transcriptOf(conversation, transcriptID, provider, identity.key, revision,
                                        stored ? std::optional(stored->createdAt) : std::nullopt, retained);
-  if (existing && source.exportsNotes) requireUneditedNote(run, source, *existing, transcript);
+  if (source.exportsNotes) requireUneditedNotes(run, source, found, transcript);
   AgentArchiveEntry row = rowOf(provider, identity.key, transcript, revision, file, retained);
   requireStorable(transcript, row);
 
