@@ -4,6 +4,7 @@
 #include <exception>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "tessaryn/foundation/os/entry_lookup.hpp"
 #include "tessaryn/library/archive/chat_folder_builds.hpp"
@@ -16,6 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view plainSuffix = ".source";
+constexpr std::string_view archiveExtension = ".traw";
+constexpr std::string_view archiveSuffix = ".source.traw";
 
 // Every name under which a revision keeps anything: its stored forms and its digest.
 bool isLost(const fs::path& source) {
@@ -52,14 +55,16 @@ bool compressionWasCutShort(const SweptFolder& chatFolder) {
   });
 }
 
-// Compression verifies an archive found beside its source before it removes the source, and keeps
-// the source whenever anything fails.
-void compressIfLarge(const fs::path& source, bool archiveBeside) {
+// Whether the source is now kept compressed. Compression verifies an archive found beside its
+// source before it removes the source, and keeps the source whenever anything fails: the plain
+// original then stays the stored one.
+bool compressIfLarge(const fs::path& source, bool archiveBeside) {
   try {
-    if (archiveBeside || RawSourceArchive::stamp(source).size >= static_cast<std::int64_t>(compressionThreshold))
-      RawSourceArchive::compress(source);
+    const bool large =
+        archiveBeside || RawSourceArchive::stamp(source).size >= static_cast<std::int64_t>(compressionThreshold);
+    return large && RawSourceArchive::compress(source);
   } catch (const std::exception&) {
-    // The plain original stays the stored one.
+    return false;
   }
 }
 
@@ -86,11 +91,18 @@ std::optional<std::string> revisionHolding(const fs::path& chatFolder, std::stri
 }
 
 void finishCutShortCompressions(const SweptFolder& chatFolder) {
-  const bool cutShort = compressionWasCutShort(chatFolder);
-  const std::set<std::string> names(chatFolder.remaining.begin(), chatFolder.remaining.end());
+  // Most folders hold no plain original beside an archive: the listing is only looked through.
+  std::vector<std::string_view> plain;
+  std::vector<std::string_view> archives;
   for (const std::string& name : chatFolder.remaining) {
-    if (!isPlainOriginalName(name)) continue;
-    const bool archiveBeside = names.contains(name + ".traw");
+    if (isPlainOriginalName(name)) plain.push_back(name);
+    if (name.ends_with(archiveSuffix)) archives.push_back(name);
+  }
+  const bool cutShort = !plain.empty() && compressionWasCutShort(chatFolder);
+  for (const std::string_view name : plain) {
+    const bool archiveBeside = std::ranges::any_of(archives, [&](std::string_view archive) {
+      return archive.size() == name.size() + archiveExtension.size() && archive.starts_with(name);
+    });
     if (archiveBeside || cutShort) compressIfLarge(chatFolder.path / name, archiveBeside);
   }
 }
