@@ -296,7 +296,7 @@ class FreshBrowser {
       result = read();
       ++reads_;
       if (result.reason != Reason::titleOnly && result.reason != Reason::browserInterface) break;
-      cadence.sampled(now, reads_ > 1, true);
+      cadence.sampled(now, reads_ > 1, ActivitySamplingCadence::Finding::noText);
     }
     return result;
   }

@@ -27,7 +27,7 @@
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
-#include "tessaryn/platform/desktop/linux/bundle_identifier.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/bundle_identifier.hpp"
 
 namespace tessaryn::testing {
 namespace {
@@ -206,7 +206,7 @@ TEST(LargeDocuments, RecordingACalcSheetLeavesCalcAsItWas) {
     // The user has just opened the sheet.
     ASSERT_TRUE(giveInput());
     Parent parent;
-    parent.send(startAllowing(desktop::bundleIdentifierFor(calc.bundleIdentifier()).value_or("")));
+    parent.send(startAllowing(desktop::workspace::bundleIdentifierFor(calc.bundleIdentifier()).value_or("")));
     parent.until([](const ActivityRecorderEvent&) { return false; }, recordedSeconds);
     parent.send(stop);
     EXPECT_TRUE(parent.untilState("paused"));

@@ -16,7 +16,7 @@
 #include "tessaryn/activity/text/useful_statement.hpp"
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
-#include "tessaryn/platform/desktop/linux/text_runs.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/coding_error.hpp"
 #include "tessaryn/foundation/json/value.hpp"
+#include "tessaryn/library/chats/readers/agent_transcript_parser.hpp"
 #include "tessaryn/library/chats/readers/copilot_change_log.hpp"
 #include "tessaryn/library/chats/readers/copilot_chat_session.hpp"
 #include "tessaryn/library/chats/readers/copilot_cli_events.hpp"
 #include "tessaryn/library/chats/readers/grok_export_reader.hpp"
-#include "tessaryn/library/collection/agent_transcript_parser.hpp"
 
 namespace {
 

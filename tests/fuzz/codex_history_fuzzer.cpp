@@ -21,7 +21,7 @@
 #include "tessaryn/foundation/os/free_space.hpp"
 #include "tessaryn/library/chats/codex/codex_failures.hpp"
 #include "tessaryn/library/chats/codex/codex_transcript_reader.hpp"
-#include "tessaryn/library/collection/agent_transcript_parser.hpp"
+#include "tessaryn/library/chats/readers/agent_transcript_parser.hpp"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_node.hpp"
-#include "tessaryn/platform/desktop/linux/bundle_identifier.hpp"
-#include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
-#include "tessaryn/platform/desktop/linux/text_runs.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/node.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/bundle_identifier.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/desktop_entries.hpp"
 
 namespace tessaryn::testing {
 namespace {
@@ -38,10 +38,10 @@ TEST(BundleIdentifier, BrowsersGetTheIdentifiersTheBrowserRulesKnow) {
       {"broken\xFF", std::nullopt},
   };
   for (const auto& [name, expected] : cases) {
-    EXPECT_EQ(desktop::bundleIdentifierFor(name), expected) << name;
+    EXPECT_EQ(desktop::workspace::bundleIdentifierFor(name), expected) << name;
   }
-  EXPECT_TRUE(desktop::bundleIdentifierFor(std::string(255, 'a')));
-  EXPECT_FALSE(desktop::bundleIdentifierFor(std::string(256, 'a')));
+  EXPECT_TRUE(desktop::workspace::bundleIdentifierFor(std::string(255, 'a')));
+  EXPECT_FALSE(desktop::workspace::bundleIdentifierFor(std::string(256, 'a')));
 }
 
 struct RoleCase {
@@ -121,8 +121,7 @@ TEST(AtspiRoles, LandmarksComeFromTheMarkupRoles) {
 
 TEST(AtspiReplies, UnreadableStatesFailClosed) {
   // Without a states answer the node has the empty role, whatever its role answer says.
-  const auto facts =
-      desktop::atspi::factsOf(desktop::bus::BusMessage(), desktop::bus::BusMessage(), desktop::bus::BusMessage());
+  const auto facts = desktop::atspi::factsOf(desktop::bus::Message(), desktop::bus::Message(), desktop::bus::Message());
   EXPECT_EQ(desktop::atspi::roleOf(facts), Role::none);
 }
 
@@ -173,10 +172,10 @@ TEST(DesktopEntries, NameWindowsByWindowClassThenByID) {
   writeFixtureFile(system / "org/example/Notes.desktop",
                    "[Desktop Action New]\nName=Not this\n[Desktop Entry]\nName=Notes\n");
   writeFixtureFile(system / "gone.desktop", "[Desktop Entry]\nName=Gone\nHidden=true\n");
-  desktop::DesktopEntries entries({local, system});
+  desktop::workspace::DesktopEntries entries({local, system});
 
   EXPECT_EQ(entries.entryFor("Navigator", "firefox-esr"),
-            (desktop::DesktopEntry{"firefox-esr", "Firefox ESR", "firefox-esr"}));
+            (desktop::workspace::DesktopEntry{"firefox-esr", "Firefox ESR", "firefox-esr"}));
   // Chromium's instance carries its profile path; its class, in lower case, is the entry's ID.
   EXPECT_EQ(testing::present(entries.entryFor("chromium (/tmp/profile)", "Chromium")).id, "chromium");
   EXPECT_EQ(testing::present(entries.entryFor("notes", "org-example-Notes")).name, "Notes");
@@ -203,12 +202,13 @@ TEST(DesktopEntries, FindAWindowsEntryByTheProgramItStarts) {
                    "[Desktop Entry]\nName=Tool\nExec=env GDK_BACKEND=x11 LANG=C /opt/tool/bin/tool --open %F\n");
   writeFixtureFile(data / "applications/org.example.Spaced.desktop",
                    "[Desktop Entry]\nName=Spaced\nExec=env \"A=1 2\" \"/opt/My Apps/spaced\" %u\n");
-  desktop::DesktopEntries entries(desktop::applicationFolders((folder / "home").string(), data.string(), ""));
+  desktop::workspace::DesktopEntries entries(
+      desktop::workspace::applicationFolders((folder / "home").string(), data.string(), ""));
 
   const auto viewer = present(entries.entryFor("evince", "Evince"));
   EXPECT_EQ(viewer.id, "org.gnome.Evince");
   EXPECT_EQ(viewer.executable, "evince");
-  EXPECT_EQ(desktop::applicationEntry(viewer),
+  EXPECT_EQ(desktop::workspace::applicationEntry(viewer),
             (ActivityApplicationEntry{.name = "Document Viewer",
                                       .genericName = "Document Viewer",
                                       .comment = "View multi-page documents",
@@ -223,9 +223,9 @@ TEST(DesktopEntries, FindAWindowsEntryByTheProgramItStarts) {
 
 TEST(DesktopEntries, FoldersFollowTheBaseDirectories) {
   using Paths = std::vector<std::filesystem::path>;
-  EXPECT_EQ(desktop::applicationFolders("", "", "/home/u"),
+  EXPECT_EQ(desktop::workspace::applicationFolders("", "", "/home/u"),
             (Paths{"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}));
-  EXPECT_EQ(desktop::applicationFolders("/data", "/a::/b", "/home/u"),
+  EXPECT_EQ(desktop::workspace::applicationFolders("/data", "/a::/b", "/home/u"),
             (Paths{"/data/applications", "/a/applications", "/b/applications"}));
 }
 

@@ -2,7 +2,7 @@
 // it is a socket of this computer whose other end is that application; anything else it offers is
 // left alone, and the application is asked through the bus as before.
 
-#include "tessaryn/platform/desktop/linux/atspi_direct_connections.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/direct_connections.hpp"
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Where page nodes lay, and which of them may be drawn over a text: a node is met by place as it
 // was last noted, both its frame and whether it may cover.
 
-#include "tessaryn/platform/desktop/linux/page_frames.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/page_frames.hpp"
 
 #include <gtest/gtest.h>
 

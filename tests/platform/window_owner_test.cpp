@@ -6,14 +6,14 @@
 
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
-#include "tessaryn/platform/desktop/linux/process_identity.hpp"
-#include "tessaryn/platform/desktop/linux/window_owner.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/process_identity.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/window_owner.hpp"
 
 namespace tessaryn::testing {
 namespace {
 
-using desktop::OwnerDoubt;
-using desktop::ProcessIdentity;
+using desktop::workspace::OwnerDoubt;
+using desktop::workspace::ProcessIdentity;
 
 // A process folder as the kernel shows it: the file it runs and its command line.
 void writeProcess(const TemporaryFolder& processes, int pid, const std::string& executable,
@@ -44,9 +44,9 @@ TEST(ProcessIdentity, IsTheFileItRunsOrForAnInterpreterItsScript) {
       {0, std::nullopt},
   };
   for (const auto& [pid, expected] : cases) {
-    EXPECT_EQ(desktop::processIdentity(pid, processes.path()), expected) << pid;
+    EXPECT_EQ(desktop::workspace::processIdentity(pid, processes.path()), expected) << pid;
   }
-  EXPECT_EQ(present(desktop::processIdentity(getpid())).program, "test_platform");
+  EXPECT_EQ(present(desktop::workspace::processIdentity(getpid())).program, "test_platform");
 }
 
 // Two entries that start zenity (the first by ID names its windows unless their class chooses the
@@ -66,17 +66,18 @@ class WindowOwnerTest : public ::testing::Test {
     writeFixtureFile(applications / "python3.11.desktop", "[Desktop Entry]\nName=Python\nExec=/usr/bin/python3.11\n");
   }
 
-  desktop::WindowOwner ownerOf(const desktop::ActiveWindow& window, const std::optional<ProcessIdentity>& process) {
-    return desktop::ownerOf(window, process, entries_);
+  desktop::workspace::WindowOwner ownerOf(const desktop::workspace::ActiveWindow& window,
+                                          const std::optional<ProcessIdentity>& process) {
+    return desktop::workspace::ownerOf(window, process, entries_);
   }
 
   TemporaryFolder folder_{"entries"};
-  desktop::DesktopEntries entries_{{folder_ / "applications"}};
+  desktop::workspace::DesktopEntries entries_{{folder_ / "applications"}};
 };
 
 struct OwnerCase {
   const char* what;
-  desktop::ActiveWindow window;
+  desktop::workspace::ActiveWindow window;
   std::optional<ProcessIdentity> process;
   std::optional<std::string> identifier;
   std::optional<OwnerDoubt> doubt;
@@ -183,13 +184,13 @@ class ProgramPlaceTest : public ::testing::Test {
     return {executable, program.empty() ? executable : program, file};
   }
 
-  desktop::WindowOwner ownerOf(const std::string& instance, const std::string& windowClass,
-                               const ProcessIdentity& process) {
-    return desktop::ownerOf({1, 7, 7, instance, windowClass}, process, entries_);
+  desktop::workspace::WindowOwner ownerOf(const std::string& instance, const std::string& windowClass,
+                                          const ProcessIdentity& process) {
+    return desktop::workspace::ownerOf({1, 7, 7, instance, windowClass}, process, entries_);
   }
 
   TemporaryFolder folder_{"places"};
-  desktop::DesktopEntries entries_{{folder_ / "applications"}, {{folder_ / "bin"}, {folder_ / "home"}}};
+  desktop::workspace::DesktopEntries entries_{{folder_ / "applications"}, {{folder_ / "bin"}, {folder_ / "home"}}};
 };
 
 TEST_F(ProgramPlaceTest, NameAProgramBesideItsEntrysLauncherOrStartedByItsService) {

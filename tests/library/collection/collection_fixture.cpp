@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
 
 namespace tessaryn::testing {
@@ -53,12 +52,6 @@ AgentChatHierarchy hierarchyOf(const AgentArchiveEntry& row) { return row.hierar
 
 AgentTranscriptProvenance provenanceOf(const Transcript& transcript) {
   return transcript.agentProvenance.value_or(AgentTranscriptProvenance());
-}
-
-std::string sessionLine(const std::string& session, const std::string& role, const std::string& text) {
-  return fmt::format(R"({{"sessionId":{},"timestamp":"2024-05-01T12:00:00Z","message":{{"role":{},"content":{}}}}})",
-                     ActivityWire::encode(session), ActivityWire::encode(role), ActivityWire::encode(text)) +
-         "\n";
 }
 
 std::string sessionFile(const std::string& session, int count, const std::string& topic) {

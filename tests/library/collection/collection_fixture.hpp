@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/library/claude_code_session_line.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/core/clock.hpp"
 #include "tessaryn/foundation/os/free_space.hpp"
@@ -43,8 +44,6 @@ AgentChatHierarchy hierarchyOf(const AgentArchiveEntry& row);
 /// The transcript's provenance, or an empty one.
 AgentTranscriptProvenance provenanceOf(const Transcript& transcript);
 
-/// One line of a Claude Code session: a message of `role` with `text` in session `session`.
-std::string sessionLine(const std::string& session, const std::string& role, const std::string& text);
 /// A session file of `count` alternating user and assistant lines.
 std::string sessionFile(const std::string& session, int count, const std::string& topic = "topic");
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "support/error_message.hpp"
+#include "support/library/claude_code_session_line.hpp"
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/library/collection/agent_transcript_collector.hpp"
@@ -20,16 +21,6 @@
 namespace tessaryn::testing {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string sessionLine(const std::string& session, const std::string& role, const std::string& text) {
-  return fmt::format(R"({{"sessionId":{},"timestamp":"2024-05-01T12:00:00Z","message":{{"role":{},"content":{}}}}})",
-                     ActivityWire::encode(session), ActivityWire::encode(role), ActivityWire::encode(text)) +
-         "\n";
-}
-
-}  // namespace
 
 CleanupLibrary::CleanupLibrary(const fs::path& folder, bool exportsNotes) {
   const fs::path base = fs::weakly_canonical(folder);

@@ -7,7 +7,7 @@
 
 #include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
-#include "tessaryn/platform/desktop/linux/bundle_identifier.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/bundle_identifier.hpp"
 
 namespace tessaryn::testing {
 
@@ -199,7 +199,7 @@ std::optional<desktop::FrontApplication> MemoryDesktop::frontApplication() {
   if (found == applications_.end()) return std::nullopt;
   // As on the real desktop, browsers come under the identifiers the browser rules know.
   const auto& identifier = found->second.bundleIdentifier;
-  return desktop::FrontApplication{identifier ? desktop::bundleIdentifierFor(*identifier) : std::nullopt,
+  return desktop::FrontApplication{identifier ? desktop::workspace::bundleIdentifierFor(*identifier) : std::nullopt,
                                    found->second.name, *frontPid_, found->second.entry};
 }
 

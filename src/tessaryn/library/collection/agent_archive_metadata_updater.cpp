@@ -14,10 +14,10 @@
 #include "tessaryn/foundation/os/folder_lock.hpp"
 #include "tessaryn/foundation/os/path_components.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
+#include "tessaryn/library/chats/readers/agent_transcript_parser.hpp"
 #include "tessaryn/library/collection/agent_collection_history.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 #include "tessaryn/library/collection/agent_note_files.hpp"
-#include "tessaryn/library/collection/agent_transcript_parser.hpp"
 #include "tessaryn/library/collection/archive_manifest.hpp"
 #include "tessaryn/library/store/json_file_store.hpp"
 

@@ -17,10 +17,10 @@
 #include "tessaryn/foundation/os/tilde_expansion.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
+#include "tessaryn/library/chats/readers/agent_transcript_parser.hpp"
 #include "tessaryn/library/chats/readers/copilot_history_discovery.hpp"
 #include "tessaryn/library/collection/agent_note_files.hpp"
 #include "tessaryn/library/collection/agent_transcript_collector.hpp"
-#include "tessaryn/library/collection/agent_transcript_parser.hpp"
 #include "tessaryn/library/collection/conversation_import.hpp"
 #include "tessaryn/library/notes/folder_destination.hpp"
 

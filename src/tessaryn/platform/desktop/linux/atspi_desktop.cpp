@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_observer.hpp"
-#include "tessaryn/platform/desktop/linux/process_identity.hpp"
-#include "tessaryn/platform/desktop/linux/window_owner.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/process_identity.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/window_owner.hpp"
 
 extern char** environ;
 
@@ -49,6 +49,7 @@ AtspiDesktop::Options AtspiDesktop::defaultOptions() {
 AtspiDesktop::AtspiDesktop(Options options)
     : options_(std::move(options)),
       connections_(options_.environment, options_.callSeconds),
+      display_(connections_.variable("DISPLAY")),
       memory_(connections_),
       settling_(connections_, memory_),
       visibility_(connections_, memory_),
@@ -59,9 +60,9 @@ AtspiDesktop::AtspiDesktop(Options options)
       tableRows_(connections_, memory_),
       inView_(connections_, memory_, tableRows_),
       windows_(connections_, memory_, inView_),
-      entries_(applicationFolders(connections_.variable("XDG_DATA_HOME"), connections_.variable("XDG_DATA_DIRS"),
-                                  connections_.variable("HOME")),
-               programPlaces(connections_.variable("PATH"), connections_.variable("HOME"))),
+      entries_(workspace::applicationFolders(connections_.variable("XDG_DATA_HOME"),
+                                             connections_.variable("XDG_DATA_DIRS"), connections_.variable("HOME")),
+               workspace::programPlaces(connections_.variable("PATH"), connections_.variable("HOME"))),
       logind_(firstNonEmpty(
                   {options_.systemBusAddress, connections_.variable("DBUS_SYSTEM_BUS_ADDRESS"), defaultSystemBus}),
               {static_cast<int>(getpid()), static_cast<unsigned>(getuid()), connections_.variable("XDG_SESSION_ID")}) {}
@@ -71,25 +72,25 @@ AtspiDesktop::~AtspiDesktop() = default;
 // The workspace.
 
 // The application is told by the process that created the window in front, never by what the
-// window says of itself (see `ownerOf`).
+// window says of itself (see `workspace::ownerOf`).
 std::optional<FrontApplication> AtspiDesktop::frontApplication() {
-  auto* x = connections_.display();
+  auto* x = display_.get();
   if (x == nullptr) return std::nullopt;
   const auto window = x->activeWindow();
   if (!window) return std::nullopt;
-  const auto process = window->creatorPid ? processIdentity(*window->creatorPid) : std::nullopt;
-  return ownerOf(*window, process, entries_).application;
+  const auto process = window->creatorPid ? workspace::processIdentity(*window->creatorPid) : std::nullopt;
+  return workspace::ownerOf(*window, process, entries_).application;
 }
 
 std::optional<double> AtspiDesktop::secondsSinceInput() {
-  auto* x = connections_.display();
+  auto* x = display_.get();
   return x == nullptr ? std::nullopt : x->secondsSinceInput();
 }
 
 SessionState AtspiDesktop::sessionState() { return logind_.state(connections_.deadline()); }
 
 bool AtspiDesktop::isTrusted() {
-  if (connections_.isWayland() || connections_.display() == nullptr) return false;
+  if (connections_.isWayland() || display_.get() == nullptr) return false;
   auto* session = connections_.sessionBus();
   if (session == nullptr || connections_.accessibilityBus() == nullptr) return false;
   bus::CallBatch batch(*session);

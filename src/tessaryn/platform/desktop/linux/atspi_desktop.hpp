@@ -8,20 +8,21 @@
 
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/desktop.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_child_resolution.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_children_in_view.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_connections.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_inspection.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_node_memory.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_page_settling.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_page_visibility.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_passed_over_text.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_table_rows.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_windows.hpp"
-#include "tessaryn/platform/desktop/linux/bus_text.hpp"
-#include "tessaryn/platform/desktop/linux/desktop_entries.hpp"
-#include "tessaryn/platform/desktop/linux/logind_session.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/bus_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/child_resolution.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/inspection.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/page_settling.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/page_visibility.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/passed_over_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/table_rows.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_placement.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/windows.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/desktop_entries.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/display_connection.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/logind_session.hpp"
 
 namespace tessaryn::desktop {
 
@@ -30,13 +31,13 @@ namespace tessaryn::desktop {
 /// Connections are made when first needed and made again after they break.
 ///
 /// The class is a façade over parts with one job each, in the files named after them: the buses
-/// and display (`atspi::Connections`), what is remembered of nodes and applications
+/// (`atspi::Connections`), the X display (`workspace::DisplayConnection`), what is remembered of nodes and applications
 /// (`atspi::NodeMemory`), the waiting for a page that answers before it is ready
 /// (`atspi::PageSettling`), what a page shows beyond its states (`atspi::PageVisibility`), the text
 /// that children pass over (`atspi::PassedOverText`), one look at
 /// many elements (`atspi::Inspection`), the children as the reader sees them
 /// (`atspi::ChildResolution`), where the visible part of a text lies (`atspi::TextPlacement`, with
-/// the halving searches of atspi_text_edges), the rows of a long table in view (`atspi::TableRows`),
+/// the halving searches of atspi/text_edges.hpp), the rows of a long table in view (`atspi::TableRows`),
 /// the children in view of nodes that claim more than a read could use (`atspi::ChildrenInView`),
 /// and an application's windows and focus (`atspi::Windows`).
 class AtspiDesktop final : public Desktop {
@@ -103,6 +104,7 @@ class AtspiDesktop final : public Desktop {
 
   Options options_;
   atspi::Connections connections_;
+  workspace::DisplayConnection display_;
   atspi::NodeMemory memory_;
   atspi::PageSettling settling_;
   atspi::PageVisibility visibility_;
@@ -113,8 +115,8 @@ class AtspiDesktop final : public Desktop {
   atspi::TableRows tableRows_;
   atspi::ChildrenInView inView_;
   atspi::Windows windows_;
-  DesktopEntries entries_;
-  LogindSession logind_;
+  workspace::DesktopEntries entries_;
+  workspace::LogindSession logind_;
 };
 
 }  // namespace tessaryn::desktop

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "tessaryn/foundation/text/utf8.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 namespace tessaryn::desktop {
@@ -21,7 +21,7 @@ bool isAnonymousWrapper(const NodeFacts& facts, const std::optional<std::string>
          !has(facts.states, ATSPI_STATE_FOCUSABLE) && !has(facts.states, ATSPI_STATE_EDITABLE);
 }
 
-std::optional<std::string> urlOf(const bus::BusMessage& reply) {
+std::optional<std::string> urlOf(const bus::Message& reply) {
   const auto attributes = reply.readStringMap();
   if (!attributes) return std::nullopt;
   // Firefox names the address "DocURL", Chromium "URI".

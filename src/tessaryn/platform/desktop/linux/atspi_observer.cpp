@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
-#include "tessaryn/platform/desktop/linux/call_batch.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/bus/call_batch.hpp"
 
 namespace tessaryn::desktop {
 
@@ -57,7 +57,7 @@ struct AtspiObserver::Delivery {
 AtspiObserver::AtspiObserver(const std::string& address, const Element& application,
                              std::span<const NotificationKind> kinds, const std::optional<Element>& subject,
                              double callSeconds)
-    : connection_(bus::BusConnection::open(address)),
+    : connection_(bus::Connection::open(address)),
       application_(application.busName),
       subjectPath_(subject ? std::optional(subject->path) : std::nullopt),
       callSeconds_(callSeconds),

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tessaryn/platform/desktop/linux/bus_connection.hpp"
+#include "tessaryn/platform/desktop/linux/bus/connection.hpp"
 #include "tessaryn/platform/desktop/observer.hpp"
 
 namespace tessaryn::desktop {
@@ -45,7 +45,7 @@ class AtspiObserver final : public Observer {
   void takeWaiting();
   bool waitForBus(Deadline deadline);
 
-  bus::BusConnection connection_;
+  bus::Connection connection_;
   std::string application_;
   std::optional<std::string> subjectPath_;
   double callSeconds_;

@@ -1,11 +1,11 @@
 #include "tessaryn/foundation/text/utf16.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_placement.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_text_placement.hpp"
 
 // The bus counts text in code points, the reader in UTF-16 units: every offset is converted here,
 // against the text it belongs to (see `BusText`). Where the visible part of a text lies is text
-// placement's (atspi_text_placement).
+// placement's (atspi/text_placement.hpp).
 
 namespace tessaryn::desktop {
 

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/platform/desktop/element.hpp"
+#include "tessaryn/platform/desktop/geometry.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/node.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
+#include "tessaryn/platform/desktop/linux/bus/call_batch.hpp"
+#include "tessaryn/platform/desktop/linux/bus/connection.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+// The names of the accessibility bus.
+inline constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
+inline constexpr const char* componentInterface = "org.a11y.atspi.Component";
+inline constexpr const char* textInterface = "org.a11y.atspi.Text";
+inline constexpr const char* documentInterface = "org.a11y.atspi.Document";
+inline constexpr const char* applicationInterface = "org.a11y.atspi.Application";
+inline constexpr const char* tableInterface = "org.a11y.atspi.Table";
+inline constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
+inline constexpr const char* registryName = "org.a11y.atspi.Registry";
+inline constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
+inline constexpr const char* nullPath = "/org/a11y/atspi/null";
+
+// The questions the desktop asks of a node; each queues one call and answers its index.
+std::size_t callRole(bus::CallBatch& batch, const Element& node);
+std::size_t callStates(bus::CallBatch& batch, const Element& node);
+std::size_t callAttributes(bus::CallBatch& batch, const Element& node);
+std::size_t callExtents(bus::CallBatch& batch, const Element& node);
+std::size_t callChildren(bus::CallBatch& batch, const Element& node);
+std::size_t callChildAtIndex(bus::CallBatch& batch, const Element& node, int index);
+std::size_t callIndexInParent(bus::CallBatch& batch, const Element& node);
+/// The index among a table's children of the cell at a row and column.
+std::size_t callTableIndexAt(bus::CallBatch& batch, const Element& table, int row, int column);
+std::size_t callTableCellAt(bus::CallBatch& batch, const Element& table, int row, int column);
+std::size_t callTableRowAtIndex(bus::CallBatch& batch, const Element& table, int index);
+std::size_t callTableColumnAtIndex(bus::CallBatch& batch, const Element& table, int index);
+std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char* interface, const char* name);
+/// The most code points (or, of a name, bytes) of one text that the desktop reads at once. An
+/// application may hold a text of any size, and the bus brings an answer into memory whole. A read
+/// keeps at most 16 MiB of text, and each code point takes a byte or more, so a longer text could
+/// never be kept whole.
+inline constexpr int longestTextRead = 16777216;
+/// The text from code point `start` to `end`; an `end` of -1 reads to the end.
+std::size_t callText(bus::CallBatch& batch, const Element& node, int start, int end);
+std::size_t callOffsetAtPoint(bus::CallBatch& batch, const Element& node, Point point);
+std::size_t callRangeExtents(bus::CallBatch& batch, const Element& node, int start, int end);
+std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Point point);
+std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node);
+
+// Questions asked alone and waited for until `limit`; each batch they send costs a round trip.
+
+/// A property whose value is an integer; nothing when it is not answered.
+std::optional<std::int32_t> askIntProperty(bus::Connection& bus, const Element& node, const char* interface,
+                                           const char* name, Deadline limit);
+/// The extents answer of the child at `index`, which is asked for first; nothing when no child is
+/// given there.
+std::optional<std::array<std::int32_t, 4>> askChildExtents(bus::Connection& bus, const Element& node, int index,
+                                                           Deadline limit);
+/// The index of `child` among the children of `parent`, in one batch with the question of its
+/// parent; nothing when its parent is another node or the index is not given.
+std::optional<std::int32_t> askIndexAmongChildren(bus::Connection& bus, const Element& child, const Element& parent,
+                                                  Deadline limit);
+
+/// The element a reference names; nothing for the null reference.
+std::optional<Element> elementOf(const std::optional<bus::ObjectReference>& reference);
+std::vector<Element> elementsOf(const std::vector<bus::ObjectReference>& references);
+/// The elements that the replies to `calls` name, in their order; nothing when any of them names none.
+std::optional<std::vector<Element>> elementsAnswered(const bus::CallBatch& batch,
+                                                     const std::vector<std::size_t>& calls);
+/// The rectangle of an extents answer; nothing for the values toolkits use for "no place", such as
+/// (-1, -1, -1, -1) or a corner at the smallest integer, or for an empty rectangle.
+std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// Whether an extents answer says the node is off screen: GTK puts the corner of a node it does
+/// not draw, such as a row of a list scrolled out of view, at the smallest integer.
+bool isOffScreen(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// Whether an extents answer gives the node no width or no height, as a hidden column's cells have.
+bool hasNoArea(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// Browsers answer the first questions about a page element from a cache that they fill a moment
+/// later, and until then with placeholders: Gecko with extents of (-1, -1, -1, -1), a text range of
+/// no size, states without SHOWING and an empty map of attributes; Chromium with a text range of no
+/// size. Asked again a little later, they answer for real, so such answers are asked again after a
+/// pause that doubles from the first, and a placeholder still answered after the settling time
+/// means what it says.
+inline constexpr double placeholderSettleSeconds = 0.5;
+inline constexpr double firstPlaceholderPause = 0.002;
+bool isPlaceholderExtents(const std::optional<std::array<std::int32_t, 4>>& extents);
+/// A range of text has no size only as a placeholder: a line break is as high as its line.
+bool isPlaceholderRange(const std::optional<std::array<std::int32_t, 4>>& extents);
+
+/// The facts of a node from its role, states and attributes answers. A node whose role or states
+/// cannot be read gets the invalid role, which becomes the empty role.
+NodeFacts factsOf(const bus::Message& role, const bus::Message& states, const bus::Message& attributes);
+/// The same with a role already known.
+NodeFacts factsOf(std::uint32_t role, const bus::Message& states, const bus::Message& attributes);
+/// The text of an answer, without the U+FFFC that stands for each embedded object and without the
+/// padding of an application that pads (see `BusText`).
+std::optional<std::string> textWithoutObjects(const bus::Message& reply, bool padded);
+
+/// Where the text of an element lives: the whole text of a node, or a run of its container's text.
+struct TextTarget {
+  Element container;
+  int start = 0;  ///< First code point.
+  int end = -1;   ///< Code point after the last; -1 for the end of the text.
+};
+TextTarget textTargetOf(const Element& element);
+/// The end of a read of the target that stops after `codePoints` code points at most.
+int boundedEnd(const TextTarget& target, int codePoints);
+/// Gecko answers a read of a text that asks past the text's end with nothing, so a bounded read of a
+/// Gecko text whose end is not known is asked once its length is.
+inline bool mustMeasureBeforeBoundedRead(const TextTarget& target, bool gecko) { return gecko && target.end < 0; }
+
+/// The children of a node as the reader sees them, with the node's own children to fill them from.
+struct ResolvedChildren {
+  std::vector<LogicalChild> logical;
+  std::vector<Element> nodes;  ///< The node's own children, in order.
+};
+
+}  // namespace tessaryn::desktop::atspi

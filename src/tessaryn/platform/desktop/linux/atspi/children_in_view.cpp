@@ -1,0 +1,227 @@
+// The children in view of nodes that claim more children than a read could use, found without
+// listing them. Each search asks only about the part on screen and a few children around it,
+// whatever the node claims; whatever does not fit its picture ends it without an answer.
+//
+// A table that manages its descendants, as a spreadsheet's table does, claims every cell of the
+// sheet and makes a cell when a question names it: the cells at the corners of the table's visible
+// part tell the rows and the columns in view, and the table gives the cell at each of their
+// meetings. A document with many children, as a page of thousands of paragraphs, has them laid out
+// one below the other in their order: a halving search over the children, each picked by its index
+// and asked only where it lies, finds the first and the last child in view, where listing them would
+// take a browser seconds. A document with words of its own between its children is not searched:
+// only the whole list of its children carries them.
+
+#include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
+
+#include <cstdint>
+#include <map>
+
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/children_in_view_limit.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/halving_search.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+namespace {
+
+// Below this many children, listing them all costs less than the search's round trips.
+constexpr std::int64_t minimumSearchedChildren = 512;
+
+// A point this far inside each corner of an area still lies in it.
+constexpr double cornerInset = 1;
+
+struct GridPlace {
+  std::int64_t row = 0;
+  std::int64_t column = 0;
+};
+
+// --- The cells of a table that manages its descendants ---
+
+class CellSearch {
+ public:
+  CellSearch(bus::Connection& bus, Element table, Rect area, Deadline limit)
+      : bus_(bus), table_(std::move(table)), area_(area), limit_(limit) {}
+
+  std::optional<std::vector<Element>> cellsInView() {
+    const auto visiblePart = readShape();
+    if (!visiblePart) return std::nullopt;
+    const auto corners = cornerCells(*visiblePart);
+    if (!corners) return std::nullopt;
+    const auto first = placeOf(corners->first);
+    const auto last = placeOf(corners->second);
+    if (!first || !last || last->row < first->row || last->column < first->column) return std::nullopt;
+    const std::int64_t cells = (last->row - first->row + 1) * (last->column - first->column + 1);
+    if (cells > maximumChildrenInView) return std::nullopt;
+    return cellsBetween(*first, *last);
+  }
+
+ private:
+  // The part of the area that the table covers, once its shape is known.
+  std::optional<Rect> readShape() {
+    bus::CallBatch batch(bus_);
+    const auto rows = callProperty(batch, table_, tableInterface, "NRows");
+    const auto columns = callProperty(batch, table_, tableInterface, "NColumns");
+    const auto extents = callExtents(batch, table_);
+    batch.wait(limit_);
+    rows_ = batch.reply(rows).readVariantInt32().value_or(0);
+    columns_ = batch.reply(columns).readVariantInt32().value_or(0);
+    const auto frame = frameOf(batch.reply(extents).readInt32Quad());
+    if (rows_ <= 0 || columns_ <= 0 || !frame) return std::nullopt;
+    return intersection(*frame, area_);
+  }
+
+  // The table's cells at the top left and the bottom right of its visible part.
+  std::optional<std::pair<Element, Element>> cornerCells(const Rect& part) {
+    bus::CallBatch hits(bus_);
+    const auto topLeft = callAccessibleAtPoint(hits, table_, {part.x + cornerInset, part.y + cornerInset});
+    const auto bottomRight =
+        callAccessibleAtPoint(hits, table_, {part.maxX() - cornerInset, part.maxY() - cornerInset});
+    hits.wait(limit_);
+    auto first = elementOf(hits.reply(topLeft).readReference());
+    auto last = elementOf(hits.reply(bottomRight).readReference());
+    if (!first || !last || *first == table_ || *last == table_) return std::nullopt;
+    return std::pair{std::move(*first), std::move(*last)};
+  }
+
+  // The row and the column of one of the table's own cells.
+  std::optional<GridPlace> placeOf(const Element& cell) {
+    const auto number = askIndexAmongChildren(bus_, cell, table_, limit_);
+    if (!number || *number < 0) return std::nullopt;
+
+    bus::CallBatch place(bus_);
+    const auto row = callTableRowAtIndex(place, table_, *number);
+    const auto column = callTableColumnAtIndex(place, table_, *number);
+    place.wait(limit_);
+    const auto rowAnswer = place.reply(row).readInt32();
+    const auto columnAnswer = place.reply(column).readInt32();
+    if (!rowAnswer || !columnAnswer || *rowAnswer < 0 || *rowAnswer >= rows_ || *columnAnswer < 0 ||
+        *columnAnswer >= columns_) {
+      return std::nullopt;
+    }
+    return GridPlace{*rowAnswer, *columnAnswer};
+  }
+
+  // The cells from `first` to `last`, row by row.
+  std::optional<std::vector<Element>> cellsBetween(const GridPlace& first, const GridPlace& last) {
+    bus::CallBatch batch(bus_);
+    std::vector<std::size_t> calls;
+    for (std::int64_t row = first.row; row <= last.row; ++row) {
+      for (std::int64_t column = first.column; column <= last.column; ++column) {
+        calls.push_back(callTableCellAt(batch, table_, static_cast<int>(row), static_cast<int>(column)));
+      }
+    }
+    batch.wait(limit_);
+    return elementsAnswered(batch, calls);
+  }
+
+  bus::Connection& bus_;
+  Element table_;
+  Rect area_;
+  Deadline limit_;
+  std::int64_t rows_ = 0;
+  std::int64_t columns_ = 0;
+};
+
+// --- The children of a node that lie one below the other ---
+
+class StackSearch {
+ public:
+  StackSearch(bus::Connection& bus, Element node, Rect area, Deadline limit)
+      : bus_(bus), node_(std::move(node)), area_(area), limit_(limit) {}
+
+  std::optional<std::vector<Element>> childrenInView() {
+    const auto count = childCount();
+    if (!count || *count < minimumSearchedChildren || holdsTextBetweenChildren(*count)) return std::nullopt;
+    const auto first = firstInView(*count);
+    const auto last = lastInView(*count);
+    if (!first || !last || *last < *first || !placesRunDownward(places_)) return std::nullopt;
+    if (*last - *first + 1 > maximumChildrenInView) return std::nullopt;
+    return childrenBetween(*first, *last);
+  }
+
+ private:
+  std::optional<std::int64_t> childCount() {
+    return askIntProperty(bus_, node_, accessibleInterface, "ChildCount", limit_);
+  }
+
+  // Whether the node's text holds more than the character that stands for each child: words
+  // between the children, which only the whole list of its children carries.
+  bool holdsTextBetweenChildren(std::int64_t count) {
+    const auto characters = askIntProperty(bus_, node_, textInterface, "CharacterCount", limit_);
+    return characters && *characters > count;
+  }
+
+  // Where the child at `index` lies; nothing when it cannot be told.
+  std::optional<Rect> placeOf(std::int64_t index) {
+    if (const auto known = places_.find(index); known != places_.end()) return known->second;
+    const auto frame = frameOf(askChildExtents(bus_, node_, static_cast<int>(index), limit_));
+    if (frame) places_.emplace(index, *frame);
+    return frame;
+  }
+
+  // Whether the child at `index` ends below the area's top.
+  std::optional<bool> endsBelowTop(std::int64_t index) {
+    const auto place = placeOf(index);
+    if (!place) return std::nullopt;
+    return place->maxY() > area_.y;
+  }
+
+  // Whether the child at `index` begins above the area's bottom.
+  std::optional<bool> beginsAboveBottom(std::int64_t index) {
+    const auto place = placeOf(index);
+    if (!place) return std::nullopt;
+    return place->y < area_.maxY();
+  }
+
+  // The first child whose bottom lies below the area's top, searched for among all the children;
+  // nothing when none does or a place cannot be told.
+  std::optional<std::int64_t> firstInView(std::int64_t count) {
+    const auto first = firstWhere(0, count, [this](std::int64_t index) { return endsBelowTop(index); });
+    if (!first || *first == count) return std::nullopt;
+    return first;
+  }
+
+  // The last child whose top lies above the area's bottom.
+  std::optional<std::int64_t> lastInView(std::int64_t count) {
+    const auto last = lastWhere(-1, count - 1, [this](std::int64_t index) { return beginsAboveBottom(index); });
+    if (!last || *last < 0) return std::nullopt;
+    return last;
+  }
+
+  std::optional<std::vector<Element>> childrenBetween(std::int64_t first, std::int64_t last) {
+    bus::CallBatch batch(bus_);
+    std::vector<std::size_t> calls;
+    calls.reserve(static_cast<std::size_t>(last - first + 1));
+    for (std::int64_t index = first; index <= last; ++index) {
+      calls.push_back(callChildAtIndex(batch, node_, static_cast<int>(index)));
+    }
+    batch.wait(limit_);
+    return elementsAnswered(batch, calls);
+  }
+
+  bus::Connection& bus_;
+  Element node_;
+  Rect area_;
+  Deadline limit_;
+  // The place of each child asked about, by index.
+  std::map<std::int64_t, Rect> places_;
+};
+
+}  // namespace
+
+std::optional<std::vector<Element>> ChildrenInView::of(const Element& element, const Rect& visibleArea) {
+  const auto role = memory_.rememberedRole(element);
+  if (element.isTextRun() || !role || visibleArea.isEmpty()) return std::nullopt;
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  if (isDocumentRole(*role)) {
+    auto children = StackSearch(*bus, element, visibleArea, connections_.deadline()).childrenInView();
+    if (children) memory_.rememberPageChildren(element, *children);
+    return children;
+  }
+  if (auto rows = tableRows_.childrenInView(element, visibleArea)) return rows;
+  if (!memory_.managesDescendants(element)) return std::nullopt;
+  return CellSearch(*bus, element, visibleArea, connections_.deadline()).cellsInView();
+}
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,88 @@
+#include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
+
+#include <utility>
+
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+namespace {
+
+constexpr const char* busLauncherName = "org.a11y.Bus";
+constexpr const char* busLauncherPath = "/org/a11y/bus";
+
+}  // namespace
+
+Connections::Connections(std::map<std::string, std::string> environment, double callSeconds)
+    : environment_(std::move(environment)), callSeconds_(callSeconds) {}
+
+std::string Connections::variable(const std::string& name) const {
+  const auto found = environment_.find(name);
+  return found == environment_.end() ? std::string() : found->second;
+}
+
+bus::Connection* Connections::sessionBus() {
+  if (sessionBus_.isOpen()) return &sessionBus_;
+  const std::string runtime = variable("XDG_RUNTIME_DIR");
+  std::string address = variable("DBUS_SESSION_BUS_ADDRESS");
+  if (address.empty() && !runtime.empty()) address = "unix:path=" + runtime + "/bus";
+  if (address.empty()) return nullptr;
+  try {
+    sessionBus_ = bus::Connection::open(address);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return &sessionBus_;
+}
+
+std::optional<std::string> Connections::accessibilityBusAddress() {
+  if (auto address = variable("AT_SPI_BUS_ADDRESS"); !address.empty()) return address;
+  auto* session = sessionBus();
+  if (session == nullptr) return std::nullopt;
+  bus::CallBatch batch(*session);
+  const auto call = batch.call(busLauncherName, busLauncherPath, busLauncherName, "GetAddress");
+  batch.wait(deadline());
+  return batch.reply(call).readString();
+}
+
+bus::Connection* Connections::accessibilityBus() {
+  if (accessibilityBus_.isOpen()) return &accessibilityBus_;
+  const auto address = accessibilityBusAddress();
+  if (!address || address->empty()) return nullptr;
+  try {
+    accessibilityBus_ = bus::Connection::open(*address);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  accessibilityBus_.limitCalls(callLimit_);
+  direct_.clear();
+  accessibilityBus_.routeCalls(
+      [this](const std::string& busName) { return direct_.to(accessibilityBus_, busName, deadline()); });
+  announceListener();
+  return &accessibilityBus_;
+}
+
+std::optional<CallLimit> Connections::limitCalls(const std::optional<CallLimit>& limit) {
+  auto previous = std::exchange(callLimit_, limit);
+  accessibilityBus_.limitCalls(callLimit_);
+  direct_.limitCalls(callLimit_);
+  return previous;
+}
+
+// Applications keep some states current only while someone listens for their changes: Chromium
+// marks no window active until a client has asked the registry for window and focus events. The
+// desktop asks for them, as assistive technology does; it need not receive them.
+void Connections::announceListener() {
+  bus::CallBatch batch(accessibilityBus_);
+  for (const char* event : {"window:activate", "window:deactivate", "object:state-changed:focused"}) {
+    batch.call(registryName, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry", "RegisterEvent", "sass", event, 0,
+               "");
+  }
+  batch.wait(deadline());
+}
+
+bool Connections::isWayland() const {
+  return variable("XDG_SESSION_TYPE") == "wayland" || !variable("WAYLAND_DISPLAY").empty();
+}
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/platform/desktop/call_limit.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/direct_connections.hpp"
+#include "tessaryn/platform/desktop/linux/bus/connection.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+/// The session's bus and its accessibility bus, as the desktop reaches them: each is opened when
+/// first needed and opened again after it breaks. One call, or one batch of calls
+/// sent together, waits at most `callSeconds` for its answers. Calls to an application that offers
+/// a connection of its own go there (`DirectConnections`).
+class Connections {
+ public:
+  Connections(std::map<std::string, std::string> environment, double callSeconds);
+
+  /// A variable of the environment given; empty when it is not set.
+  std::string variable(const std::string& name) const;
+  double callSeconds() const { return callSeconds_; }
+  /// The deadline of a call, or of a batch of calls, that starts now.
+  Deadline deadline() const { return Deadline::after(callSeconds_); }
+
+  /// Nothing when the bus cannot be reached.
+  bus::Connection* sessionBus();
+  std::optional<std::string> accessibilityBusAddress();
+  bus::Connection* accessibilityBus();
+  /// Whether the session is a Wayland one, which hides the front window.
+  bool isWayland() const;
+
+  /// Bounds the calls on the accessibility bus beside their own deadlines, also on a connection
+  /// made again; gives the limit it replaces.
+  std::optional<CallLimit> limitCalls(const std::optional<CallLimit>& limit);
+
+ private:
+  void announceListener();
+
+  std::map<std::string, std::string> environment_;
+  double callSeconds_;
+  bus::Connection sessionBus_;
+  bus::Connection accessibilityBus_;
+  DirectConnections direct_;
+  std::optional<CallLimit> callLimit_;
+};
+
+}  // namespace tessaryn::desktop::atspi

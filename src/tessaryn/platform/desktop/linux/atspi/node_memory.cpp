@@ -1,0 +1,130 @@
+#include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
+
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+NodeMemory::Remembered& NodeMemory::entryOf(const Element& element) {
+  if (nodes_.size() >= maximumRememberedNodes && !nodes_.contains(element)) nodes_.clear();
+  return nodes_[element];
+}
+
+const NodeMemory::Remembered* NodeMemory::foundEntry(const Element& element) const {
+  const auto found = nodes_.find(element);
+  return found == nodes_.end() ? nullptr : &found->second;
+}
+
+void NodeMemory::rememberRole(const Element& element, std::uint32_t role) {
+  if (role == ATSPI_ROLE_INVALID) return;
+  entryOf(element).role = role;
+}
+
+void NodeMemory::noteManagesDescendants(const Element& element, bool manages) {
+  if (!manages) {
+    if (const auto found = nodes_.find(element); found != nodes_.end()) found->second.managesDescendants = false;
+    return;
+  }
+  entryOf(element).managesDescendants = true;
+}
+
+bool NodeMemory::managesDescendants(const Element& element) const {
+  const auto* entry = foundEntry(element);
+  return entry != nullptr && entry->managesDescendants;
+}
+
+std::optional<std::uint32_t> NodeMemory::rememberedRole(const Element& element) const {
+  const auto* entry = foundEntry(element);
+  return entry == nullptr ? std::nullopt : entry->role;
+}
+
+bool NodeMemory::mayHoldTextAndChildren(const Element& element, std::optional<std::uint32_t> knownRole) const {
+  if (element.isTextRun()) return false;
+  if (const auto* entry = foundEntry(element); entry != nullptr && entry->holdsChildren) return false;
+  return !knownRole || holdsOwnText(*knownRole);
+}
+
+void NodeMemory::rememberChildHolding(const Element& element, bool holds) { entryOf(element).holdsChildren = holds; }
+
+bool NodeMemory::holdsChildren(const Element& element) const {
+  const auto* entry = foundEntry(element);
+  return entry != nullptr && entry->holdsChildren.value_or(false);
+}
+
+bool NodeMemory::isDocument(const Element& element, Deadline limit) {
+  if (const auto known = rememberedRole(element)) return isDocumentRole(*known);
+  bus::CallBatch batch(*connections_.accessibilityBus());
+  const auto call = callRole(batch, element);
+  batch.wait(limit);
+  const auto role = batch.reply(call).readUint32();
+  if (!role) return false;
+  rememberRole(element, *role);
+  return isDocumentRole(*role);
+}
+
+bool NodeMemory::isPageNode(const Element& element, std::optional<std::uint32_t> role) const {
+  if (role && isDocumentRole(*role)) return true;
+  const auto* entry = foundEntry(element);
+  if (entry == nullptr) return false;
+  return entry->listedBy.has_value() || (entry->role && isDocumentRole(*entry->role));
+}
+
+void NodeMemory::rememberPageChildren(const Element& parent, const std::vector<Element>& children) {
+  if (!isPageNode(parent, std::nullopt)) return;
+  const bool drawn = isInDrawing(parent);
+  if (nodes_.size() + children.size() > maximumRememberedNodes) nodes_.clear();
+  for (const auto& child : children) {
+    auto& entry = nodes_[child];
+    entry.listedBy = parent;
+    entry.inDrawing = entry.inDrawing || drawn;
+  }
+}
+
+std::optional<Element> NodeMemory::listedBy(const Element& element) const {
+  const auto* entry = foundEntry(element);
+  return entry == nullptr ? std::nullopt : entry->listedBy;
+}
+
+void NodeMemory::rememberDrawing(const Element& element) { entryOf(element).inDrawing = true; }
+
+bool NodeMemory::isInDrawing(const Element& element) const {
+  const auto* entry = foundEntry(element);
+  return entry != nullptr && entry->inDrawing;
+}
+
+void NodeMemory::rememberRunText(const Element& container, const std::optional<std::string>& text) {
+  if (!text) {
+    runTexts_.erase(container);
+    return;
+  }
+  if (runTexts_.size() >= maximumRememberedNodes) runTexts_.clear();
+  runTexts_.insert_or_assign(container, *text);
+}
+
+const std::string* NodeMemory::rememberedRunText(const Element& container) const {
+  const auto found = runTexts_.find(container);
+  return found == runTexts_.end() ? nullptr : &found->second;
+}
+
+const NodeMemory::Toolkit& NodeMemory::toolkit(const std::string& busName, Deadline limit) {
+  if (const auto known = toolkits_.find(busName); known != toolkits_.end()) return known->second;
+  static const Toolkit unknown;
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr) return unknown;
+  const Element root{busName, rootPath};
+  bus::CallBatch batch(*bus);
+  const auto name = callProperty(batch, root, applicationInterface, "ToolkitName");
+  const auto version = callProperty(batch, root, applicationInterface, "Version");
+  batch.wait(limit);
+  auto named = batch.reply(name).readVariantString();
+  // An application that did not answer is asked again next time.
+  if (!named) return unknown;
+  if (toolkits_.size() >= maximumRememberedNodes) toolkits_.clear();
+  return toolkits_[busName] = Toolkit{std::move(*named), batch.reply(version).readVariantString().value_or("")};
+}
+
+bool NodeMemory::isGecko(const std::string& busName, Deadline limit) {
+  // Gecko names itself so in every application built on it.
+  return toolkit(busName, limit).name == "Gecko";
+}
+
+}  // namespace tessaryn::desktop::atspi

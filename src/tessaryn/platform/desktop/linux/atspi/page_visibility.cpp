@@ -1,0 +1,286 @@
+#include "tessaryn/platform/desktop/linux/atspi/page_visibility.hpp"
+
+#include <algorithm>
+
+#include "tessaryn/foundation/text/utf8.hpp"
+#include "tessaryn/foundation/text/white_space.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/bus_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+namespace {
+
+// The ends of a text are looked at this far inside its part in view, so that they fall on its
+// first and last characters.
+constexpr double endInset = 2;
+// Nodes looked through on the way up from a node to its document, or to an ancestor.
+constexpr int maximumAncestors = 256;
+
+// Roles of running text, whose box is the union of the lines and columns it breaks into: the box of
+// a paragraph that breaks from one column to the next lies over the text of both, so such a box is
+// never taken for one that may cover a text.
+constexpr AtspiRole runningTextRoles[] = {
+    ATSPI_ROLE_PARAGRAPH, ATSPI_ROLE_HEADING,   ATSPI_ROLE_LINK,    ATSPI_ROLE_STATIC,
+    ATSPI_ROLE_LABEL,     ATSPI_ROLE_LIST_ITEM, ATSPI_ROLE_CAPTION, ATSPI_ROLE_BLOCK_QUOTE,
+};
+
+bool isRunningText(std::optional<std::uint32_t> role) {
+  return role && std::ranges::any_of(runningTextRoles, [&](AtspiRole text) { return *role == text; });
+}
+
+// The nearest of `node` and the nodes above it, as they were listed, for which `holds` is true;
+// nothing when none is within `maximumAncestors` of it.
+template <typename Holds>
+std::optional<Element> nearestUp(const NodeMemory& memory, const Element& node, Holds holds) {
+  std::optional<Element> current = node;
+  for (int step = 0; current && step < maximumAncestors; ++step) {
+    if (holds(*current)) return current;
+    current = memory.listedBy(*current);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool PageVisibility::showsByStates(const Element& element, const StateSet& states, Deadline limit) {
+  if (has(states, ATSPI_STATE_SHOWING)) return true;
+  return has(states, ATSPI_STATE_VISIBLE) && memory_.isInDrawing(element.container()) &&
+         memory_.isGecko(element.busName, limit);
+}
+
+void PageVisibility::noteLook(const Element& element, const NodeFacts& facts) {
+  if (isDrawing(facts) && memory_.isPageNode(element, facts.role)) memory_.rememberDrawing(element);
+}
+
+void PageVisibility::noteFrame(const Element& element, const std::optional<Rect>& frame) {
+  if (!frame || !memory_.isPageNode(element, std::nullopt)) return;
+  // Running text never covers another's: its box is the union of the lines it breaks into.
+  pageFrames_.note(element, *frame, !isRunningText(memory_.rememberedRole(element)));
+}
+
+std::optional<Rect> PageVisibility::holderFrameOf(const Element& text, Deadline limit) {
+  std::optional<Element> holder;
+  if (text.isTextRun()) {
+    holder = text.container();
+  } else if (memory_.rememberedRole(text) == static_cast<std::uint32_t>(ATSPI_ROLE_STATIC) &&
+             !memory_.isGecko(text.busName, limit)) {
+    // Gecko's static nodes are elements of their own; its text runs are never children.
+    holder = memory_.listedBy(text);
+  }
+  if (!holder) return std::nullopt;
+  return pageFrames_.frameOf(*holder);
+}
+
+std::optional<Rect> PageVisibility::holderPart(const Element& text, const Rect& area, Deadline limit) {
+  const auto holder = holderFrameOf(text, limit);
+  if (!holder) return area;
+  return intersection(area, *holder);
+}
+
+bool PageVisibility::isPageText(const Element& element) const {
+  if (!memory_.isPageNode(element.container(), std::nullopt)) return false;
+  return element.isTextRun() || memory_.rememberedRole(element) == static_cast<std::uint32_t>(ATSPI_ROLE_STATIC);
+}
+
+void PageVisibility::hideUnshownText(const Element& element, const std::optional<std::array<std::int32_t, 4>>& extents,
+                                     ElementInfo& info, Deadline limit) {
+  if (info.hidden) return;
+  const bool placedWithoutArea = hasNoArea(extents) && !isPlaceholderRange(extents) && !isPlaceholderExtents(extents);
+  const bool outsideHolder = info.frame && !isLegible(holderPart(element, *info.frame, limit));
+  if ((placedWithoutArea && isPageText(element)) || outsideHolder) info.hidden = true;
+}
+
+std::optional<Element> PageVisibility::documentOf(const Element& element) const {
+  return nearestUp(memory_, element, [&](const Element& node) {
+    const auto role = memory_.rememberedRole(node);
+    return role && isDocumentRole(*role);
+  });
+}
+
+bool PageVisibility::isAncestor(const Element& above, const Element& below) const {
+  return nearestUp(memory_, below, [&](const Element& node) { return node == above; }).has_value();
+}
+
+// A page's text that is read as it stands: a run, or a static node without children. A node that
+// holds children is read by its runs and its children, each looked at on its own, and an end of it
+// may lie on one of those children.
+bool PageVisibility::isReadAsItStands(const Element& element) const {
+  return isPageText(element) && !memory_.holdsChildren(element);
+}
+
+// Whether the box of a node looked at, other than the text's own element, those around it and
+// running text, lies over the part of the text in view; a node inside its element may, as a sidebar
+// inside the document whose own text runs under it.
+bool PageVisibility::mayBeCovered(const Element& text, const Rect& part) const {
+  const Element holder = holderOf(text);
+  return pageFrames_.anyOver(part, smallestLegible,
+                             [&](const Element& node) { return node != text && !isAncestor(node, holder); });
+}
+
+// Whether the element drawn at an end of a text is another than the text's: a point where nothing
+// is drawn, the text's own element and one around it (a drawing around its text, a document around
+// text of its own) leave the text in view. An end lies on one of the text's own characters, so an
+// element inside its own, such as a sidebar inside the document whose text runs under it, covers it.
+bool PageVisibility::mayBeDrawnOver(const Element& text, const std::optional<Element>& answer) const {
+  return answer && !isAncestor(*answer, holderOf(text));
+}
+
+namespace {
+
+// One text whose ends are looked at.
+struct EndCheck {
+  std::size_t index;
+  Element document;
+  Rect part;  // The part of the text inside its holder's box: an end outside it is not looked at.
+  std::optional<Point> first;
+  std::optional<Point> last;
+  std::optional<std::string> runText;  // A run's text, cut from the text its runs were cut from.
+  std::size_t text = bus::CallBatch::noCall;
+  std::size_t firstPlace = bus::CallBatch::noCall;
+  std::size_t lastPlace = bus::CallBatch::noCall;
+  std::size_t firstHit = bus::CallBatch::noCall;
+  std::size_t lastHit = bus::CallBatch::noCall;
+};
+
+// The middle of a character's place, when it has an area inside the part.
+std::optional<Point> middleOf(const std::optional<std::array<std::int32_t, 4>>& place, const Rect& part) {
+  const auto box = frameOf(place);
+  if (!box) return std::nullopt;
+  const Point middle{box->x + box->width / 2, box->y + box->height / 2};
+  if (!part.contains(middle)) return std::nullopt;
+  return middle;
+}
+
+}  // namespace
+
+// The code points of a run's first and last characters that are not white space; nothing for a
+// run of white space.
+std::optional<std::pair<int, int>> printedEnds(const Element& run, const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const auto printed = trimmed(*text);
+  if (printed.empty()) return std::nullopt;
+  const auto before =
+      static_cast<int>(codePointCount(std::string_view(*text).substr(0, printed.data() - text->data())));
+  const auto count = static_cast<int>(codePointCount(printed));
+  return std::pair{run.runStart + before, run.runStart + before + count - 1};
+}
+
+// A run's box may hold white space that the browser placed far from its characters, so the ends of
+// a run are the middles of its first and last characters that are not white space, found from its
+// text and asked in two batches; the ends of a text of its own lie just inside its box.
+void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<ElementInfo>& infos, Deadline limit) {
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr) return;
+  std::vector<EndCheck> checks;
+  bus::CallBatch texts(*bus);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
+    partlyCovered_.erase(element);
+    const auto& info = infos[index];
+    if (info.hidden || !info.frame || !isReadAsItStands(element)) continue;
+    const auto part = holderPart(element, *info.frame, limit);
+    const auto document = documentOf(holderOf(element));
+    if (!part || !isLegible(part) || !document || !mayBeCovered(element, *part)) continue;
+    if (!memory_.isGecko(element.busName, limit)) {
+      infos[index].visibilityUnverified = true;
+      continue;
+    }
+    EndCheck check{.index = index,
+                   .document = *document,
+                   .part = *part,
+                   .first = std::nullopt,
+                   .last = std::nullopt,
+                   .runText = std::nullopt};
+    if (const auto* whole = element.isTextRun() ? memory_.rememberedRunText(holderOf(element)) : nullptr) {
+      check.runText = codePointsOf(*whole, element.runStart, element.runEnd);
+    } else if (element.isTextRun()) {
+      check.text = callText(texts, holderOf(element), element.runStart, element.runEnd);
+    } else {
+      check.first = Point{part->x + endInset, part->y + endInset};
+      check.last = Point{part->maxX() - endInset, part->maxY() - endInset};
+    }
+    checks.push_back(check);
+  }
+  if (checks.empty()) return;
+  texts.wait(limit);
+  bus::CallBatch places(*bus);
+  for (auto& check : checks) {
+    const Element& run = elements[check.index];
+    if (!run.isTextRun()) continue;
+    const auto ends =
+        printedEnds(run, check.text == bus::CallBatch::noCall ? check.runText : texts.reply(check.text).readString());
+    if (!ends) continue;
+    check.firstPlace = callRangeExtents(places, holderOf(run), ends->first, ends->first + 1);
+    check.lastPlace = callRangeExtents(places, holderOf(run), ends->second, ends->second + 1);
+  }
+  places.wait(limit);
+  bus::CallBatch hits(*bus);
+  for (auto& check : checks) {
+    if (check.firstPlace != bus::CallBatch::noCall) {
+      check.first = middleOf(places.reply(check.firstPlace).readFourInt32(), check.part);
+      check.last = middleOf(places.reply(check.lastPlace).readFourInt32(), check.part);
+    }
+    if (check.first) check.firstHit = callAccessibleAtPoint(hits, check.document, *check.first);
+    if (check.last) check.lastHit = callAccessibleAtPoint(hits, check.document, *check.last);
+  }
+  hits.wait(limit);
+  if (partlyCovered_.size() + checks.size() > maximumRememberedNodes) partlyCovered_.clear();
+  for (const auto& check : checks) {
+    const Element& element = elements[check.index];
+    const auto atFirst = elementOf(hits.reply(check.firstHit).readReference());
+    const auto atLast = elementOf(hits.reply(check.lastHit).readReference());
+    const bool firstCovered = check.first && mayBeDrawnOver(element, atFirst);
+    const bool lastCovered = check.last && mayBeDrawnOver(element, atLast);
+    if (firstCovered && lastCovered) {
+      infos[check.index].hidden = true;
+    } else if (firstCovered || lastCovered) {
+      partlyCovered_.insert_or_assign(element, firstCovered ? *atFirst : *atLast);
+    }
+  }
+}
+
+namespace {
+
+// The part of `visible` beside `cover`, where the cover lies across one whole side of it.
+std::optional<Rect> besideCover(const Rect& visible, const Rect& cover) {
+  if (!intersection(visible, cover)) return visible;
+  const bool acrossHeight = cover.y <= visible.y && cover.maxY() >= visible.maxY();
+  const bool acrossWidth = cover.x <= visible.x && cover.maxX() >= visible.maxX();
+  std::optional<Rect> part;
+  if (acrossHeight && cover.x <= visible.x && cover.maxX() < visible.maxX()) {
+    part = Rect{cover.maxX(), visible.y, visible.maxX() - cover.maxX(), visible.height};
+  } else if (acrossHeight && cover.maxX() >= visible.maxX() && cover.x > visible.x) {
+    part = Rect{visible.x, visible.y, cover.x - visible.x, visible.height};
+  } else if (acrossWidth && cover.y <= visible.y && cover.maxY() < visible.maxY()) {
+    part = Rect{visible.x, cover.maxY(), visible.width, visible.maxY() - cover.maxY()};
+  } else if (acrossWidth && cover.maxY() >= visible.maxY() && cover.y > visible.y) {
+    part = Rect{visible.x, visible.y, visible.width, cover.y - visible.y};
+  }
+  return part;
+}
+
+}  // namespace
+
+std::vector<std::optional<Rect>> PageVisibility::uncoveredParts(std::span<const Element> elements,
+                                                                std::span<const std::optional<Rect>> visible,
+                                                                Deadline limit) {
+  std::vector<std::optional<Rect>> parts(visible.begin(), visible.end());
+  std::vector<std::pair<std::size_t, std::size_t>> asked;
+  bus::CallBatch batch(*connections_.accessibilityBus());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto cover = partlyCovered_.find(elements[index]);
+    if (cover == partlyCovered_.end()) continue;
+    asked.emplace_back(index, callExtents(batch, cover->second));
+  }
+  if (asked.empty()) return parts;
+  batch.wait(limit);
+  for (const auto& [index, call] : asked) {
+    const auto cover = frameOf(batch.reply(call).readInt32Quad());
+    const auto& part = parts[index];
+    parts[index] = part && cover ? besideCover(*part, *cover) : std::nullopt;
+  }
+  return parts;
+}
+
+}  // namespace tessaryn::desktop::atspi

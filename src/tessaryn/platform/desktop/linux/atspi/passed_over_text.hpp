@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_set>
+
+#include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/platform/desktop/element.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+/// Which nodes held, when their children were last read, text of their own that neither their
+/// children nor text runs carry, so that a read of their children passes that text over (see
+/// `Desktop::passesOverText`).
+class PassedOverText {
+ public:
+  PassedOverText(Connections& connections, NodeMemory& memory) : connections_(connections), memory_(memory) {}
+
+  /// Notes, for each node whose children were just read, whether they pass its own text over:
+  /// `texts` holds the node's own text where it is not given as text runs.
+  void note(std::span<const Element> elements, std::span<const std::optional<std::string>> texts,
+            std::span<const std::optional<ResolvedChildren>> resolved, Deadline limit);
+  bool passesOver(const Element& element) const { return passedOver_.contains(element); }
+  /// The node's children were read another way that carries what it shows.
+  void forget(const Element& element) { passedOver_.erase(element); }
+
+ private:
+  void notePassedOver(const Element& element);
+
+  Connections& connections_;
+  NodeMemory& memory_;
+  std::unordered_set<Element> passedOver_;
+};
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,248 @@
+#include "tessaryn/platform/desktop/linux/atspi/text_edges.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+namespace {
+
+// The place a browser gives a character that it has not placed.
+constexpr std::array<std::int32_t, 4> noPlace{};
+
+bool isPlaced(const std::array<std::int32_t, 4>& place) { return place != noPlace; }
+
+// Whether a character's place is a point with a height but no width, as the characters hidden
+// behind an ellipsis are placed.
+bool standsAtOnePoint(const std::array<std::int32_t, 4>& place) { return place[2] <= 1 && place[3] > 0; }
+
+template <class Search>
+int middleOf(const Search& search) {
+  return search.low + (search.high - search.low) / 2;
+}
+
+// Halves every search's span (`low`, `high`) at once, one batch of bus calls a round asking where
+// each middle character lies, until every span has narrowed to neighbours or the limit passes.
+// `narrow(search, middle, place)` moves the search's low or its high to the middle.
+template <class Search, class Narrow>
+void halveTogether(bus::Connection& bus, std::vector<Search>& searches, Deadline limit, const Narrow& narrow) {
+  while (!limit.hasPassed()) {
+    bus::CallBatch round(bus);
+    bool asked = false;
+    for (auto& search : searches) {
+      search.call = bus::CallBatch::noCall;
+      if (search.high - search.low <= 1) continue;
+      search.call = callRangeExtents(round, search.probe->target.container, middleOf(search), middleOf(search) + 1);
+      asked = true;
+    }
+    if (!asked) return;
+    round.wait(limit);
+    for (auto& search : searches) {
+      if (search.call != bus::CallBatch::noCall)
+        narrow(search, middleOf(search), round.reply(search.call).readFourInt32());
+    }
+  }
+}
+
+// One search for an edge of a visible part that no corner found. The top's search narrows `low`
+// (known to fail, or before the start) and `high` (known to pass, or the last character) to the first
+// character whose line reaches below the top of the visible part; the bottom's narrows `low` (known to
+// pass, or the start) and `high` (known to fail, or one past the end) to the last character whose line
+// starts above its bottom.
+struct EdgeSearch {
+  VisibleRangeProbe* probe = nullptr;
+  bool top = false;
+  int low = 0;
+  int high = 0;
+  std::size_t call = bus::CallBatch::noCall;
+  std::size_t edgeCall = bus::CallBatch::noCall;
+  std::size_t neighbourCall = bus::CallBatch::noCall;
+  std::size_t farEndCall = bus::CallBatch::noCall;
+
+  void restart() {
+    low = top ? probe->target.start - 1 : probe->target.start;
+    high = top ? probe->last - 1 : probe->last;
+    edgeCall = neighbourCall = farEndCall = bus::CallBatch::noCall;
+  }
+  // Whether a character placed there lies on the visible side of the edge searched for.
+  bool passes(const std::array<std::int32_t, 4>& place) const {
+    if (top) return place[1] + place[3] > probe->visible.y;
+    return place[1] < probe->visible.maxY();
+  }
+  void narrow(int middle, const std::array<std::int32_t, 4>& place) {
+    const bool visibleSide = passes(place);
+    if (top) {
+      (visibleSide ? high : low) = middle;
+    } else {
+      (visibleSide ? low : high) = middle;
+    }
+  }
+  // Whether a character placed there lies in the visible part, as the edge's own character must.
+  bool showsIn(const std::array<std::int32_t, 4>& place) const {
+    return place[1] < probe->visible.maxY() && place[1] + place[3] > probe->visible.y;
+  }
+  int edge() const { return top ? high : low; }
+  // The character just past the edge, when the text has one.
+  std::optional<int> neighbour() const {
+    const int past = top ? low : high;
+    if (past < probe->target.start || past >= probe->last) return std::nullopt;
+    return past;
+  }
+  // The character at the other end of the text. An edge at the text's own end has no neighbour
+  // past it; there, a text whose two ends share one place has been given a made-up place.
+  int farEnd() const { return top ? probe->last - 1 : probe->target.start; }
+
+  void askConfirmation(bus::CallBatch& batch) {
+    const auto& container = probe->target.container;
+    edgeCall = callRangeExtents(batch, container, edge(), edge() + 1);
+    if (const auto past = neighbour()) {
+      neighbourCall = callRangeExtents(batch, container, *past, *past + 1);
+    } else if (farEnd() != edge()) {
+      farEndCall = callRangeExtents(batch, container, farEnd(), farEnd() + 1);
+    }
+  }
+  // The edge stands when its character, asked again, shows; the neighbour past it, when it has one,
+  // lies outside; and, at the text's own end, the text's other end stands elsewhere.
+  bool stands(const bus::CallBatch& batch) const {
+    const auto place = batch.reply(edgeCall).readFourInt32();
+    if (!place || !isPlaced(*place) || !showsIn(*place)) return false;
+    if (neighbourCall != bus::CallBatch::noCall) {
+      const auto past = batch.reply(neighbourCall).readFourInt32();
+      return past && isPlaced(*past) && !passes(*past);
+    }
+    if (farEndCall != bus::CallBatch::noCall) {
+      const auto other = batch.reply(farEndCall).readFourInt32();
+      return other && *other != *place;
+    }
+    return true;
+  }
+  void settle() { (top ? probe->top : probe->bottom) = edge(); }
+};
+
+// Asks again where each found edge's character lies, and the character that tells whether it stands
+// (see `EdgeSearch::stands`). Settles the edges that stand; answers the searches whose edge did
+// not, made ready to run again.
+std::vector<EdgeSearch> confirmEdges(bus::Connection& bus, std::vector<EdgeSearch>& searches, Deadline limit) {
+  bus::CallBatch confirm(bus);
+  for (auto& search : searches) {
+    if (!search.probe->failed && search.high - search.low <= 1) search.askConfirmation(confirm);
+  }
+  confirm.wait(limit);
+  std::vector<EdgeSearch> missed;
+  for (auto& search : searches) {
+    if (search.probe->failed) continue;
+    if (search.edgeCall == bus::CallBatch::noCall) {
+      search.probe->failed = true;
+    } else if (search.stands(confirm)) {
+      search.settle();
+    } else {
+      search.restart();
+      missed.push_back(search);
+    }
+  }
+  return missed;
+}
+
+}  // namespace
+
+// The edges that no corner found, by halving: the first character whose line reaches below the top
+// of the visible part, and the last whose line starts above its bottom. Text runs from the top of
+// its frame down, so the characters' places order them. One batch per halving, for every search.
+//
+// A browser that has not yet placed a character may answer with a place that it gives every such
+// character, as Chromium does for the lines of a text area until it has laid them out for assistive
+// technology, and the halving then ends in the wrong place. An edge stands only when its character,
+// asked again, lies in the visible part and the neighbour past it still outside; else its search
+// runs once more, and a second miss leaves the text without a visible range.
+void searchEdges(bus::Connection& bus, PageSettling& settling, const NodeMemory& memory,
+                 std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  std::vector<EdgeSearch> searches;
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.cornersNeeded) continue;
+    if (probe.searchTop) searches.push_back({.probe = &probe, .top = true});
+    if (probe.searchBottom) searches.push_back({.probe = &probe, .top = false});
+  }
+  for (auto& search : searches) search.restart();
+
+  const auto narrowOnAnswer = [&](EdgeSearch& search, int middle, auto place) {
+    // An empty answer gives the character no place yet, as a browser answers before its layout or
+    // for a character scrolled out of a text area. A page's element is asked again, since a browser
+    // answers for real once its cache is filled; a document viewer places some characters at a
+    // point without size, and that is its answer.
+    const auto& container = search.probe->target.container;
+    if (place == noPlace && memory.isPageNode(container, std::nullopt)) {
+      place = settling.rangeExtents(container, middle, middle + 1, limit);
+    }
+    if (!place || !isPlaced(*place)) {
+      search.probe->failed = true;
+      search.low = search.high;
+      return;
+    }
+    search.narrow(middle, *place);
+  };
+  constexpr int searchesOfAnEdge = 2;
+  for (int round = 0; round < searchesOfAnEdge && !searches.empty(); ++round) {
+    halveTogether(bus, searches, limit, narrowOnAnswer);
+    searches = confirmEdges(bus, searches, limit);
+  }
+  for (const auto& search : searches) search.probe->failed = true;
+}
+
+// A label too narrow for its text may end it with an ellipsis: the characters it stands for are
+// all placed at one point, with no width, after the ellipsis. The visible range then ends before
+// the first of them. Found by halving, one batch per halving for every ellipsised text.
+void trimEllipses(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  bus::CallBatch ends(bus);
+  std::vector<std::pair<std::size_t, std::size_t>> calls(probes.size(),
+                                                         {bus::CallBatch::noCall, bus::CallBatch::noCall});
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    auto& probe = probes[index];
+    if (probe.failed || !probe.mayEndInEllipsis || probe.last - probe.first < 2) continue;
+    calls[index] = {callRangeExtents(ends, probe.target.container, probe.last - 2, probe.last - 1),
+                    callRangeExtents(ends, probe.target.container, probe.last - 1, probe.last)};
+  }
+  ends.wait(limit);
+
+  struct Search {
+    VisibleRangeProbe* probe;
+    std::int32_t x;  // Where the hidden characters stand.
+    int low;         // Known to stand before them.
+    int high;        // Known to be one of them.
+    std::size_t call = bus::CallBatch::noCall;
+  };
+  std::vector<Search> searches;
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    if (calls[index].first == bus::CallBatch::noCall) continue;
+    const auto before = ends.reply(calls[index].first).readFourInt32();
+    const auto last = ends.reply(calls[index].second).readFourInt32();
+    auto& probe = probes[index];
+    if (!before || !last) {
+      probe.endUnverified = true;
+      continue;
+    }
+    if (!standsAtOnePoint(*before) || !standsAtOnePoint(*last) || (*before)[0] != (*last)[0]) continue;
+    searches.push_back({&probe, (*last)[0], probe.first - 1, probe.last - 1});
+  }
+  halveTogether(bus, searches, limit, [](Search& search, int middle, const auto& place) {
+    // A character without an answer could be hidden or not: the search ends there.
+    if (!place) {
+      search.probe->endUnverified = true;
+      search.low = search.high;
+      return;
+    }
+    const bool hidden = standsAtOnePoint(*place) && (*place)[0] == search.x;
+    (hidden ? search.high : search.low) = middle;
+  });
+  for (const auto& search : searches) {
+    if (search.probe->endUnverified || search.high - search.low > 1) {
+      search.probe->endUnverified = true;
+      continue;
+    }
+    search.probe->last = search.high;
+    if (search.probe->last <= search.probe->first) search.probe->failed = true;
+  }
+}
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+#include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/page_settling.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/visible_range_probe.hpp"
+#include "tessaryn/platform/desktop/linux/bus/connection.hpp"
+
+// The searches of text placement that halve a text on its characters' places, one batch of calls
+// for every text searched at once per halving.
+
+namespace tessaryn::desktop::atspi {
+
+/// The edges of the visible parts that no corner found (`VisibleRangeProbe::searchTop` and
+/// `searchBottom`): the first character whose line reaches below the top of the visible part,
+/// and the last whose line starts above its bottom. A text whose edge cannot be found fails.
+void searchEdges(bus::Connection& bus, PageSettling& settling, const NodeMemory& memory,
+                 std::vector<VisibleRangeProbe>& probes, Deadline limit);
+
+/// Ends each visible range that may end in an ellipsis before the characters the ellipsis stands
+/// for; a range whose end could not be checked is marked `endUnverified`.
+void trimEllipses(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit);
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,409 @@
+#include "tessaryn/platform/desktop/linux/atspi/text_placement.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "tessaryn/foundation/text/text_offsets.hpp"
+#include "tessaryn/foundation/text/utf16.hpp"
+#include "tessaryn/foundation/text/utf8.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/bus_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_edges.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+namespace {
+
+// Corners of a visible part are probed this far inside it, so that they hit its characters.
+constexpr double cornerInset = 1;
+// A text read with its place is read this far at most: most texts end before it, and a longer one
+// is measured and then read within the limit of what is fetched.
+constexpr int placedCodePoints = 4096;
+
+// The code points that the read of a text up to the end of its visible part fetches.
+std::int64_t fetchedSpan(const VisibleRangeProbe& probe) { return std::int64_t{probe.last} - probe.target.start; }
+
+// Whether a text lies inside the box of its holder but for less than a character on any side: a
+// browser's box of a line may pass its holder's by a point, where no character can hide.
+bool liesInside(const Rect& frame, const Rect& holder) {
+  constexpr double slack = PageVisibility::smallestLegible;
+  const Rect widened{holder.x - slack, holder.y - slack, holder.width + 2 * slack, holder.height + 2 * slack};
+  return widened.contains(frame);
+}
+
+// Whether a character placed there lies more than a line of its own above or below the height `y`
+// of the corner that answered with it. That corner was answered for another point, as a document
+// viewer answers once its page has scrolled, and says nothing of where the visible part begins or
+// ends.
+bool liesLinesAway(const std::array<std::int32_t, 4>& place, double y) {
+  const std::int32_t top = place[1];
+  const std::int32_t height = place[3];
+  if (height <= 0) return false;
+  const double distance = y < top ? top - y : y - (top + height);
+  return distance > height;
+}
+
+// The frame that `inspect` has just given the text at `index`, when it has.
+std::optional<Rect> knownFrameAt(std::span<const std::optional<Rect>> frames, std::size_t index) {
+  return index < frames.size() ? frames[index] : std::optional<Rect>{};
+}
+
+// The end of a target from its application's count of its characters.
+std::optional<int> endOfCount(const TextTarget& target, std::optional<std::int32_t> count) {
+  if (!count) return std::nullopt;
+  return target.end >= 0 ? std::min(target.end, *count) : *count;
+}
+
+// Whether the corners of a text's visible part are still to be read.
+bool readsCorners(const VisibleRangeProbe& probe) { return !probe.failed && probe.cornersNeeded; }
+
+// The questions of the characters at the top left and the bottom right corner of the visible part.
+void askCorners(bus::CallBatch& corners, VisibleRangeProbe& probe) {
+  const Rect& visible = probe.visible;
+  const auto& container = probe.target.container;
+  probe.topLeft = callOffsetAtPoint(corners, container, {visible.x + cornerInset, visible.y + cornerInset});
+  probe.bottomRight =
+      callOffsetAtPoint(corners, container, {visible.maxX() - cornerInset, visible.maxY() - cornerInset});
+}
+
+// The character that a corner answered, with the question of its place queued in `check`;
+// nothing when the corner fell on no character, such as a margin or the end of a short line.
+std::optional<int> cornerCharacter(const bus::Message& reply, bus::CallBatch& check, const TextTarget& target,
+                                   std::size_t& placeCall) {
+  const auto offset = reply.readInt32();
+  if (!offset || *offset < 0) return std::nullopt;
+  placeCall = callRangeExtents(check, target.container, *offset, *offset + 1);
+  return offset;
+}
+
+// The first and the last visible character as the corners answered them. A corner that fell on no
+// character leaves its edge at the end of the text, to a search where the text may go on past it.
+void takeCorners(const bus::CallBatch& corners, bus::CallBatch& check, VisibleRangeProbe& probe) {
+  const auto top = cornerCharacter(corners.reply(probe.topLeft), check, probe.target, probe.topCharacter);
+  const auto bottom = cornerCharacter(corners.reply(probe.bottomRight), check, probe.target, probe.bottomCharacter);
+  probe.top = top.value_or(probe.target.start);
+  probe.bottom = bottom.value_or(probe.last - 1);
+  if (!top) probe.searchTop = probe.scrolls || probe.visible.y > probe.frame.y;
+  if (!bottom) probe.searchBottom = probe.scrolls || probe.visible.maxY() < probe.frame.maxY();
+}
+
+// A top character that lies above the visible part is stepped over; one lines away leaves the top
+// to the search. A line break has no width, so its place is read without the checks of a frame.
+void checkTopCharacter(const bus::Message& reply, VisibleRangeProbe& probe) {
+  const auto above = reply.readFourInt32();
+  if (!above) return;
+  if (liesLinesAway(*above, probe.visible.y + cornerInset)) {
+    probe.top = probe.target.start;
+    probe.searchTop = true;
+  } else if ((*above)[3] > 0 && (*above)[1] + (*above)[3] <= probe.visible.y) {
+    ++probe.top;
+  }
+}
+
+// A bottom character that lies below the visible part is stepped over, as `checkTopCharacter` does.
+void checkBottomCharacter(const bus::Message& reply, VisibleRangeProbe& probe) {
+  const auto below = reply.readFourInt32();
+  if (!below) return;
+  if (liesLinesAway(*below, probe.visible.maxY() - cornerInset)) {
+    probe.bottom = probe.last - 1;
+    probe.searchBottom = true;
+  } else if ((*below)[3] > 0 && (*below)[1] >= probe.visible.maxY()) {
+    --probe.bottom;
+  }
+}
+
+// The visible range between the edges that the corners and the searches found, within the text.
+void narrowToEdges(VisibleRangeProbe& probe) {
+  const int end = probe.last;
+  probe.first = std::clamp(probe.top, probe.target.start, end);
+  probe.last = std::clamp(probe.bottom + 1, probe.target.start, end);
+  if (probe.last <= probe.first) probe.failed = true;
+}
+
+}  // namespace
+
+std::optional<std::string> partOf(const std::string& text, TextRange range) {
+  const auto begin = byteOffsetFromUtf16(text, static_cast<std::size_t>(range.location));
+  const auto end = byteOffsetFromUtf16(text, static_cast<std::size_t>(range.end()));
+  if (!begin || !end) return std::nullopt;
+  return text.substr(*begin, *end - *begin);
+}
+
+bool TextPlacement::cannotScroll(const Element& element) const {
+  if (element.isTextRun()) return true;
+  const auto role = memory_.rememberedRole(element);
+  return role && (isTextLeaf(*role) || *role == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL));
+}
+
+// The text a run was cut from, when the run's container was read into runs.
+const std::string* TextPlacement::runTextOf(const Element& element) const {
+  return element.isTextRun() ? memory_.rememberedRunText(element.container()) : nullptr;
+}
+
+// Where a text lies, from the answer to the question `placeTexts` asked. A browser's placeholder
+// for a run's place is asked for again (see `placeholderSettleSeconds`).
+std::optional<Rect> TextPlacement::placeAnswered(const Element& element, const TextTarget& target,
+                                                 const bus::Message& reply, Deadline limit) {
+  if (!element.isTextRun()) return frameOf(reply.readInt32Quad());
+  auto extents = reply.readFourInt32();
+  if (isPlaceholderRange(extents)) extents = settling_.rangeExtents(target.container, target.start, target.end, limit);
+  return frameOf(extents);
+}
+
+// The place of each text and its length, in one batch; a frame that `inspect` has just given is
+// not asked again. A text area or a terminal scrolls its text inside a frame that stays in place,
+// so only a text that cannot scroll (a run of text, a label, a page's static text) shows all of its
+// text by lying inside the area; every other text is read at its corners. A label may still end in
+// an ellipsis. A text that cannot scroll is most often seen whole and short, so its first code
+// points come with its place, and its length is that of its text when the text ends before them;
+// a longer one is measured apart.
+void TextPlacement::placeTexts(std::span<const Element> elements, std::span<const Rect> areas,
+                               std::span<const std::optional<Rect>> frames, std::vector<VisibleRangeProbe>& probes,
+                               Deadline limit) {
+  bus::CallBatch place(*connections_.accessibilityBus());
+  std::vector<PlaceCalls> calls(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    calls[index] = askPlace(place, elements[index], knownFrameAt(frames, index).has_value(), probes[index], limit);
+  }
+  place.wait(limit);
+
+  std::vector<std::optional<Rect>> placed(elements.size());
+  std::vector<std::optional<int>> ends(elements.size());
+  std::vector<std::size_t> unmeasured;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    placed[index] = knownFrameAt(frames, index);
+    if (!placed[index]) {
+      placed[index] = placeAnswered(elements[index], probes[index].target, place.reply(calls[index].frame), limit);
+    }
+    const auto answered = endAnswered(place, calls[index], probes[index]);
+    ends[index] = answered.end;
+    if (answered.measureApart) unmeasured.push_back(index);
+  }
+  measureLongTexts(probes, unmeasured, ends, limit);
+
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    takePlace(probes[index], elements[index], areas[index], placed[index], ends[index], limit);
+  }
+}
+
+// The questions of one text's place and length: its frame unless `frameKnown`, and its first code
+// points or its count of characters; a run cut from its container's text takes its text from it.
+TextPlacement::PlaceCalls TextPlacement::askPlace(bus::CallBatch& batch, const Element& element, bool frameKnown,
+                                                  VisibleRangeProbe& probe, Deadline limit) {
+  const auto& target = probe.target;
+  PlaceCalls calls;
+  if (!frameKnown) {
+    calls.frame = element.isTextRun() ? callRangeExtents(batch, target.container, target.start, target.end)
+                                      : callExtents(batch, target.container);
+  }
+  const bool gecko = memory_.isGecko(target.container.busName, limit);
+  if (const auto* whole = runTextOf(element)) {
+    probe.placedText = codePointsOf(*whole, target.start, target.end);
+  } else if (cannotScroll(element) && !mustMeasureBeforeBoundedRead(target, gecko)) {
+    calls.text = callText(batch, target.container, target.start, boundedEnd(target, placedCodePoints));
+  } else {
+    calls.count = callProperty(batch, target.container, textInterface, "CharacterCount");
+  }
+  return calls;
+}
+
+// The end of a text whose first code points were read with its place, when the read holds all of
+// it; one that goes on past the read is measured apart. A text that cannot be read is still
+// placed, so that what shows of it is said unread.
+TextPlacement::TextEnd TextPlacement::endOfPlacedRead(const bus::Message& reply, VisibleRangeProbe& probe) {
+  probe.placedText = reply.readString();
+  if (!probe.placedText) {
+    probe.refused = reply.refusesString();
+    return {.end = std::nullopt, .measureApart = probe.refused};
+  }
+  const auto& target = probe.target;
+  const auto read = static_cast<int>(codePointCount(*probe.placedText));
+  const int readEnd = boundedEnd(target, placedCodePoints);
+  const bool whole = read < readEnd - target.start || readEnd == target.end;
+  if (whole) return {.end = target.start + read};
+  probe.placedText.reset();
+  return {.end = std::nullopt, .measureApart = true};
+}
+
+// The end of one text from the answers that `askPlace` asked for.
+TextPlacement::TextEnd TextPlacement::endAnswered(const bus::CallBatch& batch, const PlaceCalls& calls,
+                                                  VisibleRangeProbe& probe) {
+  const auto& target = probe.target;
+  if (calls.text != bus::CallBatch::noCall) return endOfPlacedRead(batch.reply(calls.text), probe);
+  if (probe.placedText) {
+    // A run cut from its container's text, which the run was taken from whole.
+    return {.end = target.start + static_cast<int>(codePointCount(*probe.placedText))};
+  }
+  return {.end = endOfCount(target, batch.reply(calls.count).readVariantInt32())};
+}
+
+// Where one text shows, from its place and its end, inside the part of its area that its holder
+// covers; a text shown nowhere, or of no length, fails. Whether its corners are read follows.
+void TextPlacement::takePlace(VisibleRangeProbe& probe, const Element& element, const Rect& area,
+                              const std::optional<Rect>& frame, std::optional<int> end, Deadline limit) {
+  const auto& target = probe.target;
+  const auto holder = visibility_.holderPart(element, area, limit);
+  const auto visible = frame && holder ? intersection(*frame, *holder) : std::nullopt;
+  if (!visible || !end || *end <= target.start) {
+    probe.failed = true;
+    return;
+  }
+  probe.frame = *frame;
+  probe.visible = *visible;
+  probe.first = target.start;
+  probe.last = *end;
+  const bool isLabel = memory_.rememberedRole(element) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
+  probe.scrolls = !cannotScroll(element);
+  probe.cornersNeeded = probe.scrolls || !area.contains(*frame) || !liesInside(*frame, *holder);
+  probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
+}
+
+// The lengths of the texts that went on past the code points read with their places, in one batch.
+void TextPlacement::measureLongTexts(std::vector<VisibleRangeProbe>& probes, const std::vector<std::size_t>& unmeasured,
+                                     std::vector<std::optional<int>>& ends, Deadline limit) {
+  if (unmeasured.empty()) return;
+  bus::CallBatch counts(*connections_.accessibilityBus());
+  std::vector<std::size_t> calls;
+  calls.reserve(unmeasured.size());
+  for (const auto index : unmeasured) {
+    calls.push_back(callProperty(counts, probes[index].target.container, textInterface, "CharacterCount"));
+  }
+  counts.wait(limit);
+  for (std::size_t at = 0; at < unmeasured.size(); ++at) {
+    const auto end = endOfCount(probes[unmeasured[at]].target, counts.reply(calls[at]).readVariantInt32());
+    if (end) ends[unmeasured[at]] = end;
+  }
+}
+
+// The characters at the corners of each visible part, in two batches. A toolkit may answer a
+// corner with the character just outside, such as the line break before a line, so a character
+// that lies outside the visible part is stepped over. A corner that falls on no character, such as
+// a margin or the end of a short line, leaves that edge to a search where the text may go on past
+// it: where the frame cuts the text, or anywhere in a text that scrolls inside its frame, whose
+// edges are not its text's. An edge whose corner was answered with a character lines above or below
+// the corner is searched for too, wherever the text lies.
+void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  auto* bus = connections_.accessibilityBus();
+  bus::CallBatch corners(*bus);
+  for (auto& probe : probes) {
+    if (readsCorners(probe)) askCorners(corners, probe);
+  }
+  corners.wait(limit);
+
+  bus::CallBatch check(*bus);
+  for (auto& probe : probes) {
+    if (readsCorners(probe)) takeCorners(corners, check, probe);
+  }
+  check.wait(limit);
+
+  for (auto& probe : probes) {
+    if (!readsCorners(probe)) continue;
+    checkTopCharacter(check.reply(probe.topCharacter), probe);
+    checkBottomCharacter(check.reply(probe.bottomCharacter), probe);
+  }
+  searchEdges(*bus, settling_, memory_, probes, limit);
+
+  for (auto& probe : probes) {
+    if (readsCorners(probe)) narrowToEdges(probe);
+  }
+  trimEllipses(*bus, probes, limit);
+}
+
+// The areas in which the texts are looked at: a text that another element covers in part only
+// beside that element. Where that part is not known, `coverUnknown` says so at the text's index.
+std::vector<Rect> TextPlacement::uncoveredAreas(std::span<const Element> elements, std::span<const Rect> visibleAreas,
+                                                std::span<const std::optional<Rect>> frames,
+                                                std::vector<bool>& coverUnknown, Deadline limit) {
+  std::vector<Rect> areas(visibleAreas.begin(), visibleAreas.begin() + static_cast<std::ptrdiff_t>(elements.size()));
+  std::vector<std::optional<Rect>> visible(elements.size());
+  bool anyCovered = false;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (!visibility_.isPartlyCovered(elements[index])) continue;
+    anyCovered = true;
+    const auto frame = index < frames.size() ? frames[index] : std::nullopt;
+    if (frame) visible[index] = intersection(*frame, areas[index]);
+  }
+  if (!anyCovered) return areas;
+  const auto uncovered = visibility_.uncoveredParts(elements, visible, limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (!visibility_.isPartlyCovered(elements[index])) continue;
+    const auto& part = uncovered[index];
+    if (part) {
+      areas[index] = *part;
+    } else {
+      coverUnknown[index] = true;
+    }
+  }
+  return areas;
+}
+
+// The texts up to their last visible code point, to count the range in UTF-16 units, in one
+// batch. Those fetched hold at most `maximumFetched` code points together, in the order given, and
+// none more than the desktop reads at once; a text that would pass that is left unread.
+void TextPlacement::readTexts(std::vector<VisibleRangeProbe>& probes, std::int64_t maximumFetched, Deadline limit) {
+  bus::CallBatch texts(*connections_.accessibilityBus());
+  std::int64_t left = std::max<std::int64_t>(maximumFetched, 0);
+  for (auto& probe : probes) {
+    if (probe.failed) continue;
+    const std::int64_t span = fetchedSpan(probe);
+    if (span > left || span > longestTextRead) {
+      probe.leftUnread = true;
+      probe.placedText.reset();
+      continue;
+    }
+    left -= span;
+    if (!probe.placedText && !probe.refused) {
+      probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
+    }
+  }
+  texts.wait(limit);
+  for (auto& probe : probes) {
+    if (probe.text == bus::CallBatch::noCall) continue;
+    probe.placedText = texts.reply(probe.text).readString();
+    probe.refused = !probe.placedText && texts.reply(probe.text).refusesString();
+  }
+}
+
+std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<const Element> elements,
+                                                                    std::span<const Rect> visibleAreas,
+                                                                    std::span<const std::optional<Rect>> frames,
+                                                                    std::int64_t maximumFetched) {
+  std::vector<std::optional<VisibleText>> visible(elements.size());
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr || visibleAreas.size() < elements.size()) return visible;
+  const Deadline limit = connections_.deadline();
+  std::vector<VisibleRangeProbe> probes(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) probes[index].target = textTargetOf(elements[index]);
+  std::vector<bool> coverUnknown(elements.size(), false);
+  const auto areas = uncoveredAreas(elements, visibleAreas, frames, coverUnknown, limit);
+  placeTexts(elements, areas, frames, probes, limit);
+  readCorners(probes, limit);
+  readTexts(probes, maximumFetched, limit);
+
+  for (std::size_t index = 0; index < probes.size(); ++index) {
+    auto& probe = probes[index];
+    if (probe.failed) continue;
+    if (probe.leftUnread || probe.refused) {
+      // Without the text, the range counts code points.
+      const TextRange range{probe.first - probe.target.start, probe.last - probe.first};
+      visible[index] = VisibleText{
+          .range = range, .text = std::nullopt, .leftUnread = probe.leftUnread, .unreadable = probe.refused};
+      continue;
+    }
+    if (!probe.placedText) continue;
+    BusText text(std::move(*probe.placedText), memory_.isGecko(probe.target.container.busName, limit));
+    probe.placedText.reset();
+    const auto location = text.utf16At(probe.first - probe.target.start);
+    const auto stop = text.utf16At(std::min(probe.last - probe.target.start, text.busLength()));
+    if (!location || !stop || *stop <= *location) continue;
+    const TextRange range{*location, *stop - *location};
+    const bool whole = *location == 0 && static_cast<std::size_t>(*stop) == utf16Length(text.text());
+    auto part = whole ? std::optional(std::move(text).takeText()) : partOf(text.text(), range);
+    if (!part) continue;
+    // What an ellipsis may hide, or another element covers in part, is not handed on as shown.
+    if (probe.endUnverified || coverUnknown[index]) part.reset();
+    visible[index] = VisibleText{range, std::move(part)};
+  }
+  return visible;
+}
+
+}  // namespace tessaryn::desktop::atspi

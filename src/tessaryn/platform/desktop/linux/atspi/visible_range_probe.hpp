@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "tessaryn/platform/desktop/geometry.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/bus/call_batch.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+/// What is learnt of one text on the way to its visible range, by `TextPlacement` and by the
+/// searches for edges and ellipses that it hands the text to (text_edges.hpp). `first` and `last`
+/// are code points of the container: the first visible one and the one after the last.
+struct VisibleRangeProbe {
+  TextTarget target;
+  Rect frame;
+  Rect visible;
+  int first = 0;
+  int last = 0;
+  bool cornersNeeded = false;
+  bool scrolls = false;  // The text may scroll inside its frame, as a text area's does.
+  bool mayEndInEllipsis = false;
+  bool endUnverified = false;             // An ellipsis may hide its end, and the check could not be made.
+  std::optional<std::string> placedText;  // The target's text, read with the place.
+  bool failed = false;
+  bool leftUnread = false;  // Its text would pass the limit of what is fetched.
+  bool refused = false;     // Its text holds more noncharacters than are worth reading again in pieces.
+  int top = 0;              // The first visible code point, as the corners found it.
+  int bottom = 0;           // The last visible code point, as the corners found it.
+  bool searchTop = false;
+  bool searchBottom = false;
+  std::size_t topLeft = bus::CallBatch::noCall;
+  std::size_t bottomRight = bus::CallBatch::noCall;
+  std::size_t topCharacter = bus::CallBatch::noCall;
+  std::size_t bottomCharacter = bus::CallBatch::noCall;
+  std::size_t text = bus::CallBatch::noCall;
+};
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/platform/desktop/element.hpp"
+#include "tessaryn/platform/desktop/geometry.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+/// The windows of an application, and the focus inside one of them.
+class Windows {
+ public:
+  /// One top-level window and what its states and extents say.
+  struct Window {
+    Element element;
+    bool active = false;
+    bool showing = false;
+    std::optional<Rect> frame;
+  };
+
+  Windows(Connections& connections, NodeMemory& memory, ChildrenInView& inView)
+      : connections_(connections), memory_(memory), inView_(inView) {}
+
+  /// The application's windows, in its order; none when they cannot be read.
+  std::vector<Window> of(const Element& application, Deadline limit);
+  /// The focused element inside the window: the deepest focused element on screen, a focused
+  /// document counting last.
+  std::optional<Element> focusInside(const Window& window, Deadline limit);
+
+ private:
+  std::optional<Element> searchFocus(const Window& root, Deadline limit, std::vector<Element>& documents);
+  std::optional<std::vector<Element>> pageChildrenInView(const Element& node, const std::optional<Rect>& area,
+                                                         Deadline limit);
+
+  Connections& connections_;
+  NodeMemory& memory_;
+  ChildrenInView& inView_;
+};
+
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <systemd/sd-bus.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/platform/desktop/linux/bus/connection.hpp"
+#include "tessaryn/platform/desktop/linux/bus/message.hpp"
+#include "tessaryn/platform/desktop/linux/bus/refused_text.hpp"
+
+namespace tessaryn::desktop::bus {
+
+/// Method calls sent together and answered together: each call is sent as it is queued, so that the
+/// application answers the first while the rest are still being put together, and `wait` sends
+/// what the limit on calls in flight held back and collects the replies until all are in or the
+/// deadline passes. Many questions to an application thus cost one round trip instead of one each. A call goes through
+/// the connection that the batch's connection routes its destination to (`Connection::connectionTo`). Calls still
+/// open when the batch is destroyed are dropped.
+class CallBatch {
+ public:
+  /// Calls in flight at once; more wait for earlier replies, as the bus limits open calls.
+  static constexpr std::size_t maximumInFlight = 4096;
+
+  explicit CallBatch(Connection& connection) : connection_(connection) {}
+  CallBatch(const CallBatch&) = delete;
+  CallBatch& operator=(const CallBatch&) = delete;
+  ~CallBatch();
+
+  /// Queues a call; answers its index. `signature` and `arguments` are as for
+  /// `sd_bus_message_append`, with text as `const char*`.
+  template <typename... Arguments>
+  std::size_t call(const std::string& destination, const std::string& path, const char* interface, const char* member,
+                   const char* signature = nullptr, Arguments... arguments);
+
+  /// Queues a question for a range of an element's text. An answer that the bus library refuses to
+  /// read, for a noncharacter in the text, is read again in pieces before `wait` returns (see
+  /// `readInPieces`); when that fails, the reply still `refusesString`.
+  std::size_t callText(const TextRangeCall& text);
+
+  /// Sends what is queued and waits until every call is answered, `deadline` passes, or the
+  /// connection's call limit ends the wait (its deadline, or a stop, which is looked for every 50 ms).
+  void wait(Deadline deadline);
+
+  /// The index of a call that was not made; its reply is empty.
+  static constexpr std::size_t noCall = SIZE_MAX;
+
+  /// The reply of a call; an empty message when the call failed, was refused, is unanswered, or
+  /// was not made.
+  const Message& reply(std::size_t index) const;
+  std::size_t size() const { return calls_.size(); }
+
+ private:
+  struct Call {
+    CallBatch* batch = nullptr;
+    Connection* connection = nullptr;
+    sd_bus_message* request = nullptr;
+    sd_bus_slot* slot = nullptr;
+    Message reply;
+    bool finished = false;
+    std::optional<TextRangeCall> text;
+  };
+
+  static int onReply(sd_bus_message* message, void* userdata, sd_bus_error* error);
+  sd_bus_message* newCall(Connection& connection, const std::string& destination, const std::string& path,
+                          const char* interface, const char* member);
+  std::size_t queue(Connection& connection, sd_bus_message* request, bool argumentsAppended);
+  void sendQueued(Deadline deadline);
+  /// The deadline of the calls sent before `wait` names one: that of the connection's call limit.
+  Deadline sendingDeadline() const;
+  bool stopRequested() const;
+  void abandon(Connection* connection);
+  int processReplies();
+  bool waitForReplies(std::uint64_t microseconds);
+  void finish(Call& call);
+  void readRefusedTexts(Deadline deadline);
+
+  Connection& connection_;
+  std::vector<Connection*> connectionsUsed_;
+  std::deque<Call> calls_;  // A deque keeps each call where the bus's callback expects it.
+  std::size_t nextToSend_ = 0;
+  std::size_t inFlight_ = 0;
+  std::size_t unfinished_ = 0;
+};
+
+template <typename... Arguments>
+std::size_t CallBatch::call(const std::string& destination, const std::string& path, const char* interface,
+                            const char* member, const char* signature, Arguments... arguments) {
+  Connection& connection = connection_.connectionTo(destination);
+  sd_bus_message* request = newCall(connection, destination, path, interface, member);
+  bool appended = request != nullptr;
+  if (appended && signature != nullptr) appended = sd_bus_message_append(request, signature, arguments...) >= 0;
+  return queue(connection, request, appended);
+}
+
+}  // namespace tessaryn::desktop::bus

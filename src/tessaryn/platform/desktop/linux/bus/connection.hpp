@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tessaryn/platform/desktop/call_limit.hpp"
+
+struct sd_bus;
+
+namespace tessaryn::desktop::bus {
+
+/// One connection to a D-Bus bus, closed with the object.
+class Connection {
+ public:
+  /// Connects to the bus at `address` ("unix:path=/run/user/0/bus") as a client. Throws
+  /// `TessarynError` when the bus cannot be reached.
+  static Connection open(const std::string& address);
+  /// Connects to one application at `address` as its peer, with no bus between. Throws
+  /// `TessarynError` when it cannot be reached.
+  static Connection openDirect(const std::string& address);
+
+  Connection() = default;
+  Connection(Connection&& other) noexcept;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  sd_bus* get() const { return bus_; }
+  bool isOpen() const;
+  /// Closes the connection; the object stays, closed, and every call on it fails.
+  void close();
+
+  /// What bounds the calls on this connection beside their own deadlines (see `CallBatch`).
+  void limitCalls(const std::optional<CallLimit>& limit) { limit_ = limit; }
+  const std::optional<CallLimit>& callLimit() const { return limit_; }
+
+  /// The process at the other end of the socket, as the kernel tells it; nothing when it cannot.
+  std::optional<int> peerProcess() const;
+
+  /// Gives, for a call's destination, a connection of its own to that application to take instead
+  /// of this one, or nothing.
+  using Route = std::function<Connection*(const std::string& destination)>;
+  void routeCalls(Route route) { route_ = std::move(route); }
+  /// The connection that calls to `destination` go through.
+  Connection& connectionTo(const std::string& destination);
+
+ private:
+  explicit Connection(sd_bus* bus) : bus_(bus) {}
+  static Connection start(const std::string& address, bool busClient);
+
+  sd_bus* bus_ = nullptr;
+  std::optional<CallLimit> limit_;
+  Route route_;
+};
+
+}  // namespace tessaryn::desktop::bus

@@ -1,0 +1,80 @@
+#include "tessaryn/platform/desktop/linux/workspace/window_owner.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tessaryn/foundation/text/case_mapping.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/bundle_identifier.hpp"
+
+namespace tessaryn::desktop::workspace {
+
+namespace {
+
+// The name of an application of which nothing trustworthy is known.
+constexpr std::string_view unknownName = "Unknown application";
+
+// The name people see for a process whose application could not be told: never what the window
+// claims, which may be another application's name.
+std::string nameOfProcess(int pid, const std::optional<ProcessIdentity>& process) {
+  if (process && !process->program.empty()) return process->program;
+  if (pid > 0) return std::to_string(pid);
+  return std::string(unknownName);
+}
+
+WindowOwner doubted(int pid, const std::optional<ProcessIdentity>& process, OwnerDoubt doubt) {
+  FrontApplication application;
+  application.pid = pid;
+  application.name = nameOfProcess(pid, process);
+  return {std::move(application), doubt};
+}
+
+WindowOwner namedByEntry(int pid, const DesktopEntry& entry, const std::optional<ProcessIdentity>& process) {
+  FrontApplication application;
+  application.pid = pid;
+  application.bundleIdentifier = bundleIdentifierFor(entry.id);
+  application.name = entry.name.empty() ? nameOfProcess(pid, process) : entry.name;
+  application.entry = applicationEntry(entry);
+  return {std::move(application), std::nullopt};
+}
+
+// The entry that the window class names must be one of those that start the program; without one,
+// the first of them is the application.
+WindowOwner ownerWithEntries(int pid, const ProcessIdentity& process, const std::vector<DesktopEntry>& starting,
+                             const std::optional<DesktopEntry>& named) {
+  if (!named) return namedByEntry(pid, starting.front(), process);
+  const auto chosen = std::ranges::find(starting, named->id, &DesktopEntry::id);
+  if (chosen == starting.end()) return doubted(pid, process, OwnerDoubt::classDisagrees);
+  return namedByEntry(pid, *chosen, process);
+}
+
+// A program without an entry is known by its window class, which must then be the program's name:
+// "Zenity" for the program zenity. A class that names an entry belongs to another application.
+WindowOwner ownerWithoutEntry(int pid, const ProcessIdentity& process, const ActiveWindow& window,
+                              const std::optional<DesktopEntry>& named) {
+  const std::string& windowClass = window.windowClass.empty() ? window.instance : window.windowClass;
+  if (named || !equalsIgnoringCase(windowClass, process.program)) {
+    return doubted(pid, process, OwnerDoubt::classDisagrees);
+  }
+  FrontApplication application;
+  application.pid = pid;
+  application.bundleIdentifier = bundleIdentifierFor(windowClass);
+  application.name = windowClass;
+  return {std::move(application), std::nullopt};
+}
+
+}  // namespace
+
+WindowOwner ownerOf(const ActiveWindow& window, const std::optional<ProcessIdentity>& process,
+                    DesktopEntries& entries) {
+  if (!window.creatorPid) return doubted(0, std::nullopt, OwnerDoubt::creatorUnknown);
+  const int pid = *window.creatorPid;
+  if (!process) return doubted(pid, process, OwnerDoubt::processUnreadable);
+  if (window.pid && *window.pid != pid) return doubted(pid, process, OwnerDoubt::pidDisagrees);
+  const auto named = entries.entryFor(window.instance, window.windowClass);
+  const auto starting = entries.entriesStarting(*process);
+  if (starting.empty()) return ownerWithoutEntry(pid, *process, window, named);
+  return ownerWithEntries(pid, *process, starting, named);
+}
+
+}  // namespace tessaryn::desktop::workspace
