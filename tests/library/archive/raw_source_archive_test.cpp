@@ -307,5 +307,33 @@ TEST_F(RawSourceArchiveTest, CopiesInStoredFormVerifyAgainstEveryForm) {
   EXPECT_TRUE(failsVerification([&] { RawSourceArchive::verifyCopy(copy, frames); }));
 }
 
+// The length of what a stored copy holds is told from its frame headers, so a comparison with other
+// bytes needs no decoding; a structural fault is still the verification error.
+TEST_F(RawSourceArchiveTest, TheContentLengthOfEveryFormIsToldFromItsFrameHeaders) {
+  const std::string first = repetitiveBytes(RawSourceArchive::maximumRawLength);
+  const std::string second = "the rest";
+  writeFixtureFile(source, first + second);
+  EXPECT_EQ(RawSourceArchive::contentLength(source), first.size() + second.size());
+  const fs::path archive = RawSourceArchive::archiveLocation(source);
+  writeFixtureFile(archive, archiveOf({first, second}));
+  EXPECT_EQ(RawSourceArchive::contentLength(archive), first.size() + second.size());
+  const fs::path frames = RawSourceArchive::framesLocation(source);
+  makeFrameFolder(frames, {frameOf(first), frameOf(second)});
+  EXPECT_EQ(RawSourceArchive::contentLength(frames), first.size() + second.size());
+  writeFixtureFile(archive, archiveOf({}));
+  EXPECT_EQ(RawSourceArchive::contentLength(archive), 0U);
+
+  const std::string whole = archiveOf({first, second});
+  for (const std::string& damaged : {whole.substr(0, whole.size() - 1), whole + "x", whole.substr(1)}) {
+    writeFixtureFile(archive, damaged);
+    EXPECT_TRUE(failsVerification([&] { RawSourceArchive::contentLength(archive); }));
+  }
+  fs::remove(source);
+  fs::remove_all(frames);
+  writeFixtureFile(archive, whole);
+  EXPECT_TRUE(RawSourceArchive::storedCopyMatches(source, first + second));
+  EXPECT_FALSE(RawSourceArchive::storedCopyMatches(source, first));
+}
+
 }  // namespace
 }  // namespace tessaryn
