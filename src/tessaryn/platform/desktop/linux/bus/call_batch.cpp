@@ -38,6 +38,13 @@ CallBatch::~CallBatch() {
   }
 }
 
+Connection& CallBatch::connectionFor(const std::string& destination) {
+  auto routed = connection_.routeOf(destination);
+  if (!routed) return connection_;
+  if (std::ranges::find(routed_, routed) == routed_.end()) routed_.push_back(routed);
+  return *routed;
+}
+
 sd_bus_message* CallBatch::newCall(Connection& connection, const std::string& destination, const std::string& path,
                                    const char* interface, const char* member) {
   sd_bus_message* request = nullptr;
