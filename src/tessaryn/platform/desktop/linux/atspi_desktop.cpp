@@ -119,7 +119,7 @@ std::optional<Element> AtspiDesktop::application(int pid) {
   bus::CallBatch list(*bus);
   const auto call = callChildren(list, Element{registryName, rootPath});
   list.wait(limit);
-  const auto applications = list.reply(call).readReferences();
+  const auto applications = list.reply(call).readReferences(longestChildList);
   if (!applications) return std::nullopt;
 
   bus::CallBatch owners(*bus);
