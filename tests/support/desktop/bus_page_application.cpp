@@ -292,6 +292,7 @@ int getChildren(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
   sd_bus_message_open_container(reply, 'a', "(so)");
   std::vector<std::string> paths;
+  paths.reserve(node.children.size());
   for (const int child : node.children) paths.push_back(pathOf(state, child));
   // Appended piece by piece, which is quicker than by a format when the list is long.
   for (std::int32_t time = 0; time < node.listedTimes; ++time) {
