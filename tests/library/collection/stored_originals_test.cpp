@@ -98,14 +98,19 @@ class StoredOriginalsTest : public ::testing::Test, protected CollectionFixture 
   }
 };
 
-// A run killed while it compresses a new original, once its temporary archive is written and once
-// the archive is in place beside the plain original: the next run removes the temporary, a
-// compressed copy of a private chat, completes the compression, and stores the original once.
+// A run killed before or while it compresses a new original: once the plain original is in place,
+// once its temporary archive is written and once the archive is in place beside the plain original.
+// The next run removes the temporary, a compressed copy of a private chat, completes the
+// compression, and stores the original once.
 TEST_F(StoredOriginalsTest, ACompressionCutShortIsCompletedAndLeavesNoHiddenCopy) {
   const struct {
     std::string moment;
     std::function<bool(const fs::path& chat, const std::string& name)> reached;
   } moments[] = {
+      {"the plain original is in place, its compression not begun",
+       [](const fs::path&, const std::string& name) {
+         return name.ends_with(".source") && RawSourceArchive::revisionID(name).has_value();
+       }},
       {"the temporary archive is written",
        [](const fs::path&, const std::string& name) { return name.starts_with(".raw-compress-"); }},
       {"the archive is in place beside its plain original",
