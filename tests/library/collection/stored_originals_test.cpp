@@ -205,6 +205,33 @@ TEST_F(StoredOriginalsTest, AChatWhoseOriginalIsGoneIsStoredAgainUnlessItWasEdit
   }
 }
 
+// A row whose revision keeps nothing cannot show either that the same chat read from another file
+// is its chat: the conversation becomes a chat of its own, and the row, its transcript and its note
+// are kept as they are, rather than written over with what may be another chat's bytes.
+TEST_F(StoredOriginalsTest, AChatReadFromAnotherFileBesideARowWhoseOriginalIsGoneIsAChatOfItsOwn) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", earlierLines));
+  ASSERT_EQ(collect().errors, std::vector<std::string>{});
+  const AgentArchiveEntry earlier = row("S1");
+  const Transcript earlierTranscript = transcript(earlier.transcriptID);
+  const std::string earlierNote = testing::readFixtureFile(testing::notePath(earlier));
+  for (const std::string& name : originalsOf(earlier)) fs::remove_all(chatFolder(earlier) / name);
+  fs::rename(input / "S1.jsonl", input / "S1-moved.jsonl");
+
+  const AgentCollectionReport report = collect();
+  EXPECT_EQ(report.errors, std::vector<std::string>{});
+  EXPECT_EQ(report.imported, 1);
+  const std::string movedKey = "S1/source-file:" + (input / "S1-moved.jsonl").string();
+  ASSERT_EQ(manifest().size(), 2U);
+  const AgentArchiveEntry own = row(movedKey);
+  EXPECT_NE(own.transcriptID, earlier.transcriptID);
+  EXPECT_TRUE(RawSourceArchive::storedCopyMatches(chatFolder(own) / (own.revisionID + ".source"),
+                                                  sessionFile("S1", earlierLines)));
+  EXPECT_EQ(row("S1"), earlier);
+  EXPECT_EQ(transcript(earlier.transcriptID), earlierTranscript);
+  EXPECT_EQ(testing::readFixtureFile(testing::notePath(earlier)), earlierNote);
+  EXPECT_EQ(collect().unchanged, 1);
+}
+
 // Collection killed at random moments while a large chat grows and a new one comes each round: the
 // run after each kill stores every chat, keeps every distinct original once and compressed, and
 // leaves nothing hidden in a chat's folder.
