@@ -1,4 +1,5 @@
-// The sizes of an observation, declared in observation.hpp: the fitting to a byte limit and the payload estimate.
+// Belongs to observation.hpp: an observation's sizes, its fitting to a byte limit and its payload estimate.
+
 #include <limits>
 #include <utility>
 

@@ -1,3 +1,5 @@
+// Belongs to raw_source_archive.hpp: the reading of stored copies, frame by frame, their content and its digest.
+
 #include <fmt/format.h>
 
 #include "tessaryn/foundation/core/cancelled.hpp"

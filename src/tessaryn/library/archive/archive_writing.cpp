@@ -1,3 +1,5 @@
+// Belongs to raw_source_archive.hpp: the compression of a source, the verification of copies and their writing.
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -53,7 +53,6 @@ AtspiDesktop::AtspiDesktop(Options options)
       inView_(connections_, memory_, tableRows_, passedOver_),
       windows_(connections_, memory_, inView_),
       applications_(connections_),
-      hitTest_(connections_, windows_, children_),
       entries_(workspace::applicationFolders(connections_.variable("XDG_DATA_HOME"),
                                              connections_.variable("XDG_DATA_DIRS"), connections_.variable("HOME")),
                workspace::programPlaces(connections_.variable("PATH"), connections_.variable("HOME"))),
@@ -100,10 +99,6 @@ std::optional<Element> AtspiDesktop::focusedElement(const Element& application) 
   return windows_.focusedElement(application, connections_.deadline());
 }
 
-std::optional<Element> AtspiDesktop::elementAtPosition(const Element& application, Point point) {
-  return hitTest_.elementAt(application, point);
-}
-
 ToolkitFacts AtspiDesktop::toolkitFacts(const Element& application) {
   return atspi::toolkitFactsOf(memory_.toolkit(application.busName, connections_.deadline()));
 }
@@ -127,8 +122,6 @@ std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const El
   return strings_.of(elements, attribute);
 }
 
-std::optional<int> AtspiDesktop::childCount(const Element& element) { return children_.countOf(element); }
-
 std::optional<std::vector<Element>> AtspiDesktop::children(const Element& element, int offset, int limit) {
   return children(std::span(&element, 1), offset, limit).front();
 }
@@ -145,10 +138,6 @@ std::optional<std::vector<Element>> AtspiDesktop::visibleChildren(const Element&
 bool AtspiDesktop::passesOverText(const Element& element) { return passedOver_.passesOver(element); }
 
 // Text.
-
-std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& element, const Rect& visibleArea) {
-  return placement_.visibleRange(element, visibleArea);
-}
 
 std::vector<std::optional<VisibleText>> AtspiDesktop::visibleTexts(std::span<const Element> elements,
                                                                    std::span<const Rect> visibleAreas,

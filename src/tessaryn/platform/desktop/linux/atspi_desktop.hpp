@@ -12,7 +12,6 @@
 #include "tessaryn/platform/desktop/linux/atspi/child_resolution.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
-#include "tessaryn/platform/desktop/linux/atspi/hit_test.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/inspection.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_settling.hpp"
@@ -38,11 +37,11 @@ namespace tessaryn::desktop {
 /// (`workspace::DisplayConnection`), the owner of the window in front (`workspace::applicationInFront`)
 /// and logind (`workspace::LogindSession`). Of AT-SPI (atspi/): the buses and the switch of
 /// accessibility (`atspi::Connections`), the applications on the bus (`atspi::Applications`), an
-/// application's windows and focus (`atspi::Windows`), the element under a point (`atspi::HitTest`),
-/// the nearest ancestor that means something (`atspi::Ancestry`), one look at many elements
-/// (`atspi::Inspection`), text attributes (`atspi::StringAttributes`), the children as the reader sees
-/// them (`atspi::ChildResolution`), the children in view of nodes that claim more than a read could
-/// use (`atspi::ChildrenInView`, with `atspi::TableRows`), where the visible part of a text lies
+/// application's windows and focus (`atspi::Windows`), the nearest ancestor that means something
+/// (`atspi::Ancestry`), one look at many elements (`atspi::Inspection`), text attributes
+/// (`atspi::StringAttributes`), the children as the reader sees them (`atspi::ChildResolution`), the children in view
+/// of nodes that claim more than a read could use (`atspi::ChildrenInView`, with `atspi::TableRows`), where the visible
+/// part of a text lies
 /// (`atspi::TextPlacement`), ranges of a text (`atspi::TextRanges`) and what a toolkit means
 /// (`atspi::toolkitFactsOf`). Beneath them lie what is remembered of nodes and applications
 /// (`atspi::NodeMemory`), the waiting for a page that answers before it is ready
@@ -75,7 +74,6 @@ class AtspiDesktop final : public Desktop {
   std::optional<Element> focusedWindow(const Element& application) override;
   std::optional<Element> mainWindow(const Element& application) override;
   std::optional<Element> focusedElement(const Element& application) override;
-  std::optional<Element> elementAtPosition(const Element& application, Point point) override;
   ToolkitFacts toolkitFacts(const Element& application) override;
 
   std::optional<Element> parent(const Element& element) override;
@@ -84,14 +82,12 @@ class AtspiDesktop final : public Desktop {
   std::optional<std::string> string(const Element& element, StringAttribute attribute) override;
   std::vector<std::optional<std::string>> strings(std::span<const Element> elements,
                                                   StringAttribute attribute) override;
-  std::optional<int> childCount(const Element& element) override;
   std::optional<std::vector<Element>> children(const Element& element, int offset, int limit) override;
   std::vector<std::optional<std::vector<Element>>> children(std::span<const Element> elements, int offset,
                                                             int limit) override;
   std::optional<std::vector<Element>> visibleChildren(const Element& element, const Rect& visibleArea) override;
   bool passesOverText(const Element& element) override;
 
-  std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) override;
   std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
                                                        std::span<const Rect> visibleAreas,
                                                        std::span<const std::optional<Rect>> frames,
@@ -123,7 +119,6 @@ class AtspiDesktop final : public Desktop {
   atspi::ChildrenInView inView_;
   atspi::Windows windows_;
   atspi::Applications applications_;
-  atspi::HitTest hitTest_;
   workspace::DesktopEntries entries_;
   workspace::LogindSession logind_;
 };

@@ -227,21 +227,4 @@ std::vector<std::optional<std::vector<Element>>> ChildResolution::pagesOf(std::s
   return pages;
 }
 
-// The application's own count of the node's children, with the text runs beside them, so that a
-// list of children shorter than the count shows that some were left out. Where the count cannot be
-// read, or the list has grown past it, the list is the count.
-std::optional<int> ChildResolution::countOf(const Element& element) {
-  if (element.isTextRun()) return 0;
-  const Deadline limit = connections_.deadline();
-  const auto resolved = resolve(std::span(&element, 1), limit).front();
-  if (!resolved) return std::nullopt;
-  const auto listed = static_cast<int>(resolved->logical.size());
-  auto* bus = connections_.accessibilityBus();
-  if (bus == nullptr) return listed;
-  const auto counted = askIntProperty(*bus, element, accessibleInterface, "ChildCount", limit);
-  const auto nodes = static_cast<int>(resolved->nodes.size());
-  if (!counted || *counted <= nodes) return listed;
-  return listed - nodes + *counted;
-}
-
 }  // namespace tessaryn::desktop::atspi

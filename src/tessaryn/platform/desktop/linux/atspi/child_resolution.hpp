@@ -30,9 +30,6 @@ class ChildResolution {
   /// given, under one call's deadline (see `Desktop::children`); nothing for an element whose
   /// children could not be read. A negative offset or size gives every element an empty page.
   std::vector<std::optional<std::vector<Element>>> pagesOf(std::span<const Element> elements, int offset, int size);
-  /// The number of the element's children, text runs among them, under one call's deadline (see
-  /// `Desktop::childCount`); nothing when they cannot be read.
-  std::optional<int> countOf(const Element& element);
 
  private:
   std::vector<bool> unlistable(std::span<const Element> elements, Deadline limit);

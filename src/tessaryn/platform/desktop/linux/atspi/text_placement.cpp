@@ -406,10 +406,4 @@ std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<co
   return visible;
 }
 
-std::optional<TextRange> TextPlacement::visibleRange(const Element& element, const Rect& visibleArea) {
-  const auto visible = visibleTexts(std::span(&element, 1), std::span(&visibleArea, 1), {}, longestTextRead).front();
-  if (!visible || visible->leftUnread) return std::nullopt;
-  return visible->range;
-}
-
 }  // namespace tessaryn::desktop::atspi

@@ -38,9 +38,6 @@ class TextPlacement {
                                                        std::span<const Rect> visibleAreas,
                                                        std::span<const std::optional<Rect>> frames,
                                                        std::int64_t maximumFetched);
-  /// The visible range of one text, fetched up to as much as the desktop reads at once (see
-  /// `Desktop::visibleCharacterRange`); under one call's deadline.
-  std::optional<TextRange> visibleRange(const Element& element, const Rect& visibleArea);
 
  private:
   /// Whether a text shows all of it when its frame lies inside the area: a run, a label or a
