@@ -98,14 +98,19 @@ class StoredOriginalsTest : public ::testing::Test, protected CollectionFixture 
   }
 };
 
-// A run killed while it compresses a new original, once its temporary archive is written and once
-// the archive is in place beside the plain original: the next run removes the temporary, a
-// compressed copy of a private chat, completes the compression, and stores the original once.
+// A run killed before or while it compresses a new original: once the plain original is in place,
+// once its temporary archive is written and once the archive is in place beside the plain original.
+// The next run removes the temporary, a compressed copy of a private chat, completes the
+// compression, and stores the original once.
 TEST_F(StoredOriginalsTest, ACompressionCutShortIsCompletedAndLeavesNoHiddenCopy) {
   const struct {
     std::string moment;
     std::function<bool(const fs::path& chat, const std::string& name)> reached;
   } moments[] = {
+      {"the plain original is in place, its compression not begun",
+       [](const fs::path&, const std::string& name) {
+         return name.ends_with(".source") && RawSourceArchive::revisionID(name).has_value();
+       }},
       {"the temporary archive is written",
        [](const fs::path&, const std::string& name) { return name.starts_with(".raw-compress-"); }},
       {"the archive is in place beside its plain original",
@@ -198,6 +203,33 @@ TEST_F(StoredOriginalsTest, AChatWhoseOriginalIsGoneIsStoredAgainUnlessItWasEdit
     // And the chat is unchanged again from then on.
     EXPECT_EQ(collect({chats}).unchanged, 1) << road;
   }
+}
+
+// A row whose revision keeps nothing cannot show either that the same chat read from another file
+// is its chat: the conversation becomes a chat of its own, and the row, its transcript and its note
+// are kept as they are, rather than written over with what may be another chat's bytes.
+TEST_F(StoredOriginalsTest, AChatReadFromAnotherFileBesideARowWhoseOriginalIsGoneIsAChatOfItsOwn) {
+  writeFixtureFile(input / "S1.jsonl", sessionFile("S1", earlierLines));
+  ASSERT_EQ(collect().errors, std::vector<std::string>{});
+  const AgentArchiveEntry earlier = row("S1");
+  const Transcript earlierTranscript = transcript(earlier.transcriptID);
+  const std::string earlierNote = testing::readFixtureFile(testing::notePath(earlier));
+  for (const std::string& name : originalsOf(earlier)) fs::remove_all(chatFolder(earlier) / name);
+  fs::rename(input / "S1.jsonl", input / "S1-moved.jsonl");
+
+  const AgentCollectionReport report = collect();
+  EXPECT_EQ(report.errors, std::vector<std::string>{});
+  EXPECT_EQ(report.imported, 1);
+  const std::string movedKey = "S1/source-file:" + (input / "S1-moved.jsonl").string();
+  ASSERT_EQ(manifest().size(), 2U);
+  const AgentArchiveEntry own = row(movedKey);
+  EXPECT_NE(own.transcriptID, earlier.transcriptID);
+  EXPECT_TRUE(RawSourceArchive::storedCopyMatches(chatFolder(own) / (own.revisionID + ".source"),
+                                                  sessionFile("S1", earlierLines)));
+  EXPECT_EQ(row("S1"), earlier);
+  EXPECT_EQ(transcript(earlier.transcriptID), earlierTranscript);
+  EXPECT_EQ(testing::readFixtureFile(testing::notePath(earlier)), earlierNote);
+  EXPECT_EQ(collect().unchanged, 1);
 }
 
 // Collection killed at random moments while a large chat grows and a new one comes each round: the

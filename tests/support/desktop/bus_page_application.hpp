@@ -56,6 +56,9 @@ struct BusPageNode {
   std::optional<int> parent{};
   /// The number of children it claims, when not that of `children`.
   std::optional<std::int32_t> childCount{};
+  /// Its list of children gives `children` this many times over, as an application that lists
+  /// without end; its count stays that of `children`.
+  std::int32_t listedTimes = 1;
 
   /// A table's shape as its Table interface gives it: the cell at a row and a column is its child
   /// `firstCell + row * columns + column`, the children before the first cell being its headers.

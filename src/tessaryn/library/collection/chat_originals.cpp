@@ -90,6 +90,12 @@ std::optional<std::string> revisionHolding(const fs::path& chatFolder, std::stri
   return std::nullopt;
 }
 
+void keepCompressed(const fs::path& source) {
+  if (RawSourceArchive::storedCopyLocation(source) != source) return;
+  if (RawSourceArchive::stamp(source).size >= static_cast<std::int64_t>(compressionThreshold))
+    RawSourceArchive::compress(source);
+}
+
 void finishCutShortCompressions(const SweptFolder& chatFolder) {
   // Most folders hold no plain original beside an archive: the listing is only looked through.
   std::vector<std::string_view> plain;

@@ -33,6 +33,12 @@ Comparison compare(const std::filesystem::path& source, std::string_view origina
 std::optional<std::string> revisionHolding(const std::filesystem::path& chatFolder, std::string_view original,
                                            std::string_view except = {});
 
+/// Keeps the original of the revision `source` compressed as the collector stores it: a plain
+/// original of `compressionThreshold` bytes or more becomes an archive when that makes it smaller.
+/// One that a stopped run stored and the chat now takes up may not have been compressed yet. An
+/// original kept in another form is left as it is. Throws what compression throws.
+void keepCompressed(const std::filesystem::path& source);
+
 /// Completes the compression of originals that a killed run cut short in a chat's folder, as a sweep
 /// left it: a plain original beside its archive (killed once the archive was in place) is removed
 /// once the archive proves to hold its bytes, and when a temporary archive was swept away, each

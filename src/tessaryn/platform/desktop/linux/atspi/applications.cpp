@@ -13,7 +13,7 @@ std::optional<std::vector<bus::ObjectReference>> askApplications(bus::Connection
   bus::CallBatch list(bus);
   const auto call = callChildren(list, Element{registryName, rootPath});
   list.wait(limit);
-  return list.reply(call).readReferences();
+  return list.reply(call).readReferences(longestChildList);
 }
 
 }  // namespace

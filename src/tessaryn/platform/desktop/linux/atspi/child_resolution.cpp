@@ -29,7 +29,7 @@ struct ChildrenCalls {
 };
 
 bool hasNoChildren(const bus::Message& reply) {
-  const auto references = reply.readReferences();
+  const auto references = reply.readReferences(0);
   return references && references->empty();
 }
 
@@ -47,7 +47,7 @@ std::optional<ResolvedChildren> childrenOf(const Element& element, const Childre
   if (element.isTextRun() || call.textLeaf) return ResolvedChildren{};
   ResolvedChildren children;
   if (!call.childless) {
-    const auto references = listed.readReferences();
+    const auto references = listed.readReferences(longestChildList);
     if (!references) return std::nullopt;
     children.nodes = elementsOf(*references);
   }

@@ -35,7 +35,7 @@ std::vector<Windows::Window> Windows::of(const Element& application, Deadline li
   bus::CallBatch list(*bus);
   const auto call = callChildren(list, application);
   list.wait(limit);
-  const auto children = list.reply(call).readReferences();
+  const auto children = list.reply(call).readReferences(longestChildList);
   if (!children) return windows;
 
   bus::CallBatch facts(*bus);
@@ -156,7 +156,7 @@ std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, 
     std::vector<Element> next;
     for (std::size_t index = 0; index < entered.size(); ++index) {
       if (foundHere && !entered[index].second) continue;
-      const auto answer = list.reply(lists[index]).readReferences();
+      const auto answer = list.reply(lists[index]).readReferences(static_cast<std::size_t>(maximumFocusChildren));
       const auto children = elementsOf(answer.value_or(std::vector<bus::ObjectReference>{}));
       next.insert(next.end(), children.begin(), children.end());
     }
