@@ -90,6 +90,11 @@ std::optional<std::string> revisionHolding(const fs::path& chatFolder, std::stri
   return std::nullopt;
 }
 
+void compressTakenUpOriginal(const fs::path& source, std::uint64_t size) {
+  if (size < compressionThreshold || entryIsPresent(RawSourceArchive::archiveLocation(source))) return;
+  if (RawSourceArchive::storedCopyLocation(source) == source) RawSourceArchive::compress(source);
+}
+
 void finishCutShortCompressions(const SweptFolder& chatFolder) {
   // Most folders hold no plain original beside an archive: the listing is only looked through.
   std::vector<std::string_view> plain;
