@@ -12,6 +12,7 @@
 
 #include "collection_fixture.hpp"
 #include "support/disk/disk_kill_point.hpp"
+#include "support/disk/failing_disk.hpp"
 #include "support/random_kills.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/chat_originals.hpp"
@@ -23,7 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CollectionFixture;
 using testing::DiskCall;
+using testing::DiskCallCounts;
 using testing::DiskKillPoint;
+using testing::FailingDisk;
 using testing::sessionFile;
 using testing::writeFixtureFile;
 
@@ -70,12 +73,19 @@ class StoredOriginalsTest : public ::testing::Test, protected CollectionFixture 
     return earlier;
   }
 
-  // After the run that follows a kill: no error, the grown original stored once and compressed
-  // beside the earlier one, the row naming it, and nothing hidden left in the chat's folder.
+  // After the run that follows a kill: no error, the grown chat imported, its original stored once
+  // and compressed beside the earlier one, the row naming it, and nothing hidden left in the chat's
+  // folder.
   void expectTheGrownChatStoredOnce(const AgentArchiveEntry& earlier, const std::string& moment) {
     const AgentCollectionReport report = collect();
     EXPECT_EQ(report.errors, std::vector<std::string>{}) << moment;
     EXPECT_EQ(report.imported, 1) << moment;
+    expectTheGrownOriginalKeptOnce(earlier, moment);
+  }
+
+  // The grown chat's original stored once and compressed beside the earlier one, the row naming it,
+  // and nothing hidden left in the chat's folder.
+  void expectTheGrownOriginalKeptOnce(const AgentArchiveEntry& earlier, const std::string& moment) {
     const AgentArchiveEntry grown = row("S1");
     EXPECT_NE(grown.revisionID, earlier.revisionID) << moment;
     std::vector<std::string> compressed{earlier.revisionID + ".source.traw", grown.revisionID + ".source.traw"};
@@ -126,6 +136,31 @@ TEST_F(StoredOriginalsTest, ACompressionCutShortIsCompletedAndLeavesNoHiddenCopy
     ASSERT_TRUE(anyChatEntry(reached)) << moment;
 
     expectTheGrownChatStoredOnce(earlier, moment);
+  }
+}
+
+// A run of a grown large chat killed just before each of its file calls in turn, of every kind: the
+// next run stores the chat, keeps its new original once and compressed, and leaves nothing hidden,
+// whatever the kill cut short.
+TEST_F(StoredOriginalsTest, AGrownChatKilledBeforeAnyOfItsFileCallsIsKeptOnceAndCompressed) {
+  collectThenGrow();
+  DiskCallCounts counts;
+  {
+    FailingDisk disk(store);
+    counts = disk.count([&] { collect(); });
+  }
+  ASSERT_GT(counts[DiskCall::rename], 0);
+  for (const DiskCall call : testing::everyDiskCall) {
+    for (int ordinal = 1; ordinal <= counts[call]; ++ordinal) {
+      const std::string moment = "before " + std::string(testing::nameOf(call)) + " #" + std::to_string(ordinal);
+      const AgentArchiveEntry earlier = collectThenGrow();
+      int calls = 0;
+      const DiskKillPoint point{.folder = store, .call = call, .reached = [&] { return ++calls == ordinal; }};
+      ASSERT_TRUE(testing::killedAt(point, [&] { collect(); })) << moment;
+
+      EXPECT_EQ(collect().errors, std::vector<std::string>{}) << moment;
+      expectTheGrownOriginalKeptOnce(earlier, moment);
+    }
   }
 }
 

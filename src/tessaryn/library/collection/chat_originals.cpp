@@ -90,10 +90,9 @@ std::optional<std::string> revisionHolding(const fs::path& chatFolder, std::stri
   return std::nullopt;
 }
 
-void keepCompressed(const fs::path& source) {
-  if (RawSourceArchive::storedCopyLocation(source) != source) return;
-  if (RawSourceArchive::stamp(source).size >= static_cast<std::int64_t>(compressionThreshold))
-    RawSourceArchive::compress(source);
+void compressTakenUpOriginal(const fs::path& source, std::uint64_t size) {
+  if (size < compressionThreshold || entryIsPresent(RawSourceArchive::archiveLocation(source))) return;
+  if (RawSourceArchive::storedCopyLocation(source) == source) RawSourceArchive::compress(source);
 }
 
 void finishCutShortCompressions(const SweptFolder& chatFolder) {

@@ -33,11 +33,11 @@ Comparison compare(const std::filesystem::path& source, std::string_view origina
 std::optional<std::string> revisionHolding(const std::filesystem::path& chatFolder, std::string_view original,
                                            std::string_view except = {});
 
-/// Keeps the original of the revision `source` compressed as the collector stores it: a plain
-/// original of `compressionThreshold` bytes or more becomes an archive when that makes it smaller.
-/// One that a stopped run stored and the chat now takes up may not have been compressed yet. An
-/// original kept in another form is left as it is. Throws what compression throws.
-void keepCompressed(const std::filesystem::path& source);
+/// Compresses a taken-up revision's original, one that a stopped run stored, while it is still only
+/// a plain copy with nothing at its archive's name and its `size` is large enough: a run stopped
+/// after it stored the original and before the compression began leaves nothing else that asks for
+/// it. Throws as `RawSourceArchive::compress` does; the plain copy is then kept.
+void compressTakenUpOriginal(const std::filesystem::path& source, std::uint64_t size);
 
 /// Completes the compression of originals that a killed run cut short in a chat's folder, as a sweep
 /// left it: a plain original beside its archive (killed once the archive was in place) is removed

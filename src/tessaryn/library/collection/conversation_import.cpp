@@ -319,7 +319,7 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
 
   createChatFolder(chatFolder);
   if (!originalInPlace) storeOriginal(source, file, conversation, original);
-  if (recovered) ChatOriginals::keepCompressed(original);
+  if (recovered) ChatOriginals::compressTakenUpOriginal(original, conversation.original.size());
   release(conversation.original);
   if (!run.store.saveIfUnchanged(transcript, stored)) {
     throw TessarynError::configuration(std::string(editedTranscriptMessage));
