@@ -213,6 +213,67 @@ void readingAFlatPage(benchmark::State& state) {
 }
 BENCHMARK(readingAFlatPage)->Name("TextReader/ChromiumFlat9000Over1000")->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// --- A page of nested blocks that Chromium lays out flat ---
+
+constexpr int piecesPerBlock = 99;
+constexpr int piecesPerLine = 10;
+constexpr std::int32_t pieceWidth = 90;
+constexpr std::int32_t linePitch = 19;
+
+// `levels` blocks, each inside the one before, of 99 spans each, as Chromium gives them: every span
+// and every space between them a static child of the document, whose text repeats them, and the
+// white space before each nested block placed over the whole of that block.
+std::vector<BusPageNode> nestedBlocksPage(int levels) {
+  auto nodes = windowNodes({0, 0, 1000, 800});
+  nodes[content] = {.role = ATSPI_ROLE_DOCUMENT_WEB,
+                    .attributes = {{"tag", "#document"}},
+                    .extents = chromiumDocument,
+                    .states = {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED},
+                    .listingSeconds = chromiumListingSeconds(levels * piecesPerBlock * 2)};
+  const std::int32_t bottom = chromiumDocument[1] + chromiumDocument[3];
+  const int lines = levels * (piecesPerBlock / piecesPerLine + 1);
+  int line = 0;
+  const auto addStatic = [&](std::string text, std::array<std::int32_t, 4> extents) {
+    nodes[content].text += text;
+    nodes[content].children.push_back(static_cast<int>(nodes.size()));
+    nodes.push_back({.role = ATSPI_ROLE_STATIC,
+                     .text = std::move(text),
+                     .extents = extents,
+                     .showing = extents[1] + extents[3] > chromiumDocument[1] && extents[1] < bottom});
+  };
+  for (int level = 0; level < levels; ++level) {
+    if (level > 0) {
+      const std::int32_t blockTop = chromiumDocument[1] + 8 + line * linePitch;
+      addStatic(" ", {22, blockTop, 961, (lines - line) * linePitch});
+      ++line;
+    }
+    for (int piece = 0; piece < piecesPerBlock; ++piece) {
+      const std::int32_t top = chromiumDocument[1] + 8 + line * linePitch;
+      const std::int32_t left = 22 + (piece % piecesPerLine) * pieceWidth;
+      addStatic("L" + std::to_string(level) + "i" + std::to_string(piece), {left, top, pieceWidth - 8, linePitch});
+      addStatic(" ", {left + pieceWidth - 8, top, 6, linePitch});
+      if (piece % piecesPerLine == piecesPerLine - 1) ++line;
+    }
+  }
+  return nodes;
+}
+
+void readingANestedBlocksPage(benchmark::State& state) {
+  WindowRead large;
+  WindowRead small;
+  for (auto _ : state) {
+    BusPageApplication deepPage(nestedBlocksPage(100), "Chromium", 0);
+    BusPageApplication shallowPage(nestedBlocksPage(10), "Chromium", 0);
+    large = fastestRead(deepPage, "chromium");
+    small = fastestRead(shallowPage, "chromium");
+  }
+  reportReads(state, large, small, "L0i17", 1.5);
+}
+BENCHMARK(readingANestedBlocksPage)
+    ->Name("TextReader/ChromiumDeep10000Over1000")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 // --- A long preformatted text in Firefox ---
 
 constexpr int preLines = 2300;

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "support/desktop/browser_suite.hpp"
@@ -296,7 +298,7 @@ class FreshBrowser {
       result = read();
       ++reads_;
       if (result.reason != Reason::titleOnly && result.reason != Reason::browserInterface) break;
-      cadence.sampled(now, reads_ > 1, true);
+      cadence.sampled(now, reads_ > 1, ActivitySamplingCadence::Finding::noText);
     }
     return result;
   }
@@ -508,6 +510,71 @@ TYPED_TEST(BrowserReader, AFirstReadGivesDrawnTextAndLeavesOutWhatIsHiddenOrCove
     EXPECT_EQ(occurrences(text, "longlong tail"), 1U) << text;
   }
   expectWholeGeometry(result, browser);
+}
+
+// Pages of thousands of pieces of text that Chromium lays out flat under one node: the spans of
+// nested blocks, each block's pieces beside those of the blocks inside it, and the spans of one
+// block. The piece "L<level>i<item>" is item <item> of the block at depth <level>.
+std::string nestedBlocksPage(const std::string& title, int levels, int piecesPerLevel) {
+  std::string body;
+  for (int level = 0; level < levels; ++level) {
+    body += "<div>";
+    for (int item = 0; item < piecesPerLevel; ++item) {
+      body += "<span>L" + std::to_string(level) + "i" + std::to_string(item) + "</span> ";
+    }
+  }
+  for (int level = 0; level < levels; ++level) body += "</div>";
+  return pageTitledWhenReady(title, body);
+}
+
+struct FlatPageShape {
+  const char* title;
+  int levels;
+  int piecesPerLevel;
+  const char* lastPiece;
+};
+
+// 10,000 nodes in 100 levels, and 20,000 spans in one.
+constexpr FlatPageShape flatPageShapes[] = {
+    {"Nested blocks", 100, 99, "L99i98"},
+    {"Wide block", 1, 20000, "L0i19999"},
+};
+
+constexpr double firstReadSeconds = 5;
+constexpr std::size_t firstLinePieces = 10;
+
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream stream(text);
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
+// Chromium builds a page for assistive technology only once asked, so the recorder's first read may
+// find no text and its read at the next tick is the one kept: it gives the first screen, read once
+// and whole, within seconds of the page's load.
+TEST(ChromiumFlatPages, AFirstReadGivesTheScreenOfAPageOfThousandsOfStaticChildren) {
+  for (const auto& shape : flatPageShapes) {
+    SCOPED_TRACE(shape.title);
+    FreshBrowser browser(browsers[0], nestedBlocksPage(shape.title, shape.levels, shape.piecesPerLevel), shape.title);
+    ASSERT_TRUE(browser.ready()) << "Chromium did not show the page";
+    const auto loaded = std::chrono::steady_clock::now();
+    const auto result = browser.readAsTheRecorder();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count();
+    SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(seconds) + " s and " +
+                 std::to_string(browser.reads()) + " reads");
+    EXPECT_LE(seconds, firstReadSeconds);
+    EXPECT_LE(browser.reads(), 2);
+    const std::string text = joinedBlocks(present(result.observation));
+    const auto pieces = wordsOf(text);
+    ASSERT_GE(pieces.size(), firstLinePieces) << text.substr(0, 2000);
+    for (std::size_t item = 0; item < firstLinePieces; ++item) {
+      EXPECT_EQ(pieces[item], "L0i" + std::to_string(item)) << "once, in order: " << text.substr(0, 2000);
+    }
+    EXPECT_EQ(std::set<std::string>(pieces.begin(), pieces.end()).size(), pieces.size()) << "each piece once";
+    EXPECT_EQ(occurrences(text, shape.lastPiece), 0U) << "the end of the page lies below the window";
+    EXPECT_EQ(present(result.metrics).missingGeometry, 0);
+  }
 }
 
 }  // namespace

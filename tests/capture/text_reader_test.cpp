@@ -847,7 +847,7 @@ TEST(ActivityTextReader, MeasuresMemoryByItsPeakSinceTheReadBegan) {
     int samples = 0;
     seams.restartResidentPeak = [&] { return ++restarts, test.restarts; };
     seams.residentMemory = [] { return std::optional<std::int64_t>(100 * mebibyte); };
-    // The peak climbs after the baselines of the fetching ahead and of the walk, as when a batch of
+    // The peak climbs after the read's baseline and the walk's first sample, as when a batch of
     // answers came and went.
     seams.residentPeak = [&] { return std::optional<std::int64_t>((samples++ < 2 ? 100 : 300) * mebibyte); };
     const auto result = app.read(seams);

@@ -15,6 +15,7 @@
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
 #include "support/desktop/loopback_page_server.hpp"
+#include "support/desktop/visible_range.hpp"
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
@@ -204,8 +205,8 @@ TYPED_TEST(BrowserPage, ReadsTextInUtf16AndFindsItByPosition) {
   }
   ASSERT_TRUE(mixed && present(mixed).info.frame);
   EXPECT_EQ(this->session_->desktop_.stringForRange(present(mixed).element, {emojiOffset, 2}), "\xF0\x9F\x98\x80");
-  const auto whole = this->session_->desktop_.visibleCharacterRange(present(mixed).element,
-                                                                    present(present(this->session_->page_).info.frame));
+  const auto whole = visibleRangeOf(this->session_->desktop_, present(mixed).element,
+                                    present(present(this->session_->page_).info.frame));
   ASSERT_TRUE(whole);
   EXPECT_EQ(present(whole).location, 0);
   EXPECT_EQ(this->session_->desktop_.stringForRange(present(mixed).element, present(whole)), present(mixed).value);
@@ -218,10 +219,6 @@ TYPED_TEST(BrowserPage, ReadsTextInUtf16AndFindsItByPosition) {
                               present(emoji).y + present(emoji).height / 2};
   EXPECT_EQ(this->session_->desktop_.rangeForPosition(present(mixed).element, middle),
             (desktop::TextRange{emojiOffset, 2}));
-
-  const auto atPoint = this->session_->desktop_.elementAtPosition(present(this->session_->root_), middle);
-  ASSERT_TRUE(atPoint);
-  EXPECT_EQ(this->session_->desktop_.string(present(atPoint), desktop::StringAttribute::value), present(mixed).value);
 }
 
 TYPED_TEST(BrowserPage, FocusInAFieldIsFoundAndLeadsUpToThePage) {

@@ -1,6 +1,7 @@
 // An application may offer a connection of its own beside the bus. The desktop takes it only when
 // it is a socket of this computer whose other end is that application; anything else it offers is
-// left alone, and the application is asked through the bus as before.
+// left alone, and the application is asked through the bus as before. A socket that never answers
+// costs a moment once, and is not tried again under the application's next name.
 
 #include "tessaryn/platform/desktop/linux/atspi/direct_connections.hpp"
 
@@ -9,10 +10,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <stop_token>
 #include <thread>
 
 #include "support/desktop/bus_page_application.hpp"
 #include "support/desktop/launched_application.hpp"
+#include "support/desktop/silent_socket.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
@@ -23,7 +27,7 @@ using desktop::Rect;
 using desktop::Role;
 
 TEST(DirectConnections, OnlyASocketOfThisComputerIsTaken) {
-  const std::pair<const char*, bool> addresses[] = {
+  const std::pair<std::string, bool> addresses[] = {
       {"unix:path=/run/user/0/at-spi2-socket-42", true},
       {"unix:abstract=/tmp/dbus-42", true},
       {"unix:path=relative/socket", false},
@@ -34,6 +38,7 @@ TEST(DirectConnections, OnlyASocketOfThisComputerIsTaken) {
       {"unix:path=/run/a,guid=0123456789abcdef0123456789abcdef", false},
       {"x-machine-unix:pid=1", false},
       {"", false},
+      {"unix:path=/" + std::string(300, 'a'), false},
   };
   for (const auto& [address, taken] : addresses) {
     EXPECT_EQ(desktop::atspi::isLocalSocketAddress(address), taken) << address;
@@ -95,6 +100,59 @@ TEST(DirectConnections, ASocketWhoseOtherEndIsAnotherProcessIsNotTaken) {
   desktop::AtspiDesktop desktop;
 
   expectReadThroughTheBus(desktop, application);
+}
+
+double secondsTaken(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What giving up on a socket that never speaks may cost a call, with a wide margin for a busy
+// machine; waiting for its handshake to time out took 90 s.
+constexpr double givingUpSeconds = 5;
+
+TEST(DirectConnections, ASocketThatNeverSpeaksIsGivenUpOnAndNotTriedAgainUnderANewName) {
+  TemporaryFolder folder("direct");
+  SilentSocket silent(folder / "silent");
+  desktop::AtspiDesktop desktop;
+  {
+    BusPageApplication application(page(), "Gecko", 0);
+    application.offerDirectConnection(silent.address());
+    EXPECT_LT(secondsTaken([&] { expectReadThroughTheBus(desktop, application); }), givingUpSeconds);
+    EXPECT_EQ(silent.taken(), 1);
+  }
+  // The same process on the bus again, under a new name, offering the same socket or another.
+  SilentSocket another(folder / "another");
+  for (const SilentSocket* offered : {&silent, &another}) {
+    BusPageApplication again(page(), "Gecko", 0);
+    again.offerDirectConnection(offered->address());
+    expectReadThroughTheBus(desktop, again);
+  }
+  EXPECT_EQ(silent.taken(), 1);
+  EXPECT_EQ(another.taken(), 0);
+}
+
+// A read that is stopped while the handshake waits learns nothing of the application, which is
+// not held to blame for it: the next read tries its socket again.
+TEST(DirectConnections, AHandshakeEndedByAStopIsNotHeldAgainstTheApplication) {
+  TemporaryFolder folder("direct");
+  SilentSocket silent(folder / "silent");
+  BusPageApplication application(page(), "Gecko", 0);
+  application.offerDirectConnection(silent.address());
+  desktop::AtspiDesktop desktop;
+
+  std::stop_source stop;
+  std::jthread stopper([&] {
+    while (silent.taken() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop.request_stop();
+  });
+  {
+    const desktop::ScopedCallLimit limit(desktop, {.deadline = Deadline::after(60), .stop = stop.get_token()});
+    desktop.inspect(application.element(1));
+  }
+  expectReadThroughTheBus(desktop, application);
+  EXPECT_EQ(silent.taken(), 2);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // An application may name nodes of another application in its answers: among its children, as its
-// focus, as the node at a point, as a parent. The desktop never follows such a reference: the other
-// application is never asked anything, and a node whose children named one says that its children
-// pass over what it shows. An application that names its own nodes by a well-known name it owns is
-// read as it would be by its unique name.
+// focus, as a parent, as the node at a point of a table. The desktop never follows such a reference:
+// the other application is never asked anything, and a node whose children named one says that its
+// children pass over what it shows. An application that names its own nodes by a well-known name it
+// owns is read as it would be by its unique name.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,6 @@ enum Node { application, window, ownLabel, standIn };
 enum OtherNode { otherPanel, secretLabel };
 
 constexpr const char* secret = "The other application's secret";
-// A point on the stand-in, where the other application's node is named as the node there.
-constexpr desktop::Point onStandIn{50, 150};
 
 // The other application: a focused label that holds a secret.
 std::vector<BusPageNode> otherTree() {
@@ -78,10 +78,47 @@ TEST(ForeignReferences, AreNeverFollowedAndTheChildrenSayWhatTheyPassOver) {
     EXPECT_EQ(children, std::vector{hostile.element(ownLabel)});
     EXPECT_TRUE(desktop.passesOverText(hostile.element(window)));
     EXPECT_EQ(desktop.focusedElement(root), std::nullopt);
-    EXPECT_EQ(desktop.elementAtPosition(root, onStandIn), hostile.element(window));
     EXPECT_EQ(desktop.parent(hostile.element(ownLabel)), std::nullopt);
     EXPECT_EQ(other.calls(), 0) << "the other application was asked";
   }
+}
+
+// A long table, as GTK's tree view lays out a list: a row of cells one below the other, those
+// scrolled out of view placed at the smallest integer. The desktop finds the rows in view from the
+// cell at the middle of the table, which the hostile application answers with the other
+// application's node: the search ends without an answer, and every child is looked at instead.
+constexpr int tableRows = 600;
+constexpr std::int32_t rowHeight = 20;
+constexpr std::int32_t tableHeight = 300;
+constexpr int middleRow = 307;
+constexpr std::int32_t scrolledBy = 300 * rowHeight;
+
+std::vector<BusPageNode> tableTree(const desktop::Element& foreign) {
+  std::vector<BusPageNode> nodes(2 + tableRows);
+  nodes[0] = {.role = ATSPI_ROLE_FRAME, .extents = {0, 0, 800, 600}, .children = {1}};
+  nodes[1] = {.role = ATSPI_ROLE_TABLE,
+              .extents = {0, 0, 400, tableHeight},
+              .table = BusPageNode::Table{.rows = tableRows, .columns = 1, .firstCell = 0}};
+  for (int row = 0; row < tableRows; ++row) {
+    const std::int32_t top = row * rowHeight - scrolledBy;
+    const bool shows = top + rowHeight > 0 && top < tableHeight;
+    nodes[static_cast<std::size_t>(2 + row)] = {
+        .role = ATSPI_ROLE_TABLE_CELL,
+        .text = "Row " + std::to_string(row),
+        .extents = shows ? std::array{0, top, 400, rowHeight} : std::array{INT_MIN, INT_MIN, 400, rowHeight}};
+    nodes[1].children.push_back(2 + row);
+  }
+  nodes[static_cast<std::size_t>(2 + middleRow)].standsFor = foreign;
+  return nodes;
+}
+
+TEST(ForeignReferences, ANodeOfAnotherApplicationAtAPointEndsTheSearchForWhatShows) {
+  BusPageApplication other(otherTree(), "GTK", 0);
+  BusPageApplication hostile(tableTree(other.element(secretLabel)), "GTK", 0);
+  desktop::AtspiDesktop desktop;
+  desktop.inspect(hostile.element(1));
+  EXPECT_EQ(desktop.visibleChildren(hostile.element(1), {0, 0, 400, tableHeight}), std::nullopt);
+  EXPECT_EQ(other.calls(), 0) << "the other application was asked";
 }
 
 // The other side: a window whose children are all its own passes nothing over, whichever of its

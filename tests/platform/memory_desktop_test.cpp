@@ -1,6 +1,7 @@
 // The in-memory desktop answers like the real one, for the tests of what reads the desktop.
 
 #include "support/desktop/memory_desktop.hpp"
+#include "support/desktop/visible_range.hpp"
 #include "support/present.hpp"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,6 @@ TEST_F(MemoryDesktopTest, AnswersTheWorkspaceAsBuilt) {
   EXPECT_EQ(desktop_.focusedWindow(app_), window_);
   EXPECT_EQ(desktop_.mainWindow(app_), window_);
   EXPECT_EQ(desktop_.parent(text_), window_);
-  EXPECT_EQ(desktop_.elementAtPosition(app_, {20, 15}), text_);
-  EXPECT_EQ(desktop_.elementAtPosition(app_, {500, 500}), window_);
 
   desktop_.setTrusted(false);
   desktop_.setGrantsTrustOnRequest(false);
@@ -49,27 +48,23 @@ TEST_F(MemoryDesktopTest, AnswersTheWorkspaceAsBuilt) {
 }
 
 TEST_F(MemoryDesktopTest, CountsTextInUtf16Units) {
-  EXPECT_EQ(desktop_.visibleCharacterRange(text_, {0, 0, 800, 600}), (desktop::TextRange{0, 13}));
-  EXPECT_FALSE(desktop_.visibleCharacterRange(text_, {0, 0, 100, 600})) << "partly visible, with no range given";
+  EXPECT_EQ(visibleRangeOf(desktop_, text_, {0, 0, 800, 600}), (desktop::TextRange{0, 13}));
+  EXPECT_FALSE(visibleRangeOf(desktop_, text_, {0, 0, 100, 600})) << "partly visible, with no range given";
   EXPECT_EQ(desktop_.stringForRange(text_, {6, 2}), "\xF0\x9F\x98\x80");
   EXPECT_FALSE(desktop_.stringForRange(text_, {6, 1})) << "half of a surrogate pair";
   EXPECT_FALSE(desktop_.stringForRange(text_, {12, 2})) << "past the end";
   desktop_.element(text_).visibleRange = desktop::TextRange{9, 4};
-  EXPECT_EQ(desktop_.visibleCharacterRange(text_, {0, 0, 100, 600}), (desktop::TextRange{9, 4}));
+  EXPECT_EQ(visibleRangeOf(desktop_, text_, {0, 0, 100, 600}), (desktop::TextRange{9, 4}));
 }
 
 TEST_F(MemoryDesktopTest, ReadsChildrenInPagesAndFailsWhereTold) {
   const auto list = desktop_.add(window_, {.role = Role::list});
   for (int index = 0; index < 130; ++index) desktop_.add(list, {.role = Role::staticText});
-  EXPECT_EQ(desktop_.childCount(list), 130);
   EXPECT_EQ(testing::present(desktop_.children(list, 0, 64)).size(), 64U);
   EXPECT_EQ(testing::present(desktop_.children(list, 64, 64)).size(), 64U);
   EXPECT_EQ(testing::present(desktop_.children(list, 128, 64)).size(), 2U);
   EXPECT_EQ(desktop_.childReads(list), 3);
 
-  desktop_.element(list).countUnreadable = true;
-  EXPECT_FALSE(desktop_.childCount(list));
-  EXPECT_EQ(testing::present(desktop_.children(list, 0, 64)).size(), 64U);
   desktop_.element(list).childrenUnreadable = true;
   EXPECT_FALSE(desktop_.children(list, 0, 64));
 
@@ -79,7 +74,7 @@ TEST_F(MemoryDesktopTest, ReadsChildrenInPagesAndFailsWhereTold) {
 
   desktop_.remove(list);
   EXPECT_FALSE(desktop_.children(list, 0, 64));
-  EXPECT_EQ(desktop_.childCount(window_), 1);
+  EXPECT_EQ(testing::present(desktop_.children(window_, 0, 64)).size(), 1U);
 }
 
 TEST_F(MemoryDesktopTest, ObserversGetTheirKindsAcrossThreadsAndStopOnRequest) {

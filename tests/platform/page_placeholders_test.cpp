@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "support/desktop/bus_page_application.hpp"
+#include "support/desktop/visible_range.hpp"
 #include "support/present.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
@@ -213,7 +214,7 @@ TEST(PaddedText, GeckoPaddingIsDroppedAndOffsetsCountTheTextKept) {
   EXPECT_EQ(desktop.boundsForRange(after, {12, 1}), (Rect{190, 40, 10, 20}));
   EXPECT_EQ(desktop.rangeForPosition(after, {175, 45}), (desktop::TextRange{10, 2}));
   EXPECT_EQ(desktop.rangeForPosition(after, {195, 45}), (desktop::TextRange{12, 1}));
-  EXPECT_EQ(desktop.visibleCharacterRange(after, {0, 0, 800, 600}), (desktop::TextRange{0, 27}));
+  EXPECT_EQ(visibleRangeOf(desktop, after, {0, 0, 800, 600}), (desktop::TextRange{0, 27}));
 }
 
 TEST(VisibleTexts, ComeWithTheirTextAndDoNotAskAgainWhereTheyLie) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/desktop/bus_page_application.hpp"
+#include "support/desktop/visible_range.hpp"
 #include "support/present.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
@@ -87,7 +88,7 @@ TEST(ScrolledTextArea, GivesTheLinesInViewWhereItsCornersHitNoCharacter) {
     BusPageApplication application(page(scroll.scrolledBy), "Gecko", 0);
     desktop::AtspiDesktop desktop;
     const int start = lineStart(scroll.firstLine);
-    EXPECT_EQ(desktop.visibleCharacterRange(application.element(area), areaFrame),
+    EXPECT_EQ(visibleRangeOf(desktop, application.element(area), areaFrame),
               (TextRange{start, lineStart(scroll.endLine) - start}));
   }
 }
@@ -113,7 +114,7 @@ TEST(ScrolledTextArea, GivesTheLinesInViewWhereItsCornersAreAnsweredAsIfUnscroll
       BusPageApplication application(nodes, "Evince", 0);
       desktop::AtspiDesktop desktop;
       const int start = lineStart(scroll.firstLine);
-      EXPECT_EQ(desktop.visibleCharacterRange(application.element(area), inView),
+      EXPECT_EQ(visibleRangeOf(desktop, application.element(area), inView),
                 (TextRange{start, lineStart(scroll.endLine) - start}));
     }
   }
@@ -137,7 +138,7 @@ TEST(ScrolledTextArea, ADocumentViewersPageIsPlacedWhereItsTextLies) {
   const auto runs = present(desktop.children(application.element(area), 0, 64));
   ASSERT_EQ(runs.size(), 1U);
   const Rect view{0, 100, 800, 220};
-  EXPECT_EQ(desktop.visibleCharacterRange(runs.front(), view), (TextRange{0, lineStart(11)}));
+  EXPECT_EQ(visibleRangeOf(desktop, runs.front(), view), (TextRange{0, lineStart(11)}));
 }
 
 TEST(ScrolledTextArea, ATextWhoseCharactersAllShareOnePlaceInViewGetsNoVisibleRange) {
@@ -147,7 +148,7 @@ TEST(ScrolledTextArea, ATextWhoseCharactersAllShareOnePlaceInViewGetsNoVisibleRa
   nodes[area].onePlace = std::array<std::int32_t, 4>{35, 150, 10, 20};
   BusPageApplication application(nodes, "Blink", 0);
   desktop::AtspiDesktop desktop;
-  EXPECT_EQ(desktop.visibleCharacterRange(application.element(area), areaFrame), std::nullopt)
+  EXPECT_EQ(visibleRangeOf(desktop, application.element(area), areaFrame), std::nullopt)
       << "the whole text, lines out of view with it, was taken as shown";
 }
 

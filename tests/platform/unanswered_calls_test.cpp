@@ -113,7 +113,6 @@ TEST(UnansweredCalls, WaitTheTimeLimitOnceAndFailClosed) {
   EXPECT_TRUE(std::ranges::all_of(infos, [](const auto& each) { return each.role == Role::none; }));
 
   EXPECT_FALSE(desktop.children(application.element(1), 0, 64));
-  EXPECT_FALSE(desktop.childCount(application.element(1)));
 }
 
 }  // namespace

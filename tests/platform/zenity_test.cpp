@@ -7,6 +7,7 @@
 
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
+#include "support/desktop/visible_range.hpp"
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
@@ -117,7 +118,7 @@ TEST_F(ZenityTextWindow, ReadOnlyTextViewIsAVerifiedTextAreaInUtf16) {
   const auto areaFrame = testing::present(area.info.frame);
 
   const int length = 49;  // UTF-16 units of the notes: the emoji takes two.
-  EXPECT_EQ(desktop.visibleCharacterRange(area.element, testing::present(desktop.inspect(window).frame)),
+  EXPECT_EQ(visibleRangeOf(desktop, area.element, testing::present(desktop.inspect(window).frame)),
             (desktop::TextRange{0, length}));
   EXPECT_EQ(desktop.stringForRange(area.element, {emojiOffset, 2}), "\xF0\x9F\x98\x80");
   EXPECT_EQ(desktop.stringForRange(area.element, {emojiOffset + 3, 4}), "here");
@@ -138,7 +139,7 @@ TEST_F(ZenityTextWindow, ClippedTextAreaReadsTheCharactersAtItsVisibleCorners) {
   const auto secondLine = testing::present(desktop.boundsForRange(area.element, {18, 6}));
   // Only the middle of the second line shows through this area.
   const desktop::Rect clip{areaFrame.x, secondLine.y + 2, areaFrame.width, secondLine.height - 4};
-  const auto visible = testing::present(desktop.visibleCharacterRange(area.element, clip));
+  const auto visible = testing::present(visibleRangeOf(desktop, area.element, clip));
   EXPECT_EQ(visible.location, 18);
   EXPECT_GE(visible.end(), letterAfterEmojiOffset);
   EXPECT_LE(visible.end(), 49);

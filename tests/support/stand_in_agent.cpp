@@ -30,6 +30,35 @@ pwd > "$state/cwd"
 [ -f schema.json ] && cp schema.json "$state/schema"
 cat > "$state/stdin"
 echo $$ > "$state/pid"
+# Asked to, it turns on its guardian. It names itself, its parent and what it left behind on the
+# FIFO `report`, waits for a line on the FIFO `go`, then does what `guardian` says to the processes
+# named after "go", or else to its parent: "stop" them (and waits until they are seen stopped) or
+# "kill" them; or "kill-group" kills its own process group. `orphan` says when it leaves a process
+# behind by a double fork, deaf to SIGHUP and SIGTERM: "before" the move, named on `report` with
+# the rest, or "after" it, named after "ready" on a second line that it writes if it lives on.
+# Then it only waits, as the same process, until it is ended.
+if [ -f "$state/guardian" ]; then
+  leaveOrphan() {
+    [ "$(cat "$state/orphan" 2>/dev/null)" = "$1" ] || return 0
+    ( (trap '' HUP TERM; exec sleep 300) < /dev/null > /dev/null 2>&1 & echo $!)
+  }
+  stop() {
+    kill -STOP "$@"
+    for stopped in "$@"; do
+      until [ "$(sed 's/.*) //' "/proc/$stopped/stat" | cut -c 1)" = T ]; do :; done
+    done
+  }
+  before=$(leaveOrphan before)
+  echo "$$ $PPID $(tr '\n' ' ' 2>/dev/null < "$state/descendants")$before" > "$state/report"
+  read -r _ targets < "$state/go"
+  case "$(cat "$state/guardian")" in
+    stop) stop ${targets:-$PPID} ;;
+    kill) kill -KILL ${targets:-$PPID} ;;
+    kill-group) kill -KILL 0 ;;
+  esac
+  echo "ready $(leaveOrphan after)" > "$state/report"
+  exec sleep 300
+fi
 [ -f "$state/sleep" ] && sleep "$(cat "$state/sleep")"
 answerFile=""
 previous=""

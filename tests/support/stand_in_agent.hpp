@@ -24,6 +24,15 @@ namespace tessaryn::testing {
 /// status 0. When `leave-descendants` exists, either kind of run first starts a child that ignores
 /// SIGTERM and that child a grandchild in a session of its own (SIGTERM ignored as well), and
 /// waits until both have added their process IDs to `descendants` (`recordedDescendants`).
+/// When `guardian` exists, a generation turns on the process that started it once it has written
+/// `pid`, speaking with the test over two FIFOs in `state()` that the test makes: it writes its
+/// own ID, its parent's and those of `descendants` as one line to `report`, reads a line from
+/// `go`, then, as `guardian` says, stops the processes named on that line after "go", or else its
+/// parent ("stop", waiting until they are stopped), kills them ("kill"), or kills its own process
+/// group ("kill-group"). `orphan` ("before" or "after") leaves an orphan by a double
+/// fork, deaf to SIGHUP and SIGTERM, before the move (named at the end of the first line) or after
+/// it. Should it live on, it writes "ready" to `report`, with the orphan's ID when it left one
+/// after the move, and waits, as the same process, until it is ended.
 class StandInAgentHome {
  public:
   StandInAgentHome();

@@ -1,3 +1,5 @@
+// Belongs to local_summarizer.hpp: the back end that writes a diary, chosen by the request's narrative settings.
+
 #include "tessaryn/activity/records/processing_failure.hpp"
 #include "tessaryn/activity/synthesis/narrative_synthesis.hpp"
 #include "tessaryn/backends/local_model_server.hpp"

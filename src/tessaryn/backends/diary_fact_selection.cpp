@@ -1,3 +1,5 @@
+// Belongs to on_device_model.hpp: the facts of a diary chosen by the on-device model, within its context.
+
 #include <algorithm>
 #include <charconv>
 #include <optional>

@@ -1,3 +1,5 @@
+// Belongs to local_summarizer.hpp: the summary of a segment from the excerpts that the model selects.
+
 #include <algorithm>
 #include <string>
 #include <vector>

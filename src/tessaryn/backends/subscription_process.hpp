@@ -74,8 +74,9 @@ ProcessEnvironment environment(const ProcessEnvironment& helper);
 /// passes `streamLimit`; `Cancelled` when `stop` is requested. When the parent exits the agent is
 /// killed and its `Result` returned, with the signal's number as its status. The agent is always
 /// reaped before this returns, and every process it started, in its session or another, is ended.
-/// The agent runs under a guardian (`ChildRunOptions::guarded`), so that when this helper dies by
-/// any road, SIGKILL included, the agent and everything it started end soon after.
+/// The agent runs under guardians (`ChildRunOptions::guarded`), so that when this helper dies by
+/// any road, SIGKILL included, the agent and everything it started end soon after, whatever the
+/// agent did to its guardians.
 Result run(const Invocation& invocation, const std::stop_token& stop, const Surroundings& surroundings = {});
 
 }  // namespace tessaryn::ActivitySubscriptionProcess

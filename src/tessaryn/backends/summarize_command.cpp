@@ -1,3 +1,5 @@
+// Belongs to local_summarizer.hpp: a segment's summary, from its interactions alone or by a model, with retries.
+
 #include <algorithm>
 #include <exception>
 

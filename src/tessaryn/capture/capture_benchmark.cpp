@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "tessaryn/activity/records/capture_findings.hpp"
 #include "tessaryn/activity/records/observation.hpp"
 #include "tessaryn/activity/records/recorder_event.hpp"
 #include "tessaryn/activity/scan/capture_partition.hpp"
@@ -105,7 +106,7 @@ ActivityObservation observationOf(const ActivityTextSample& sample) {
                                 {.captureMethod = ActivityCaptureMethod::accessibility,
                                  .mainTextCharacters = sample.metrics.mainTextCharacters,
                                  .navigationTextCharacters = sample.metrics.navigationTextCharacters,
-                                 .captureLimited = sample.incomplete,
+                                 .captureLimited = isCaptureLimited({.walkGaps = sample.incomplete}),
                                  .substantiveTextCharacters = sample.metrics.substantiveTextCharacters,
                                  .navigationHeavy = sample.metrics.navigationHeavy});
   observation.textEvidence = sample.evidence;

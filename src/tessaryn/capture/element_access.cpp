@@ -9,6 +9,7 @@
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
 #include "tessaryn/activity/policy/capture_policy.hpp"
 #include "tessaryn/activity/policy/content_region_policy.hpp"
+#include "tessaryn/activity/policy/protected_focus.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
 
@@ -218,8 +219,6 @@ void ActivityElementAccess::reverseChildren(const Element& element) {
 namespace ActivityTextReader {
 namespace {
 
-// The walk up from the focus looks at this many elements, the focused one included.
-constexpr int protectedFocusElements = 12;
 constexpr int webContentElements = 24;
 
 // Roles whose children see only what lies inside them.
@@ -234,13 +233,6 @@ bool isClippingRole(desktop::Role role) {
 
 bool isAncestorStop(desktop::Role role) {
   return std::find(ancestorStopRoles.begin(), ancestorStopRoles.end(), role) != ancestorStopRoles.end();
-}
-
-// A secret in the focus: protected content or a secure field. An element that could not be read
-// is no sign of one by itself; the walk goes on to its parent.
-bool holdsSecret(const ActivityTextNodeInfo& info) {
-  if (info.protected_) return true;
-  return info.role != desktop::Role::none && ActivityCapturePolicy::isSecureField(info.role, info.subrole);
 }
 
 // The part of `clip` inside `frame`; an empty rectangle, which meets nothing, when they do not meet.
@@ -269,14 +261,9 @@ NodeInspection inspection(const Element& element, const desktop::ElementInfo& in
 }
 
 bool hasProtectedFocus(desktop::Desktop& desktop, const std::optional<Element>& focused) {
-  std::optional<Element> current = focused;
-  for (int looked = 0; current && looked < protectedFocusElements; ++looked) {
-    const ActivityTextNodeInfo info = nodeInfo(desktop.inspect(*current));
-    if (holdsSecret(info)) return true;
-    if (info.role == desktop::Role::window) return false;
-    current = desktop.parent(*current);
-  }
-  return false;
+  return ActivityCapturePolicy::hasProtectedFocus(
+      focused, [&](const Element& element) { return nodeInfo(desktop.inspect(element)); },
+      [&](const Element& element) { return desktop.parent(element); });
 }
 
 bool isInWebContent(desktop::Desktop& desktop, const Element& element, std::optional<double> deadline,

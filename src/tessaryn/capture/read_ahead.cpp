@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "tessaryn/activity/policy/browser_content_policy.hpp"
-#include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/platform/desktop/listed_order.hpp"
 
 namespace tessaryn {
@@ -42,22 +41,8 @@ struct ActivityReadAhead::Looked {
 };
 
 ActivityReadAhead::ActivityReadAhead(ActivityElementAccess& access, const Looks& looks, std::string bundleID,
-                                     desktop::ToolkitFacts toolkit, std::function<double()> uptime)
-    : access_(access), looks_(looks), bundleID_(std::move(bundleID)), toolkit_(toolkit), uptime_(std::move(uptime)) {}
-
-void ActivityReadAhead::stopAtGrowth(std::function<std::optional<std::int64_t>()> residentMemory,
-                                     std::int64_t maximumGrowth) {
-  residentMemory_ = std::move(residentMemory);
-  residentBaseline_ = residentMemory_ ? residentMemory_() : std::nullopt;
-  maximumGrowth_ = maximumGrowth;
-}
-
-// An unknown reading, like an unknown baseline, stops nothing.
-bool ActivityReadAhead::isWithinGrowth() const {
-  if (!residentBaseline_) return true;
-  const auto resident = residentMemory_();
-  return !resident || saturatingSubtract(*resident, *residentBaseline_) <= maximumGrowth_;
-}
+                                     desktop::ToolkitFacts toolkit, const ActivityReadBudget& budget)
+    : access_(access), looks_(looks), bundleID_(std::move(bundleID)), toolkit_(toolkit), budget_(budget) {}
 
 // Whether the scan will leave the child out on its first look, as the read's inspection decides.
 bool ActivityReadAhead::isLeftOut(const Node& child, const NodeInspection& look) const {

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "tessaryn/capture/element_access.hpp"
+#include "tessaryn/capture/read_budget.hpp"
 #include "tessaryn/platform/desktop/toolkit_facts.hpp"
 
 namespace tessaryn {
@@ -23,21 +22,17 @@ namespace tessaryn {
 /// out once. A container whose toolkit may list its children last one first
 /// (`desktop::ToolkitFacts`) has its whole child list judged once, and is served in the order its
 /// children stand on screen.
+///
+/// Fetching ahead stops once the read's budget is spent, its time or its growth of memory: the walk
+/// checks its budget only between its steps, and one step may fetch many levels, whose answers
+/// each take time and memory that the walk would see only after all of them.
 class ActivityReadAhead {
  public:
   /// The read's own looks at elements, one per element (see `ActivityWindowRead`).
   using Looks = std::unordered_map<desktop::Element, ActivityTextReader::NodeInspection>;
 
   ActivityReadAhead(ActivityElementAccess& access, const Looks& looks, std::string bundleID,
-                    desktop::ToolkitFacts toolkit, std::function<double()> uptime);
-
-  /// Fetching ahead stops at this uptime, the end of the walk's time budget: the walk checks its
-  /// budget only between its steps, and one step must not fetch far past it.
-  void stopAt(double uptime) { fetchAheadUntil_ = uptime; }
-  /// Fetching ahead also stops once `residentMemory` has grown by more than `maximumGrowth` since
-  /// this call: one step of the walk may fetch many levels, and the answers of each level take
-  /// memory that the walk's own check between its steps would see only after all of them.
-  void stopAtGrowth(std::function<std::optional<std::int64_t>()> residentMemory, std::int64_t maximumGrowth);
+                    desktop::ToolkitFacts toolkit, const ActivityReadBudget& budget);
 
   /// Puts the children of `parent` in reading order, once per read, when its toolkit may list them
   /// last one first; `look` is the read's look at `parent`. The children of a web page keep the
@@ -52,9 +47,7 @@ class ActivityReadAhead {
   struct Looked;
 
   bool isLeftOut(const ActivityTextReader::Node& child, const ActivityTextReader::NodeInspection& look) const;
-  bool hasTimeLeft() const { return uptime_() < fetchAheadUntil_; }
-  bool isWithinGrowth() const;
-  bool mayFetch() const { return hasTimeLeft() && isWithinGrowth(); }
+  bool mayFetch() const { return budget_.hasTimeLeft() && budget_.isWithinGrowth(); }
   bool isInspected(const desktop::Element& element) const;
   std::optional<desktop::Rect> frameOf(const ActivityTextReader::Node& child) const;
   std::vector<ActivityTextReader::Node> fetchChildrenOf(const std::vector<Looked>& containers);
@@ -66,11 +59,7 @@ class ActivityReadAhead {
   const Looks& looks_;
   std::string bundleID_;
   desktop::ToolkitFacts toolkit_;
-  std::function<double()> uptime_;
-  double fetchAheadUntil_ = std::numeric_limits<double>::infinity();
-  std::function<std::optional<std::int64_t>()> residentMemory_;
-  std::optional<std::int64_t> residentBaseline_;
-  std::int64_t maximumGrowth_ = 0;
+  const ActivityReadBudget& budget_;
   /// Containers whose children have been put in reading order, once per read.
   std::unordered_set<desktop::Element> orderedContainers_;
 };

@@ -32,9 +32,13 @@ bool ActivitySamplingCadence::isDue(double now) const {
   return now - *lastSample_ + dueTolerance >= wait_;
 }
 
-void ActivitySamplingCadence::sampled(double now, bool unchanged, bool empty) {
+void ActivitySamplingCadence::sampled(double now, bool unchanged, Finding found) {
+  const bool appeared = lastFinding_ == Finding::noWindow && found != Finding::noWindow;
+  const bool empty = found != Finding::content;
   lastSample_ = now;
+  lastFinding_ = found;
   wait_ = unchanged ? std::min(wait_ * 2, cap()) : minimum_;
+  if (appeared) emptyRetaken_ = false;
   urgent_ = empty && !emptyRetaken_;
   emptyRetaken_ = empty;
 }

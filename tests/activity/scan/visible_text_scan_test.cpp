@@ -152,6 +152,34 @@ TEST(ActivityVisibleTextScan, EveryBudgetEndsTheWalkWithItsGap) {
   }
 }
 
+// A budget that began before the walk is spent from its origin: the time and the memory growth
+// taken before the walk count, and the diagnostics measure from there.
+TEST(ActivityVisibleTextScan, CountsItsBudgetFromAnOriginHandedIn) {
+  SyntheticTree tree;
+  tree.text(SyntheticTree::root, "read");
+  auto callbacks = tree.scanCallbacks();  // the clock stands at 100 s
+  callbacks.residentMemory = [] { return std::optional<std::int64_t>(500); };
+  ActivityScanSafeguards safeguards;
+  safeguards.seconds = 10;
+  safeguards.maximumResidentGrowth = 100;
+  struct Case {
+    const char* origin;
+    ActivityScanOrigin given;
+    std::vector<Gap> gaps;
+  };
+  for (const Case& test :
+       {Case{"just now", {.uptime = 100, .residentMemory = 450}, {}},
+        Case{"the time spent before", {.uptime = 90, .residentMemory = 500}, {Gap::watchdog}},
+        Case{"the memory taken before", {.uptime = 100, .residentMemory = 399}, {Gap::residentMemorySafeguard}}}) {
+    const auto sample = ActivityTextCollector::scan(SyntheticTree::root, safeguards, callbacks, test.given);
+    const auto& diagnostics = present(sample.diagnostics);
+    EXPECT_EQ(diagnostics.reasons, test.gaps) << test.origin;
+    EXPECT_EQ(diagnostics.residentBytesBefore, test.given.residentMemory) << test.origin;
+    EXPECT_EQ(diagnostics.elapsedMilliseconds, static_cast<std::int64_t>((100 - test.given.uptime) * 1000))
+        << test.origin;
+  }
+}
+
 TEST(ActivityVisibleTextScan, BudgetsHoldAtTheirExactBounds) {
   SyntheticTree tree;
   tree.text(SyntheticTree::root, "four");

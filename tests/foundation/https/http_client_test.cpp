@@ -1,17 +1,83 @@
 #include "tessaryn/foundation/https/http_client.hpp"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "loopback_names.hpp"
 #include "support/loopback_http_server.hpp"
+#include "tessaryn/foundation/os/file_descriptor.hpp"
 
 namespace tessaryn {
 namespace {
 
+using testing::loopbackDomain;
 using testing::LoopbackHttpServer;
 using testing::ScriptedResponse;
+
+constexpr const char* kProxyVariables[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                                           "no_proxy",    "NO_PROXY",    "http_proxy"};
+
+// Exactly the given proxy variables of this process for the life of the object, and the earlier
+// ones again after it.
+class ProxyVariables {
+ public:
+  explicit ProxyVariables(const std::map<std::string, std::string>& variables) {
+    for (const char* name : kProxyVariables) {
+      if (const char* value = ::getenv(name)) earlier_.emplace(name, value);
+      ::unsetenv(name);
+    }
+    for (const auto& [name, value] : variables) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~ProxyVariables() {
+    for (const char* name : kProxyVariables) ::unsetenv(name);
+    for (const auto& [name, value] : earlier_) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  ProxyVariables(const ProxyVariables&) = delete;
+  ProxyVariables& operator=(const ProxyVariables&) = delete;
+
+ private:
+  std::map<std::string, std::string> earlier_;
+};
+
+// A socket that listens on 127.0.0.1 and never accepts: a connection made to it waits in its queue,
+// with whatever the client sent.
+class Trap {
+ public:
+  Trap() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    if (::bind(socket_.get(), generic, length) != 0 || ::listen(socket_.get(), 8) != 0 ||
+        ::getsockname(socket_.get(), generic, &length) != 0) {
+      throw std::runtime_error("no loopback listener");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+
+  int port() const { return port_; }
+  /// "https://<name>.loopback.test:<port>/": a public name that leads here.
+  std::string url(const std::string& name) const {
+    return "https://" + name + "." + std::string(loopbackDomain) + ":" + std::to_string(port_) + "/";
+  }
+  /// Whether any connection reached it.
+  bool wasReached() const {
+    const FileDescriptor connection(::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    return connection.isValid();
+  }
+
+ private:
+  FileDescriptor socket_;
+  int port_ = 0;
+};
 
 Deadline soon() { return Deadline::after(30); }
 
@@ -67,20 +133,52 @@ TEST(HttpClient, APublicOnlyRequestConnectsToNoReservedAddress) {
   }
 }
 
-// The proxy that the user set is reached wherever it stands; what it is asked for is still checked.
-TEST(HttpClient, APublicOnlyRequestGoesThroughAProxyOfThePrivateNetwork) {
-  LoopbackHttpServer proxy({ScriptedResponse::json("{}", 403)});
-  ::setenv("https_proxy", proxy.url().c_str(), 1);
-  auto request = HttpRequest::get("https://example.invalid/", HttpRoute::publicHttps);
+HttpRequest publicOnly(const std::string& url) {
+  auto request = HttpRequest::get(url, HttpRoute::publicHttps);
   request.publicAddressesOnly = true;
-  const HttpError::Kind throughProxy = kindOfFailure(request);
-  auto local = HttpRequest::get("https://[::ffff:10.0.0.1]/", HttpRoute::publicHttps);
-  local.publicAddressesOnly = true;
-  const HttpError::Kind toPrivate = kindOfFailure(local);
-  ::unsetenv("https_proxy");
-  EXPECT_NE(throughProxy, HttpError::Kind::notPublic);
-  ASSERT_EQ(proxy.requests().size(), 1U);
-  EXPECT_EQ(toPrivate, HttpError::Kind::notPublic);
+  request.limits.connectSeconds = 0.5;
+  return request;
+}
+
+// The proxy that the user set is reached wherever it stands, by every variable that names one;
+// what it is asked for is still checked, by name, however it is written.
+TEST(HttpClient, APublicOnlyRequestGoesThroughTheProxyThatTheUserSet) {
+  const Trap trap;
+  for (const char* variable : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    LoopbackHttpServer proxy({ScriptedResponse::json("{}", 403)});
+    const ProxyVariables set({{variable, proxy.url()}, {"no_proxy", "elsewhere.example"}});
+    EXPECT_NE(kindOfFailure(publicOnly(trap.url("mirror"))), HttpError::Kind::notPublic) << variable;
+    for (const char* local : {"https://[::ffff:10.0.0.1]/", "https://localhost./", "https://127.0.0.1./"})
+      EXPECT_EQ(kindOfFailure(publicOnly(local)), HttpError::Kind::notPublic) << variable << " " << local;
+    const auto asked = proxy.requests();
+    ASSERT_EQ(asked.size(), 1U) << variable;
+    EXPECT_EQ(asked[0].method, "CONNECT") << variable;
+    EXPECT_EQ(asked[0].target, "mirror.loopback.test:" + std::to_string(trap.port())) << variable;
+  }
+  EXPECT_FALSE(trap.wasReached());
+}
+
+// A host that no_proxy excuses from the proxy is reached straight, and every address of such a
+// connection is checked like that of any other: a public name that leads to this computer is
+// refused before anything is sent.
+TEST(HttpClient, APublicOnlyRequestExcusedFromTheProxyConnectsToNoAddressOfThisComputer) {
+  const Trap trap;
+  LoopbackHttpServer proxy({ScriptedResponse::json("{}", 403)});
+  const std::vector<std::map<std::string, std::string>> settings{
+      {{"https_proxy", proxy.url()}, {"no_proxy", "mirror.loopback.test"}},
+      {{"https_proxy", proxy.url()}, {"NO_PROXY", "*"}},
+      {{"all_proxy", proxy.url()}, {"no_proxy", ".test"}},
+      {{"HTTPS_PROXY", proxy.url()}, {"no_proxy", "LOOPBACK.test."}},
+      {{"ALL_PROXY", proxy.url()}, {"no_proxy", "example.com, loopback.test"}},
+  };
+  for (const auto& variables : settings) {
+    const ProxyVariables set(variables);
+    std::string described;
+    for (const auto& [name, value] : variables) described.append(name).append("=").append(value).append(" ");
+    EXPECT_EQ(kindOfFailure(publicOnly(trap.url("mirror"))), HttpError::Kind::notPublic) << described;
+  }
+  EXPECT_FALSE(trap.wasReached());
+  EXPECT_TRUE(proxy.requests().empty());
 }
 
 TEST(HttpClient, ALoopbackRequestTakesTheLoopbackTransport) {

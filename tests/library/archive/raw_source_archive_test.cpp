@@ -307,5 +307,65 @@ TEST_F(RawSourceArchiveTest, CopiesInStoredFormVerifyAgainstEveryForm) {
   EXPECT_TRUE(failsVerification([&] { RawSourceArchive::verifyCopy(copy, frames); }));
 }
 
+// The length of what a stored copy holds is told from its frame headers, so a comparison with other
+// bytes needs no decoding; a structural fault is still the verification error.
+TEST_F(RawSourceArchiveTest, TheContentLengthOfEveryFormIsToldFromItsFrameHeaders) {
+  const std::string first = repetitiveBytes(RawSourceArchive::maximumRawLength);
+  const std::string second = "the rest";
+  writeFixtureFile(source, first + second);
+  EXPECT_EQ(RawSourceArchive::contentLength(source), first.size() + second.size());
+  const fs::path archive = RawSourceArchive::archiveLocation(source);
+  writeFixtureFile(archive, archiveOf({first, second}));
+  EXPECT_EQ(RawSourceArchive::contentLength(archive), first.size() + second.size());
+  const fs::path frames = RawSourceArchive::framesLocation(source);
+  makeFrameFolder(frames, {frameOf(first), frameOf(second)});
+  EXPECT_EQ(RawSourceArchive::contentLength(frames), first.size() + second.size());
+  writeFixtureFile(archive, archiveOf({}));
+  EXPECT_EQ(RawSourceArchive::contentLength(archive), 0U);
+
+  const std::string whole = archiveOf({first, second});
+  for (const std::string& damaged : {whole.substr(0, whole.size() - 1), whole + "x", whole.substr(1)}) {
+    writeFixtureFile(archive, damaged);
+    EXPECT_TRUE(failsVerification([&] { RawSourceArchive::contentLength(archive); }));
+  }
+  fs::remove(source);
+  fs::remove_all(frames);
+  writeFixtureFile(archive, whole);
+  EXPECT_TRUE(RawSourceArchive::storedCopyMatches(source, first + second));
+  EXPECT_FALSE(RawSourceArchive::storedCopyMatches(source, first));
+}
+
+// A damaged archive whose frame headers still stand tells a length that bytes of another length
+// cannot have, whatever its frames would decode to: they compare as different, so a changed chat
+// is stored as a new revision beside the damage, which is kept as it is. Bytes of the length it
+// tells are compared by decoding, and the damage is an error.
+TEST_F(RawSourceArchiveTest, ADamagedArchiveComparesAsDifferentFromBytesOfAnotherLength) {
+  const std::string content = repetitiveBytes(5000);
+  const std::string compressed = lzfseEncode(content);
+  std::string garbledPayload;
+  appendLittleEndian32(garbledPayload, static_cast<std::uint32_t>(content.size()));
+  appendLittleEndian32(garbledPayload, static_cast<std::uint32_t>(compressed.size()));
+  garbledPayload += randomBytes(compressed.size(), 7);
+  const struct {
+    std::string damage;
+    std::string frame;
+    std::size_t toldLength;
+  } damages[] = {
+      {"a frame header that tells one byte too few", frameOf(content, content.size() - 1), content.size() - 1},
+      {"a garbled frame payload", garbledPayload, content.size()},
+  };
+  const fs::path archive = RawSourceArchive::archiveLocation(source);
+  for (const auto& [damage, frame, toldLength] : damages) {
+    SCOPED_TRACE(damage);
+    const std::string damaged = std::string(RawSourceArchive::header) + frame + std::string(endMarker);
+    writeFixtureFile(archive, damaged);
+    EXPECT_EQ(RawSourceArchive::contentLength(archive), toldLength);
+    EXPECT_FALSE(RawSourceArchive::storedCopyMatches(source, content + "grown"));
+    EXPECT_FALSE(RawSourceArchive::storedCopyMatches(source, content.substr(0, toldLength - 1)));
+    EXPECT_ANY_THROW(RawSourceArchive::storedCopyMatches(source, content.substr(0, toldLength)));
+    EXPECT_EQ(readFixtureFile(archive), damaged);
+  }
+}
+
 }  // namespace
 }  // namespace tessaryn

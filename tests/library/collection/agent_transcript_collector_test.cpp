@@ -186,7 +186,11 @@ TEST_F(CollectorTest, ANoteTheRowNoLongerNamesIsOverwrittenOnlyWhenTheCollectorW
   const std::string edited = readFixtureFile(notePath(parent)) + "\nMine.\n";
   writeFixtureFile(notePath(parent), edited);
 
-  EXPECT_EQ(collect().errors, std::vector<std::string>{"Claude Code: S1.jsonl: " + std::string(editedNote)});
+  EXPECT_EQ(collect().errors,
+            std::vector<std::string>{"Claude Code: S1.jsonl: Configuration error: The note in this chat's place was "
+                                     "not written by this library or was edited since, so it was kept. Move it "
+                                     "elsewhere to collect the chat: " +
+                                     notePath(parent).string()});
   EXPECT_EQ(readFixtureFile(notePath(parent)), edited);
 }
 
@@ -199,9 +203,13 @@ TEST_F(CollectorTest, ARowOfAManyConversationFileIsStampedOnlyOnceTheWholeFileSu
   AgentTranscriptSource source = this->source(AgentTranscriptProvider::claude);
   collect({source});
   const AgentArchiveEntry x = row("x");
-  fs::remove(store / "agent-imports" / x.transcriptID.text() / (x.revisionID + ".source"));
+  fs::remove(notePath(x));
+  Transcript edited = transcript(x.transcriptID);
+  edited.updatedAt = edited.updatedAt + 60;
+  JSONFileStore(store).save(edited);
 
-  // y is stored, then x fails on its missing original: the file must be read again next time.
+  // y is stored, then x, whose note must be written again, fails on its edited transcript: the file
+  // must be read again next time.
   writeFixtureFile(input / "two.json", "[" + conversation("y", "second") + "," + conversation("x", "first") + "]");
   fs::remove(input / "one.json");
   const AgentCollectionReport report = collect({source});

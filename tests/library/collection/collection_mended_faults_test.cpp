@@ -1,6 +1,7 @@
 // Runs that were interrupted, raced or handed damaged files never block or corrupt a chat.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -181,37 +182,52 @@ TEST_F(MendedFaultsTest, AnInputFileWhosePropertiesCannotBeReadIsPassedOver) {
   EXPECT_EQ(report.imported, 1);
 }
 
-// A write killed before its rename leaves a whole private chat under a hidden name. The next run,
-// which holds the locks that every write there holds, removes exactly those temporaries of the
-// store's own files, and nothing else that merely looks like one.
+// A write or build killed before its rename leaves a whole private chat under a hidden name. The
+// next run, which holds the locks that every writer there holds, removes exactly those leftovers of
+// the store's own writers, and nothing else that merely looks like one.
 TEST_F(MendedFaultsTest, ARunRemovesTheTemporariesThatKilledWritesOfTheStoreLeft) {
   writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 2));
   collect();
   const std::string id = manifest().rows().front().transcriptID.text();
   const std::string unique = "0b1f6c2e-8c55-4d7e-a3c1-5f8e7d9a1b20";
+  const std::string upper = "0B1F6C2E-8C55-4D7E-A3C1-5F8E7D9A1B20";
   const std::vector<fs::path> left{store / "transcripts" / ("." + id + ".json." + unique + ".tmp"),
                                    store / "agent-imports" / (".manifest.json." + unique + ".tmp"),
                                    store / "agent-imports" / (".collection-status.json." + unique + ".tmp"),
                                    store / "agent-imports" / id / (".export.md.lzfse." + unique + ".tmp"),
-                                   store / "agent-imports" / id / ("." + id + ".source." + unique + ".tmp")};
+                                   store / "agent-imports" / id / ("." + id + ".source." + unique + ".tmp"),
+                                   store / "agent-imports" / id / (".raw-compress-" + upper),
+                                   store / "agent-imports" / id / (".share-" + upper),
+                                   store / "agent-imports" / id / (".share-recovery-" + upper),
+                                   store / "agent-imports" / id / (".parts-" + upper) / "0000.frame",
+                                   store / "agent-imports" / id / (".parts-" + upper) / "frame-count"};
   const std::vector<fs::path> kept{
       store / "transcripts" / (".notes.json." + unique + ".tmp"),
       store / "transcripts" / ("." + id + ".json.0B1F6C2E-8C55-4D7E-A3C1-5F8E7D9A1B20.tmp"),
       store / "agent-imports" / (".other.json." + unique + ".tmp"),
+      store / "agent-imports" / (".raw-compress-" + upper),
       store / "agent-imports" / id / "kept.tmp",
+      store / "agent-imports" / id / (".raw-compress-" + unique),
+      store / "agent-imports" / id / (".raw-compress-" + upper + ".mine"),
+      store / "agent-imports" / id / ("." + unique + ".staging") / (id + ".source"),
+      store / "agent-imports" / id / (".parts-1B1F6C2E-8C55-4D7E-A3C1-5F8E7D9A1B20") / "deeper" / "0000.frame",
   };
   for (const fs::path& file : left) writeFixtureFile(file, "a private chat");
   for (const fs::path& file : kept) writeFixtureFile(file, "not a temporary of the store");
   const fs::path linked = store / "transcripts" / ("." + id + ".json.1b1f6c2e-8c55-4d7e-a3c1-5f8e7d9a1b20.tmp");
   fs::create_symlink(home / "elsewhere", linked);
+  const fs::path linkedCopy = store / "agent-imports" / id / ".raw-compress-1B1F6C2E-8C55-4D7E-A3C1-5F8E7D9A1B20";
+  fs::create_symlink(home / "elsewhere", linkedCopy);
   writeFixtureFile(home / "elsewhere", "outside");
 
   const AgentCollectionReport report = collect();
   EXPECT_EQ(report.errors, std::vector<std::string>{});
   EXPECT_EQ(report.unchanged, 1);
   for (const fs::path& file : left) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+  EXPECT_FALSE(fs::exists(store / "agent-imports" / id / (".parts-" + upper)));
   for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
   EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_TRUE(fs::is_symlink(linkedCopy));
   EXPECT_EQ(readFixtureFile(home / "elsewhere"), "outside");
 }
 
@@ -322,6 +338,34 @@ TEST_F(ChatStoppedBeforeItsRowTest, ALinkAtANewChatsFolderIsNeverWrittenThrough)
   EXPECT_TRUE(fs::is_empty(home / "elsewhere"));
   EXPECT_EQ(storedTranscripts(), 0U);
   EXPECT_EQ(manifest().size(), 0U);
+}
+
+// A folder planted at a new chat's folder, whose name anyone can derive, or one that an earlier
+// build left open to others, holds the chat's original only once it is the chat's own: 0700.
+TEST_F(ChatStoppedBeforeItsRowTest, AChatsFolderIsMadePrivateWhateverStoodThere) {
+  for (const bool planted : {true, false}) {
+    SCOPED_TRACE(planted ? "planted before the chat was first stored" : "an earlier chat's folder, grown");
+    fs::remove_all(store);
+    const AgentArchiveEntry forgotten = collectAndForgetTheRow();
+    const fs::path chatFolder = store / "agent-imports" / forgotten.transcriptID.text();
+    if (planted) {
+      fs::remove_all(chatFolder);
+      fs::remove(store / "transcripts" / (forgotten.transcriptID.text() + ".json"));
+      fs::create_directory(chatFolder);
+    } else {
+      ArchiveManifest(std::vector{forgotten}).save(store / "agent-imports/manifest.json");
+      writeFixtureFile(input / "S1.jsonl", sessionFile("S1", 4));
+    }
+    ::chmod(chatFolder.c_str(), 0777);
+
+    const AgentCollectionReport report = collect({transcriptsOnly()});
+    EXPECT_EQ(report.errors, std::vector<std::string>{});
+    EXPECT_EQ(report.imported, 1);
+    struct stat status{};
+    ASSERT_EQ(::lstat(chatFolder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700U);
+    EXPECT_TRUE(fs::exists(chatFolder / (row("S1").revisionID + ".source")));
+  }
 }
 
 // What stands at the chat's transcript is taken up only while it is the collector's own: a

@@ -3,9 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +17,7 @@
 #include <vector>
 
 #include "cleanup_fixture.hpp"
-#include "support/seeded_random.hpp"
+#include "support/random_kills.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/foundation/os/free_space.hpp"
 #include "tessaryn/library/collection/agent_note_files.hpp"
@@ -43,26 +41,6 @@ using testing::writeFixtureFile;
 // Over a hundred kills in all, in a few tens of seconds.
 constexpr int roundsPerOperation = 34;
 
-// Runs `operation` in a child process and kills it `delay` after it started, unless it ended first;
-// true when the kill ended it.
-bool killedAfter(std::chrono::microseconds delay, const std::function<void()>& operation) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    try {
-      operation();
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
-  if (child < 0) throw std::runtime_error("Could not start the operation.");
-  ::usleep(static_cast<useconds_t>(delay.count()));
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
-
 std::map<std::string, std::string> contentsBelow(const fs::path& folder) {
   std::map<std::string, std::string> contents;
   for (const auto& name : CleanupFixture::filesBelow(folder)) contents[name] = readFixtureFile(folder / name);
@@ -83,24 +61,9 @@ std::vector<std::string> leftOversBelow(const fs::path& folder, const fs::path& 
   return found;
 }
 
-// Kills runs at random moments of their length, which it learns as it goes.
-struct RandomKills {
-  testing::SeededRandom random{0x5EED};
-  // About how long one run takes: a run that ended before its kill narrows it, a killed one widens it.
-  std::chrono::microseconds window{50'000};
-
-  // Kills `operation` at a random moment of its run; true when the kill ended it.
-  bool killAtRandom(const std::function<void()>& operation) {
-    const std::chrono::microseconds moment(random.below(static_cast<std::size_t>(window.count()) + 1));
-    const bool killed = killedAfter(moment, operation);
-    window = killed ? window * 11 / 10 : std::max(moment, std::chrono::microseconds(1000));
-    return killed;
-  }
-};
-
 // A library of chats with notes, the user's own note beside them, and a folder that no operation
 // may touch.
-struct KilledLibrary : CleanupFixture, RandomKills {
+struct KilledLibrary : CleanupFixture, testing::RandomKills {
   KilledLibrary() {
     writeSession("S1", 4, "first");
     writeSession("S2", 3, "second");
@@ -385,7 +348,7 @@ TEST(KillLoop, AKilledCanonicalCompressionLeavesNoCopyHiddenOrLeftOver) {
                                "11111111-2222-4333-8444-555555555555.json",
                                "C0FFEE00-1234-4567-89AB-CDEF01234567.json"};
   const FixedVolumeSpace space{std::uint64_t{100} << 30};
-  RandomKills kills;
+  testing::RandomKills kills;
   kills.window = std::chrono::microseconds(20'000);
   int killed = 0;
   int leftBehind = 0;

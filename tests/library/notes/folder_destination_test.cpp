@@ -198,6 +198,7 @@ TEST(FolderDestination, PlansWithoutWritingAndAvoidsTakenNames) {
   const auto planned = destination.plannedNote(meeting(firstID, "T"), {"meeting.md", "Meeting-2.md"});
   EXPECT_EQ(planned.file, temporary / "Meeting-2.md");
   EXPECT_EQ(planned.bytes, "transcript_id: " + std::string(firstID) + "\nT\n");
+  EXPECT_EQ(destination.plannedFile(meeting(firstID, "T"), {"meeting.md", "Meeting-2.md"}), planned.file);
   EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
   EXPECT_EQ(destinationFor(temporary / "missing", "m.md").plannedNote(meeting(firstID, "T"), {}).file,
             temporary / "missing/m.md");

@@ -129,16 +129,17 @@ int readPairCall(sd_bus_message* message, const BusPageState& state, sd_bus_erro
   return sd_bus_message_read(message, "ii", &call.first, &call.second);
 }
 
-// A reference to a node, or to the node of another application that it stands for; the null
-// reference for -1.
+// The bus name and path that name a node, or the node of another application that it stands for;
+// the null reference for -1.
+std::pair<std::string, std::string> referenceOf(const BusPageState& state, int index) {
+  if (index < 0) return {state.busName, "/org/a11y/atspi/null"};
+  if (const auto& other = state.nodes[static_cast<std::size_t>(index)].standsFor) return {other->busName, other->path};
+  return {state.busName, pathOf(state, index)};
+}
+
 int appendReference(sd_bus_message* message, const BusPageState& state, int index) {
-  if (index >= 0) {
-    if (const auto& other = state.nodes[static_cast<std::size_t>(index)].standsFor) {
-      return sd_bus_message_append(message, "(so)", other->busName.c_str(), other->path.c_str());
-    }
-  }
-  const std::string path = index < 0 ? "/org/a11y/atspi/null" : pathOf(state, index);
-  return sd_bus_message_append(message, "(so)", state.busName.c_str(), path.c_str());
+  const auto [busName, path] = referenceOf(state, index);
+  return sd_bus_message_append(message, "(so)", busName.c_str(), path.c_str());
 }
 
 int replyReference(sd_bus_message* message, const BusPageState& state, int index) {
@@ -302,7 +303,18 @@ int getChildren(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   sd_bus_message* reply = nullptr;
   if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
   sd_bus_message_open_container(reply, 'a', "(so)");
-  for (const int child : node.children) appendReference(reply, state, child);
+  std::vector<std::pair<std::string, std::string>> references;
+  references.reserve(node.children.size());
+  for (const int child : node.children) references.push_back(referenceOf(state, child));
+  // Appended piece by piece, which is quicker than by a format when the list is long.
+  for (std::int32_t time = 0; time < node.listedTimes; ++time) {
+    for (const auto& [busName, path] : references) {
+      sd_bus_message_open_container(reply, 'r', "so");
+      sd_bus_message_append_basic(reply, 's', busName.c_str());
+      sd_bus_message_append_basic(reply, 'o', path.c_str());
+      sd_bus_message_close_container(reply);
+    }
+  }
   sd_bus_message_close_container(reply);
   const int sent = sd_bus_send(nullptr, reply, nullptr);
   sd_bus_message_unref(reply);

@@ -60,6 +60,9 @@ struct BusPageNode {
   /// children, as a parent or as the node at a point, names that node, as an application names a
   /// node it embeds. Where it lies is still this one's `extents`.
   std::optional<desktop::Element> standsFor{};
+  /// Its list of children gives `children` this many times over, as an application that lists
+  /// without end; its count stays that of `children`.
+  std::int32_t listedTimes = 1;
 
   /// A table's shape as its Table interface gives it: the cell at a row and a column is its child
   /// `firstCell + row * columns + column`, the children before the first cell being its headers.

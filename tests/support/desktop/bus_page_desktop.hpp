@@ -32,10 +32,6 @@ class BusPageDesktop final : public desktop::Desktop {
   std::optional<desktop::Element> focusedElement(const desktop::Element& application) override {
     return atspi_.focusedElement(application);
   }
-  std::optional<desktop::Element> elementAtPosition(const desktop::Element& application,
-                                                    desktop::Point point) override {
-    return atspi_.elementAtPosition(application, point);
-  }
 
   desktop::ToolkitFacts toolkitFacts(const desktop::Element& application) override {
     return atspi_.toolkitFacts(application);
@@ -53,7 +49,6 @@ class BusPageDesktop final : public desktop::Desktop {
                                                   desktop::StringAttribute attribute) override {
     return atspi_.strings(elements, attribute);
   }
-  std::optional<int> childCount(const desktop::Element& element) override { return atspi_.childCount(element); }
   std::optional<std::vector<desktop::Element>> children(const desktop::Element& element, int offset,
                                                         int limit) override {
     return atspi_.children(element, offset, limit);
@@ -68,10 +63,6 @@ class BusPageDesktop final : public desktop::Desktop {
   }
   bool passesOverText(const desktop::Element& element) override { return atspi_.passesOverText(element); }
 
-  std::optional<desktop::TextRange> visibleCharacterRange(const desktop::Element& element,
-                                                          const desktop::Rect& visibleArea) override {
-    return atspi_.visibleCharacterRange(element, visibleArea);
-  }
   std::vector<std::optional<desktop::VisibleText>> visibleTexts(std::span<const desktop::Element> elements,
                                                                 std::span<const desktop::Rect> visibleAreas,
                                                                 std::span<const std::optional<desktop::Rect>> frames,

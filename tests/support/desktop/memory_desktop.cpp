@@ -243,27 +243,6 @@ std::optional<Element> MemoryDesktop::focusedElement(const Element& application)
   return app->focusedElement;
 }
 
-std::optional<Element> MemoryDesktop::deepestAt(const Element& element, desktop::Point point) {
-  const Node* node = find(element);
-  if (node == nullptr || node->element.hidden || !node->element.frame || !node->element.frame->contains(point)) {
-    return std::nullopt;
-  }
-  // Later siblings are drawn over earlier ones.
-  for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) {
-    if (auto deeper = deepestAt(*child, point)) return deeper;
-  }
-  return element;
-}
-
-std::optional<Element> MemoryDesktop::elementAtPosition(const Element& application, desktop::Point point) {
-  const Node* root = find(application);
-  if (root == nullptr) return std::nullopt;
-  for (const auto& window : root->children) {
-    if (auto found = deepestAt(window, point)) return found;
-  }
-  return std::nullopt;
-}
-
 std::optional<Element> MemoryDesktop::parent(const Element& element) {
   const Node* node = find(element);
   if (node == nullptr) return std::nullopt;
@@ -311,12 +290,6 @@ std::vector<std::optional<std::string>> MemoryDesktop::strings(std::span<const E
   return values;
 }
 
-std::optional<int> MemoryDesktop::childCount(const Element& element) {
-  const Node* node = find(element);
-  if (node == nullptr || node->element.childrenUnreadable || node->element.countUnreadable) return std::nullopt;
-  return static_cast<int>(node->children.size());
-}
-
 std::optional<std::vector<Element>> MemoryDesktop::children(const Element& element, int offset, int limit) {
   Node* node = find(element);
   if (node == nullptr || node->element.childrenUnreadable) return std::nullopt;
@@ -351,8 +324,8 @@ bool MemoryDesktop::passesOverText(const Element& element) {
   return node != nullptr && node->element.passesOverText;
 }
 
-std::optional<desktop::TextRange> MemoryDesktop::visibleCharacterRange(const Element& element,
-                                                                       const desktop::Rect& visibleArea) {
+std::optional<desktop::TextRange> MemoryDesktop::visibleRangeOf(const Element& element,
+                                                                const desktop::Rect& visibleArea) {
   const Node* node = find(element);
   if (node == nullptr) return std::nullopt;
   if (node->element.visibleRange) return node->element.visibleRange;
@@ -367,7 +340,7 @@ std::vector<std::optional<desktop::VisibleText>> MemoryDesktop::visibleTexts(
   std::vector<std::optional<desktop::VisibleText>> visible;
   std::int64_t left = maximumFetched;
   for (std::size_t index = 0; index < elements.size() && index < visibleAreas.size(); ++index) {
-    const auto range = visibleCharacterRange(elements[index], visibleAreas[index]);
+    const auto range = visibleRangeOf(elements[index], visibleAreas[index]);
     // The units of a range stand in for the code points that a desktop would count.
     if (range && range->end() > left) {
       visible.push_back(desktop::VisibleText{.range = *range, .text = std::nullopt, .leftUnread = true});

@@ -29,16 +29,15 @@ struct MemoryElement {
   std::optional<desktop::Rect> frame{};
   bool visibilityUnverified = false;
 
-  /// The range that `visibleCharacterRange` answers; when absent it answers the whole value for an
-  /// element that lies inside the visible area, and nothing otherwise.
+  /// The range that `visibleTexts` answers; when absent it answers the whole value for an element
+  /// that lies inside the visible area, and nothing otherwise.
   std::optional<desktop::TextRange> visibleRange{};
   /// The answers of the position questions of the text; absent hooks answer nothing.
   std::function<std::optional<desktop::TextRange>(desktop::Point)> rangeAtPoint{};
   std::function<std::optional<desktop::Rect>(desktop::TextRange)> boundsOfRange{};
 
   bool unreadable = false;          ///< Its states cannot be read: it inspects as the empty role.
-  bool childrenUnreadable = false;  ///< Its children and their count cannot be read.
-  bool countUnreadable = false;     ///< Only the count of its children cannot be read.
+  bool childrenUnreadable = false;  ///< Its children cannot be read.
   bool passesOverText = false;      ///< Its children leave out text of its own (see the desktop's).
   /// The children it lists as in view, whatever the area asked about; none says nothing of them.
   std::vector<desktop::Element> visibleChildren{};
@@ -96,7 +95,6 @@ class MemoryDesktop final : public desktop::Desktop {
   std::optional<desktop::Element> focusedWindow(const desktop::Element& application) override;
   std::optional<desktop::Element> mainWindow(const desktop::Element& application) override;
   std::optional<desktop::Element> focusedElement(const desktop::Element& application) override;
-  std::optional<desktop::Element> elementAtPosition(const desktop::Element& application, desktop::Point point) override;
   desktop::ToolkitFacts toolkitFacts(const desktop::Element& application) override;
 
   std::optional<desktop::Element> parent(const desktop::Element& element) override;
@@ -105,7 +103,6 @@ class MemoryDesktop final : public desktop::Desktop {
   std::optional<std::string> string(const desktop::Element& element, desktop::StringAttribute attribute) override;
   std::vector<std::optional<std::string>> strings(std::span<const desktop::Element> elements,
                                                   desktop::StringAttribute attribute) override;
-  std::optional<int> childCount(const desktop::Element& element) override;
   std::optional<std::vector<desktop::Element>> children(const desktop::Element& element, int offset,
                                                         int limit) override;
   std::vector<std::optional<std::vector<desktop::Element>>> children(std::span<const desktop::Element> elements,
@@ -114,8 +111,6 @@ class MemoryDesktop final : public desktop::Desktop {
                                                                const desktop::Rect& visibleArea) override;
   bool passesOverText(const desktop::Element& element) override;
 
-  std::optional<desktop::TextRange> visibleCharacterRange(const desktop::Element& element,
-                                                          const desktop::Rect& visibleArea) override;
   std::vector<std::optional<desktop::VisibleText>> visibleTexts(std::span<const desktop::Element> elements,
                                                                 std::span<const desktop::Rect> visibleAreas,
                                                                 std::span<const std::optional<desktop::Rect>> frames,
@@ -136,7 +131,7 @@ class MemoryDesktop final : public desktop::Desktop {
   Node* find(const desktop::Element& element);
   const Node* find(const desktop::Element& element) const;
   Application* applicationOf(const desktop::Element& element);
-  std::optional<desktop::Element> deepestAt(const desktop::Element& element, desktop::Point point);
+  std::optional<desktop::TextRange> visibleRangeOf(const desktop::Element& element, const desktop::Rect& visibleArea);
 
   std::map<std::string, std::unique_ptr<Node>> nodes_;  // By object path.
   std::map<int, Application> applications_;             // By process identifier.

@@ -1,3 +1,5 @@
+// Belongs to text_evidence.hpp: the choice of a capture's blocks, split at sentences, by relevance within limits.
+
 #include <algorithm>
 #include <iterator>
 #include <optional>

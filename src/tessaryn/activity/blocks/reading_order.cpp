@@ -1,3 +1,5 @@
+// Belongs to text_block.hpp: the merging of blocks into reading order, by columns, and what continues a line.
+
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -1,3 +1,5 @@
+// Belongs to text_block.hpp: a block's relevance score, the ranking by it and the relevant text within a limit.
+
 #include <algorithm>
 #include <numeric>
 

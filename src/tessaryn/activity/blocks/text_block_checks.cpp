@@ -1,3 +1,5 @@
+// Belongs to text_block.hpp: whether a block, and a list of blocks with its omission counts, is valid.
+
 #include <cmath>
 #include <set>
 

@@ -1,3 +1,5 @@
+// Belongs to text_evidence.hpp: an evidence's encoded JSON and its size in bytes.
+
 #include <limits>
 
 #include "tessaryn/activity/blocks/text_evidence.hpp"

@@ -1,3 +1,5 @@
+// Belongs to daily_summary.hpp: a day's facts, numbers and texts, its end and whether its memory is current.
+
 #include <algorithm>
 #include <numeric>
 

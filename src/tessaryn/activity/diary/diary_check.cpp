@@ -1,3 +1,5 @@
+// Belongs to diary.hpp: whether a ten-minute diary is internally consistent and within its limits.
+
 #include <algorithm>
 #include <cmath>
 #include <functional>

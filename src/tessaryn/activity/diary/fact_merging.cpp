@@ -1,3 +1,5 @@
+// Belongs to diary.hpp: which facts are narratable, the source of each and the merging of one seen again.
+
 #include <algorithm>
 #include <array>
 #include <limits>

@@ -1,3 +1,5 @@
+// Belongs to diary.hpp: the choice of the facts to tell within a count and a budget of characters.
+
 #include <algorithm>
 #include <array>
 #include <ranges>

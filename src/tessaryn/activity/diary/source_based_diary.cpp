@@ -1,3 +1,5 @@
+// Belongs to diary.hpp: the diary made from the sources alone, without a model, and the positions of its facts.
+
 #include <algorithm>
 #include <numeric>
 #include <unordered_set>

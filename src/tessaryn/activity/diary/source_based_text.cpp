@@ -1,3 +1,5 @@
+// Belongs to diary.hpp: the text of a source-based diary, its chosen facts grouped by source.
+
 #include <algorithm>
 #include <unordered_map>
 

@@ -11,6 +11,7 @@ namespace tessaryn {
 
 /// The fixed decisions about which applications are never captured, whatever the user allowed,
 /// how the recorder's state is named in one word, and which interface nodes hold readable text.
+/// Whether the focus is in secret input is decided beside them (protected_focus.hpp).
 namespace ActivityCapturePolicy {
 
 /// Nothing when the application may be captured; otherwise `unsupportedApp` for an application

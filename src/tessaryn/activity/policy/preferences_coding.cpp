@@ -1,3 +1,5 @@
+// Belongs to preferences.hpp: the JSON form of the preferences, in which any key may be missing or null.
+
 #include <boost/describe.hpp>
 #include <optional>
 

@@ -116,8 +116,9 @@ struct ActivityObservation {
   std::string evidenceText() const;
 
   /// Drops evidence blocks from the end, counting each as omitted, until the observation's compact
-  /// sorted-key JSON is at most `limit` bytes or no block is left; each drop marks the capture limited
-  /// and rebuilds the text from the remaining blocks. The result may still be larger than `limit`.
+  /// sorted-key JSON is at most `limit` bytes or no block is left; a dropped block is a finding that
+  /// marks the capture limited (`isCaptureLimited`), and each drop rebuilds the text from the
+  /// remaining blocks. The result may still be larger than `limit`.
   void shrinkToFit(std::int64_t limit);
 
   /// The UTF-8 bytes of `text`, the encoded evidence and the encoded source references (which

@@ -1,3 +1,5 @@
+// Belongs to observation.hpp: an observation cut down to what the preferences allow it to keep.
+
 #include <algorithm>
 #include <cmath>
 #include <utility>

@@ -1,6 +1,9 @@
+// Belongs to observation.hpp: an observation's sizes, its fitting to a byte limit and its payload estimate.
+
 #include <limits>
 #include <utility>
 
+#include "tessaryn/activity/records/capture_findings.hpp"
 #include "tessaryn/activity/records/observation.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
@@ -28,12 +31,15 @@ bool fits(const ActivityObservation& observation, std::int64_t limit) {
 }  // namespace
 
 void ActivityObservation::shrinkToFit(std::int64_t limit) {
+  ActivityCaptureFindings findings;
   while (!fits(*this, limit)) {
     if (!textEvidence || textEvidence->blocks.empty()) return;
     const ActivityTextBlock removed = std::move(textEvidence->blocks.back());
     textEvidence->blocks.pop_back();
     textEvidence->recordOmission(removed);
-    captureLimited = true;
+    ++findings.droppedBlocks;
+    // The flag is part of what must fit, so it is settled before the next measure.
+    if (isCaptureLimited(findings)) captureLimited = true;
     text =
         ActivityTextBlock::relevantText(ActivityCaptureLimits::maximumObservationTextCharacters, textEvidence->blocks);
   }

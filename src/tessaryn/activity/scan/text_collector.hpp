@@ -34,6 +34,10 @@ namespace ActivityTextCollector {
 /// The share of the time budget the walk may take; the rest is left for reading.
 inline constexpr double walkShareOfTime = 0.65;
 
+/// The core library's second walk, for the programs that use it: the recorder reads its windows
+/// with the visible-text scan (`scan`, visible_text_scan.hpp) and never calls this one, and
+/// neither walk calls the other.
+///
 /// Gathers the visible text of a tree within a node budget, a time budget and a character budget,
 /// best first: main content before unclassified nodes before navigation. It reads within a
 /// deadline that leaves room for reading, then keeps what fits `maximumCharacters`, preferring

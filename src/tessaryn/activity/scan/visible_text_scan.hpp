@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "tessaryn/activity/blocks/scan_safeguards.hpp"
 #include "tessaryn/activity/policy/content_region_policy.hpp"
 #include "tessaryn/activity/policy/text_node_info.hpp"
+#include "tessaryn/activity/scan/scan_safeguards.hpp"
 #include "tessaryn/activity/scan/scan_tally.hpp"
 #include "tessaryn/activity/scan/text_children.hpp"
 #include "tessaryn/activity/scan/text_sample.hpp"
@@ -66,16 +66,26 @@ struct ActivityScanCallbacks {
   std::function<double()> uptime = monotonicSeconds;
 };
 
+/// Where a scan counts its time and the growth of memory from: the uptime and the resident memory
+/// (nothing when unknown) when its budget began. A caller whose budget began before the walk hands
+/// its own, so that the walk ends with whatever else spends that budget.
+struct ActivityScanOrigin {
+  double uptime = 0;
+  std::optional<std::int64_t> residentMemory;
+};
+
 namespace ActivityTextCollector {
 
 /// Walks a tree from `root` depth first, in the tree's own child order and fetching children one
-/// page at a time, within the budget of `safeguards`. It reads static text and verified read-only
-/// text areas, never opens hidden, protected, editable or input subtrees, and visits a node met
-/// again only once. It never throws: every budget it meets ends the walk and is recorded as a
-/// coverage gap, and the sample then carries what was gathered and is marked incomplete.
+/// page at a time, within the budget of `safeguards`, whose time and memory growth count from
+/// `origin`, else from the walk's own start. It reads static text and verified read-only text
+/// areas, never opens hidden, protected, editable or input subtrees, and visits a node met again
+/// only once. It never throws: every budget it meets ends the walk and is recorded as a coverage
+/// gap, and the sample then carries what was gathered and is marked incomplete.
 template <class Node, class Identity>
 ActivityTextSample scan(const Node& root, const ActivityScanSafeguards& safeguards,
-                        const ActivityScanCallbacks<Node, Identity>& callbacks);
+                        const ActivityScanCallbacks<Node, Identity>& callbacks,
+                        const std::optional<ActivityScanOrigin>& origin = std::nullopt);
 
 }  // namespace ActivityTextCollector
 
@@ -95,8 +105,9 @@ struct Work {
 template <class Node, class Identity>
 class Walk {
  public:
-  Walk(const ActivityScanSafeguards& safeguards, const ActivityScanCallbacks<Node, Identity>& callbacks)
-      : safeguards_(safeguards), callbacks_(callbacks), tally_(startTally(callbacks)) {}
+  Walk(const ActivityScanSafeguards& safeguards, const ActivityScanCallbacks<Node, Identity>& callbacks,
+       const std::optional<ActivityScanOrigin>& origin)
+      : safeguards_(safeguards), callbacks_(callbacks), tally_(startTally(callbacks, origin)) {}
 
   ActivityTextSample run(const Node& root) && {
     stack_.push_back({root, ActivityContentRegion::unknown, std::nullopt});
@@ -116,7 +127,9 @@ class Walk {
 
  private:
   // The clock is read before the memory baseline.
-  static ActivityScanTally startTally(const ActivityScanCallbacks<Node, Identity>& callbacks) {
+  static ActivityScanTally startTally(const ActivityScanCallbacks<Node, Identity>& callbacks,
+                                      const std::optional<ActivityScanOrigin>& origin) {
+    if (origin) return ActivityScanTally(origin->uptime, origin->residentMemory);
     const double start = callbacks.uptime();
     return ActivityScanTally(start, callbacks.residentMemory());
   }
@@ -198,8 +211,9 @@ class Walk {
 
 template <class Node, class Identity>
 ActivityTextSample ActivityTextCollector::scan(const Node& root, const ActivityScanSafeguards& safeguards,
-                                               const ActivityScanCallbacks<Node, Identity>& callbacks) {
-  return visible_text_scan::Walk<Node, Identity>(safeguards, callbacks).run(root);
+                                               const ActivityScanCallbacks<Node, Identity>& callbacks,
+                                               const std::optional<ActivityScanOrigin>& origin) {
+  return visible_text_scan::Walk<Node, Identity>(safeguards, callbacks, origin).run(root);
 }
 
 }  // namespace tessaryn

@@ -1,3 +1,5 @@
+// Belongs to source_reference.hpp: a locator normalized, the document it names and the role of its place.
+
 #include <algorithm>
 #include <array>
 #include <set>

@@ -1,3 +1,5 @@
+// Belongs to source_reference.hpp: the making of references, the documents observed and their order of display.
+
 #include <algorithm>
 #include <set>
 #include <tuple>

@@ -1,3 +1,5 @@
+// Belongs to source_reference.hpp: whether a reference, and a list of them, is valid.
+
 #include <algorithm>
 #include <cmath>
 #include <set>

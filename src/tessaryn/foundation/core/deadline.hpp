@@ -34,6 +34,11 @@ class Deadline {
   Clock::time_point at_;
 };
 
+/// The deadline that passes first.
+inline Deadline earlierOf(Deadline first, Deadline second) {
+  return first.timePoint() <= second.timePoint() ? first : second;
+}
+
 /// Seconds on the monotonic clock since an arbitrary start; the difference of two readings is an
 /// elapsed time.
 inline double monotonicSeconds() {

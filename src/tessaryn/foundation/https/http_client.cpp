@@ -8,15 +8,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "tessaryn/foundation/core/cancelled.hpp"
+#include "tessaryn/foundation/https/proxy_choice.hpp"
+#include "tessaryn/foundation/os/environment.hpp"
 #include "tessaryn/foundation/os/loopback_http_client.hpp"
 #include "tessaryn/foundation/os/public_address.hpp"
 
@@ -122,8 +125,10 @@ curl_socket_t openSocket(void* context, curlsocktype, curl_sockaddr* address) {
 }
 
 // An address written in the URL, in the form curl normalised it to ("127.1" is 127.0.0.1 by then),
-// or a name that curl itself takes for this computer.
+// or a name that curl itself takes for this computer. A name's final dot changes nothing to curl,
+// nor to a proxy that is asked for it.
 bool namesNonPublicAddress(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
   if (host == "localhost" || host.ends_with(".localhost")) return true;
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   const std::string text(host);
@@ -138,18 +143,13 @@ bool namesNonPublicAddress(std::string_view host) {
   return false;
 }
 
-// Behind a proxy the connection goes to the proxy, which the user chose and which may well stand in
-// a private network; then only the address that the URL names can be checked.
-bool proxyConfigured() {
-  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
-}
+// A URL parsed once, and its host; curl is handed this same parse, so what is checked is what is used.
+struct CheckedUrl {
+  Url url;
+  std::string host;
+};
 
-// Parses the address once; curl is handed this same parse, so what is checked is what is used.
-Url checkedUrl(const HttpRequest& request) {
+CheckedUrl checkedUrl(const HttpRequest& request) {
   Url url(curl_url());
   if (!url || curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK) {
     throw HttpError(HttpError::Kind::invalidAddress);
@@ -163,13 +163,20 @@ Url checkedUrl(const HttpRequest& request) {
   const std::string_view schemeView = scheme ? scheme.get() : "";
   if (schemeView != "https" || !host) throw HttpError(HttpError::Kind::invalidAddress);
   if (request.publicAddressesOnly && namesNonPublicAddress(host.get())) throw HttpError(HttpError::Kind::notPublic);
-  return url;
+  return {std::move(url), host.get()};
 }
 
 template <typename Value>
 void set(CURL* easy, CURLoption option, Value value) {
   if (curl_easy_setopt(easy, option, value) != CURLE_OK)
     throw HttpError(HttpError::Kind::transport, "unsupported option");
+}
+
+// curl is told the proxy, or that there is none, and never reads the environment itself: every
+// connection of the request then goes to the proxy, or every one goes straight to the host.
+void applyProxy(CURL* easy, const std::optional<std::string>& proxy) {
+  set(easy, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
+  set(easy, CURLOPT_NOPROXY, "");
 }
 
 void applyRoute(CURL* easy) {
@@ -276,17 +283,22 @@ HttpResponse responseOf(CURL* easy, Transfer& transfer) {
 HttpResponse sendOverHttps(const HttpRequest& request, const Deadline& deadline, const std::stop_token& stop) {
   initialiseLibrary();
   throwIfCancelled(stop);
-  const Url url = checkedUrl(request);
+  const CheckedUrl url = checkedUrl(request);
+  const auto proxy = proxyFor(url.host, Environment::ofProcess());
   const Easy easy(curl_easy_init());
   const Multi multi(curl_multi_init());
   if (!easy || !multi) throw HttpError(HttpError::Kind::transport, "out of memory");
 
   Transfer transfer;
   transfer.limit = request.limits.responseLimit;
-  transfer.publicAddressesOnly = request.publicAddressesOnly && !proxyConfigured();
+  // Through a proxy the one connection made is to the proxy, which the user chose and which may
+  // well stand in a private network; what it is asked for was checked by name. A request without
+  // one has every address it connects to checked.
+  transfer.publicAddressesOnly = request.publicAddressesOnly && !proxy;
   if (request.receiveBody) transfer.sink = &request.receiveBody;
   char errorText[CURL_ERROR_SIZE] = {};
-  set(easy.get(), CURLOPT_CURLU, url.get());
+  set(easy.get(), CURLOPT_CURLU, url.url.get());
+  applyProxy(easy.get(), proxy);
   applyRoute(easy.get());
   applyCallbacks(easy.get(), transfer, errorText);
   set(easy.get(), CURLOPT_CONNECTTIMEOUT_MS, milliseconds(request.limits.connectSeconds));

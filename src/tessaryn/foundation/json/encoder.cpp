@@ -1,3 +1,5 @@
+// Belongs to coding.hpp: the encoding of any described value, into JSON text or into a json::Value.
+
 #include <algorithm>
 #include <cstring>
 #include <utility>

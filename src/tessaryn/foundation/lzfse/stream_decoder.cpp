@@ -1,3 +1,5 @@
+// Belongs to lzfse.hpp: the decoding of a stream, block by block, and its decoded size.
+
 #include <cstring>
 #include <limits>
 #include <string>

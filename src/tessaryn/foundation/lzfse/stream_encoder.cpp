@@ -1,3 +1,5 @@
+// Belongs to lzfse.hpp: the encoding of bytes into a stream.
+
 #include <algorithm>
 
 #include "tessaryn/foundation/core/little_endian.hpp"

@@ -72,10 +72,10 @@ struct ChildRunOptions {
   OutputCapture error;
   /// Between SIGTERM and SIGKILL when the run stops the child; 0 sends SIGKILL at once.
   double terminationGraceSeconds = kDefaultTerminationGraceSeconds;
-  /// Nothing the child starts may outlive this process, on any road, SIGKILL included: the child
-  /// runs under a guardian (see guardian_spawn.hpp) that ends and reaps all of it when this
-  /// process goes, and everything it left behind when it ends itself. The run is as before
-  /// otherwise: the guardian ends as the child did.
+  /// Nothing the child starts may outlive this process, on any road, SIGKILL included, whatever
+  /// the child does to its guardians: the child runs under two (see guardian_spawn.hpp) that end
+  /// and reap all of it when this process goes, and everything it left behind when it ends
+  /// itself. The run is as before otherwise: the guardians end as the child did.
   bool guarded = false;
 };
 

@@ -23,8 +23,8 @@ namespace {
 
 constexpr std::size_t kReadChunkBytes = 65536;
 constexpr const char* kNullDevice = "/dev/null";
-// How long a guardian whose lifeline closed may take to end its child and what it left behind
-// before the run kills the guardian itself.
+// How long the guardians of a child whose lifeline closed may take to end it and what it left
+// behind before the run kills them itself.
 constexpr double kGuardianEndingSeconds = 5.0;
 
 [[noreturn]] void throwSpawnError(int error, const std::string& what) {
@@ -335,17 +335,19 @@ ChildTermination ChildProcessEngine::terminate() {
 }
 
 void ChildProcessEngine::endAtOnce() {
-  // A guardian, once its lifeline closes, kills and reaps its child and everything below it, in
-  // the group or not, and then ends as the child did. Killed itself, it would leave what went to
-  // a session of its own to whoever takes in orphans.
+  // The guardians, once the lifeline closes, kill and reap the child and everything below it, in
+  // its group or not, and then end as the child did; the closing wakes one that the child
+  // stopped. Killed from here, they would leave what went to a session of its own to whoever
+  // takes in orphans.
   if (lifeline_) {
     lifeline_.reset();
     pump(Deadline::after(kGuardianEndingSeconds), {}, [this] { return exited_; });
     if (exited_) return;
-    // The child may have stopped its guardian, or it hangs: a run never waits on it for ever.
+    // The guardians hang: a run never waits on them for ever.
   }
   // Also ends what the child started and left behind in its group, before the group's number
-  // can be freed by reaping the child.
+  // can be freed by reaping the child. A guarded child's group is its guardians', and the child
+  // goes with the inner one.
   signalGroup(SIGKILL);
 }
 

@@ -45,7 +45,7 @@ class ChildProcessEngine {
     Stream output;
     Stream error;
     double terminationGraceSeconds = kDefaultTerminationGraceSeconds;
-    /// Starts the child under a guardian (`spawnUnderGuardian`), so that nothing it starts
+    /// Starts the child under guardians (`spawnUnderGuardian`), so that nothing it starts
     /// outlives this process.
     bool guarded = false;
   };

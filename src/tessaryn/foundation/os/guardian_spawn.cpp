@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +33,7 @@ constexpr int kAbandonedStatus = 1;
 constexpr std::size_t kChildrenPerRound = 256;
 constexpr const char* kChildrenListPath = "/proc/thread-self/children";
 
-// Everything the guardian and the child use is prepared before the fork: a process forked from
+// Everything the guardians and the child use is prepared before the fork: a process forked from
 // one with several threads may only make system calls, so nothing after the fork allocates,
 // locks or throws.
 struct Launch {
@@ -45,7 +46,7 @@ struct Launch {
   int report = -1;    ///< The write end; the errno of a failed start is written to it.
 };
 
-// --- The guardian and its child: system calls only. ---
+// --- The guardians and the child: system calls only. ---
 
 [[noreturn]] void failStart(int report) noexcept {
   const int error = errno;
@@ -99,9 +100,12 @@ void closeAllBut(int kept, int alsoKept) noexcept {
 }
 
 [[noreturn]] void execChild(const Launch& launch, pid_t guardian) noexcept {
-  // Should the guardian be killed, the child goes with it; one that lost it already goes now.
+  // Should the inner guardian be killed, the child goes with it; one that lost it already goes now.
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != guardian) ::_exit(kStartFailedStatus);
-  setDisposition(SIGTERM, SIG_DFL);
+  // A group of its own, so that what the child sends to its group never reaches a guardian.
+  ::setpgid(0, 0);
+  resetDispositions();
+  setEmptyMask();
   if (launch.workingFolder != nullptr && ::chdir(launch.workingFolder) != 0) failStart(launch.report);
   ::execve(launch.executable, launch.arguments, launch.environment);
   failStart(launch.report);
@@ -161,54 +165,133 @@ void endDescendants() noexcept {
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
     setDisposition(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::kill(::getpid(), signal);
     ::_exit(128 + signal);
   }
   ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : kAbandonedStatus);
 }
 
-[[noreturn]] void watch(pid_t child, int lifeline) noexcept {
-  const long watched = ::syscall(SYS_pidfd_open, child, 0);
-  pollfd entries[] = {{lifeline, POLLIN, 0}, {static_cast<int>(watched), POLLIN, 0}};
-  // Without a descriptor of the child only the lifeline is watched; its end still ends everything.
-  const nfds_t count = watched >= 0 ? 2 : 1;
+// What a guardian waits on besides its child.
+struct Watch {
+  pid_t child = -1;
+  /// Read ends whose closing ends the child and everything below it; -1 where there is none.
+  std::array<int, 2> lifelines{-1, -1};
+  /// A signal descriptor of SIGTERM, which is passed on to the child's group; -1: none.
+  int terminations = -1;
+};
+
+void passOnTerminations(int terminations, pid_t child) noexcept {
+  signalfd_siginfo received{};
+  while (::read(terminations, &received, sizeof received) == sizeof received) {
+  }
+  // The child's group is its number, which stays reserved until the child is reaped.
+  ::kill(-child, SIGTERM);
+}
+
+// The child ended: what it left goes too, and the guardian ends as it did.
+[[noreturn]] void endAfterChild(pid_t child) noexcept {
+  int status = 0;
+  reapChild(child, &status);
+  endDescendants();
+  endAs(status);
+}
+
+[[noreturn]] void endChildNow(pid_t child) noexcept {
+  ::kill(child, SIGKILL);
+  endAfterChild(child);
+}
+
+[[noreturn]] void watch(const Watch& watched) noexcept {
+  const int childWatch = static_cast<int>(::syscall(SYS_pidfd_open, watched.child, 0));
+  std::array<pollfd, 4> entries{};
+  nfds_t count = 0;
+  // Without a descriptor of the child only the lifelines are watched; their end still ends everything.
+  for (const int descriptor : {childWatch, watched.terminations, watched.lifelines[0], watched.lifelines[1]}) {
+    if (descriptor >= 0) entries[count++] = {descriptor, POLLIN, 0};
+  }
   for (;;) {
-    const int ready = ::poll(entries, count, -1);
+    const int ready = ::poll(entries.data(), count, -1);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready > 0 && count == 2 && entries[1].revents != 0) {
-      int status = 0;
-      reapChild(child, &status);
-      endDescendants();
-      endAs(status);
+    // A wait that failed cannot watch: nothing may run on unwatched.
+    if (ready < 0) endChildNow(watched.child);
+    // The child's end comes first, so that a lifeline closing meanwhile leaves its status alone.
+    for (nfds_t index = 0; index < count; ++index) {
+      const pollfd& entry = entries[index];
+      if (entry.revents == 0) continue;
+      if (entry.fd == childWatch) endAfterChild(watched.child);
+      if (entry.fd != watched.terminations) endChildNow(watched.child);
+      passOnTerminations(watched.terminations, watched.child);
     }
-    // The lifeline closed, or the wait failed: nothing may run on unwatched.
-    ::kill(child, SIGKILL);
-    int status = 0;
-    reapChild(child, &status);
-    endDescendants();
-    endAs(status);
   }
 }
 
-[[noreturn]] void runGuardian(const Launch& launch) noexcept {
-  resetDispositions();
-  // A SIGTERM to the group is the child's to answer; the guardian ends when the child does.
-  setDisposition(SIGTERM, SIG_IGN);
-  setEmptyMask();
-  ::setpgid(0, 0);
+// Makes the closing of the lifeline send SIGCONT to the guardians' group, so that a guardian that
+// was stopped wakes to the very event it waits for, with no process left to wake it.
+bool continueWhenClosed(int lifeline) noexcept {
+  const f_owner_ex guardians{.type = F_OWNER_PGRP, .pid = ::getpgrp()};
+  const int flags = ::fcntl(lifeline, F_GETFL);
+  return flags >= 0 && ::fcntl(lifeline, F_SETOWN_EX, &guardians) == 0 && ::fcntl(lifeline, F_SETSIG, SIGCONT) == 0 &&
+         ::fcntl(lifeline, F_SETFL, flags | O_ASYNC) == 0;
+}
+
+// The parent of the child. It passes a SIGTERM sent to the guardians' group on to the child's
+// group, and ends everything below it when the lifeline closes or when the outer guardian is gone.
+[[noreturn]] void runInnerGuardian(const Launch& launch, int outerLine) noexcept {
   if (::prctl(PR_SET_CHILD_SUBREAPER, 1UL) != 0) failStart(launch.report);
-  if (!joinStreams(launch.streams)) failStart(launch.report);
-  closeAllBut(launch.lifeline, launch.report);
+  sigset_t termination;
+  sigemptyset(&termination);
+  sigaddset(&termination, SIGTERM);
+  setDisposition(SIGTERM, SIG_DFL);
+  ::sigprocmask(SIG_BLOCK, &termination, nullptr);
+  const int terminations = ::signalfd(-1, &termination, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (terminations < 0) failStart(launch.report);
 
   const pid_t guardian = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) failStart(launch.report);
   if (child == 0) execChild(launch, guardian);
+  // Set here as well, so that the group exists before the first SIGTERM is passed on.
+  ::setpgid(child, child);
 
   // The streams are the child's alone now, so that its readers see their end when it ends.
   ::close(launch.report);
   for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::close(stream);
-  watch(child, launch.lifeline);
+  watch({.child = child, .lifelines = {launch.lifeline, outerLine}, .terminations = terminations});
+}
+
+// Forked from the caller, the parent of the inner guardian: should the child kill or stop its
+// parent, this one, which the child does not know, still ends everything.
+[[noreturn]] void runOuterGuardian(const Launch& launch) noexcept {
+  resetDispositions();
+  // The inner guardian passes SIGTERM on to the child; a hang-up of the guardians' group, when the
+  // caller dies while one of them is stopped, must not end them before they end the rest.
+  setDisposition(SIGTERM, SIG_IGN);
+  setDisposition(SIGHUP, SIG_IGN);
+  setEmptyMask();
+  ::setpgid(0, 0);
+  if (::prctl(PR_SET_CHILD_SUBREAPER, 1UL) != 0) failStart(launch.report);
+  if (!joinStreams(launch.streams)) failStart(launch.report);
+  closeAllBut(launch.lifeline, launch.report);
+  if (!continueWhenClosed(launch.lifeline)) failStart(launch.report);
+
+  // Its write end stays here alone: it closes when this guardian ends by any road.
+  int outerLine[2];
+  if (::pipe2(outerLine, O_CLOEXEC) != 0) failStart(launch.report);
+  const pid_t inner = ::fork();
+  if (inner < 0) failStart(launch.report);
+  if (inner == 0) {
+    ::close(outerLine[1]);
+    runInnerGuardian(launch, outerLine[0]);
+  }
+  ::close(outerLine[0]);
+
+  ::close(launch.report);
+  for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::close(stream);
+  watch({.child = inner, .lifelines = {launch.lifeline, -1}, .terminations = -1});
 }
 
 // --- This process. ---
@@ -233,7 +316,7 @@ pid_t forkGuardian(const Launch& launch) {
   sigset_t previous;
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
   const pid_t pid = ::fork();
-  if (pid == 0) runGuardian(launch);
+  if (pid == 0) runOuterGuardian(launch);
   const int forkError = errno;
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (pid < 0) throw std::system_error(forkError, std::generic_category(), "Could not start a guardian process");

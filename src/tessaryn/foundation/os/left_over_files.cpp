@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 
@@ -36,21 +39,75 @@ void forEachEntry(const FolderStream& stream, const Body& body) {
   }
 }
 
+bool isRegularFileIn(int folder, const char* name) {
+  struct stat status{};
+  return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
+}
+
+bool removeFileIn(int folder, const char* name) {
+  return isRegularFileIn(folder, name) && ::unlinkat(folder, name, 0) == 0;
+}
+
+// The names in a folder, or nothing when any entry is not a regular file: such a folder is not one
+// that the sweep's caller builds.
+std::optional<std::vector<std::string>> onlyRegularFiles(const FolderStream& stream) {
+  std::vector<std::string> names;
+  bool onlyFiles = static_cast<bool>(stream);
+  forEachEntry(stream, [&](const dirent& entry, std::string_view name) {
+    if (!onlyFiles) return;
+    onlyFiles = isRegularFileIn(::dirfd(stream.get()), entry.d_name);
+    names.emplace_back(name);
+  });
+  if (!onlyFiles) return std::nullopt;
+  return names;
+}
+
+// A link in place of the folder, or an entry swapped for one since it was listed, fails to open.
+FileDescriptor folderIn(int folder, const char* name) {
+  return FileDescriptor(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool removeFolderOfFilesIn(int folder, const char* name) {
+  const FolderStream stream = listingOf(folderIn(folder, name));
+  const auto files = onlyRegularFiles(stream);
+  if (!files) return false;
+  for (const std::string& file : *files) {
+    if (::unlinkat(::dirfd(stream.get()), file.c_str(), 0) != 0) return false;
+  }
+  return ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
+bool removeLeftOver(int folder, const char* name, LeftOver kind) {
+  switch (kind) {
+    case LeftOver::none:
+      return false;
+    case LeftOver::file:
+      return removeFileIn(folder, name);
+    case LeftOver::folderOfFiles:
+      return removeFolderOfFilesIn(folder, name);
+  }
+  return false;
+}
+
+SweptFolder sweepListing(const FolderStream& stream, const LeftOverTest& classify) {
+  SweptFolder swept;
+  forEachEntry(stream, [&](const dirent& entry, std::string_view name) {
+    const bool removed = removeLeftOver(::dirfd(stream.get()), entry.d_name, classify(name));
+    (removed ? swept.removed : swept.remaining).emplace_back(name);
+  });
+  return swept;
+}
+
 void removeFromListing(const FolderStream& stream, const EntryNameTest& isLeftOver) {
   forEachEntry(stream, [&](const dirent& entry, std::string_view name) {
-    if (!isLeftOver(name)) return;
-    const int folder = ::dirfd(stream.get());
-    struct stat status{};
-    if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
-      ::unlinkat(folder, entry.d_name, 0);
+    if (isLeftOver(name)) removeFileIn(::dirfd(stream.get()), entry.d_name);
   });
 }
 
-// A link to a folder, or an entry swapped for one since it was listed, fails to open here.
 FileDescriptor subfolderOf(const FolderStream& stream, const dirent& entry) {
   const bool mayBeFolder = entry.d_type == DT_DIR || entry.d_type == DT_UNKNOWN;
   if (!mayBeFolder) return {};
-  return FileDescriptor(::openat(::dirfd(stream.get()), entry.d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return folderIn(::dirfd(stream.get()), entry.d_name);
 }
 
 // The folder at `folder`, a link there followed as a listing of the path would.
@@ -64,11 +121,16 @@ void removeLeftOverFiles(const std::filesystem::path& folder, const EntryNameTes
   removeFromListing(listingOf(folder), isLeftOver);
 }
 
-void removeLeftOverFilesInSubfolders(const std::filesystem::path& folder, const EntryNameTest& isSubfolder,
-                                     const EntryNameTest& isLeftOver) {
+void sweepSubfolders(const std::filesystem::path& folder, const EntryNameTest& isSubfolder,
+                     const LeftOverTest& classify, const std::function<void(const SweptFolder&)>& swept) {
   const FolderStream stream = listingOf(folder);
   forEachEntry(stream, [&](const dirent& entry, std::string_view name) {
-    if (isSubfolder(name)) removeFromListing(listingOf(subfolderOf(stream, entry)), isLeftOver);
+    if (!isSubfolder(name)) return;
+    const FolderStream subfolder = listingOf(subfolderOf(stream, entry));
+    if (!subfolder) return;
+    SweptFolder result = sweepListing(subfolder, classify);
+    result.path = folder / name;
+    if (swept) swept(result);
   });
 }
 

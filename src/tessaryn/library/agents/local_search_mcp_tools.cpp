@@ -1,4 +1,4 @@
-// The tool catalogue of `LocalSearchMCP` in the JSON form that "tools/list" answers.
+// Belongs to local_search_mcp.hpp: the tool catalogue in the JSON form that "tools/list" answers.
 
 #include "tessaryn/library/agents/local_search_mcp.hpp"
 #include "tessaryn/library/agents/mcp_tool_catalogue.hpp"

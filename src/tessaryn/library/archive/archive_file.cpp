@@ -1,6 +1,7 @@
 #include "tessaryn/library/archive/archive_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,5 +39,11 @@ std::string ArchiveFile::readExactly(std::size_t count) {
 void ArchiveFile::requireEnd() {
   if (!readUpTo(1).empty()) throw archiveVerificationFailed();
 }
+
+void ArchiveFile::skip(std::size_t count) {
+  if (::lseek(file_.get(), static_cast<off_t>(count), SEEK_CUR) < 0) throwFileError("lseek", path_);
+}
+
+std::uint64_t ArchiveFile::size() const { return static_cast<std::uint64_t>(statusOf(file_, path_).st_size); }
 
 }  // namespace tessaryn::RawSourceArchive

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stop_token>
 #include <string>
@@ -22,6 +23,11 @@ class ArchiveFile {
   std::string readExactly(std::size_t count);
   /// Fails with the verification error when any byte is left.
   void requireEnd();
+  /// Moves on by `count` bytes without reading them; a read after the end of the file then finds
+  /// nothing.
+  void skip(std::size_t count);
+  /// The size of the file.
+  std::uint64_t size() const;
 
  private:
   std::filesystem::path path_;

@@ -1,3 +1,5 @@
+// Belongs to raw_source_archive.hpp: where a stored copy lies, whether a source is retired, revision names.
+
 #include <sys/stat.h>
 
 #include <cerrno>

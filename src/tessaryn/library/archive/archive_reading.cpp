@@ -1,3 +1,5 @@
+// Belongs to raw_source_archive.hpp: the reading of stored copies, frame by frame, their content and its digest.
+
 #include <fmt/format.h>
 
 #include "tessaryn/foundation/core/cancelled.hpp"
@@ -62,6 +64,36 @@ std::string readFrameFile(const std::filesystem::path& path) {
   frame += file.readExactly(lengths.compressed);
   file.requireEnd();
   return frame;
+}
+
+// The raw length of every frame of a single-file archive, told from the frame headers alone.
+std::uint64_t archiveFileLength(const std::filesystem::path& archive) {
+  ArchiveFile file(archive);
+  if (file.readExactly(header.size()) != header) throw archiveVerificationFailed();
+  std::uint64_t length = 0;
+  for (;;) {
+    const FrameLengths lengths = lengthsOf(file.readExactly(frameHeaderLength));
+    if (lengths.raw == 0) {
+      if (lengths.compressed != 0) throw archiveVerificationFailed();
+      file.requireEnd();
+      return length;
+    }
+    requireFrameLengths(lengths);
+    length += lengths.raw;
+    file.skip(lengths.compressed);
+  }
+}
+
+std::uint64_t frameFolderLength(const std::filesystem::path& frames) {
+  std::uint64_t length = 0;
+  const std::uint32_t count = frameCount(frames);
+  for (std::uint32_t index = 0; index < count; ++index) {
+    ArchiveFile file(frameFile(frames, index));
+    const FrameLengths lengths = lengthsOf(file.readExactly(frameHeaderLength));
+    requireFrameLengths(lengths);
+    length += lengths.raw;
+  }
+  return length;
 }
 
 void walkFrameFolder(const std::filesystem::path& frames, const FrameBody& body, const std::stop_token& stop) {
@@ -137,6 +169,11 @@ Sha256Digest contentDigest(const std::filesystem::path& storedCopy, const std::s
   Sha256 hasher;
   readStoredContent(storedCopy, [&](std::string_view chunk) { hasher.update(chunk); }, stop);
   return hasher.finish();
+}
+
+std::uint64_t contentLength(const std::filesystem::path& storedCopy) {
+  if (isPlainCopy(storedCopy)) return ArchiveFile(storedCopy).size();
+  return isFrameFolder(storedCopy) ? frameFolderLength(storedCopy) : archiveFileLength(storedCopy);
 }
 
 }  // namespace tessaryn::RawSourceArchive

@@ -1,3 +1,5 @@
+// Belongs to raw_source_archive.hpp: the compression of a source, the verification of copies and their writing.
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +12,13 @@
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/foundation/os/move_without_replacing.hpp"
 #include "tessaryn/library/archive/archive_file.hpp"
+#include "tessaryn/library/archive/chat_folder_builds.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 
 namespace tessaryn::RawSourceArchive {
 namespace {
 
 constexpr std::string_view endMarker{"\0\0\0\0\0\0\0\0", 8};
-constexpr std::string_view temporaryPrefix = ".raw-compress-";
 
 void requireStamp(const std::filesystem::path& source, const Stamp& expected) {
   if (stamp(source) != expected) throw archiveVerificationFailed();
@@ -70,7 +72,8 @@ std::int64_t sizeOf(const FileDescriptor& file, const std::filesystem::path& pat
 class TemporaryArchive {
  public:
   explicit TemporaryArchive(const std::filesystem::path& folder)
-      : path_(folder / (std::string(temporaryPrefix) + Uuid::random().text())), file_(createFileExclusively(path_)) {}
+      : path_(folder / ChatFolderBuilds::newName(ChatFolderBuilds::Build::compressedArchive)),
+        file_(createFileExclusively(path_)) {}
   ~TemporaryArchive() {
     file_.reset();
     if (!moved_) ::unlink(path_.c_str());
@@ -201,7 +204,9 @@ bool storedCopyMatches(const std::filesystem::path& source, std::string_view byt
   if (!hasStoredCopy(source)) {
     if (const auto digest = retiredDigest(source)) return sha256(bytes) == *digest;
   }
-  return contentEquals(storedCopyLocation(source), bytes, stop);
+  const std::filesystem::path storedCopy = storedCopyLocation(source);
+  if (contentLength(storedCopy) != bytes.size()) return false;
+  return contentEquals(storedCopy, bytes, stop);
 }
 
 void writeFrameCount(std::uint32_t count, const std::filesystem::path& frames) {

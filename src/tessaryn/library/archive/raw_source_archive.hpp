@@ -88,6 +88,9 @@ void readChunks(const std::filesystem::path& archive, const ChunkBody& body, con
 std::string storedData(const std::filesystem::path& source, const std::stop_token& stop = {});
 /// The SHA-256 of the content of a stored copy: a plain ".source" file, or an archive form.
 Sha256Digest contentDigest(const std::filesystem::path& storedCopy, const std::stop_token& stop = {});
+/// The length of the content of a stored copy of any form: the size of a plain copy, the sum of the
+/// raw lengths of an archive's frames, told from their headers without decoding them.
+std::uint64_t contentLength(const std::filesystem::path& storedCopy);
 
 // Walking stored frames without decoding them.
 
@@ -140,8 +143,9 @@ void verifyCopy(const std::filesystem::path& copy, const std::filesystem::path& 
 /// single-file archive with the same frames. The caller owns, syncs and closes `target`.
 void copyStoredForm(const std::filesystem::path& storedCopy, const FileDescriptor& target,
                     const std::filesystem::path& targetPath, const std::stop_token& stop = {});
-/// Whether `bytes` are the stored original of a source; a retired source compares digests. Throws
-/// when there is neither a stored copy nor a digest.
+/// Whether `bytes` are the stored original of a source; a retired source compares digests. A stored
+/// copy whose content has another length is told apart without being decoded. Throws when there is
+/// neither a stored copy nor a digest.
 bool storedCopyMatches(const std::filesystem::path& source, std::string_view bytes, const std::stop_token& stop = {});
 /// Writes a new "frame-count" of 1 to 4096 into a frame folder; an existing one is not replaced.
 void writeFrameCount(std::uint32_t count, const std::filesystem::path& frames);

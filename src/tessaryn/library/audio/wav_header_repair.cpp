@@ -1,3 +1,5 @@
+// Belongs to wav_info.hpp: the repair of a header that a recording left unfinished.
+
 #include <fcntl.h>
 #include <sys/stat.h>
 

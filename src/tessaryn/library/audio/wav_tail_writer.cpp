@@ -1,3 +1,5 @@
+// Belongs to wav_info.hpp: the writing of a recording's audio from a point on into a file of its own.
+
 #include <fcntl.h>
 #include <sys/stat.h>
 

@@ -1,3 +1,5 @@
+// Belongs to wav_info.hpp: the writing of a range of a recording as a voice clip.
+
 #include <fcntl.h>
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "tessaryn/library/collection/agent_archive_metadata_updater.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 #include "tessaryn/library/collection/collection_sources.hpp"
-#include "tessaryn/library/collection/stale_import_temporaries.hpp"
+#include "tessaryn/library/collection/interrupted_import_writes.hpp"
 
 namespace tessaryn {
 namespace {
@@ -78,8 +78,9 @@ AgentCollectionReport AgentTranscriptCollector::collect(const AgentTranscriptCol
   const std::scoped_lock serving(mutex_);
   CollectionRun run(storeRoot, options_);
   const AgentCollectionLease lease = AgentCollectionLease::acquire(run.importsFolder);
-  // Writes that a killed run cut short left whole private chats under hidden names.
-  removeStaleImportTemporaries(run.importsFolder);
+  // Writes that a killed run cut short left whole private chats under hidden names, and originals
+  // stored twice.
+  takeUpInterruptedImportWrites(run.importsFolder);
   run.store.removeStaleTemporaries();
   run.manifest = ArchiveManifest::load(run.manifestFile);
   run.history = loadedHistory(run.storeRoot);

@@ -1,30 +1,29 @@
 #include "tessaryn/library/collection/conversation_import.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
-#include <set>
 #include <string>
-#include <system_error>
 
 #include "tessaryn/foundation/core/sha256.hpp"
 #include "tessaryn/foundation/json/tessaryn_json.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/exclusive_create.hpp"
+#include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/agent_note_files.hpp"
 #include "tessaryn/library/collection/agent_note_template.hpp"
+#include "tessaryn/library/collection/chat_originals.hpp"
 
 namespace tessaryn {
 namespace {
 
-// Originals from this size on are kept compressed when that makes them smaller.
-constexpr std::size_t compressionThreshold = 65'536;
 constexpr std::string_view sourceFileMarker = "/source-file:";
+constexpr mode_t chatFolderMode = 0700;
 // Sets apart the names from which chat transcript identifiers are derived.
 constexpr std::string_view chatIdentifierNamespace = "tessaryn.agent-chat.transcript";
 
@@ -42,14 +41,15 @@ struct Revision {
 // sign that nothing is there.
 bool fileExists(const std::filesystem::path& path) { return std::filesystem::exists(path); }
 
-bool matchesStoredOriginal(const CollectionRun& run, const AgentArchiveEntry& row, std::string_view original) {
-  return RawSourceArchive::storedCopyMatches(AgentNoteFiles::revisionSource(row, run.chatFolder(row.transcriptID)),
-                                             original);
+ChatOriginals::Comparison compareWithRevision(const CollectionRun& run, const AgentArchiveEntry& row,
+                                              std::string_view original) {
+  return ChatOriginals::compare(AgentNoteFiles::revisionSource(row, run.chatFolder(row.transcriptID)), original);
 }
 
 // The chat of a conversation: the row of its identifier, unless that row came from another file
 // with other content, which makes this one a chat of its own under the identifier qualified by
-// its file.
+// its file. A row whose original is lost cannot show that it is the same chat, so nothing of it is
+// written over.
 ChatIdentity identify(const CollectionRun& run, std::string_view provider, const InputFile& file,
                       const AgentConversation& conversation) {
   const std::string qualified = conversation.externalID + std::string(sourceFileMarker) + file.text;
@@ -59,7 +59,7 @@ ChatIdentity identify(const CollectionRun& run, std::string_view provider, const
   if (!identity.row) return identity;
   const AgentArchiveEntry& row = run.manifest[*identity.row];
   if (!row.inputPath || *row.inputPath == file.text) return identity;
-  if (matchesStoredOriginal(run, row, conversation.original.view())) return identity;
+  if (compareWithRevision(run, row, conversation.original.view()) == ChatOriginals::Comparison::same) return identity;
   identity.key = qualified;
   identity.row = run.manifest.find(provider, qualified);
   return identity;
@@ -112,83 +112,78 @@ std::optional<Transcript> loadUnrecorded(CollectionRun& run, const Uuid& id, std
   return stored;
 }
 
-// The revision of an unrecorded transcript whose stored original is the one at hand: the chat keeps
-// the original that the stopped run stored, and gets no second copy of it.
-std::optional<Revision> unrecordedRevision(const CollectionRun& run, const std::optional<Transcript>& unrecorded,
-                                           std::string_view original) {
-  if (!unrecorded || !unrecorded->agentProvenance) return std::nullopt;
-  const AgentTranscriptProvenance& provenance = *unrecorded->agentProvenance;
-  if (!Uuid::parse(provenance.revisionID)) return std::nullopt;
-  const std::filesystem::path source = run.chatFolder(unrecorded->id) / (provenance.revisionID + ".source");
-  if (!RawSourceArchive::storedCopyMatches(source, original)) return std::nullopt;
+// The revision that the stored transcript names when a run stopped after it saved the transcript
+// and before the row, and its stored original is the one at hand: the chat keeps the original that
+// the stopped run stored, and gets no second copy of it.
+std::optional<Revision> unrecordedRevision(const CollectionRun& run, const AgentArchiveEntry* row,
+                                           const std::optional<Transcript>& stored, std::string_view original) {
+  if (!stored || !stored->agentProvenance) return std::nullopt;
+  const AgentTranscriptProvenance& provenance = *stored->agentProvenance;
+  if (!Uuid::parse(provenance.revisionID) || (row && provenance.revisionID == row->revisionID)) return std::nullopt;
+  const std::filesystem::path source = run.chatFolder(stored->id) / (provenance.revisionID + ".source");
+  if (ChatOriginals::compare(source, original) != ChatOriginals::Comparison::same) return std::nullopt;
   return Revision{provenance.revisionID, provenance.importedAt};
 }
 
-// The revision of an original that a stopped run stored in the chat's folder before it could save
-// the chat's transcript, when it holds the original at hand: the chat takes it up, as a revision
-// imported now, and gets no second copy. A copy that cannot be compared, or a retired one that
-// holds only a digest, is passed over.
-std::optional<Revision> orphanedRevision(const CollectionRun& run, const Uuid& id, std::string_view original) {
-  const std::filesystem::path chatFolder = run.chatFolder(id);
-  std::set<std::string> revisions;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(chatFolder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (RawSourceArchive::revisionID(name)) revisions.insert(name.substr(0, name.find(".source")));
-  }
-  for (const std::string& revision : revisions) {
-    const std::filesystem::path source = chatFolder / (revision + ".source");
-    try {
-      if (!RawSourceArchive::isRetired(source) && RawSourceArchive::storedCopyMatches(source, original))
-        return Revision{revision, run.now()};
-    } catch (const std::exception&) {
-      continue;
-    }
-  }
-  return std::nullopt;
+// The revision that a stopped run left in place for a changed or new chat, if any: the one its
+// transcript names, else an original it stored before it could save the transcript, which the chat
+// takes up as a revision imported now. Either way no second copy of the original is stored.
+std::optional<Revision> recoveredRevision(const CollectionRun& run, const Uuid& id, const AgentArchiveEntry* row,
+                                          const std::optional<Transcript>& stored, std::string_view original) {
+  if (std::optional<Revision> revision = unrecordedRevision(run, row, stored, original)) return revision;
+  const std::optional<std::string> orphaned =
+      ChatOriginals::revisionHolding(run.chatFolder(id), original, row ? std::string_view(row->revisionID) : "");
+  if (!orphaned) return std::nullopt;
+  return Revision{*orphaned, run.now()};
 }
 
-// The revision that a chat without a row finds in place from a stopped run, if any.
-std::optional<Revision> recoveredRevision(const CollectionRun& run, const Uuid& id,
-                                          const std::optional<Transcript>& unrecorded, std::string_view original) {
-  std::optional<Revision> revision = unrecordedRevision(run, unrecorded, original);
-  if (!revision) revision = orphanedRevision(run, id, original);
-  return revision;
+// The note that the row names is the collector's while it equals the row's snapshot.
+void requireUneditedNamedNote(const CollectionRun& run, const AgentArchiveEntry& row) {
+  if (!row.exportedLocation || !fileExists(*row.exportedLocation)) return;
+  const std::optional<std::string> reference = AgentNoteFiles::noteReference(row, run.chatFolder(row.transcriptID));
+  if (!reference || !AgentNoteFiles::isSameNote(AgentNoteFiles::readNote(*row.exportedLocation), *reference)) {
+    throw TessarynError::configuration(std::string(editedNoteMessage));
+  }
 }
 
-void requireUneditedNote(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry& row,
-                         const Transcript& rebuilt) {
-  const std::filesystem::path chatFolder = run.chatFolder(row.transcriptID);
-  if (row.exportedLocation && fileExists(*row.exportedLocation)) {
-    const std::optional<std::string> reference = AgentNoteFiles::noteReference(row, chatFolder);
-    if (!reference || !AgentNoteFiles::isSameNote(AgentNoteFiles::readNote(*row.exportedLocation), *reference)) {
-      throw TessarynError::configuration(std::string(editedNoteMessage));
-    }
-  }
-  // A note of this chat that the row does not name (the row lost its export fields when a run
-  // stopped) is the collector's only while it equals a snapshot or the note about to be written.
+// A note of this chat in the place where its note goes, which the row does not name: one that a
+// stopped run wrote before the row held its export fields, one whose library lost its manifest, one
+// of another library collecting into the same folder (a chat's note has the same name and
+// transcript identifier in any library), or one planted there. It is the collector's own only while
+// it equals one of the chat's snapshots or the note about to be written; anything else is kept, and
+// named.
+void requireOwnNoteInItsPlace(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry* row,
+                              const Transcript& rebuilt) {
   const FolderDestination destination =
       agentNoteDestination(source.provider, source.destination, run.options.timeZone, run.options.environment);
-  const FolderDestination::PlannedNote planned = destination.plannedNote(rebuilt, {});
-  if (!fileExists(planned.file) || (row.exportedLocation && planned.file == *row.exportedLocation)) return;
-  if (FolderDestination::transcriptID(planned.file) != rebuilt.id.text()) return;
-  const std::string existing = AgentNoteFiles::readNote(planned.file);
-  if (AgentNoteFiles::isSameNote(existing, planned.bytes) || AgentNoteFiles::equalsSomeSnapshot(chatFolder, existing))
-    return;
-  throw TessarynError::configuration(std::string(editedNoteMessage));
+  const std::filesystem::path file = destination.plannedFile(rebuilt, {});
+  if (!fileExists(file) || (row && row->exportedLocation && file == *row->exportedLocation)) return;
+  if (FolderDestination::transcriptID(file) != rebuilt.id.text()) return;
+  const std::string existing = AgentNoteFiles::readNote(file);
+  if (AgentNoteFiles::equalsSomeSnapshot(run.chatFolder(rebuilt.id), existing)) return;
+  if (AgentNoteFiles::isSameNote(existing, destination.plannedNote(rebuilt, {}).bytes)) return;
+  throw TessarynError::configuration(std::string(notOwnNoteMessage) + file.string());
 }
 
-// A chat's folder is a folder of its own: a link at its name, which a new chat's derived identifier
-// would let anyone plant, is never written through.
+void requireUneditedNotes(const CollectionRun& run, const CollectedSource& source, const AgentArchiveEntry* row,
+                          const Transcript& rebuilt) {
+  if (row) requireUneditedNamedNote(run, *row);
+  requireOwnNoteInItsPlace(run, source, row, rebuilt);
+}
+
+// A chat's folder is a folder of its own, and private: a link at its name, which a new chat's
+// derived identifier would let anyone plant, is never written through, and a folder planted there
+// is narrowed to 0700 before anything of the chat goes into it.
 void createChatFolder(const std::filesystem::path& folder) {
   std::filesystem::path built;
   for (const auto& component : folder) {
     built /= component;
-    if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) throwFileError("mkdir", built);
+    if (::mkdir(built.c_str(), chatFolderMode) != 0 && errno != EEXIST) throwFileError("mkdir", built);
   }
-  struct stat status{};
-  if (::lstat(folder.c_str(), &status) != 0) throwFileError("lstat", folder);
-  if (!S_ISDIR(status.st_mode)) throwFileError("mkdir", folder, ENOTDIR);
+  const FileDescriptor opened = FileDescriptor::tryOpen(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (!opened) throwFileError("open", folder, errno == ELOOP ? ENOTDIR : errno);
+  if ((statusOf(opened, folder).st_mode & 07777) != chatFolderMode && ::fchmod(opened.get(), chatFolderMode) != 0)
+    throwFileError("chmod", folder);
 }
 
 // Frees the bytes' buffer now: assigning empty bytes would keep it.
@@ -202,7 +197,7 @@ void storeOriginal(const CollectedSource& source, const InputFile& file, const A
   } else {
     writeNewFileAtomically(target, conversation.original.view());
   }
-  if (conversation.original.size() >= compressionThreshold) RawSourceArchive::compress(target);
+  if (conversation.original.size() >= ChatOriginals::compressionThreshold) RawSourceArchive::compress(target);
 }
 
 // One passage per message, its text, blocks and metadata moved out of the conversation: a chat's
@@ -293,9 +288,13 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
   const ChatIdentity identity = identify(run, provider, file, conversation);
   const std::optional<AgentArchiveEntry> existing =
       identity.row ? std::optional(run.manifest[*identity.row]) : std::nullopt;
+  const AgentArchiveEntry* found = existing ? &*existing : nullptr;
   const Uuid transcriptID = existing ? existing->transcriptID : newChatTranscriptID(provider, identity.key);
 
-  const bool sameOriginal = existing && matchesStoredOriginal(run, *existing, conversation.original.view());
+  // A revision of which nothing is left is a changed original: the chat is stored again while its
+  // transcript and note are the collector's own.
+  const bool sameOriginal =
+      existing && compareWithRevision(run, *existing, conversation.original.view()) == ChatOriginals::Comparison::same;
   if (sameOriginal && outputsInPlace(run, source, *existing)) {
     ++run.report.unchanged;
     return;
@@ -303,7 +302,7 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
   const std::optional<Transcript> stored = existing ? std::optional(loadUnedited(run, *existing))
                                                     : loadUnrecorded(run, transcriptID, provider, identity.key);
   const std::optional<Revision> recovered =
-      existing ? std::nullopt : recoveredRevision(run, transcriptID, stored, conversation.original.view());
+      sameOriginal ? std::nullopt : recoveredRevision(run, transcriptID, found, stored, conversation.original.view());
   const bool originalInPlace = sameOriginal || recovered.has_value();
   const Revision revision = sameOriginal ? Revision{existing->revisionID, existing->importedAt}
                                          : recovered.value_or(Revision{Uuid::random().text(), run.now()});
@@ -314,12 +313,13 @@ void importConversation(CollectionRun& run, const CollectedSource& source, const
       sameOriginal && existing && RawSourceArchive::isRetired(original) ? &*existing : nullptr;
   Transcript transcript = transcriptOf(conversation, transcriptID, provider, identity.key, revision,
                                        stored ? std::optional(stored->createdAt) : std::nullopt, retained);
-  if (existing && source.exportsNotes) requireUneditedNote(run, source, *existing, transcript);
+  if (source.exportsNotes) requireUneditedNotes(run, source, found, transcript);
   AgentArchiveEntry row = rowOf(provider, identity.key, transcript, revision, file, retained);
   requireStorable(transcript, row);
 
   createChatFolder(chatFolder);
   if (!originalInPlace) storeOriginal(source, file, conversation, original);
+  if (recovered) ChatOriginals::compressTakenUpOriginal(original, conversation.original.size());
   release(conversation.original);
   if (!run.store.saveIfUnchanged(transcript, stored)) {
     throw TessarynError::configuration(std::string(editedTranscriptMessage));

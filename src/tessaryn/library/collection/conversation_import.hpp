@@ -12,6 +12,10 @@ inline constexpr std::string_view editedTranscriptMessage =
     "Stored transcript was edited. Keep it and review the changed source manually.";
 inline constexpr std::string_view editedNoteMessage =
     "Exported note was edited. Keep it and review the changed source manually.";
+/// Followed by the note's path.
+inline constexpr std::string_view notOwnNoteMessage =
+    "The note in this chat's place was not written by this library or was edited since, so it was kept. Move it "
+    "elsewhere to collect the chat: ";
 
 /// Stores one parsed conversation of a run: finds its chat, counts it unchanged when its original
 /// and its transcript (or note) are in place, refuses to overwrite a transcript or note the user

@@ -1,3 +1,5 @@
+// Belongs to conversation_import.hpp: a collected chat exported as a note, its record and snapshot kept.
+
 #include "tessaryn/foundation/lzfse/lzfse.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/library/collection/agent_note_files.hpp"

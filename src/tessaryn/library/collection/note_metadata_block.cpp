@@ -1,3 +1,5 @@
+// Belongs to agent_archive_metadata_updater.hpp: the metadata block of a note's front matter, applied or removed.
+
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
 #include "tessaryn/foundation/json/activity_wire.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"

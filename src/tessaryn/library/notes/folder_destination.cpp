@@ -165,12 +165,22 @@ ExportRecord FolderDestination::exportTranscript(const Transcript& transcript, s
 FolderDestination::PlannedNote FolderDestination::plannedNote(const Transcript& transcript,
                                                               const std::set<std::string>& avoiding) const {
   Note note = noteFor(transcript);
-  requirePlainFileName(note.filename);
+  return {chosenPath(note.filename, transcript, avoiding), std::move(note.bytes)};
+}
+
+std::filesystem::path FolderDestination::plannedFile(const Transcript& transcript,
+                                                     const std::set<std::string>& avoiding) const {
+  return chosenPath(filenameFor(transcript), transcript, avoiding);
+}
+
+std::filesystem::path FolderDestination::chosenPath(const std::string& filename, const Transcript& transcript,
+                                                    const std::set<std::string>& avoiding) const {
+  requirePlainFileName(filename);
   try {
     const auto folder = folderURL();
     std::optional<FolderLock> lock;
     if (std::filesystem::is_directory(folder)) lock.emplace(folder, FolderLock::Mode::shared);
-    return {chooseNotePath(folder, note.filename, transcript.id.text(), avoiding), std::move(note.bytes)};
+    return chooseNotePath(folder, filename, transcript.id.text(), avoiding);
   } catch (const std::exception& error) {
     throw TessarynError::destinationFailed(config_.id + ": " + describe(error));
   }
@@ -214,6 +224,12 @@ FolderDestination::Note FolderDestination::noteFor(const Transcript& transcript)
   Note note{MarkdownTemplate::fill(template_.filename(), values), MarkdownTemplate::fill(template_.body(), values)};
   if (!note.bytes.ends_with('\n')) note.bytes += '\n';
   return note;
+}
+
+std::string FolderDestination::filenameFor(const Transcript& transcript) const {
+  const auto values =
+      MarkdownTemplate::valuesUsedBy(transcript, timeZone_, template_.userName(), {template_.filename()});
+  return MarkdownTemplate::fill(template_.filename(), values);
 }
 
 void FolderDestination::requirePlainFileName(const std::string& filename) const {

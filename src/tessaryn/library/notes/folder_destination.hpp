@@ -80,6 +80,8 @@ class FolderDestination final : public FolderBackedDestination {
   /// nothing and takes only the shared lock, while it reads existing notes. Throws `TessarynError`
   /// (destinationFailed) when the rendered file name is not a plain file name, as an export would.
   PlannedNote plannedNote(const Transcript& transcript, const std::set<std::string>& avoiding) const;
+  /// The file of `plannedNote` alone, chosen the same way without rendering the note's body.
+  std::filesystem::path plannedFile(const Transcript& transcript, const std::set<std::string>& avoiding) const;
 
   /// Removes, under the folder's exclusive lock, the temporary notes (".<note>.md.<uuid>.tmp") that
   /// exports killed in mid-write left in `folder`; every export does so before it writes. Nothing
@@ -108,6 +110,9 @@ class FolderDestination final : public FolderBackedDestination {
   };
 
   Note noteFor(const Transcript& transcript) const;
+  std::string filenameFor(const Transcript& transcript) const;
+  std::filesystem::path chosenPath(const std::string& filename, const Transcript& transcript,
+                                   const std::set<std::string>& avoiding) const;
   std::filesystem::path exportInto(const std::filesystem::path& folder, const Note& note, const Transcript& transcript,
                                    const std::stop_token& stop) const;
   static void requireApproved(const ReviewedExport& approved, const Note& note);

@@ -1,3 +1,5 @@
+// Belongs to markdown_template.hpp: the filling of a template's placeholders with values.
+
 #include "tessaryn/library/notes/markdown_template.hpp"
 
 namespace tessaryn {

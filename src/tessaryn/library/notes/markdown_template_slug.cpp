@@ -1,3 +1,5 @@
+// Belongs to markdown_template.hpp: the slug of a text, as file names use it.
+
 #include "tessaryn/foundation/text/graphemes.hpp"
 #include "tessaryn/library/notes/markdown_template.hpp"
 

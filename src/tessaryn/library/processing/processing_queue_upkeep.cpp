@@ -1,4 +1,4 @@
-// Retry, speaker reprocessing, removal of waiting jobs, restore and the dropping of finished jobs.
+// Belongs to processing_queue_core.hpp: retry, speaker reprocessing, removal of waiting jobs, restore and dropping.
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-// The worker of the processing queue and the life of one job.
+// Belongs to processing_queue_core.hpp: the worker of the processing queue and the life of one job.
 
 #include <exception>
 

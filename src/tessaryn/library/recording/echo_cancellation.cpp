@@ -1,4 +1,4 @@
-// Audio echo cancellation of the microphone track against the system audio, before transcription.
+// Belongs to processing_run.hpp: the microphone track's echo of the system audio cancelled, before transcription.
 
 #include <cmath>
 #include <exception>

@@ -1,4 +1,4 @@
-// Capture and import: the operations that create recordings.
+// Belongs to recording_pipeline.hpp: capture and import, the operations that create recordings.
 
 #include <algorithm>
 #include <exception>

@@ -1,4 +1,4 @@
-// The pipeline's face for the edits and purges, which are written out in files of their own.
+// Belongs to recording_pipeline.hpp: the face of the edits and purges, written out in files of their own.
 
 #include "tessaryn/library/recording/recording_pipeline.hpp"
 #include "tessaryn/library/recording/speaker_edits.hpp"

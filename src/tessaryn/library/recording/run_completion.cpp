@@ -1,4 +1,4 @@
-// The end of a processing run: fingerprints, review clips, the save and the clean-up after it.
+// Belongs to processing_run.hpp: the end of a run (fingerprints, review clips, the save and the clean-up after it).
 
 #include <fmt/format.h>
 #include <chrono>

@@ -1,5 +1,4 @@
-// The speaker stage: separation of each track into voices, numbering, saved-voice matching and
-// text echo suppression.
+// Belongs to processing_run.hpp: the speaker stage (voices of each track, numbering, saved voices, text echo).
 
 #include <fmt/format.h>
 #include <chrono>

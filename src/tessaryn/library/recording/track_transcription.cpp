@@ -1,4 +1,4 @@
-// Per-track transcription, with its checkpoints, and the split-microphone echo pass.
+// Belongs to processing_run.hpp: per-track transcription, with its checkpoints, and the split-microphone echo pass.
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-// Processing as one call, export to the destinations, and the audio rule after export.
+// Belongs to recording_pipeline.hpp: processing as one call, export to the destinations and the audio rule after it.
 
 #include <exception>
 

@@ -57,8 +57,6 @@ class Desktop {
   virtual std::optional<Element> mainWindow(const Element& application) = 0;
   /// The element with the keyboard focus, looked for in the focused window only ("AXFocusedUIElement").
   virtual std::optional<Element> focusedElement(const Element& application) = 0;
-  /// The deepest element under a point of the screen, among the application's windows.
-  virtual std::optional<Element> elementAtPosition(const Element& application, Point point) = 0;
   /// What the toolkit of the application means by its answers (see `ToolkitFacts`). Answered from
   /// what the desktop already knows, without a question that waits.
   virtual ToolkitFacts toolkitFacts(const Element& application) = 0;
@@ -77,8 +75,6 @@ class Desktop {
   /// The same attribute of many elements under one time limit, in the order given.
   virtual std::vector<std::optional<std::string>> strings(std::span<const Element> elements,
                                                           StringAttribute attribute) = 0;
-  /// The number of children ("AXChildren" count); absent when it cannot be read.
-  virtual std::optional<int> childCount(const Element& element) = 0;
   /// Up to `limit` children from `offset` on, in the tree's order; absent when they cannot be read.
   /// A piece of text that a node holds between its children comes as a text run in its place, and
   /// every piece of text comes once.
@@ -98,18 +94,15 @@ class Desktop {
 
   // Text, in UTF-16 code units.
 
-  /// The part of the text that lies inside `visibleArea` ("AXVisibleCharacterRange"): the span
-  /// between the characters at the corners of the visible part, since a text area scrolls its text
-  /// inside its frame; all of it for a text run that lies wholly inside. Absent when the element
-  /// has no text or no part of it is visible.
-  virtual std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) = 0;
-  /// The same for many elements under one time limit, each with its own area, in the order given,
-  /// with the text of each range. `frames` holds, at the same index, where an element lies when
-  /// `inspect` has just said so, which is then not asked again; an empty span knows none. The texts
-  /// fetched hold at most `maximumFetched` code points together, each counted from its start to the
-  /// end of its visible part; a text that would pass it is `leftUnread`, and so is every text
-  /// longer than the desktop reads at once. A text that a question went unanswered about is
-  /// `unreadable`, never absent: absent says that the element shows no text.
+  /// The part of the text of each element that lies inside its own area ("AXVisibleCharacterRange"),
+  /// with the text of that range, for many elements under one time limit, in the order given. The
+  /// part is the span between the characters at the corners of what shows, since a text area
+  /// scrolls its text inside its frame; all of it for a text run that lies wholly inside. Absent
+  /// where the element has no text or no part of it is visible. `frames` holds, at the same index, where an element
+  /// lies when `inspect` has just said so, which is then not asked again; an empty span knows none. The texts fetched
+  /// hold at most `maximumFetched` code points together, each counted from its start to the end of its visible part; a
+  /// text that would pass it is `leftUnread`, and so is every text longer than the desktop reads at once. A text that
+  /// a question went unanswered about is `unreadable`, never absent: absent says that the element shows no text.
   virtual std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
                                                                std::span<const Rect> visibleAreas,
                                                                std::span<const std::optional<Rect>> frames,

@@ -14,9 +14,9 @@
 #include "tessaryn/foundation/core/keyed_hash.hpp"
 #include "tessaryn/foundation/core/on_failure.hpp"
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
-#include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/chunked_file_reader.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
+#include "tessaryn/library/archive/chat_folder_builds.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 
 namespace tessaryn {
@@ -114,8 +114,8 @@ void shareDuplicate(const CleanupStamp& duplicate, const CleanupStamp& primary, 
     throw TessarynError::configuration("Files are no longer identical. Nothing was shared.");
   const fs::path path = duplicate.path;
   const fs::path folder = path.parent_path();
-  const fs::path temporary = folder / (".share-" + Uuid::random().text());
-  const fs::path recovery = folder / (".share-recovery-" + Uuid::random().text());
+  const fs::path temporary = folder / ChatFolderBuilds::newName(ChatFolderBuilds::Build::sharedCopy);
+  const fs::path recovery = folder / ChatFolderBuilds::newName(ChatFolderBuilds::Build::sharingRecovery);
 
   linkOrThrow(path, recovery);
   const OnFailure restore([&] {

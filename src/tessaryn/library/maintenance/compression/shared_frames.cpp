@@ -20,6 +20,7 @@
 #include "tessaryn/foundation/os/exclusive_create.hpp"
 #include "tessaryn/foundation/os/file_descriptor.hpp"
 #include "tessaryn/foundation/os/file_error.hpp"
+#include "tessaryn/library/archive/chat_folder_builds.hpp"
 #include "tessaryn/library/archive/raw_source_archive.hpp"
 #include "tessaryn/library/collection/agent_collection_lease.hpp"
 
@@ -30,7 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view markerName = ".shared-frames-v1";
-constexpr std::string_view buildingPrefix = ".parts-";
 constexpr std::uint64_t verificationReserve = 536'870'912;
 constexpr std::int64_t thresholdUnit = 4096;
 constexpr std::size_t progressInterval = 50;
@@ -120,7 +120,8 @@ void verifyAgainstArchive(const fs::path& folder, const fs::path& archive, const
 // A folder being built beside the archive, removed unless it was moved into place.
 class TemporaryFrames {
  public:
-  explicit TemporaryFrames(const fs::path& chat) : path_(chat / (std::string(buildingPrefix) + Uuid::random().text())) {
+  explicit TemporaryFrames(const fs::path& chat)
+      : path_(chat / ChatFolderBuilds::newName(ChatFolderBuilds::Build::frameFolder)) {
     if (::mkdir(path_.c_str(), 0700) != 0) throwFileError("mkdir", path_);
   }
   ~TemporaryFrames() {
@@ -144,7 +145,7 @@ class TemporaryFrames {
 // A frame folder is built only while its conversion holds the collection lease, so one that is
 // found under the lease was left by a process that ended during a conversion.
 bool isLeftoverFrames(const fs::path& chat, std::string_view name) {
-  if (!name.starts_with(buildingPrefix) || !Uuid::parse(name.substr(buildingPrefix.size()))) return false;
+  if (ChatFolderBuilds::buildNamed(name) != ChatFolderBuilds::Build::frameFolder) return false;
   const auto status = lstatIfPresent(chat / name);
   return status && S_ISDIR(status->st_mode);
 }

@@ -1,3 +1,5 @@
+// Belongs to voice_snippet_review.hpp: the recognition of saved voices in a recording, its passages relabelled.
+
 #include <algorithm>
 #include <map>
 #include <utility>

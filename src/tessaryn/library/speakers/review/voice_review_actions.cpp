@@ -1,3 +1,5 @@
+// Belongs to voice_snippet_review.hpp: finding voices and more samples, naming a clip and dismissing one.
+
 #include <algorithm>
 #include <utility>
 

@@ -1,3 +1,5 @@
+// Belongs to voice_snippet_review.hpp: the extraction of review clips, their files and their order for review.
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -2,30 +2,18 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "tessaryn/foundation/core/tessaryn_error.hpp"
-#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
-#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/toolkit_facts.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_observer.hpp"
-#include "tessaryn/platform/desktop/linux/workspace/process_identity.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/window_owner.hpp"
 
 extern char** environ;
 
 namespace tessaryn::desktop {
 
-using namespace atspi;
-
 namespace {
 
-constexpr const char* busLauncherName = "org.a11y.Bus";
-constexpr const char* busLauncherPath = "/org/a11y/bus";
-constexpr const char* statusInterface = "org.a11y.Status";
 constexpr const char* defaultSystemBus = "unix:path=/run/dbus/system_bus_socket";
-
-// Descents from a window to the element under a point.
-constexpr int maximumPointDepth = 64;
 
 /// The first candidate that is not empty, in the order of preference given.
 std::string firstNonEmpty(std::initializer_list<std::string> candidates) {
@@ -58,9 +46,13 @@ AtspiDesktop::AtspiDesktop(Options options)
       inspection_(connections_, memory_, settling_, visibility_),
       children_(connections_, memory_, settling_, passedOver_),
       placement_(connections_, memory_, settling_, visibility_),
+      ranges_(connections_, memory_, settling_),
+      strings_(connections_, memory_),
+      ancestry_(connections_),
       tableRows_(connections_, memory_),
-      inView_(connections_, memory_, tableRows_),
+      inView_(connections_, memory_, tableRows_, passedOver_),
       windows_(connections_, memory_, inView_),
+      applications_(connections_),
       entries_(workspace::applicationFolders(connections_.variable("XDG_DATA_HOME"),
                                              connections_.variable("XDG_DATA_DIRS"), connections_.variable("HOME")),
                workspace::programPlaces(connections_.variable("PATH"), connections_.variable("HOME"))),
@@ -72,147 +64,101 @@ AtspiDesktop::~AtspiDesktop() = default;
 
 // The workspace.
 
-// The application is told by the process that created the window in front, never by what the
-// window says of itself (see `workspace::ownerOf`).
 std::optional<FrontApplication> AtspiDesktop::frontApplication() {
-  auto* x = display_.get();
-  if (x == nullptr) return std::nullopt;
-  const auto window = x->activeWindow();
-  if (!window) return std::nullopt;
-  const auto process = window->creatorPid ? workspace::processIdentity(*window->creatorPid) : std::nullopt;
-  return workspace::ownerOf(*window, process, entries_).application;
+  return workspace::applicationInFront(display_, entries_);
 }
 
-std::optional<double> AtspiDesktop::secondsSinceInput() {
-  auto* x = display_.get();
-  return x == nullptr ? std::nullopt : x->secondsSinceInput();
-}
+std::optional<double> AtspiDesktop::secondsSinceInput() { return display_.secondsSinceInput(); }
 
 SessionState AtspiDesktop::sessionState() { return logind_.state(connections_.deadline()); }
 
+// Reading other applications takes the window in front, which Wayland hides and only the X display
+// tells, and accessibility switched on.
 bool AtspiDesktop::isTrusted() {
-  if (connections_.isWayland() || display_.get() == nullptr) return false;
-  auto* session = connections_.sessionBus();
-  if (session == nullptr || connections_.accessibilityBus() == nullptr) return false;
-  bus::CallBatch batch(*session);
-  const auto call =
-      batch.call(busLauncherName, busLauncherPath, propertiesInterface, "Get", "ss", statusInterface, "IsEnabled");
-  batch.wait(connections_.deadline());
-  return batch.reply(call).readVariantBoolean().value_or(false);
+  return !connections_.isWayland() && display_.get() != nullptr && connections_.isAccessibilityOn();
 }
 
 bool AtspiDesktop::requestTrust() {
-  if (auto* session = connections_.sessionBus()) {
-    bus::CallBatch batch(*session);
-    batch.call(busLauncherName, busLauncherPath, propertiesInterface, "Set", "ssv", statusInterface, "IsEnabled", "b",
-               1);
-    batch.wait(connections_.deadline());
-  }
+  connections_.switchAccessibilityOn();
   return isTrusted();
 }
 
 // Applications and windows.
 
-// The registry lists each application by the name it gave when it joined, which need not be its
-// unique one: the element answered carries the unique name that the bus gives its owner, which
-// every reference of the application's own is told by (see `referenceIn`).
-std::optional<Element> AtspiDesktop::application(int pid) {
-  auto* bus = connections_.accessibilityBus();
-  if (bus == nullptr) return std::nullopt;
-  const Deadline limit = connections_.deadline();
-  bus::CallBatch list(*bus);
-  const auto call = callChildren(list, Element{registryName, rootPath});
-  list.wait(limit);
-  const auto applications = list.reply(call).readReferences();
-  if (!applications) return std::nullopt;
-
-  bus::CallBatch owners(*bus);
-  std::vector<std::pair<std::size_t, std::size_t>> calls;
-  for (const auto& app : *applications) {
-    const char* name = app.busName.c_str();
-    calls.emplace_back(
-        owners.call(bus::daemonName, bus::daemonPath, bus::daemonName, "GetConnectionUnixProcessID", "s", name),
-        bus::isUniqueName(app.busName)
-            ? bus::CallBatch::noCall
-            : owners.call(bus::daemonName, bus::daemonPath, bus::daemonName, "GetNameOwner", "s", name));
-  }
-  owners.wait(limit);
-  for (std::size_t index = 0; index < applications->size(); ++index) {
-    const auto& [process, uniqueName] = calls[index];
-    const auto owner = owners.reply(process).readUint32();
-    if (!owner || static_cast<int>(*owner) != pid) continue;
-    const auto& listed = (*applications)[index];
-    auto name =
-        uniqueName == bus::CallBatch::noCall ? std::optional(listed.busName) : owners.reply(uniqueName).readString();
-    if (!name || !bus::isUniqueName(*name) || listed.path == nullPath) continue;
-    return Element{std::move(*name), listed.path};
-  }
-  return std::nullopt;
-}
+std::optional<Element> AtspiDesktop::application(int pid) { return applications_.withPid(pid); }
 
 std::optional<Element> AtspiDesktop::focusedWindow(const Element& application) {
-  for (const auto& window : windows_.of(application, connections_.deadline())) {
-    if (window.active) return window.element;
-  }
-  return std::nullopt;
+  return windows_.focusedWindow(application, connections_.deadline());
 }
 
 std::optional<Element> AtspiDesktop::mainWindow(const Element& application) {
-  const auto windows = windows_.of(application, connections_.deadline());
-  for (const auto& window : windows) {
-    if (window.active) return window.element;
-  }
-  for (const auto& window : windows) {
-    if (window.showing) return window.element;
-  }
-  return std::nullopt;
+  return windows_.mainWindow(application, connections_.deadline());
 }
 
 std::optional<Element> AtspiDesktop::focusedElement(const Element& application) {
-  const Deadline limit = connections_.deadline();
-  // Only the active window counts: browsers leave documents of other windows marked focused.
-  for (const auto& window : windows_.of(application, limit)) {
-    if (window.active) return windows_.focusInside(window, limit);
-  }
-  return std::nullopt;
+  return windows_.focusedElement(application, connections_.deadline());
 }
 
-std::optional<Element> AtspiDesktop::elementAtPosition(const Element& application, Point point) {
-  auto* bus = connections_.accessibilityBus();
-  if (bus == nullptr) return std::nullopt;
-  const Deadline limit = connections_.deadline();
-  auto windows = windows_.of(application, limit);
-  std::stable_partition(windows.begin(), windows.end(),
-                        [](const atspi::Windows::Window& window) { return window.active; });
-  for (const auto& window : windows) {
-    if (!window.showing || !window.frame || !window.frame->contains(point)) continue;
-    Element current = window.element;
-    for (int depth = 0; depth < maximumPointDepth; ++depth) {
-      bus::CallBatch batch(*bus);
-      const auto call = callAccessibleAtPoint(batch, current, point);
-      batch.wait(limit);
-      const auto deeper = ownElementOf(connections_, current, batch.reply(call).readReference());
-      if (!deeper || *deeper == current) break;
-      current = *deeper;
-    }
-    if (auto run = textRunAt(current, point, limit)) return run;
-    return current;
-  }
-  return std::nullopt;
-}
-
-// GTK 4 marks nothing below its windows as showing; GTK names itself "GTK" with its version in
-// either major version. GTK's grid lists the labels and fields of a form last one first, and other
-// toolkits are not told apart for that: every one may.
 ToolkitFacts AtspiDesktop::toolkitFacts(const Element& application) {
-  const auto& toolkit = memory_.toolkit(application.busName, connections_.deadline());
-  const bool gtk4 = toolkit.name == "GTK" && toolkit.version.starts_with("4.");
-  return {.mayMarkNothingShowing = gtk4, .mayListChildrenBackward = true};
+  return atspi::toolkitFactsOf(memory_.toolkit(application.busName, connections_.deadline()));
 }
 
-}  // namespace tessaryn::desktop
+// Elements.
 
-namespace tessaryn::desktop {
+std::optional<Element> AtspiDesktop::parent(const Element& element) { return ancestry_.parentOf(element); }
+
+ElementInfo AtspiDesktop::inspect(const Element& element) { return inspect(std::span(&element, 1)).front(); }
+
+std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements) {
+  return inspection_.inspect(elements);
+}
+
+std::optional<std::string> AtspiDesktop::string(const Element& element, StringAttribute attribute) {
+  return strings(std::span(&element, 1), attribute).front();
+}
+
+std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const Element> elements,
+                                                              StringAttribute attribute) {
+  return strings_.of(elements, attribute);
+}
+
+std::optional<std::vector<Element>> AtspiDesktop::children(const Element& element, int offset, int limit) {
+  return children(std::span(&element, 1), offset, limit).front();
+}
+
+std::vector<std::optional<std::vector<Element>>> AtspiDesktop::children(std::span<const Element> elements, int offset,
+                                                                        int limit) {
+  return children_.pagesOf(elements, offset, limit);
+}
+
+std::optional<std::vector<Element>> AtspiDesktop::visibleChildren(const Element& element, const Rect& visibleArea) {
+  return inView_.toRead(element, visibleArea);
+}
+
+bool AtspiDesktop::passesOverText(const Element& element) { return passedOver_.passesOver(element); }
+
+// Text.
+
+std::vector<std::optional<VisibleText>> AtspiDesktop::visibleTexts(std::span<const Element> elements,
+                                                                   std::span<const Rect> visibleAreas,
+                                                                   std::span<const std::optional<Rect>> frames,
+                                                                   std::int64_t maximumFetched) {
+  return placement_.visibleTexts(elements, visibleAreas, frames, maximumFetched);
+}
+
+std::optional<std::string> AtspiDesktop::stringForRange(const Element& element, TextRange range) {
+  return ranges_.stringFor(element, range);
+}
+
+std::optional<TextRange> AtspiDesktop::rangeForPosition(const Element& element, Point point) {
+  return ranges_.rangeAt(element, point);
+}
+
+std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRange range) {
+  return ranges_.boundsOf(element, range);
+}
+
+// Limits and notifications.
 
 std::optional<CallLimit> AtspiDesktop::limitCalls(const std::optional<CallLimit>& limit) {
   return connections_.limitCalls(limit);

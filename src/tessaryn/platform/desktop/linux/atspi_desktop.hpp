@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/desktop.hpp"
-#include "tessaryn/platform/desktop/linux/atspi/bus_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/ancestry.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/applications.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/child_resolution.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
@@ -17,8 +17,10 @@
 #include "tessaryn/platform/desktop/linux/atspi/page_settling.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_visibility.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/passed_over_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/string_attributes.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/table_rows.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/text_placement.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_ranges.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/windows.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/desktop_entries.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/display_connection.hpp"
@@ -30,16 +32,21 @@ namespace tessaryn::desktop {
 /// front window and the idle time through the X display, and the session's state through logind.
 /// Connections are made when first needed and made again after they break.
 ///
-/// The class is a façade over parts with one job each, in the files named after them: the buses
-/// (`atspi::Connections`), the X display (`workspace::DisplayConnection`), what is remembered of nodes and applications
+/// The class is a façade: each call is answered by one part with one job, in the file named after
+/// it, and the class only joins them. Of the workspace (workspace/): the X display
+/// (`workspace::DisplayConnection`), the owner of the window in front (`workspace::applicationInFront`)
+/// and logind (`workspace::LogindSession`). Of AT-SPI (atspi/): the buses and the switch of
+/// accessibility (`atspi::Connections`), the applications on the bus (`atspi::Applications`), an
+/// application's windows and focus (`atspi::Windows`), the nearest ancestor that means something
+/// (`atspi::Ancestry`), one look at many elements (`atspi::Inspection`), text attributes
+/// (`atspi::StringAttributes`), the children as the reader sees them (`atspi::ChildResolution`), the children in view
+/// of nodes that claim more than a read could use (`atspi::ChildrenInView`, with `atspi::TableRows`), where the visible
+/// part of a text lies
+/// (`atspi::TextPlacement`), ranges of a text (`atspi::TextRanges`) and what a toolkit means
+/// (`atspi::toolkitFactsOf`). Beneath them lie what is remembered of nodes and applications
 /// (`atspi::NodeMemory`), the waiting for a page that answers before it is ready
-/// (`atspi::PageSettling`), what a page shows beyond its states (`atspi::PageVisibility`), the text
-/// that children pass over (`atspi::PassedOverText`), one look at
-/// many elements (`atspi::Inspection`), the children as the reader sees them
-/// (`atspi::ChildResolution`), where the visible part of a text lies (`atspi::TextPlacement`, with
-/// the halving searches of atspi/text_edges.hpp), the rows of a long table in view (`atspi::TableRows`),
-/// the children in view of nodes that claim more than a read could use (`atspi::ChildrenInView`),
-/// and an application's windows and focus (`atspi::Windows`).
+/// (`atspi::PageSettling`), what a page shows beyond its states (`atspi::PageVisibility`) and the
+/// text that children pass over (`atspi::PassedOverText`).
 class AtspiDesktop final : public Desktop {
  public:
   struct Options {
@@ -67,7 +74,6 @@ class AtspiDesktop final : public Desktop {
   std::optional<Element> focusedWindow(const Element& application) override;
   std::optional<Element> mainWindow(const Element& application) override;
   std::optional<Element> focusedElement(const Element& application) override;
-  std::optional<Element> elementAtPosition(const Element& application, Point point) override;
   ToolkitFacts toolkitFacts(const Element& application) override;
 
   std::optional<Element> parent(const Element& element) override;
@@ -76,14 +82,12 @@ class AtspiDesktop final : public Desktop {
   std::optional<std::string> string(const Element& element, StringAttribute attribute) override;
   std::vector<std::optional<std::string>> strings(std::span<const Element> elements,
                                                   StringAttribute attribute) override;
-  std::optional<int> childCount(const Element& element) override;
   std::optional<std::vector<Element>> children(const Element& element, int offset, int limit) override;
   std::vector<std::optional<std::vector<Element>>> children(std::span<const Element> elements, int offset,
                                                             int limit) override;
   std::optional<std::vector<Element>> visibleChildren(const Element& element, const Rect& visibleArea) override;
   bool passesOverText(const Element& element) override;
 
-  std::optional<TextRange> visibleCharacterRange(const Element& element, const Rect& visibleArea) override;
   std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
                                                        std::span<const Rect> visibleAreas,
                                                        std::span<const std::optional<Rect>> frames,
@@ -98,10 +102,6 @@ class AtspiDesktop final : public Desktop {
                                     const std::optional<Element>& subject) override;
 
  private:
-  std::vector<std::optional<int>> valueEnds(std::span<const Element> elements);
-  std::optional<Element> textRunAt(const Element& container, Point point, Deadline deadline);
-  std::optional<atspi::BusText> textOf(const atspi::TextTarget& target, int endLimit, Deadline deadline);
-
   Options options_;
   atspi::Connections connections_;
   workspace::DisplayConnection display_;
@@ -112,9 +112,13 @@ class AtspiDesktop final : public Desktop {
   atspi::Inspection inspection_;
   atspi::ChildResolution children_;
   atspi::TextPlacement placement_;
+  atspi::TextRanges ranges_;
+  atspi::StringAttributes strings_;
+  atspi::Ancestry ancestry_;
   atspi::TableRows tableRows_;
   atspi::ChildrenInView inView_;
   atspi::Windows windows_;
+  atspi::Applications applications_;
   workspace::DesktopEntries entries_;
   workspace::LogindSession logind_;
 };

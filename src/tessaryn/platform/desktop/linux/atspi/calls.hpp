@@ -48,6 +48,10 @@ std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char*
 /// keeps at most 16 MiB of text, and each code point takes a byte or more, so a longer text could
 /// never be kept whole.
 inline constexpr int longestTextRead = 16777216;
+/// The most children of one node that the desktop takes from a list. A read walks 50 000 nodes at
+/// most, so a longer list could never be used whole, and decoding one that an application makes as
+/// long as it likes would take memory without bound: such a node's children are not listed.
+inline constexpr std::size_t longestChildList = 50000;
 /// The text from code point `start` to `end`; an `end` of -1 reads to the end.
 std::size_t callText(bus::CallBatch& batch, const Element& node, int start, int end);
 std::size_t callOffsetAtPoint(bus::CallBatch& batch, const Element& node, Point point);

@@ -1,6 +1,8 @@
 #include "tessaryn/platform/desktop/linux/atspi/child_resolution.hpp"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "tessaryn/foundation/text/white_space.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view_limit.hpp"
@@ -28,7 +30,7 @@ struct ChildrenCalls {
 };
 
 bool hasNoChildren(const bus::Message& reply) {
-  const auto references = reply.readReferences();
+  const auto references = reply.readReferences(0);
   return references && references->empty();
 }
 
@@ -77,7 +79,7 @@ std::optional<ResolvedChildren> childrenOf(Connections& connections, const Eleme
   if (element.isTextRun() || call.textLeaf) return ResolvedChildren{};
   std::vector<AnsweredReference> references;
   if (!call.childless) {
-    const auto answer = listed.readReferences();
+    const auto answer = listed.readReferences(longestChildList);
     if (!answer) return std::nullopt;
     references.reserve(answer->size());
     for (const auto& reference : *answer) references.push_back(referenceIn(connections, element, reference));
@@ -90,6 +92,92 @@ void classify(ChildrenCalls& call, bool holdsChildren) {
   if (!call.role) return;
   call.textLeaf = isTextLeaf(*call.role) && !holdsChildren;
   call.holdsRuns = holdsTextRuns(*call.role) || (holdsOwnText(*call.role) && holdsChildren);
+}
+
+using Texts = std::vector<std::optional<std::string>>;
+
+// The first round: each node's children, its role where it is not known, and the text of a node
+// known to hold text runs. A Gecko text holder's children wait for its text.
+void askChildren(NodeMemory& memory, std::span<const Element> elements, const std::vector<bool>& refused,
+                 std::vector<ChildrenCalls>& calls, bus::CallBatch& batch, Deadline limit) {
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
+    if (element.isTextRun() || refused[index]) continue;
+    auto& call = calls[index];
+    call.role = memory.rememberedRole(element);
+    classify(call, memory.holdsChildren(element));
+    if (call.textLeaf) continue;
+    call.childrenAfterText = call.holdsRuns && memory.isGecko(element.busName, limit);
+    if (!call.childrenAfterText) call.children = callChildren(batch, element);
+    if (!call.role) call.roleCall = callRole(batch, element);
+    if (call.holdsRuns) call.text = callText(batch, element, 0, -1);
+  }
+}
+
+// The second round, from the first's answers: nodes whose role was learnt only now, and nodes that
+// turned out to have no children to carry their text, need their text; Gecko's text holders, their
+// children. The texts answered in the first round go to `texts`.
+void askTexts(NodeMemory& memory, std::span<const Element> elements, const bus::CallBatch& first,
+              std::vector<ChildrenCalls>& calls, Texts& texts, bus::CallBatch& second) {
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& call = calls[index];
+    if (call.text != bus::CallBatch::noCall) texts[index] = first.reply(call.text).readString();
+    if (call.childrenAfterText) {
+      call.childless = listsNoChildren(texts[index]);
+      if (!call.childless) call.children = callChildren(second, elements[index]);
+      continue;
+    }
+    if (!call.role && call.roleCall != bus::CallBatch::noCall) {
+      call.role = first.reply(call.roleCall).readUint32();
+      if (!call.role) continue;
+      memory.rememberRole(elements[index], *call.role);
+      const bool holdsChildren = !hasNoChildren(first.reply(call.children));
+      if (holdsOwnText(*call.role)) memory.rememberChildHolding(elements[index], holdsChildren);
+      classify(call, holdsChildren);
+    }
+    if (!call.role || call.children == bus::CallBatch::noCall || call.text != bus::CallBatch::noCall) continue;
+    if (call.holdsRuns || (!isTextRole(*call.role) && hasNoChildren(first.reply(call.children)))) {
+      call.lateText = callText(second, elements[index], 0, -1);
+    } else if (!isTextRole(*call.role)) {
+      // Only to learn whether the children carry the node's own text (see `PassedOverText::note`).
+      call.probeText = callText(second, elements[index], 0, -1);
+    }
+  }
+}
+
+// The texts asked in the second round, beside those of the first.
+void takeLateTexts(const std::vector<ChildrenCalls>& calls, const bus::CallBatch& second, Texts& texts) {
+  for (std::size_t index = 0; index < calls.size(); ++index) {
+    const auto late = calls[index].lateText;
+    if (late != bus::CallBatch::noCall) texts[index] = second.reply(late).readString();
+  }
+}
+
+// The children found, each node's own text where its children do not give it as runs.
+struct KeptChildren {
+  std::vector<std::optional<ResolvedChildren>> resolved;
+  Texts ownTexts;
+};
+
+// The children of each node from both rounds' answers, noting in `memory` the page children met and
+// the text that each node's runs were cut from.
+KeptChildren keepChildren(Connections& connections, NodeMemory& memory, std::span<const Element> elements,
+                          const std::vector<ChildrenCalls>& calls, const bus::CallBatch& first,
+                          const bus::CallBatch& second, Texts& texts) {
+  KeptChildren kept{std::vector<std::optional<ResolvedChildren>>(elements.size()), Texts(elements.size())};
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    auto& children = kept.resolved[index];
+    const auto& call = calls[index];
+    // Children asked once the text was in are answered in the second round.
+    const auto& listed = call.childrenAfterText ? second.reply(call.children) : first.reply(call.children);
+    children = childrenOf(connections, elements[index], call, listed, texts[index]);
+    if (children) memory.rememberPageChildren(elements[index], children->nodes);
+    const bool runsGiven = children && std::ranges::any_of(children->logical, &LogicalChild::isTextRun);
+    memory.rememberRunText(elements[index], runsGiven ? texts[index] : std::nullopt);
+    if (!runsGiven) kept.ownTexts[index] = std::move(texts[index]);
+    if (call.probeText != bus::CallBatch::noCall) kept.ownTexts[index] = second.reply(call.probeText).readString();
+  }
+  return kept;
 }
 
 }  // namespace
@@ -119,80 +207,51 @@ std::vector<bool> ChildResolution::unlistable(std::span<const Element> elements,
 // has its children asked in the second, and only when its text does not already say it has none.
 std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<const Element> elements,
                                                                       Deadline limit) {
-  std::vector<std::optional<ResolvedChildren>> resolved(elements.size());
   auto* bus = connections_.accessibilityBus();
-  if (bus == nullptr) return resolved;
+  if (bus == nullptr) return std::vector<std::optional<ResolvedChildren>>(elements.size());
 
   const auto refused = unlistable(elements, limit);
   std::vector<ChildrenCalls> calls(elements.size());
-  bus::CallBatch batch(*bus);
+  bus::CallBatch first(*bus);
+  askChildren(memory_, elements, refused, calls, first, limit);
+  first.wait(limit);
+
+  bus::CallBatch second(*bus);
+  Texts texts(elements.size());
+  askTexts(memory_, elements, first, calls, texts, second);
+  second.wait(limit);
+  takeLateTexts(calls, second, texts);
+  settling_.settleTexts(elements, texts, limit);
+
+  auto kept = keepChildren(connections_, memory_, elements, calls, first, second, texts);
+  passedOver_.note(elements, kept.ownTexts, kept.resolved, limit);
+  return std::move(kept.resolved);
+}
+
+std::vector<std::optional<std::vector<Element>>> ChildResolution::pagesOf(std::span<const Element> elements, int offset,
+                                                                          int size) {
+  std::vector<std::optional<std::vector<Element>>> pages(elements.size());
+  if (offset < 0 || size < 0) {
+    for (auto& page : pages) page.emplace();
+    return pages;
+  }
+  const auto resolved = resolve(elements, connections_.deadline());
   for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto& children = resolved[index];
+    if (!children) continue;
     const Element& element = elements[index];
-    if (element.isTextRun() || refused[index]) continue;
-    auto& call = calls[index];
-    call.role = memory_.rememberedRole(element);
-    classify(call, memory_.holdsChildren(element));
-    if (call.textLeaf) continue;
-    call.childrenAfterText = call.holdsRuns && memory_.isGecko(element.busName, limit);
-    if (!call.childrenAfterText) call.children = callChildren(batch, element);
-    if (!call.role) call.roleCall = callRole(batch, element);
-    if (call.holdsRuns) call.text = callText(batch, element, 0, -1);
-  }
-  batch.wait(limit);
-
-  // Nodes whose role was learnt only now, and nodes that turned out to have no children to carry
-  // their text, need their text in a second round; Gecko's text holders, their children.
-  bus::CallBatch texts(*bus);
-  std::vector<std::optional<std::string>> textAnswers(elements.size());
-  for (std::size_t index = 0; index < elements.size(); ++index) {
-    auto& call = calls[index];
-    if (call.text != bus::CallBatch::noCall) textAnswers[index] = batch.reply(call.text).readString();
-    if (call.childrenAfterText) {
-      call.childless = listsNoChildren(textAnswers[index]);
-      if (!call.childless) call.children = callChildren(texts, elements[index]);
-      continue;
-    }
-    if (!call.role && call.roleCall != bus::CallBatch::noCall) {
-      call.role = batch.reply(call.roleCall).readUint32();
-      if (!call.role) continue;
-      memory_.rememberRole(elements[index], *call.role);
-      const bool holdsChildren = !hasNoChildren(batch.reply(call.children));
-      if (holdsOwnText(*call.role)) memory_.rememberChildHolding(elements[index], holdsChildren);
-      classify(call, holdsChildren);
-    }
-    if (!call.role || call.children == bus::CallBatch::noCall || call.text != bus::CallBatch::noCall) continue;
-    if (call.holdsRuns || (!isTextRole(*call.role) && hasNoChildren(batch.reply(call.children)))) {
-      call.lateText = callText(texts, elements[index], 0, -1);
-    } else if (!isTextRole(*call.role)) {
-      // Only to learn whether the children carry the node's own text (see `notePassedOverTexts`).
-      call.probeText = callText(texts, elements[index], 0, -1);
+    auto& page = pages[index].emplace();
+    const auto count = static_cast<int>(children->logical.size());
+    for (int at = offset; at < count && at - offset < size; ++at) {
+      const auto& child = children->logical[static_cast<std::size_t>(at)];
+      if (child.isTextRun()) {
+        page.push_back(Element{element.busName, element.path, child.runStart, child.runEnd});
+      } else {
+        page.push_back(children->nodes[static_cast<std::size_t>(child.childIndex)]);
+      }
     }
   }
-  texts.wait(limit);
-
-  for (std::size_t index = 0; index < elements.size(); ++index) {
-    const auto& call = calls[index];
-    if (call.lateText != bus::CallBatch::noCall) textAnswers[index] = texts.reply(call.lateText).readString();
-  }
-  settling_.settleTexts(elements, textAnswers, limit);
-
-  std::vector<std::optional<std::string>> ownTexts(elements.size());
-  for (std::size_t index = 0; index < elements.size(); ++index) {
-    auto& children = resolved[index];
-    const auto& call = calls[index];
-    // Children asked once the text was in are answered in the second round.
-    const auto& listed = call.childrenAfterText ? texts.reply(call.children) : batch.reply(call.children);
-    children = childrenOf(connections_, elements[index], call, listed, textAnswers[index]);
-    if (children) memory_.rememberPageChildren(elements[index], children->nodes);
-    const bool runsGiven = children && std::ranges::any_of(children->logical, &LogicalChild::isTextRun);
-    memory_.rememberRunText(elements[index], runsGiven ? textAnswers[index] : std::nullopt);
-    if (!runsGiven) ownTexts[index] = std::move(textAnswers[index]);
-    if (calls[index].probeText != bus::CallBatch::noCall) {
-      ownTexts[index] = texts.reply(calls[index].probeText).readString();
-    }
-  }
-  passedOver_.note(elements, ownTexts, resolved, limit);
-  return resolved;
+  return pages;
 }
 
 }  // namespace tessaryn::desktop::atspi

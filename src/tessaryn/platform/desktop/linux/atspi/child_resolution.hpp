@@ -26,6 +26,10 @@ class ChildResolution {
   /// The children of each element, in the order given; nothing for an element whose children
   /// could not be read, or are not listed.
   std::vector<std::optional<ResolvedChildren>> resolve(std::span<const Element> elements, Deadline limit);
+  /// Up to `size` children of each element from `offset` on, text runs among them, in the order
+  /// given, under one call's deadline (see `Desktop::children`); nothing for an element whose
+  /// children could not be read. A negative offset or size gives every element an empty page.
+  std::vector<std::optional<std::vector<Element>>> pagesOf(std::span<const Element> elements, int offset, int size);
 
  private:
   std::vector<bool> unlistable(std::span<const Element> elements, Deadline limit);

@@ -5,16 +5,23 @@
 // A table that manages its descendants, as a spreadsheet's table does, claims every cell of the
 // sheet and makes a cell when a question names it: the cells at the corners of the table's visible
 // part tell the rows and the columns in view, and the table gives the cell at each of their
-// meetings. A document with many children, as a page of thousands of paragraphs, has them laid out
+// meetings. A document or a block of a page with many children, as a page of thousands of
+// paragraphs or a paragraph of thousands of spans, has them laid out
 // one below the other in their order: a halving search over the children, each picked by its index
 // and asked only where it lies, finds the first and the last child in view, where listing them would
 // take a browser seconds. A document with words of its own between its children is not searched:
-// only the whole list of its children carries them.
+// only the whole list of its children carries them. Words that static children repeat, as each of
+// Chromium's does when it lays a page's nested blocks out flat under the document, are carried by
+// the children found. A child of only white space shows nothing, and Chromium gives the white space
+// before a nested block the box of that whole block: such a child lies where the child after it does.
 
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
 
 #include <cstdint>
 #include <map>
+#include <string>
+
+#include "tessaryn/foundation/text/white_space.hpp"
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view_limit.hpp"
@@ -27,6 +34,13 @@ namespace {
 
 // Below this many children, listing them all costs less than the search's round trips.
 constexpr std::int64_t minimumSearchedChildren = 512;
+
+// The code points of a document's text read to find which child carries its first words, and of a
+// child's text to tell whether it is only white space.
+constexpr int ownTextPrefix = 256;
+constexpr int blankTestPrefix = 16;
+// A child of only white space lies where the first of the next few children that is not does.
+constexpr std::int64_t blankChildrenPassed = 8;
 
 // A point this far inside each corner of an area still lies in it.
 constexpr double cornerInset = 1;
@@ -133,7 +147,7 @@ class StackSearch {
 
   std::optional<std::vector<Element>> childrenInView() {
     const auto count = childCount();
-    if (!count || *count < minimumSearchedChildren || holdsTextBetweenChildren(*count)) return std::nullopt;
+    if (!count || *count < minimumSearchedChildren || passesOverTextBetweenChildren(*count)) return std::nullopt;
     const auto first = firstInView(*count);
     const auto last = lastInView(*count);
     if (!first || !last || *last < *first || !placesRunDownward(places_)) return std::nullopt;
@@ -143,22 +157,69 @@ class StackSearch {
 
  private:
   std::optional<std::int64_t> childCount() {
-    return askIntProperty(bus_, node_, accessibleInterface, "ChildCount", limit_);
+    const auto count = askIntProperty(bus_, node_, accessibleInterface, "ChildCount", limit_);
+    count_ = count.value_or(0);
+    return count;
   }
 
-  // Whether the node's text holds more than the character that stands for each child: words
-  // between the children, which only the whole list of its children carries.
-  bool holdsTextBetweenChildren(std::int64_t count) {
+  // Whether the node's text holds more than the character that stands for each child, words
+  // between the children that no static child repeats: only the whole list of its children, with
+  // its text runs, carries them.
+  bool passesOverTextBetweenChildren(std::int64_t count) {
     const auto characters = askIntProperty(bus_, node_, textInterface, "CharacterCount", limit_);
-    return characters && *characters > count;
+    if (!characters || *characters <= count) return false;
+    return !staticChildrenCarryOwnText(static_cast<int>(count));
   }
 
-  // Where the child at `index` lies; nothing when it cannot be told.
+  // Whether the child that holds the first words of the node's text is a static text, as the
+  // reader of a whole list of children also judges (`PassedOverText`).
+  bool staticChildrenCarryOwnText(int count) {
+    bus::CallBatch look(bus_);
+    const auto textCall = callText(look, node_, 0, ownTextPrefix);
+    look.wait(limit_);
+    const auto prefix = look.reply(textCall).readString();
+    const auto carrier = prefix ? carrierOfOwnText(*prefix, count) : std::nullopt;
+    if (!carrier || *carrier < 0) return false;
+    const auto child = childAt(*carrier);
+    if (!child) return false;
+    bus::CallBatch roleLook(bus_);
+    const auto roleCall = callRole(roleLook, *child);
+    roleLook.wait(limit_);
+    const auto role = roleLook.reply(roleCall).readUint32();
+    return role && isTextRole(*role);
+  }
+
+  std::optional<Element> childAt(std::int64_t index) {
+    bus::CallBatch pick(bus_);
+    const auto call = callChildAtIndex(pick, node_, static_cast<int>(index));
+    pick.wait(limit_);
+    return ownElementOf(connections_, node_, pick.reply(call).readReference());
+  }
+
+  // Where the child at `index` shows; nothing when it cannot be told.
   std::optional<Rect> placeOf(std::int64_t index) {
     if (const auto known = places_.find(index); known != places_.end()) return known->second;
-    const auto frame = frameOf(askChildExtents(connections_, node_, static_cast<int>(index), limit_));
-    if (frame) places_.emplace(index, *frame);
-    return frame;
+    auto place = shownPlaceOf(index);
+    if (place) places_.emplace(index, *place);
+    return place;
+  }
+
+  // The box of the child at `index`, or of the first child after it that is not only white space.
+  std::optional<Rect> shownPlaceOf(std::int64_t index) {
+    std::optional<Rect> blankPlace;
+    for (std::int64_t next = index; next < count_ && next <= index + blankChildrenPassed; ++next) {
+      const auto child = childAt(next);
+      if (!child) return std::nullopt;
+      bus::CallBatch look(bus_);
+      const auto extents = callExtents(look, *child);
+      const auto text = callText(look, *child, 0, blankTestPrefix);
+      look.wait(limit_);
+      const auto frame = frameOf(look.reply(extents).readInt32Quad());
+      const auto shown = look.reply(text).readString();
+      if (!shown || !isBlank(*shown)) return frame;
+      if (!blankPlace) blankPlace = frame;
+    }
+    return blankPlace;
   }
 
   // Whether the child at `index` ends below the area's top.
@@ -206,6 +267,7 @@ class StackSearch {
   Element node_;
   Rect area_;
   Deadline limit_;
+  std::int64_t count_ = 0;
   // The place of each child asked about, by index.
   std::map<std::int64_t, Rect> places_;
 };
@@ -217,7 +279,7 @@ std::optional<std::vector<Element>> ChildrenInView::of(const Element& element, c
   if (element.isTextRun() || !role || visibleArea.isEmpty()) return std::nullopt;
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
-  if (isDocumentRole(*role)) {
+  if (memory_.isPageNode(element, role)) {
     auto children = StackSearch(connections_, *bus, element, visibleArea, connections_.deadline()).childrenInView();
     if (children) memory_.rememberPageChildren(element, *children);
     return children;
@@ -225,6 +287,13 @@ std::optional<std::vector<Element>> ChildrenInView::of(const Element& element, c
   if (auto rows = tableRows_.childrenInView(element, visibleArea)) return rows;
   if (!memory_.managesDescendants(element)) return std::nullopt;
   return CellSearch(connections_, *bus, element, visibleArea, connections_.deadline()).cellsInView();
+}
+
+// A table's own text is read with its whole list only; the cells found carry what it shows.
+std::optional<std::vector<Element>> ChildrenInView::toRead(const Element& element, const Rect& visibleArea) {
+  auto children = of(element, visibleArea);
+  if (children) passedOver_.forget(element);
+  return children;
 }
 
 }  // namespace tessaryn::desktop::atspi

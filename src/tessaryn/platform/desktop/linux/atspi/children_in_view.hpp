@@ -7,6 +7,7 @@
 #include "tessaryn/platform/desktop/geometry.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/passed_over_text.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/table_rows.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -17,17 +18,21 @@ namespace tessaryn::desktop::atspi {
 /// manages its descendants.
 class ChildrenInView {
  public:
-  ChildrenInView(Connections& connections, NodeMemory& memory, TableRows& tableRows)
-      : connections_(connections), memory_(memory), tableRows_(tableRows) {}
+  ChildrenInView(Connections& connections, NodeMemory& memory, TableRows& tableRows, PassedOverText& passedOver)
+      : connections_(connections), memory_(memory), tableRows_(tableRows), passedOver_(passedOver) {}
 
   /// The children in view of `visibleArea`, in the tree's order. Nothing for a node that has few
   /// children or whose answers do not fit a search, and every child must then be looked at.
   std::optional<std::vector<Element>> of(const Element& element, const Rect& visibleArea);
+  /// The same for a reader, who reads the node by them (see `Desktop::visibleChildren`): a node
+  /// whose children in view are found no longer passes its own text over (`PassedOverText`).
+  std::optional<std::vector<Element>> toRead(const Element& element, const Rect& visibleArea);
 
  private:
   Connections& connections_;
   NodeMemory& memory_;
   TableRows& tableRows_;
+  PassedOverText& passedOver_;
 };
 
 }  // namespace tessaryn::desktop::atspi

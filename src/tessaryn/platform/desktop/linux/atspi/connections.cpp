@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* busLauncherName = "org.a11y.Bus";
 constexpr const char* busLauncherPath = "/org/a11y/bus";
+constexpr const char* statusInterface = "org.a11y.Status";
 
 }  // namespace
 
@@ -90,6 +91,24 @@ void Connections::announceListener() {
 
 bool Connections::isWayland() const {
   return variable("XDG_SESSION_TYPE") == "wayland" || !variable("WAYLAND_DISPLAY").empty();
+}
+
+bool Connections::isAccessibilityOn() {
+  auto* session = sessionBus();
+  if (session == nullptr || accessibilityBus() == nullptr) return false;
+  bus::CallBatch batch(*session);
+  const auto call =
+      batch.call(busLauncherName, busLauncherPath, propertiesInterface, "Get", "ss", statusInterface, "IsEnabled");
+  batch.wait(deadline());
+  return batch.reply(call).readVariantBoolean().value_or(false);
+}
+
+void Connections::switchAccessibilityOn() {
+  auto* session = sessionBus();
+  if (session == nullptr) return;
+  bus::CallBatch batch(*session);
+  batch.call(busLauncherName, busLauncherPath, propertiesInterface, "Set", "ssv", statusInterface, "IsEnabled", "b", 1);
+  batch.wait(deadline());
 }
 
 }  // namespace tessaryn::desktop::atspi

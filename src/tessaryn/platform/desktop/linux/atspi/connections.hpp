@@ -36,6 +36,11 @@ class Connections {
   bool isNameOf(const std::string& application, const std::string& name);
   /// Whether the session is a Wayland one, which hides the front window.
   bool isWayland() const;
+  /// Whether both buses answer and accessibility is switched on: the property `IsEnabled` of
+  /// `org.a11y.Status`, which applications look at before they offer their trees.
+  bool isAccessibilityOn();
+  /// Sets `IsEnabled`; whether it took is for `isAccessibilityOn` to say.
+  void switchAccessibilityOn();
 
   /// Bounds the calls on the accessibility bus beside their own deadlines, also on a connection
   /// made again; gives the limit it replaces.

@@ -16,6 +16,8 @@ constexpr const char* peerInterface = "org.freedesktop.DBus.Peer";
 
 // The transports an application's address may name: sockets of this computer.
 constexpr std::array<std::string_view, 2> localSocketPrefixes = {"unix:path=/", "unix:abstract="};
+// A socket's name holds at most 108 bytes; an address much longer names none.
+constexpr std::size_t longestAddress = 256;
 
 // The connection answers, which also finishes its handshake before its peer is looked at.
 bool answers(bus::Connection& direct, const std::string& busName, Deadline deadline) {
@@ -25,9 +27,16 @@ bool answers(bus::Connection& direct, const std::string& busName, Deadline deadl
   return static_cast<bool>(batch.reply(ping));
 }
 
+// A read that was told to stop says nothing of the application it was asking.
+bool wasStopped(const bus::Connection& bus) {
+  const auto& limit = bus.callLimit();
+  return limit && limit->stop.stop_requested();
+}
+
 }  // namespace
 
 bool isLocalSocketAddress(const std::string& address) {
+  if (address.size() > longestAddress) return false;
   // One address, with no further keys: ';' would add another to try, ',' another key.
   if (address.find_first_of(";,") != std::string::npos) return false;
   return std::ranges::any_of(localSocketPrefixes, [&](std::string_view prefix) {
@@ -35,32 +44,43 @@ bool isLocalSocketAddress(const std::string& address) {
   });
 }
 
-bus::Connection* DirectConnections::to(bus::Connection& bus, const std::string& busName, Deadline deadline) {
+std::shared_ptr<bus::Connection> DirectConnections::to(bus::Connection& bus, const std::string& busName,
+                                                       Deadline deadline) {
   // An application's elements carry its unique name; the well-known names (the registry, the bus
   // itself) are never applications to speak to directly.
   if (!bus::isUniqueName(busName)) return nullptr;
-  auto found = connections_.find(busName);
-  if (found == connections_.end()) {
-    // Marked first: the questions that make the connection go through the bus.
-    found = connections_.emplace(busName, std::nullopt).first;
-    if (auto opened = open(bus, busName, deadline)) {
-      makeRoom();
-      found->second = std::move(opened);
-      openOrder_.push_back(busName);
-    }
-  }
+  if (!names_.contains(busName)) learn(bus, busName, earlierOf(deadline, Deadline::after(settingUpSeconds)));
+  const auto found = names_.find(busName);
+  if (found == names_.end()) return nullptr;
   auto& direct = found->second;
-  if (!direct) return nullptr;
-  if (!direct->isOpen()) {
+  if (direct && !direct->isOpen()) {
     // The application went away or closed its end; whatever it still answers comes by the bus.
     direct->close();
-    return nullptr;
+    direct.reset();
   }
-  return &*direct;
+  return direct;
 }
 
-std::optional<bus::Connection> DirectConnections::open(bus::Connection& bus, const std::string& busName,
-                                                       Deadline deadline) {
+void DirectConnections::learn(bus::Connection& bus, const std::string& busName, Deadline deadline) {
+  forgetOldestNames();
+  // Marked first: the questions that make the connection go through the bus.
+  names_.emplace(busName, nullptr);
+  learnOrder_.push_back(busName);
+  auto opened = open(bus, busName, deadline);
+  if (!opened && wasStopped(bus)) {
+    // A stop says nothing of the application: the next read asks again.
+    names_.erase(busName);
+    learnOrder_.pop_back();
+    return;
+  }
+  if (!opened) return;
+  makeRoom();
+  names_[busName] = std::move(opened);
+  openOrder_.push_back(busName);
+}
+
+std::shared_ptr<bus::Connection> DirectConnections::open(bus::Connection& bus, const std::string& busName,
+                                                         Deadline deadline) {
   bus::CallBatch ask(bus);
   const auto address = ask.call(busName, rootPath, applicationInterface, "GetApplicationBusAddress");
   const auto owner =
@@ -68,39 +88,62 @@ std::optional<bus::Connection> DirectConnections::open(bus::Connection& bus, con
   ask.wait(deadline);
   const auto given = ask.reply(address).readString();
   const auto ownerProcess = ask.reply(owner).readUint32();
-  if (!given || !ownerProcess || !isLocalSocketAddress(*given)) return std::nullopt;
+  if (!given || !ownerProcess || !isLocalSocketAddress(*given)) return nullptr;
+  const double now = monotonicSeconds();
+  if (failed_.holds(*ownerProcess, *given, now)) return nullptr;
+  auto direct = connect(bus, busName, *given, *ownerProcess, deadline);
+  if (!direct && !wasStopped(bus)) failed_.remember(*ownerProcess, *given, now);
+  return direct;
+}
+
+// A connection that fails is let go of here, and closes without waiting on its peer.
+std::shared_ptr<bus::Connection> DirectConnections::connect(bus::Connection& bus, const std::string& busName,
+                                                            const std::string& address, std::uint32_t owner,
+                                                            Deadline deadline) {
   try {
-    auto direct = bus::Connection::openDirect(*given);
-    direct.limitCalls(bus.callLimit());
-    if (!answers(direct, busName, deadline)) return std::nullopt;
-    const auto peer = direct.peerProcess();
-    if (!peer || static_cast<std::uint32_t>(*peer) != *ownerProcess) return std::nullopt;
+    auto direct = std::make_shared<bus::Connection>(bus::Connection::openDirect(address));
+    direct->limitCalls(bus.callLimit());
+    if (!answers(*direct, busName, deadline)) return nullptr;
+    const auto peer = direct->peerProcess();
+    if (!peer || static_cast<std::uint32_t>(*peer) != owner) return nullptr;
     return direct;
   } catch (const std::exception&) {
-    return std::nullopt;
+    return nullptr;
+  }
+}
+
+void DirectConnections::forgetOldestNames() {
+  while (names_.size() >= maximumNames && !learnOrder_.empty()) {
+    names_.erase(learnOrder_.front());
+    learnOrder_.pop_front();
   }
 }
 
 void DirectConnections::makeRoom() {
   std::erase_if(openOrder_, [&](const std::string& name) {
-    const auto& direct = connections_.at(name);
-    return !direct || !direct->isOpen();
+    const auto found = names_.find(name);
+    return found == names_.end() || !found->second || !found->second->isOpen();
   });
   while (openOrder_.size() >= maximumOpen) {
-    auto& oldest = connections_.at(openOrder_.front());
-    if (oldest) oldest->close();
+    auto& oldest = names_.at(openOrder_.front());
+    oldest->close();
+    oldest.reset();
     openOrder_.pop_front();
   }
 }
 
 void DirectConnections::limitCalls(const std::optional<CallLimit>& limit) {
-  for (auto& [name, direct] : connections_) {
+  for (auto& [name, direct] : names_) {
     if (direct) direct->limitCalls(limit);
   }
 }
 
 void DirectConnections::clear() {
-  connections_.clear();
+  for (auto& [name, direct] : names_) {
+    if (direct) direct->close();
+  }
+  names_.clear();
+  learnOrder_.clear();
   openOrder_.clear();
 }
 

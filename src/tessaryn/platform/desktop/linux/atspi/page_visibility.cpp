@@ -119,18 +119,16 @@ bool PageVisibility::mayBeCovered(const Element& text, const Rect& part) const {
                              [&](const Element& node) { return node != text && !isAncestor(node, holder); });
 }
 
-// Whether the element drawn at an end of a text is another than the text's: a point where nothing
+// The element drawn at an end of a text when it is another than the text's: a point where nothing
 // is drawn, the text's own element and one around it (a drawing around its text, a document around
 // text of its own) leave the text in view. An end lies on one of the text's own characters, so an
 // element inside its own, such as a sidebar inside the document whose text runs under it, covers it.
-bool PageVisibility::mayBeDrawnOver(const Element& text, const std::optional<Element>& answer) const {
-  return answer && !isAncestor(*answer, holderOf(text));
+std::optional<Element> PageVisibility::drawnOver(const Element& text, const std::optional<Element>& answer) const {
+  if (!answer || isAncestor(*answer, holderOf(text))) return std::nullopt;
+  return answer;
 }
 
-namespace {
-
-// One text whose ends are looked at.
-struct EndCheck {
+struct PageVisibility::EndCheck {
   std::size_t index;
   Element document;
   Rect part;  // The part of the text inside its holder's box: an end outside it is not looked at.
@@ -144,6 +142,8 @@ struct EndCheck {
   std::size_t lastHit = bus::CallBatch::noCall;
 };
 
+namespace {
+
 // The middle of a character's place, when it has an area inside the part.
 std::optional<Point> middleOf(const std::optional<std::array<std::int32_t, 4>>& place, const Rect& part) {
   const auto box = frameOf(place);
@@ -152,8 +152,6 @@ std::optional<Point> middleOf(const std::optional<std::array<std::int32_t, 4>>& 
   if (!part.contains(middle)) return std::nullopt;
   return middle;
 }
-
-}  // namespace
 
 // The code points of a run's first and last characters that are not white space; nothing for a
 // run of white space.
@@ -167,14 +165,35 @@ std::optional<std::pair<int, int>> printedEnds(const Element& run, const std::op
   return std::pair{run.runStart + before, run.runStart + before + count - 1};
 }
 
+}  // namespace
+
 // A run's box may hold white space that the browser placed far from its characters, so the ends of
 // a run are the middles of its first and last characters that are not white space, found from its
 // text and asked in two batches; the ends of a text of its own lie just inside its box.
 void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<ElementInfo>& infos, Deadline limit) {
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return;
-  std::vector<EndCheck> checks;
   bus::CallBatch texts(*bus);
+  auto checks = chooseEndChecks(elements, infos, texts, limit);
+  if (checks.empty()) return;
+  texts.wait(limit);
+  bus::CallBatch places(*bus);
+  askRunEnds(elements, checks, texts, places);
+  places.wait(limit);
+  bus::CallBatch hits(*bus);
+  askDrawnAtEnds(checks, places, hits);
+  hits.wait(limit);
+  keepCovers(elements, checks, hits, infos);
+}
+
+// The texts whose ends are worth looking at: Gecko's page texts that show, with a part in their
+// holder's box that could show a character, over which the box of another node lies. The text of a
+// run whose node's text is not remembered is asked in `texts`. Another browser's such text is
+// marked of unverified visibility instead.
+std::vector<PageVisibility::EndCheck> PageVisibility::chooseEndChecks(std::span<const Element> elements,
+                                                                      std::vector<ElementInfo>& infos,
+                                                                      bus::CallBatch& texts, Deadline limit) {
+  std::vector<EndCheck> checks;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
     partlyCovered_.erase(element);
@@ -203,9 +222,12 @@ void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<
     }
     checks.push_back(check);
   }
-  if (checks.empty()) return;
-  texts.wait(limit);
-  bus::CallBatch places(*bus);
+  return checks;
+}
+
+// The places of each run's first and last printed characters, from its text.
+void PageVisibility::askRunEnds(std::span<const Element> elements, std::vector<EndCheck>& checks,
+                                const bus::CallBatch& texts, bus::CallBatch& places) {
   for (auto& check : checks) {
     const Element& run = elements[check.index];
     if (!run.isTextRun()) continue;
@@ -215,8 +237,10 @@ void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<
     check.firstPlace = callRangeExtents(places, holderOf(run), ends->first, ends->first + 1);
     check.lastPlace = callRangeExtents(places, holderOf(run), ends->second, ends->second + 1);
   }
-  places.wait(limit);
-  bus::CallBatch hits(*bus);
+}
+
+// The elements that the document draws at each text's ends.
+void PageVisibility::askDrawnAtEnds(std::vector<EndCheck>& checks, const bus::CallBatch& places, bus::CallBatch& hits) {
   for (auto& check : checks) {
     if (check.firstPlace != bus::CallBatch::noCall) {
       check.first = middleOf(places.reply(check.firstPlace).readFourInt32(), check.part);
@@ -225,18 +249,23 @@ void PageVisibility::hideCovered(std::span<const Element> elements, std::vector<
     if (check.first) check.firstHit = callAccessibleAtPoint(hits, check.document, *check.first);
     if (check.last) check.lastHit = callAccessibleAtPoint(hits, check.document, *check.last);
   }
-  hits.wait(limit);
+}
+
+// A text covered at both ends is hidden; one covered at one end is kept as partly covered, with the
+// element drawn over it.
+void PageVisibility::keepCovers(std::span<const Element> elements, const std::vector<EndCheck>& checks,
+                                const bus::CallBatch& hits, std::vector<ElementInfo>& infos) {
   if (partlyCovered_.size() + checks.size() > maximumRememberedNodes) partlyCovered_.clear();
   for (const auto& check : checks) {
     const Element& element = elements[check.index];
     const auto atFirst = ownElementOf(connections_, check.document, hits.reply(check.firstHit).readReference());
     const auto atLast = ownElementOf(connections_, check.document, hits.reply(check.lastHit).readReference());
-    const bool firstCovered = check.first && mayBeDrawnOver(element, atFirst);
-    const bool lastCovered = check.last && mayBeDrawnOver(element, atLast);
-    if (firstCovered && lastCovered) {
+    const auto firstCover = check.first ? drawnOver(element, atFirst) : std::nullopt;
+    const auto lastCover = check.last ? drawnOver(element, atLast) : std::nullopt;
+    if (firstCover && lastCover) {
       infos[check.index].hidden = true;
-    } else if (firstCovered || lastCovered) {
-      partlyCovered_.insert_or_assign(element, firstCovered ? *atFirst : *atLast);
+    } else if (const auto& cover = firstCover ? firstCover : lastCover) {
+      partlyCovered_.insert_or_assign(element, *cover);
     }
   }
 }

@@ -15,6 +15,7 @@
 #include "tessaryn/platform/desktop/linux/atspi/node.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_frames.hpp"
+#include "tessaryn/platform/desktop/linux/bus/call_batch.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -87,7 +88,17 @@ class PageVisibility {
   static Element holderOf(const Element& text) { return text.container(); }
   std::optional<Element> documentOf(const Element& element) const;
   bool isAncestor(const Element& above, const Element& below) const;
-  bool mayBeDrawnOver(const Element& text, const std::optional<Element>& answer) const;
+  std::optional<Element> drawnOver(const Element& text, const std::optional<Element>& answer) const;
+
+  /// One text whose ends are looked at (see `hideCovered`).
+  struct EndCheck;
+  std::vector<EndCheck> chooseEndChecks(std::span<const Element> elements, std::vector<ElementInfo>& infos,
+                                        bus::CallBatch& texts, Deadline limit);
+  static void askRunEnds(std::span<const Element> elements, std::vector<EndCheck>& checks, const bus::CallBatch& texts,
+                         bus::CallBatch& places);
+  static void askDrawnAtEnds(std::vector<EndCheck>& checks, const bus::CallBatch& places, bus::CallBatch& hits);
+  void keepCovers(std::span<const Element> elements, const std::vector<EndCheck>& checks, const bus::CallBatch& hits,
+                  std::vector<ElementInfo>& infos);
 
   Connections& connections_;
   NodeMemory& memory_;

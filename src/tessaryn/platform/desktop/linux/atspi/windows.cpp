@@ -36,7 +36,7 @@ std::vector<Windows::Window> Windows::of(const Element& application, Deadline li
   bus::CallBatch list(*bus);
   const auto call = callChildren(list, application);
   list.wait(limit);
-  const auto children = list.reply(call).readReferences();
+  const auto children = list.reply(call).readReferences(longestChildList);
   if (!children) return windows;
 
   bus::CallBatch facts(*bus);
@@ -61,6 +61,32 @@ std::vector<Windows::Window> Windows::of(const Element& application, Deadline li
     windows[index].frame = frameOf(facts.reply(calls[index].second).readInt32Quad());
   }
   return windows;
+}
+
+std::optional<Element> Windows::focusedWindow(const Element& application, Deadline limit) {
+  for (const auto& window : of(application, limit)) {
+    if (window.active) return window.element;
+  }
+  return std::nullopt;
+}
+
+std::optional<Element> Windows::mainWindow(const Element& application, Deadline limit) {
+  const auto windows = of(application, limit);
+  for (const auto& window : windows) {
+    if (window.active) return window.element;
+  }
+  for (const auto& window : windows) {
+    if (window.showing) return window.element;
+  }
+  return std::nullopt;
+}
+
+// Only the active window counts: browsers leave documents of other windows marked focused.
+std::optional<Element> Windows::focusedElement(const Element& application, Deadline limit) {
+  for (const auto& window : of(application, limit)) {
+    if (window.active) return focusInside(window, limit);
+  }
+  return std::nullopt;
 }
 
 // The focus is searched for level by level through the parts on screen, the deepest focused
@@ -132,7 +158,7 @@ std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, 
     std::vector<Element> next;
     for (std::size_t index = 0; index < entered.size(); ++index) {
       if (foundHere && !entered[index].second) continue;
-      const auto answer = list.reply(lists[index]).readReferences();
+      const auto answer = list.reply(lists[index]).readReferences(static_cast<std::size_t>(maximumFocusChildren));
       // The focus in another application's node is not this application's.
       const auto children =
           ownElementsOf(connections_, entered[index].first, answer.value_or(std::vector<bus::ObjectReference>{}));

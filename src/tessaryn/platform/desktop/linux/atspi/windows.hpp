@@ -32,6 +32,13 @@ class Windows {
   /// document counting last.
   std::optional<Element> focusInside(const Window& window, Deadline limit);
 
+  /// The application's active window ("AXFocusedWindow").
+  std::optional<Element> focusedWindow(const Element& application, Deadline limit);
+  /// The application's active window, else its first window that shows ("AXMainWindow").
+  std::optional<Element> mainWindow(const Element& application, Deadline limit);
+  /// The focus inside the application's active window, and only there ("AXFocusedUIElement").
+  std::optional<Element> focusedElement(const Element& application, Deadline limit);
+
  private:
   std::optional<Element> searchFocus(const Window& root, Deadline limit, std::vector<Element>& documents);
   std::optional<std::vector<Element>> pageChildrenInView(const Element& node, const std::optional<Rect>& area,

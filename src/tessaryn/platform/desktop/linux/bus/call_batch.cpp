@@ -24,8 +24,6 @@ std::uint64_t microsecondsLeft(Deadline deadline) {
 // A stop is looked for at least this often while a batch waits for its answers.
 constexpr std::uint64_t stopCheckMicroseconds = 50000;
 
-Deadline earlier(Deadline first, Deadline second) { return first.timePoint() <= second.timePoint() ? first : second; }
-
 }  // namespace
 
 const Message& CallBatch::reply(std::size_t index) const {
@@ -38,6 +36,13 @@ CallBatch::~CallBatch() {
     if (call.slot != nullptr) sd_bus_slot_unref(call.slot);
     if (call.request != nullptr) sd_bus_message_unref(call.request);
   }
+}
+
+Connection& CallBatch::connectionFor(const std::string& destination) {
+  auto routed = connection_.routeOf(destination);
+  if (!routed) return connection_;
+  if (std::ranges::find(routed_, routed) == routed_.end()) routed_.push_back(routed);
+  return *routed;
 }
 
 sd_bus_message* CallBatch::newCall(Connection& connection, const std::string& destination, const std::string& path,
@@ -183,7 +188,7 @@ bool CallBatch::waitForReplies(std::uint64_t microseconds) {
 
 void CallBatch::wait(Deadline deadline) {
   const auto& limit = connection_.callLimit();
-  if (limit) deadline = earlier(deadline, limit->deadline);
+  if (limit) deadline = earlierOf(deadline, limit->deadline);
   const std::stop_token stop = limit ? limit->stop : std::stop_token();
   while (unfinished_ > 0 && !connectionsUsed_.empty() && !stop.stop_requested()) {
     sendQueued(deadline);

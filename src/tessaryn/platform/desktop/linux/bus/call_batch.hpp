@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,8 @@ namespace tessaryn::desktop::bus {
 /// application answers the first while the rest are still being put together, and `wait` sends
 /// what the limit on calls in flight held back and collects the replies until all are in or the
 /// deadline passes. Many questions to an application thus cost one round trip instead of one each. A call goes through
-/// the connection that the batch's connection routes its destination to (`Connection::connectionTo`). Calls still
-/// open when the batch is destroyed are dropped.
+/// the connection that the batch's connection routes its destination to (`Connection::routeOf`), which the batch
+/// holds for its life. Calls still open when the batch is destroyed are dropped.
 class CallBatch {
  public:
   /// Calls in flight at once; more wait for earlier replies, as the bus limits open calls.
@@ -84,8 +85,12 @@ class CallBatch {
   void finish(Call& call);
   void readRefusedTexts(Deadline deadline);
 
+  Connection& connectionFor(const std::string& destination);
+
   Connection& connection_;
   std::vector<Connection*> connectionsUsed_;
+  /// The connections of their own that calls were routed to, held until the batch ends.
+  std::vector<std::shared_ptr<Connection>> routed_;
   std::deque<Call> calls_;  // A deque keeps each call where the bus's callback expects it.
   std::size_t nextToSend_ = 0;
   std::size_t inFlight_ = 0;
@@ -95,7 +100,7 @@ class CallBatch {
 template <typename... Arguments>
 std::size_t CallBatch::call(const std::string& destination, const std::string& path, const char* interface,
                             const char* member, const char* signature, Arguments... arguments) {
-  Connection& connection = connection_.connectionTo(destination);
+  Connection& connection = connectionFor(destination);
   sd_bus_message* request = newCall(connection, destination, path, interface, member);
   bool appended = request != nullptr;
   if (appended && signature != nullptr) appended = sd_bus_message_append(request, signature, arguments...) >= 0;

@@ -29,7 +29,7 @@ Connection::Connection(Connection&& other) noexcept
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    if (bus_ != nullptr) sd_bus_flush_close_unref(bus_);
+    close();
     bus_ = std::exchange(other.bus_, nullptr);
     limit_ = std::move(other.limit_);
     route_ = std::move(other.route_);
@@ -39,8 +39,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 
 Connection::~Connection() { close(); }
 
+// A flush would wait, without a bound of ours, for the handshake to end and for the peer to read.
 void Connection::close() {
-  if (bus_ != nullptr) sd_bus_flush_close_unref(std::exchange(bus_, nullptr));
+  if (bus_ != nullptr) sd_bus_close_unref(std::exchange(bus_, nullptr));
 }
 
 bool Connection::isOpen() const { return bus_ != nullptr && sd_bus_is_open(bus_) > 0; }
@@ -56,9 +57,8 @@ std::optional<int> Connection::peerProcess() const {
   return peer.pid;
 }
 
-Connection& Connection::connectionTo(const std::string& destination) {
-  Connection* direct = route_ ? route_(destination) : nullptr;
-  return direct != nullptr ? *direct : *this;
+std::shared_ptr<Connection> Connection::routeOf(const std::string& destination) const {
+  return route_ ? route_(destination) : nullptr;
 }
 
 }  // namespace tessaryn::desktop::bus

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,9 @@ inline bool isUniqueName(std::string_view busName) { return busName.starts_with(
 inline constexpr const char* daemonName = "org.freedesktop.DBus";
 inline constexpr const char* daemonPath = "/org/freedesktop/DBus";
 
-/// One connection to a D-Bus bus, closed with the object.
+/// One connection to a D-Bus bus, closed with the object. Nothing here waits on the other end: a
+/// connection is closed without sending what is still queued, so that a peer that stopped reading,
+/// or never finished the handshake, cannot hold whoever closes it.
 class Connection {
  public:
   /// Connects to the bus at `address` ("unix:path=/run/user/0/bus") as a client. Throws
@@ -39,7 +42,8 @@ class Connection {
 
   sd_bus* get() const { return bus_; }
   bool isOpen() const;
-  /// Closes the connection; the object stays, closed, and every call on it fails.
+  /// Closes the connection at once, dropping what was not yet sent; the object stays, closed, and
+  /// every call on it fails.
   void close();
 
   /// What bounds the calls on this connection beside their own deadlines (see `CallBatch`).
@@ -50,11 +54,13 @@ class Connection {
   std::optional<int> peerProcess() const;
 
   /// Gives, for a call's destination, a connection of its own to that application to take instead
-  /// of this one, or nothing.
-  using Route = std::function<Connection*(const std::string& destination)>;
+  /// of this one, or nothing. Whoever sends a call on it holds it until the answer is in, so that a
+  /// connection the route lets go of stays valid, closed, for the calls still under way.
+  using Route = std::function<std::shared_ptr<Connection>(const std::string& destination)>;
   void routeCalls(Route route) { route_ = std::move(route); }
-  /// The connection that calls to `destination` go through.
-  Connection& connectionTo(const std::string& destination);
+  /// The connection of its own that calls to `destination` go through; nothing when they go
+  /// through this one.
+  std::shared_ptr<Connection> routeOf(const std::string& destination) const;
 
  private:
   explicit Connection(sd_bus* bus) : bus_(bus) {}

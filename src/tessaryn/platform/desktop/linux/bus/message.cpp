@@ -86,10 +86,11 @@ std::optional<ObjectReference> Message::readReference() const {
   return readReferenceHere(message_);
 }
 
-std::optional<std::vector<ObjectReference>> Message::readReferences() const {
+std::optional<std::vector<ObjectReference>> Message::readReferences(std::size_t maximumCount) const {
   if (!rewind() || sd_bus_message_enter_container(message_, 'a', "(so)") <= 0) return std::nullopt;
   std::vector<ObjectReference> references;
   for (;;) {
+    if (references.size() > maximumCount) return std::nullopt;
     const char* name = nullptr;
     const char* path = nullptr;
     const int read = sd_bus_message_read(message_, "(so)", &name, &path);

@@ -51,8 +51,9 @@ class Message {
   std::optional<std::uint32_t> readUint32() const;
   /// "(so)"
   std::optional<ObjectReference> readReference() const;
-  /// "a(so)"
-  std::optional<std::vector<ObjectReference>> readReferences() const;
+  /// "a(so)", of at most `maximumCount` references: a longer list reads as nothing, and is decoded no
+  /// further than one past the bound.
+  std::optional<std::vector<ObjectReference>> readReferences(std::size_t maximumCount) const;
   /// "au"
   std::optional<std::vector<std::uint32_t>> readUint32Array() const;
   /// "a{ss}"

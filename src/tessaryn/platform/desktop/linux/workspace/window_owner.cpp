@@ -77,4 +77,13 @@ WindowOwner ownerOf(const ActiveWindow& window, const std::optional<ProcessIdent
   return ownerWithEntries(pid, *process, starting, named);
 }
 
+// The application is told by the process that created the window in front, never by what the
+// window says of itself.
+std::optional<FrontApplication> applicationInFront(DisplayConnection& display, DesktopEntries& entries) {
+  const auto window = display.activeWindow();
+  if (!window) return std::nullopt;
+  const auto process = window->creatorPid ? processIdentity(*window->creatorPid) : std::nullopt;
+  return ownerOf(*window, process, entries).application;
+}
+
 }  // namespace tessaryn::desktop::workspace

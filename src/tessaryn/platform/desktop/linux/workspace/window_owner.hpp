@@ -4,6 +4,7 @@
 
 #include "tessaryn/platform/desktop/front_application.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/desktop_entries.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/display_connection.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/process_identity.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/x11_display.hpp"
 
@@ -35,5 +36,10 @@ struct WindowOwner {
 /// any letter case. Where anything disagrees, the application has no identifier, so that nothing
 /// of it is read.
 WindowOwner ownerOf(const ActiveWindow& window, const std::optional<ProcessIdentity>& process, DesktopEntries& entries);
+
+/// The application that owns the window in front of `display` (see `ownerOf`), its creator's
+/// process read from the proc file system; nothing when no window is in front or the display
+/// cannot be reached.
+std::optional<FrontApplication> applicationInFront(DisplayConnection& display, DesktopEntries& entries);
 
 }  // namespace tessaryn::desktop::workspace

@@ -1,4 +1,4 @@
-#include "tessaryn/library/collection/stale_import_temporaries.hpp"
+#include "tessaryn/library/collection/interrupted_import_writes.hpp"
 
 #include <array>
 #include <string_view>
@@ -6,6 +6,8 @@
 #include "tessaryn/foundation/core/uuid.hpp"
 #include "tessaryn/foundation/os/atomic_write.hpp"
 #include "tessaryn/foundation/os/left_over_files.hpp"
+#include "tessaryn/library/archive/chat_folder_builds.hpp"
+#include "tessaryn/library/collection/chat_originals.hpp"
 
 namespace tessaryn {
 namespace {
@@ -24,14 +26,12 @@ bool isImportsFile(std::string_view name) {
 
 bool isChatFolderName(std::string_view name) { return Uuid::parse(name).has_value(); }
 
-// Every file of a chat's folder is written atomically, whatever its name.
-bool isChatFileTemporary(std::string_view name) { return atomicWriteTargetName(name).has_value(); }
-
 }  // namespace
 
-void removeStaleImportTemporaries(const fs::path& importsFolder) {
+void takeUpInterruptedImportWrites(const fs::path& importsFolder) {
   removeStaleAtomicWriteTemporaries(importsFolder, isImportsFile);
-  removeLeftOverFilesInSubfolders(importsFolder, isChatFolderName, isChatFileTemporary);
+  sweepSubfolders(importsFolder, isChatFolderName, ChatFolderBuilds::leftOverNamed,
+                  ChatOriginals::finishCutShortCompressions);
 }
 
 }  // namespace tessaryn

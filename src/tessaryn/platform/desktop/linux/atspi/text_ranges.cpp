@@ -1,15 +1,12 @@
+#include "tessaryn/platform/desktop/linux/atspi/text_ranges.hpp"
+
+#include <cstdint>
+#include <utility>
+
 #include "tessaryn/foundation/text/utf16.hpp"
-#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/text_placement.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
-// The bus counts text in code points, the reader in UTF-16 units: every offset is converted here,
-// against the text it belongs to (see `BusText`). Where the visible part of a text lies is text
-// placement's (atspi/text_placement.hpp).
-
-namespace tessaryn::desktop {
-
-using namespace atspi;
+namespace tessaryn::desktop::atspi {
 
 namespace {
 
@@ -21,7 +18,7 @@ bool isUsable(TextRange range) {
 
 // The target's text up to code point `endLimit` of the container (-1: to the target's end); nothing
 // when that is more than the desktop reads at once.
-std::optional<BusText> AtspiDesktop::textOf(const TextTarget& target, int endLimit, Deadline limit) {
+std::optional<BusText> TextRanges::textOf(const TextTarget& target, int endLimit, Deadline limit) {
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
   int end = target.end;
@@ -35,7 +32,7 @@ std::optional<BusText> AtspiDesktop::textOf(const TextTarget& target, int endLim
   return BusText(std::move(*text), memory_.isGecko(target.container.busName, limit));
 }
 
-std::optional<std::string> AtspiDesktop::stringForRange(const Element& element, TextRange range) {
+std::optional<std::string> TextRanges::stringFor(const Element& element, TextRange range) {
   if (!isUsable(range)) return std::nullopt;
   const auto target = textTargetOf(element);
   // A code point is at least one unit, and padding stands for one, so as many code points as the
@@ -45,7 +42,7 @@ std::optional<std::string> AtspiDesktop::stringForRange(const Element& element, 
   return partOf(text->text(), range);
 }
 
-std::optional<TextRange> AtspiDesktop::rangeForPosition(const Element& element, Point point) {
+std::optional<TextRange> TextRanges::rangeAt(const Element& element, Point point) {
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
   const Deadline limit = connections_.deadline();
@@ -65,7 +62,7 @@ std::optional<TextRange> AtspiDesktop::rangeForPosition(const Element& element, 
   return TextRange{*start, end - *start};
 }
 
-std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRange range) {
+std::optional<Rect> TextRanges::boundsOf(const Element& element, TextRange range) {
   if (!isUsable(range)) return std::nullopt;
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
@@ -79,17 +76,4 @@ std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRan
   return frameOf(settling_.rangeExtents(target.container, target.start + *first, target.start + *last, limit));
 }
 
-std::optional<TextRange> AtspiDesktop::visibleCharacterRange(const Element& element, const Rect& visibleArea) {
-  const auto visible = visibleTexts(std::span(&element, 1), std::span(&visibleArea, 1), {}, longestTextRead).front();
-  if (!visible || visible->leftUnread || visible->range.length <= 0) return std::nullopt;
-  return visible->range;
-}
-
-std::vector<std::optional<VisibleText>> AtspiDesktop::visibleTexts(std::span<const Element> elements,
-                                                                   std::span<const Rect> visibleAreas,
-                                                                   std::span<const std::optional<Rect>> frames,
-                                                                   std::int64_t maximumFetched) {
-  return placement_.visibleTexts(elements, visibleAreas, frames, maximumFetched);
-}
-
-}  // namespace tessaryn::desktop
+}  // namespace tessaryn::desktop::atspi

@@ -1,0 +1,120 @@
+#include "tessaryn/platform/desktop/linux/atspi/string_attributes.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "tessaryn/foundation/text/utf8.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+
+namespace tessaryn::desktop::atspi {
+
+namespace {
+
+std::optional<std::string> urlOf(const bus::Message& reply) {
+  const auto attributes = reply.readStringMap();
+  if (!attributes) return std::nullopt;
+  // Firefox names the address "DocURL", Chromium "URI".
+  for (const char* key : {"DocURL", "URI"}) {
+    const auto found = attributes->find(key);
+    if (found != attributes->end() && !found->second.empty()) return found->second;
+  }
+  return std::nullopt;
+}
+
+// Whether a text read with one code point more than is read at once holds that one.
+bool isLongerThanRead(const std::string& text) {
+  const auto most = static_cast<std::size_t>(longestTextRead);
+  return text.size() > most && codePointCount(text) > most;
+}
+
+// Queues the question for one element's attribute; `noCall` for what a text run does not have.
+std::size_t callAttribute(bus::CallBatch& batch, const Element& element, StringAttribute attribute,
+                          std::optional<int> valueEnd) {
+  const bool run = element.isTextRun();
+  switch (attribute) {
+    case StringAttribute::title:
+      return run ? bus::CallBatch::noCall : callProperty(batch, element, accessibleInterface, "Name");
+    case StringAttribute::description:
+      return run ? bus::CallBatch::noCall : callProperty(batch, element, accessibleInterface, "Description");
+    case StringAttribute::value: {
+      const auto target = textTargetOf(element);
+      return callText(batch, target.container, target.start, valueEnd.value_or(-1));
+    }
+    case StringAttribute::url:
+      return run ? bus::CallBatch::noCall : callDocumentAttributes(batch, element);
+  }
+  return bus::CallBatch::noCall;
+}
+
+// One element's attribute from its answer; `padded` for the value of an application that pads.
+std::optional<std::string> attributeAnswered(const bus::Message& reply, StringAttribute attribute, bool padded) {
+  switch (attribute) {
+    case StringAttribute::title:
+    case StringAttribute::description:
+      // A name comes as one string, which the bus brings whole; one too long to keep is not copied.
+      return reply.readVariantString(longestTextRead);
+    case StringAttribute::value: {
+      auto value = textWithoutObjects(reply, padded);
+      if (value && isLongerThanRead(*value)) value.reset();
+      return value;
+    }
+    case StringAttribute::url:
+      return urlOf(reply);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Where each read of a value ends: one code point more than is read at once, which tells a text
+// that goes on past it. A Gecko text whose end is not known is measured first, in one batch; one
+// that cannot be measured is read to its end.
+std::vector<std::optional<int>> StringAttributes::valueEnds(std::span<const Element> elements) {
+  std::vector<std::optional<int>> ends(elements.size());
+  bus::CallBatch counts(*connections_.accessibilityBus());
+  std::vector<std::size_t> calls(elements.size(), bus::CallBatch::noCall);
+  const Deadline limit = connections_.deadline();
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto target = textTargetOf(elements[index]);
+    if (mustMeasureBeforeBoundedRead(target, memory_.isGecko(target.container.busName, limit))) {
+      calls[index] = callProperty(counts, target.container, textInterface, "CharacterCount");
+    } else {
+      ends[index] = boundedEnd(target, longestTextRead + 1);
+    }
+  }
+  if (std::ranges::all_of(calls, [](std::size_t call) { return call == bus::CallBatch::noCall; })) return ends;
+  counts.wait(limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (calls[index] == bus::CallBatch::noCall) continue;
+    const auto count = counts.reply(calls[index]).readVariantInt32();
+    if (!count || *count < 0) continue;
+    const auto target = textTargetOf(elements[index]);
+    ends[index] = std::min(*count, boundedEnd(target, longestTextRead + 1));
+  }
+  return ends;
+}
+
+std::vector<std::optional<std::string>> StringAttributes::of(std::span<const Element> elements,
+                                                             StringAttribute attribute) {
+  std::vector<std::optional<std::string>> values(elements.size());
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr) return values;
+  const std::vector<std::optional<int>> ends =
+      attribute == StringAttribute::value ? valueEnds(elements) : std::vector<std::optional<int>>(elements.size());
+  bus::CallBatch batch(*bus);
+  std::vector<std::size_t> calls;
+  calls.reserve(elements.size());
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    calls.push_back(callAttribute(batch, elements[index], attribute, ends[index]));
+  }
+  const Deadline limit = connections_.deadline();
+  batch.wait(limit);
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    if (calls[index] == bus::CallBatch::noCall) continue;
+    const bool padded = attribute == StringAttribute::value && memory_.isGecko(elements[index].busName, limit);
+    values[index] = attributeAnswered(batch.reply(calls[index]), attribute, padded);
+  }
+  return values;
+}
+
+}  // namespace tessaryn::desktop::atspi
