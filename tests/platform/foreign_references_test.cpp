@@ -9,6 +9,7 @@
 
 #include <array>
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,22 +94,24 @@ constexpr std::int32_t tableHeight = 300;
 constexpr int middleRow = 307;
 constexpr std::int32_t scrolledBy = 300 * rowHeight;
 
+enum TableNode { tableWindow, table, firstRow };
+
 std::vector<BusPageNode> tableTree(const desktop::Element& foreign) {
-  std::vector<BusPageNode> nodes(2 + tableRows);
-  nodes[0] = {.role = ATSPI_ROLE_FRAME, .extents = {0, 0, 800, 600}, .children = {1}};
-  nodes[1] = {.role = ATSPI_ROLE_TABLE,
-              .extents = {0, 0, 400, tableHeight},
-              .table = BusPageNode::Table{.rows = tableRows, .columns = 1, .firstCell = 0}};
+  std::vector<BusPageNode> nodes(firstRow);
+  nodes[tableWindow] = {.role = ATSPI_ROLE_FRAME, .extents = {0, 0, 800, 600}, .children = {table}};
+  nodes[table] = {.role = ATSPI_ROLE_TABLE,
+                  .extents = {0, 0, 400, tableHeight},
+                  .table = BusPageNode::Table{.rows = tableRows, .columns = 1, .firstCell = 0}};
   for (int row = 0; row < tableRows; ++row) {
     const std::int32_t top = row * rowHeight - scrolledBy;
     const bool shows = top + rowHeight > 0 && top < tableHeight;
-    nodes[static_cast<std::size_t>(2 + row)] = {
-        .role = ATSPI_ROLE_TABLE_CELL,
-        .text = "Row " + std::to_string(row),
-        .extents = shows ? std::array{0, top, 400, rowHeight} : std::array{INT_MIN, INT_MIN, 400, rowHeight}};
-    nodes[1].children.push_back(2 + row);
+    nodes.push_back(
+        {.role = ATSPI_ROLE_TABLE_CELL,
+         .text = "Row " + std::to_string(row),
+         .extents = shows ? std::array{0, top, 400, rowHeight} : std::array{INT_MIN, INT_MIN, 400, rowHeight},
+         .standsFor = row == middleRow ? std::optional(foreign) : std::nullopt});
+    nodes[table].children.push_back(static_cast<int>(nodes.size()) - 1);
   }
-  nodes[static_cast<std::size_t>(2 + middleRow)].standsFor = foreign;
   return nodes;
 }
 
@@ -116,8 +119,8 @@ TEST(ForeignReferences, ANodeOfAnotherApplicationAtAPointEndsTheSearchForWhatSho
   BusPageApplication other(otherTree(), "GTK", 0);
   BusPageApplication hostile(tableTree(other.element(secretLabel)), "GTK", 0);
   desktop::AtspiDesktop desktop;
-  desktop.inspect(hostile.element(1));
-  EXPECT_EQ(desktop.visibleChildren(hostile.element(1), {0, 0, 400, tableHeight}), std::nullopt);
+  desktop.inspect(hostile.element(table));
+  EXPECT_EQ(desktop.visibleChildren(hostile.element(table), {0, 0, 400, tableHeight}), std::nullopt);
   EXPECT_EQ(other.calls(), 0) << "the other application was asked";
 }
 
