@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "capture/memory_windows.hpp"
 #include "support/desktop/browser_suite.hpp"
 #include "support/desktop/browsers.hpp"
 #include "support/desktop/launched_application.hpp"
@@ -170,6 +171,39 @@ const std::vector<std::string> hiddenPieces = {
     "screen reader words",
 };
 
+// Two pages at one address, told apart by its query, each titled once it is laid out: the first
+// with a fixed sidebar over the start of a text, the second plain, its text lying where the sidebar
+// lay and a run of it, over three lines, directly before a link. The key "n" takes the tab from the first to the
+// second.
+std::string sidebarThenPlainPage() {
+  return R"page(<!doctype html>
+<html><head><meta charset="utf-8"><title>Loading</title></head>
+<body>
+<script>
+const plain = location.search === '?plain';
+document.body.insertAdjacentHTML('beforeend', plain ? `
+<h1>Plain heading</h1>
+<p>First plain paragraph of the second page.</p>
+<p style="width: 180px">Words before the link that run on over three short lines<a href="#l">a link</a> and after it.</p>
+<p>Last plain paragraph of the second page.</p>` : `
+<p>Coveredstartwordsthatrunlonglonglong tail</p>
+<main style="margin-left: 230px"><p>Paragraph beside the sidebar.</p></main>
+<div style="position: fixed; left: 0; top: 0; width: 200px; height: 100%; background: #ccd; padding-top: 200px">Sidebar words</div>`);
+addEventListener('keydown', (event) => { if (event.key === 'n') location.search = 'plain'; });
+addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => {
+  document.title = plain ? 'Plain page' : 'Sidebar page';
+})));
+</script>
+</body></html>
+)page";
+}
+
+// What a user sees of the plain page, in its order.
+const std::vector<std::string> plainPieces = {
+    "Plain heading", "First plain paragraph of the second page.", "Words before", "a link",
+    "and after it.", "Last plain paragraph of the second page.",
+};
+
 // Text nested in elements that the browsers show as static nodes holding their children's marks:
 // inline code inside emphasis, inline code around links, a label without a control, and, as
 // DocBook writes its anchors, an anchor that the parser leaves open around everything after it.
@@ -279,6 +313,7 @@ class FreshBrowser {
 
   bool ready() const { return ready_ && front_ && front_->bundleIdentifier; }
   std::string url() const { return server_.url(); }
+  int pid() const { return application_->pid(); }
   desktop::Desktop& desktop() { return desktop_; }
 
   ActivityReadResult read() { return ActivityTextReader::read(desktop_, present(front_), preferences_); }
@@ -575,6 +610,42 @@ TEST(ChromiumFlatPages, AFirstReadGivesTheScreenOfAPageOfThousandsOfStaticChildr
     EXPECT_EQ(occurrences(text, shape.lastPiece), 0U) << "the end of the page lies below the window";
     EXPECT_EQ(present(result.metrics).missingGeometry, 0);
   }
+}
+
+// What lay over the text of a page that is gone covers nothing of the page after it: the plain page
+// read after the page with a sidebar, in the same tab and by the same desktop, is read whole and
+// complete, while the text under the sidebar of the first was left out or kept as unverified.
+TYPED_TEST(BrowserReader, APagePlainAfterOneWithAFixedSidebarInTheSameTabIsReadWholeAndComplete) {
+  FreshBrowser browser(TypeParam::get(), sidebarThenPlainPage(), "Sidebar page");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto first = browser.readAsTheRecorder();
+  const auto& covered = present(first.observation);
+  const std::string coveredText = joinedBlocks(covered);
+  EXPECT_EQ(occurrences(coveredText, "Paragraph beside the sidebar."), 1U) << coveredText;
+  if (browser.label() == "Firefox") {
+    EXPECT_EQ(occurrences(coveredText, "Coveredstart"), 0U) << coveredText;
+    EXPECT_EQ(occurrences(coveredText, "longlong tail"), 1U) << coveredText;
+  } else {
+    EXPECT_TRUE(listsGap(present(covered.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility))
+        << "the sidebar lies over the start of a text";
+  }
+
+  ASSERT_EQ(runCommand({"xdotool", "key", "n"}), 0);
+  ASSERT_TRUE(waitForFrontWindow(browser.desktop(), browser.pid(), "Plain page"));
+  const auto second = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(second.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(second.observation);
+  const std::string text = joinedBlocks(observation);
+  std::size_t after = 0;
+  for (const auto& piece : plainPieces) {
+    EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
+    const auto at = text.find(piece);
+    EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
+    if (at != std::string::npos) after = at;
+  }
+  EXPECT_EQ(occurrences(text, "Sidebar words"), 0U) << text;
+  EXPECT_EQ(observation.captureLimited, false) << text;
+  EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
 }
 
 }  // namespace

@@ -121,6 +121,18 @@ std::optional<std::int32_t> askIndexAmongChildren(Connections& connections, cons
   return look.reply(index).readInt32();
 }
 
+std::optional<std::vector<Element>> askChildrenAt(Connections& connections, const Element& node,
+                                                  std::span<const std::int64_t> indexes, Deadline limit) {
+  auto* bus = connections.accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  bus::CallBatch batch(*bus);
+  std::vector<std::size_t> calls;
+  calls.reserve(indexes.size());
+  for (const std::int64_t index : indexes) calls.push_back(callChildAtIndex(batch, node, static_cast<int>(index)));
+  batch.wait(limit);
+  return ownElementsAnswered(connections, node, batch, calls);
+}
+
 std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& extents) {
   if (!extents) return std::nullopt;
   const auto [x, y, width, height] = *extents;

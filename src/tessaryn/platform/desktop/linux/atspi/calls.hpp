@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,10 @@ std::optional<std::array<std::int32_t, 4>> askChildExtents(Connections& connecti
 /// parent; nothing when its parent is another node or the index is not given.
 std::optional<std::int32_t> askIndexAmongChildren(Connections& connections, const Element& child, const Element& parent,
                                                   Deadline limit);
+/// The children of `node` at `indexes`, asked together in one batch, in that order; nothing when
+/// any of them is not given, or is not of the node's own application.
+std::optional<std::vector<Element>> askChildrenAt(Connections& connections, const Element& node,
+                                                  std::span<const std::int64_t> indexes, Deadline limit);
 /// The rectangle of an extents answer; nothing for the values toolkits use for "no place", such as
 /// (-1, -1, -1, -1) or a corner at the smallest integer, or for an empty rectangle.
 std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& extents);

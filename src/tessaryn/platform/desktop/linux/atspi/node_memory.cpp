@@ -5,8 +5,14 @@
 namespace tessaryn::desktop::atspi {
 
 NodeMemory::Remembered& NodeMemory::entryOf(const Element& element) {
-  if (nodes_.size() >= maximumRememberedNodes && !nodes_.contains(element)) nodes_.clear();
+  if (nodes_.size() >= maximumRememberedNodes && !nodes_.contains(element)) forgetNodes();
   return nodes_[element];
+}
+
+void NodeMemory::forgetNodes() {
+  nodes_.clear();
+  documentNumbers_.clear();
+  numberedDocuments_.clear();
 }
 
 const NodeMemory::Remembered* NodeMemory::foundEntry(const Element& element) const {
@@ -71,17 +77,38 @@ bool NodeMemory::isPageNode(const Element& element, std::optional<std::uint32_t>
 void NodeMemory::rememberPageChildren(const Element& parent, const std::vector<Element>& children) {
   if (!isPageNode(parent, std::nullopt)) return;
   const bool drawn = isInDrawing(parent);
-  if (nodes_.size() + children.size() > maximumRememberedNodes) nodes_.clear();
+  const auto document = documentOf(parent);
+  if (nodes_.size() + children.size() > maximumRememberedNodes) forgetNodes();
+  const auto number = document ? documentNumber(*document) : 0;
   for (const auto& child : children) {
     auto& entry = nodes_[child];
     entry.listedBy = parent;
+    entry.document = number;
     entry.inDrawing = entry.inDrawing || drawn;
   }
+}
+
+std::uint64_t NodeMemory::documentNumber(const Element& document) {
+  const auto [known, added] = documentNumbers_.try_emplace(document, lastDocumentNumber_ + 1);
+  if (added) {
+    lastDocumentNumber_ = known->second;
+    numberedDocuments_.emplace(known->second, document);
+  }
+  return known->second;
 }
 
 std::optional<Element> NodeMemory::listedBy(const Element& element) const {
   const auto* entry = foundEntry(element);
   return entry == nullptr ? std::nullopt : entry->listedBy;
+}
+
+std::optional<Element> NodeMemory::documentOf(const Element& element) const {
+  const auto* entry = foundEntry(element);
+  if (entry == nullptr) return std::nullopt;
+  if (entry->role && isDocumentRole(*entry->role)) return element;
+  const auto document = numberedDocuments_.find(entry->document);
+  if (document == numberedDocuments_.end()) return std::nullopt;
+  return document->second;
 }
 
 void NodeMemory::rememberDrawing(const Element& element) { entryOf(element).inDrawing = true; }

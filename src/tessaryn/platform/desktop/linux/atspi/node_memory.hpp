@@ -20,7 +20,8 @@ inline constexpr std::size_t maximumRememberedNodes = 100000;
 /// What the desktop remembers of nodes and applications from one call to the next: the role of a
 /// node, which never changes and saves a round trip when children are read; the nodes that manage
 /// their descendants; whether a label or a static text holds children; the nodes met below a
-/// document, whose first answers may be placeholders, with the node that listed each; the drawings
+/// document, whose first answers may be placeholders, with the node that listed each and the
+/// document each lies in; the drawings
 /// of pages and what lies in them; the text that a node's text runs were cut from; and the toolkit
 /// each application is built on.
 class NodeMemory {
@@ -44,6 +45,9 @@ class NodeMemory {
   void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
   /// The node that listed a page node among its children, when it was met.
   std::optional<Element> listedBy(const Element& element) const;
+  /// The nearest document a page node lies in: the node itself for a document. Nothing for a node
+  /// met in no page.
+  std::optional<Element> documentOf(const Element& element) const;
 
   /// A page's drawing: an `svg` element, whose shapes and text are the nodes below it.
   void rememberDrawing(const Element& element);
@@ -82,17 +86,28 @@ class NodeMemory {
     std::optional<std::uint32_t> role;
     /// Asked only of labels and static texts.
     std::optional<bool> holdsChildren;
-    /// Set for a node met below a document: the node that listed it among its children.
+    /// Set for a node met below a document: the node that listed it among its children, and the
+    /// number of the nearest document above it (see `documentNumbers_`).
     std::optional<Element> listedBy;
+    std::uint64_t document = 0;
     bool inDrawing = false;
     bool managesDescendants = false;
   };
   /// The entry of the node, made when there is none yet.
   Remembered& entryOf(const Element& element);
   const Remembered* foundEntry(const Element& element) const;
+  /// The number of a document, given when it has none yet.
+  std::uint64_t documentNumber(const Element& document);
+  void forgetNodes();
 
   Connections& connections_;
   std::unordered_map<Element, Remembered> nodes_;
+  /// Each document met with a number of its own, which a node's entry holds in place of the
+  /// document's name; numbers are never given twice, so a node forgotten with its document never
+  /// takes another's for its own.
+  std::unordered_map<Element, std::uint64_t> documentNumbers_;
+  std::unordered_map<std::uint64_t, Element> numberedDocuments_;
+  std::uint64_t lastDocumentNumber_ = 0;
   std::unordered_map<Element, std::string> runTexts_;
   /// By bus name.
   std::unordered_map<std::string, Toolkit> toolkits_;

@@ -5,59 +5,48 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
-#include <vector>
 
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/geometry.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/frame_grid.hpp"
 
 namespace tessaryn::desktop::atspi {
 
-/// Where each page node lay when it was last looked at, found by name, and the nodes that may be
-/// drawn over others, found by place. Those are kept in a grid of cells, so that the nodes over an
-/// area are found among those near it; a node wider than a few cells (a page's document, its body,
-/// its widest sections) is kept apart and met by every area. At most `maximumFrames` nodes are
-/// held; a grid that would hold more is emptied.
+/// The boxes of the nodes of each page as it is being read, kept by the document the nodes lie in
+/// (see `FrameGrid`). A box counts only for the document it was noted in, and only from the look
+/// at that document in which it was noted: a look at a document begins a new read of its page, and
+/// forgets what was noted in it before. A box from before may be of a node since moved or gone, or
+/// of another page that the same document showed at its address before a navigation; a page that
+/// is gone, or read in another tab, is another document, whose boxes never count for this one.
+/// A document is looked at before any node inside it, so every box that counts is of this read.
+///
+/// At most `maximumDocuments` documents and `FrameGrid::maximumFrames` boxes are held in all: the
+/// documents least lately begun are forgotten first, and all of them when the boxes would pass.
 class PageFrames {
  public:
-  static constexpr std::size_t maximumFrames = 100000;
+  static constexpr std::size_t maximumDocuments = 64;
 
-  /// `mayCover` tells whether the node may be drawn over another's text: only such nodes are met
-  /// by `anyOver`.
-  void note(const Element& element, const Rect& frame, bool mayCover);
-  std::optional<Rect> frameOf(const Element& element) const;
-  /// Whether a node that may cover, and for which `counts` holds, lies over `area` by at least
-  /// `least` points each way, where it lay when it was last noted.
-  bool anyOver(const Rect& area, double least, const std::function<bool(const Element&)>& counts) const;
+  /// Begins a new read of the document's page: what was noted in it before is forgotten.
+  void beginLook(const Element& document);
+  /// Notes where a node of the document lies (see `FrameGrid::note`).
+  void note(const Element& document, const Element& element, const Rect& frame, bool mayCover);
+  /// Where the node of the document lay when noted in this look at the document.
+  std::optional<Rect> frameOf(const Element& document, const Element& element) const;
+  /// Whether a node of the document that may cover, and for which `counts` holds, lies over `area`
+  /// by at least `least` points each way, as noted in this look at the document.
+  bool anyOver(const Element& document, const Rect& area, double least,
+               const std::function<bool(const Element&)>& counts) const;
 
  private:
-  static constexpr double cellSize = 128;
-  /// Cells a node may span and still be kept in the grid.
-  static constexpr std::int64_t mostCellsIndexed = 64;
-
-  struct Cells {
-    std::int64_t left, top, right, bottom;
-    std::int64_t count() const { return (right - left + 1) * (bottom - top + 1); }
+  struct Look {
+    FrameGrid frames;
+    std::uint64_t begun = 0;  ///< When the look began, in the order of looks.
   };
-  /// A node with where it lay when last noted. The grid and the wide nodes point at these entries,
-  /// which stay where they are until the whole memory is emptied, so that an area's nodes are met
-  /// without looking any of them up by name.
-  struct Noted {
-    Rect frame;
-    bool mayCover = false;
-    bool wide = false;
-  };
-  using Entry = std::pair<const Element, Noted>;
+  void forgetLeastLateLook();
 
-  static Cells cellsOf(const Rect& frame);
-  static std::int64_t keyOf(std::int64_t column, std::int64_t row);
-  static bool meets(const Entry& entry, const Rect& area, double least);
-  void clear();
-
-  std::unordered_map<Element, Noted> frames_;
-  /// Each cell with the nodes noted in it, some perhaps since moved elsewhere.
-  std::unordered_map<std::int64_t, std::vector<const Entry*>> grid_;
-  std::size_t gridEntries_ = 0;
-  std::vector<const Entry*> wide_;
+  std::unordered_map<Element, Look> looks_;
+  std::uint64_t lastBegun_ = 0;
+  std::size_t noted_ = 0;  ///< Boxes held in all looks.
 };
 
 }  // namespace tessaryn::desktop::atspi

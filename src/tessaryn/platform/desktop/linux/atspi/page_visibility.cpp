@@ -15,8 +15,10 @@ namespace {
 // The ends of a text are looked at this far inside its part in view, so that they fall on its
 // first and last characters.
 constexpr double endInset = 2;
-// Nodes looked through on the way up from a node to its document, or to an ancestor.
+// Nodes looked through on the way up from a node to an ancestor.
 constexpr int maximumAncestors = 256;
+// Documents in frames of others looked through on the way out from a document.
+constexpr std::size_t maximumNestedDocuments = 8;
 
 // Roles of running text, whose box is the union of the lines and columns it breaks into: the box of
 // a paragraph that breaks from one column to the next lies over the text of both, so such a box is
@@ -54,10 +56,14 @@ void PageVisibility::noteLook(const Element& element, const NodeFacts& facts) {
   if (isDrawing(facts) && memory_.isPageNode(element, facts.role)) memory_.rememberDrawing(element);
 }
 
+// A look at a document begins a read of its page, whether or not it has a frame.
 void PageVisibility::noteFrame(const Element& element, const std::optional<Rect>& frame) {
-  if (!frame || !memory_.isPageNode(element, std::nullopt)) return;
+  const auto document = memory_.documentOf(element);
+  if (!document) return;
+  if (*document == element) pageFrames_.beginLook(element);
+  if (!frame) return;
   // Running text never covers another's: its box is the union of the lines it breaks into.
-  pageFrames_.note(element, *frame, !isRunningText(memory_.rememberedRole(element)));
+  pageFrames_.note(*document, element, *frame, !isRunningText(memory_.rememberedRole(element)));
 }
 
 std::optional<Rect> PageVisibility::holderFrameOf(const Element& text, Deadline limit) {
@@ -69,8 +75,9 @@ std::optional<Rect> PageVisibility::holderFrameOf(const Element& text, Deadline 
     // Gecko's static nodes are elements of their own; its text runs are never children.
     holder = memory_.listedBy(text);
   }
-  if (!holder) return std::nullopt;
-  return pageFrames_.frameOf(*holder);
+  const auto document = holder ? memory_.documentOf(*holder) : std::nullopt;
+  if (!document) return std::nullopt;
+  return pageFrames_.frameOf(*document, *holder);
 }
 
 std::optional<Rect> PageVisibility::holderPart(const Element& text, const Rect& area, Deadline limit) {
@@ -92,11 +99,16 @@ void PageVisibility::hideUnshownText(const Element& element, const std::optional
   if ((placedWithoutArea && isPageText(element)) || outsideHolder) info.hidden = true;
 }
 
-std::optional<Element> PageVisibility::documentOf(const Element& element) const {
-  return nearestUp(memory_, element, [&](const Element& node) {
-    const auto role = memory_.rememberedRole(node);
-    return role && isDocumentRole(*role);
-  });
+// The document of the element and those around it, nearest first: a document in a frame of
+// another lies under that one's boxes too.
+std::vector<Element> PageVisibility::documentsAround(const Element& element) const {
+  std::vector<Element> documents;
+  for (auto document = memory_.documentOf(element); document && documents.size() < maximumNestedDocuments;) {
+    documents.push_back(*document);
+    const auto frame = memory_.listedBy(*document);
+    document = frame ? memory_.documentOf(*frame) : std::nullopt;
+  }
+  return documents;
 }
 
 bool PageVisibility::isAncestor(const Element& above, const Element& below) const {
@@ -115,8 +127,10 @@ bool PageVisibility::isReadAsItStands(const Element& element) const {
 // inside the document whose own text runs under it.
 bool PageVisibility::mayBeCovered(const Element& text, const Rect& part) const {
   const Element holder = holderOf(text);
-  return pageFrames_.anyOver(part, smallestLegible,
-                             [&](const Element& node) { return node != text && !isAncestor(node, holder); });
+  const auto counts = [&](const Element& node) { return node != text && !isAncestor(node, holder); };
+  return std::ranges::any_of(documentsAround(holder), [&](const Element& document) {
+    return pageFrames_.anyOver(document, part, smallestLegible, counts);
+  });
 }
 
 // The element drawn at an end of a text when it is another than the text's: a point where nothing
@@ -200,7 +214,7 @@ std::vector<PageVisibility::EndCheck> PageVisibility::chooseEndChecks(std::span<
     const auto& info = infos[index];
     if (info.hidden || !info.frame || !isReadAsItStands(element)) continue;
     const auto part = holderPart(element, *info.frame, limit);
-    const auto document = documentOf(holderOf(element));
+    const auto document = memory_.documentOf(holderOf(element));
     if (!part || !isLegible(part) || !document || !mayBeCovered(element, *part)) continue;
     if (!memory_.isGecko(element.busName, limit)) {
       infos[index].visibilityUnverified = true;

@@ -32,8 +32,9 @@ namespace tessaryn::desktop::atspi {
 /// - Gecko tells which element is drawn at a point of a page, at once and the same every time: a
 ///   text at whose ends another element is drawn (neither the text's own element, nor one inside
 ///   it, nor one around it) is covered, wholly when both of its ends are, in part when one is. Only
-///   a text over which the box of another node looked at lies is asked, since boxes of the normal
-///   flow lie beside each other, and a point costs Gecko about a millisecond on a large page.
+///   a text over which lies the box of another node of its page, looked at in this read of the
+///   page (`PageFrames`), is asked, since boxes of the normal flow lie beside each other, and a
+///   point costs Gecko about a millisecond on a large page.
 ///   Chromium's answer at a new point is a guess until it has asked its renderer, a few
 ///   milliseconds later, which would cost every text of a page its own wait; its texts are not
 ///   asked, and one over which another box lies is kept with its visibility unverified.
@@ -86,7 +87,7 @@ class PageVisibility {
   bool mayBeCovered(const Element& text, const Rect& part) const;
   /// The element whose own text `text` is: a run's node, else the text itself.
   static Element holderOf(const Element& text) { return text.container(); }
-  std::optional<Element> documentOf(const Element& element) const;
+  std::vector<Element> documentsAround(const Element& element) const;
   bool isAncestor(const Element& above, const Element& below) const;
   std::optional<Element> drawnOver(const Element& text, const std::optional<Element>& answer) const;
 
@@ -102,7 +103,7 @@ class PageVisibility {
 
   Connections& connections_;
   NodeMemory& memory_;
-  /// Where each page node lay when it was last looked at.
+  /// Where each node of the pages being read lies, by document.
   PageFrames pageFrames_;
   /// The texts covered at one of their ends, as last looked at, each with the element drawn there.
   std::unordered_map<Element, Element> partlyCovered_;
