@@ -44,6 +44,11 @@ class NodeMemory {
   void rememberPageChildren(const Element& parent, const std::vector<Element>& children);
   /// The node that listed a page node among its children, when it was met.
   std::optional<Element> listedBy(const Element& element) const;
+  /// Whether the element lies inside a page: a page node, or one whose parents, followed up, lead
+  /// to a document before they reach the application. Where a node lies is the browser's to tell,
+  /// never the page's: a page can name any of its elements a dialog, but cannot set one above its
+  /// document. The parents are asked once for a node; one whose place cannot be told lies in none.
+  bool liesInPage(const Element& element, Deadline deadline);
 
   /// A page's drawing: an `svg` element, whose shapes and text are the nodes below it.
   void rememberDrawing(const Element& element);
@@ -84,11 +89,14 @@ class NodeMemory {
     std::optional<bool> holdsChildren;
     /// Set for a node met below a document: the node that listed it among its children.
     std::optional<Element> listedBy;
+    /// Whether a page holds the node, for one whose parents were followed up (see `liesInPage`).
+    std::optional<bool> placedInPage;
     bool inDrawing = false;
     bool managesDescendants = false;
   };
   /// The entry of the node, made when there is none yet.
   Remembered& entryOf(const Element& element);
+  std::optional<bool> followParentsToPage(const Element& element, Deadline deadline);
   const Remembered* foundEntry(const Element& element) const;
 
   Connections& connections_;
