@@ -15,6 +15,14 @@ ShownApplication::ShownApplication(desktop::Desktop& desktop, const std::vector<
   if (ready_) window_ = activeWindowID();
 }
 
+desktop::AtspiDesktop desktopWithEntries(const std::filesystem::path& home, const std::filesystem::path& system) {
+  auto options = desktop::AtspiDesktop::defaultOptions();
+  options.environment["HOME"] = home.string();
+  options.environment.erase("XDG_DATA_HOME");
+  options.environment["XDG_DATA_DIRS"] = system.string();
+  return desktop::AtspiDesktop(options);
+}
+
 bool waitUntilSteady(desktop::Desktop& desktop, int pid) {
   constexpr int steadyLooks = 3;
   std::optional<desktop::Rect> frame;

@@ -10,6 +10,7 @@
 #include "support/desktop/launched_application.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/capture/text_reader.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 namespace tessaryn::testing {
 
@@ -31,6 +32,11 @@ class ShownApplication {
   std::string window_;
   bool ready_ = false;
 };
+
+/// A desktop whose user has the home folder `home`, with the user's own desktop entries and D-Bus
+/// services below its .local/share, and whose system's are those below `system` alone, in place of
+/// the machine's.
+desktop::AtspiDesktop desktopWithEntries(const std::filesystem::path& home, const std::filesystem::path& system);
 
 /// Waits until the window of `pid` that the desktop reads has kept its place for a few looks.
 bool waitUntilSteady(desktop::Desktop& desktop, int pid);

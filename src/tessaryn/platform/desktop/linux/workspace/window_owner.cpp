@@ -38,18 +38,19 @@ WindowOwner namedByEntry(int pid, const DesktopEntry& entry, const std::optional
   return {std::move(application), std::nullopt};
 }
 
-// The entry that the window class names must be one of those that start the program; without one,
-// the first of them is the application.
+// The entry that the window class names must be one of those in effect that start the program;
+// without one, the first of them is the application.
 WindowOwner ownerWithEntries(int pid, const ProcessIdentity& process, const std::vector<DesktopEntry>& starting,
                              const std::optional<DesktopEntry>& named) {
-  if (!named) return namedByEntry(pid, starting.front(), process);
-  const auto chosen = std::ranges::find(starting, named->id, &DesktopEntry::id);
+  const auto isNamed = [&](const DesktopEntry& entry) { return entry.inEffect && (!named || entry.id == named->id); };
+  const auto chosen = std::ranges::find_if(starting, isNamed);
   if (chosen == starting.end()) return doubted(pid, process, OwnerDoubt::classDisagrees);
   return namedByEntry(pid, *chosen, process);
 }
 
-// A program without an entry is known by its window class, which must then be the program's name:
-// "Zenity" for the program zenity. A class that names an entry belongs to another application.
+// A program without an entry in effect is known by its window class, which must then be the
+// program's name: "Zenity" for the program zenity. A class that names an entry belongs to another
+// application.
 WindowOwner ownerWithoutEntry(int pid, const ProcessIdentity& process, const ActiveWindow& window,
                               const std::optional<DesktopEntry>& named) {
   const std::string& windowClass = window.windowClass.empty() ? window.instance : window.windowClass;
@@ -73,7 +74,9 @@ WindowOwner ownerOf(const ActiveWindow& window, const std::optional<ProcessIdent
   if (window.pid && *window.pid != pid) return doubted(pid, process, OwnerDoubt::pidDisagrees);
   const auto named = entries.entryFor(window.instance, window.windowClass);
   const auto starting = entries.entriesStarting(*process);
-  if (starting.empty()) return ownerWithoutEntry(pid, *process, window, named);
+  if (std::ranges::none_of(starting, &DesktopEntry::inEffect)) {
+    return ownerWithoutEntry(pid, *process, window, named);
+  }
   return ownerWithEntries(pid, *process, starting, named);
 }
 
