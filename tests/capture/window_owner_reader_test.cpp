@@ -172,11 +172,19 @@ class OfficeWriter {
 };
 
 // The office suite's process runs a program that no entry names, started by the script that its
-// entries name: its window is named by the entry its class chooses among the suite's, and read
-// when that entry is allowed.
-TEST(LaunchedByAScript, AnOfficeWindowIsNamedByItsEntryAndReadWhenAllowed) {
+// entries name, and makes the windows of all of them: its window is named by the entry its class
+// chooses among the suite's, which any client may write, and so read only when every entry of the
+// suite is allowed.
+TEST(LaunchedByAScript, AnOfficeWindowIsNamedByItsEntryAndReadWhenTheWholeSuiteIsAllowed) {
   if (!std::filesystem::exists(officeLauncher)) GTEST_SKIP() << "the office suite is not installed";
-  desktop::AtspiDesktop desktop;
+  const TemporaryFolder home("home");
+  const TemporaryFolder system("system");
+  for (const std::string kind : {"writer", "calc"}) {
+    writeFixtureFile(system / ("applications/libreoffice-" + kind + ".desktop"),
+                     "[Desktop Entry]\nType=Application\nName=" + kind + "\nExec=libreoffice --" + kind +
+                         " %U\nStartupWMClass=libreoffice-" + kind + "\n");
+  }
+  auto desktop = desktopWithEntries(home.path(), system.path());
   const OfficeWriter writer(desktop);
   ASSERT_TRUE(writer.ready()) << "the office suite did not come to the front";
   const auto front = present(desktop.frontApplication());
@@ -184,7 +192,10 @@ TEST(LaunchedByAScript, AnOfficeWindowIsNamedByItsEntryAndReadWhenAllowed) {
   EXPECT_EQ(front.pid, writer.pid());
 
   EXPECT_EQ(readFront(desktop, allowing({"libreoffice-calc"})).reason, Reason::notSelected);
-  const auto result = readFront(desktop, allowing({"libreoffice-writer"}));
+  const auto alone = readFront(desktop, allowing({"libreoffice-writer"}));
+  EXPECT_EQ(alone.reason, Reason::unsupportedApp) << describe(alone);
+  EXPECT_FALSE(alone.observation);
+  const auto result = readFront(desktop, allowing({"libreoffice-writer", "libreoffice-calc"}));
   const auto& seen = present(result.observation);
   EXPECT_EQ(seen.bundleID, "libreoffice-writer");
   EXPECT_NE(seen.text.find(officeSentence), std::string::npos) << describe(result);
