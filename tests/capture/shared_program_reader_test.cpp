@@ -52,9 +52,10 @@ class Suite {
     writeFixtureFile(script(), suiteScript);
     for (const auto& kind : kinds) {
       const std::string name = kind == "letter" ? "Letters" : "Sheets";
-      writeFixtureFile(system_ / ("applications/org.example." + name + ".desktop"),
-                       "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=python3 " + script().string() +
-                           " --" + kind + "\nStartupWMClass=suite-" + kind + "\n");
+      std::string entry = "[Desktop Entry]\nType=Application\nName=" + name;
+      entry += "\nExec=python3 " + script().string() + " --" + kind;
+      entry += "\nStartupWMClass=suite-" + kind + "\n";
+      writeFixtureFile(system_ / ("applications/org.example." + name + ".desktop"), entry);
     }
   }
 

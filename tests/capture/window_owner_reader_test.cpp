@@ -180,9 +180,10 @@ TEST(LaunchedByAScript, AnOfficeWindowIsNamedByItsEntryAndReadWhenTheWholeSuiteI
   const TemporaryFolder home("home");
   const TemporaryFolder system("system");
   for (const std::string kind : {"writer", "calc"}) {
-    writeFixtureFile(system / ("applications/libreoffice-" + kind + ".desktop"),
-                     "[Desktop Entry]\nType=Application\nName=" + kind + "\nExec=libreoffice --" + kind +
-                         " %U\nStartupWMClass=libreoffice-" + kind + "\n");
+    std::string entry = "[Desktop Entry]\nType=Application\nName=" + kind;
+    entry += "\nExec=libreoffice --" + kind + " %U";
+    entry += "\nStartupWMClass=libreoffice-" + kind + "\n";
+    writeFixtureFile(system / ("applications/libreoffice-" + kind + ".desktop"), entry);
   }
   auto desktop = desktopWithEntries(home.path(), system.path());
   const OfficeWriter writer(desktop);

@@ -339,6 +339,7 @@ TEST_F(ProgramEntriesTest, NameAWindowByOneAndListTheOthersOfItsProgram) {
     const auto owner = ownerOf(windowClass, process);
     EXPECT_EQ(owner.application.bundleIdentifier, identifier) << what;
     std::vector<Other> seen;
+    seen.reserve(owner.application.otherEntries.size());
     for (const auto& other : owner.application.otherEntries) {
       seen.emplace_back(other.bundleIdentifier.value_or(""), other.couldBeTheWindow);
     }
