@@ -213,7 +213,7 @@ std::optional<Element> Windows::focusInPages(const std::vector<Element>& pages, 
   ask.wait(limit);
   std::optional<Element> focused;
   for (const auto call : calls) {
-    const auto named = ask.reply(call).readReferences();
+    const auto named = ask.reply(call).readReferences(static_cast<std::size_t>(focusCandidates));
     for (const auto& candidate : elementsOf(named.value_or(std::vector<bus::ObjectReference>{}))) {
       if (memory_.isDocument(candidate, limit) || !memory_.liesInPage(candidate, limit)) continue;
       focused = candidate;
