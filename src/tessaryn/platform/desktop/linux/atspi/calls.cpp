@@ -80,6 +80,10 @@ std::size_t callRangeExtents(bus::CallBatch& batch, const Element& node, int sta
   return batch.call(node.busName, node.path, textInterface, "GetRangeExtents", "iiu", start, end, screen);
 }
 
+std::size_t callCharacterExtents(bus::CallBatch& batch, const Element& node, int offset) {
+  return batch.call(node.busName, node.path, textInterface, "GetCharacterExtents", "iu", offset, screen);
+}
+
 std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Point point) {
   return batch.call(node.busName, node.path, componentInterface, "GetAccessibleAtPoint", "iiu", rounded(point.x),
                     rounded(point.y), screen);

@@ -57,6 +57,9 @@ inline constexpr std::size_t longestChildList = 50000;
 std::size_t callText(bus::CallBatch& batch, const Element& node, int start, int end);
 std::size_t callOffsetAtPoint(bus::CallBatch& batch, const Element& node, Point point);
 std::size_t callRangeExtents(bus::CallBatch& batch, const Element& node, int start, int end);
+/// The box of the one character at `offset`. Gecko's extents of a one-character range take in an
+/// inline element that directly follows it, such as a link; the character's own extents do not.
+std::size_t callCharacterExtents(bus::CallBatch& batch, const Element& node, int offset);
 std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Point point);
 std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node);
 /// Up to `count` focused nodes below `node`, in the tree's order, that the application finds by
