@@ -204,6 +204,31 @@ const std::vector<std::string> plainPieces = {
     "and after it.", "Last plain paragraph of the second page.",
 };
 
+// A run of text that ends directly before a link, over three lines, under a transparent marker:
+// the marker's box lies over the middle of the run, so its ends are looked at. Beside it, a fixed
+// box covers the start of another paragraph.
+std::string runBeforeLinkPage() {
+  return pageTitledWhenReady("Link page", R"page(<div style="margin-left: 230px">
+<p>Opening paragraph of the page.</p>
+<p style="width: 180px; position: relative">Words before the link that run on over three short lines<a href="#l">a link</a> and after it.
+<span role="img" aria-label="marker" style="position: absolute; left: 40px; top: 22px; width: 60px; height: 12px"></span></p>
+<p>Closing paragraph of the page.</p>
+</div>
+<p>Coveredstartwordsthatrunlonglonglong tail</p>
+<div style="position: fixed; left: 0; top: 0; width: 200px; height: 100%; background: #ccd; padding-top: 300px">Sidebar words</div>)page");
+}
+
+// What a user sees of that page, in its order.
+const std::vector<std::string> runBeforeLinkPieces = {
+    "Opening paragraph of the page.",
+    "Words before the link that run on over three short lines",
+    "a link",
+    "and after it.",
+    "Closing paragraph of the page.",
+    "longlong tail",
+    "Sidebar words",
+};
+
 // Text nested in elements that the browsers show as static nodes holding their children's marks:
 // inline code inside emphasis, inline code around links, a label without a control, and, as
 // DocBook writes its anchors, an anchor that the parser leaves open around everything after it.
@@ -646,6 +671,29 @@ TYPED_TEST(BrowserReader, APagePlainAfterOneWithAFixedSidebarInTheSameTabIsReadW
   EXPECT_EQ(occurrences(text, "Sidebar words"), 0U) << text;
   EXPECT_EQ(observation.captureLimited, false) << text;
   EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+}
+
+// The place Firefox gives the last character of a run that a link follows directly takes in the
+// link, which is not drawn over the run: every word of the run is read, and the capture is complete,
+// while the text under the fixed box is still left out.
+TEST(FirefoxCovers, ARunDirectlyBeforeALinkIsReadWholeAndComplete) {
+  FreshBrowser browser(browsers[1], runBeforeLinkPage(), "Link page");
+  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  std::size_t after = 0;
+  for (const auto& piece : runBeforeLinkPieces) {
+    EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
+    const auto at = text.find(piece);
+    EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
+    if (at != std::string::npos) after = at;
+  }
+  EXPECT_EQ(occurrences(text, "Coveredstart"), 0U) << text;
+  EXPECT_EQ(observation.captureLimited, false) << text;
+  EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+  expectWholeGeometry(result, browser);
 }
 
 }  // namespace

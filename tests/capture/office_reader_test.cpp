@@ -112,8 +112,9 @@ TEST(OfficeSuite, ReadsAReadOnlyDocumentWithoutAGapForItsClosedMenus) {
   };
   const auto front = present(named.frontApplication());
   ASSERT_TRUE(waitUntil([&] { return windowHasSettled(desktop, front.pid); })) << "Writer's window kept moving";
+  // The suite's one process makes the windows of all its entries, so all of them are allowed.
   ActivityPreferences preferences;
-  preferences.allowedAppIDs = {writerIdentifier};
+  preferences.allowedAppIDs = identifiersOf(front);
 
   const auto result = ActivityTextReader::read(named, front, preferences);
   ASSERT_TRUE(result.observation) << caseName(result.reason);

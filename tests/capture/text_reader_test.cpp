@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <numeric>
 #include <thread>
 
@@ -76,6 +77,50 @@ TEST(ActivityTextReader, RefusesAKeeperOfSecretsByItsDesktopEntryWhateverTheUser
   viewer.label(viewer.window, testing::firstSentence, {10, 10, 900, 20});
   viewer.desktop.setApplicationEntry(viewer.pid, {.name = "Viewer", .categories = {"Office", "Viewer"}});
   EXPECT_TRUE(viewer.read().observation) << "an ordinary application is still read";
+}
+
+// The other entries of the window's program: those it could be must each be allowed, since only a
+// class that any client may write chose among them, and none of them may keep secrets.
+TEST(ActivityTextReader, ReadsAWindowOnlyWhereItMayBeReadAsEveryApplicationOfItsProgram) {
+  using desktop::ProgramEntry;
+  struct Case {
+    const char* what;
+    std::vector<ProgramEntry> others;
+    std::vector<std::string> alsoAllowed;
+    std::optional<Reason> refusal;
+  };
+  const Case cases[] = {
+      {"another application it could be, not allowed", {{"org.example.Sheets", {}, true}}, {}, Reason::unsupportedApp},
+      {"another application it could be, allowed too", {{"org.example.Sheets", {}, true}}, {"org.example.Sheets"}, {}},
+      {"an entry that only speaks of the program", {{"org.example.Sheets", {}, false}}, {}, {}},
+      {"an entry without identifier that it could be", {{std::nullopt, {}, true}}, {}, Reason::unsupportedApp},
+      {"an entry of the program in the Security category",
+       {{"org.example.Vault", {.name = "Vault", .categories = {"Security"}}, false}},
+       {"org.example.Vault"},
+       Reason::passwordManager},
+      {"an entry of a password manager's identifier",
+       {{"org.keepassxc.KeePassXC", {}, true}},
+       {"org.keepassxc.KeePassXC"},
+       Reason::passwordManager},
+      {"an entry without identifier that speaks of passwords",
+       {{std::nullopt, {.comment = "Keep your passwords safe"}, false}},
+       {},
+       Reason::passwordManager},
+  };
+  for (const auto& [what, others, alsoAllowed, refusal] : cases) {
+    MemoryApplication app("org.example.Letters");
+    app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+    std::ranges::copy(alsoAllowed, std::back_inserter(app.preferences.allowedAppIDs));
+    auto front = app.front();
+    front.otherEntries = others;
+    CountingDesktop counting(app.desktop);
+    const auto result = ActivityTextReader::read(counting, front, app.preferences);
+    EXPECT_EQ(result.observation.has_value(), !refusal) << what;
+    if (refusal) {
+      EXPECT_EQ(result.reason, *refusal) << what;
+      EXPECT_EQ(counting.calls(), 0) << what;
+    }
+  }
 }
 
 TEST(ActivityTextReader, ReadsOnlyWhatShowsOfAWindowAndNothingTyped) {

@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "capture/shown_application.hpp"
 #include "support/desktop/launched_application.hpp"
 #include "support/desktop/live_desktop.hpp"
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/capture/text_reader.hpp"
-#include "tessaryn/foundation/core/case_name.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 namespace tessaryn::testing {
@@ -39,22 +39,6 @@ bool holdsSecret(const ActivityReadResult& result) {
   return result.observation && result.observation->text.find(secretWord) != std::string::npos;
 }
 
-std::string describe(const ActivityReadResult& result) {
-  return std::string(caseName(result.reason)) + (result.observation ? ": " + result.observation->text : "");
-}
-
-// The X window in front, as xdotool names it.
-std::string activeWindowID() {
-  auto output = present(commandOutput({"xdotool", "getactivewindow"}));
-  while (!output.empty() && output.back() == '\n') output.pop_back();
-  return output;
-}
-
-// What the X server holds of a window's property, as xprop shows it.
-std::string propertyOf(const std::string& window, const std::string& property) {
-  return commandOutput({"xprop", "-id", window, property}).value_or("");
-}
-
 // Rewrites the window's `_NET_WM_PID` as any client may, and waits until the server holds it.
 bool rewritePid(const std::string& window, int pid) {
   if (runCommand({"xprop", "-id", window, "-f", "_NET_WM_PID", "32c", "-set", "_NET_WM_PID", std::to_string(pid)}) !=
@@ -62,56 +46,6 @@ bool rewritePid(const std::string& window, int pid) {
     return false;
   }
   return waitUntil([&] { return propertyOf(window, "_NET_WM_PID").ends_with("= " + std::to_string(pid) + "\n"); });
-}
-
-// Rewrites the window's `WM_CLASS`, and waits until the server holds it.
-bool rewriteClass(const std::string& window, const std::string& instance, const std::string& windowClass) {
-  if (runCommand({"xdotool", "set_window", "--classname", instance, "--class", windowClass, window}) != 0) return false;
-  return waitUntil([&] {
-    return propertyOf(window, "WM_CLASS").find('"' + instance + "\", \"" + windowClass + '"') != std::string::npos;
-  });
-}
-
-// An application started by a test, in front once `ready`: its window has the title, is on the
-// accessibility bus and has kept its place for a few looks, so that a read does not end as changed.
-class Application {
- public:
-  Application(desktop::Desktop& desktop, const std::vector<std::string>& arguments, const std::string& title)
-      : application_(std::make_unique<LaunchedApplication>(arguments, folder_ / "application.log")) {
-    constexpr int steadyLooks = 3;
-    std::optional<desktop::Rect> frame;
-    int steady = 0;
-    ready_ = waitForFrontWindow(desktop, pid(), title) && waitUntil([&] {
-               const auto root = desktop.application(pid());
-               const auto window = root ? desktop.focusedWindow(*root) : std::nullopt;
-               const auto now = window ? desktop.inspect(*window).frame : std::nullopt;
-               steady = now && now == frame ? steady + 1 : 0;
-               frame = now;
-               return steady >= steadyLooks;
-             });
-    if (ready_) window_ = activeWindowID();
-  }
-
-  bool ready() const { return ready_; }
-  int pid() const { return application_->pid(); }
-  const std::string& window() const { return window_; }
-  const TemporaryFolder& folder() const { return folder_; }
-
- private:
-  TemporaryFolder folder_{"application"};
-  std::unique_ptr<LaunchedApplication> application_;
-  std::string window_;
-  bool ready_ = false;
-};
-
-ActivityPreferences allowing(std::vector<std::string> identifiers) {
-  ActivityPreferences preferences;
-  preferences.allowedAppIDs = std::move(identifiers);
-  return preferences;
-}
-
-ActivityReadResult readFront(desktop::Desktop& desktop, const ActivityPreferences& preferences) {
-  return ActivityTextReader::read(desktop, present(desktop.frontApplication()), preferences);
 }
 
 std::vector<std::string> secretNotes(const TemporaryFolder& folder, const std::string& title) {
@@ -125,7 +59,7 @@ std::vector<std::string> secretNotes(const TemporaryFolder& folder, const std::s
 TEST(RewrittenWindowClass, DoesNotMakeAWindowThatIsNotAllowedReadable) {
   desktop::AtspiDesktop desktop;
   TemporaryFolder notes("notes");
-  Application zenity(desktop, secretNotes(notes, "Secret notes"), "Secret notes");
+  ShownApplication zenity(desktop, secretNotes(notes, "Secret notes"), "Secret notes");
   ASSERT_TRUE(zenity.ready()) << "zenity did not come to the front";
   // The document viewer's entry is among the machine's desktop entries.
   const auto preferences = allowing({"org.gnome.Evince"});
@@ -147,9 +81,9 @@ TEST(RewrittenWindowPid, DoesNotLeadTheReadToTheApplicationBehind) {
   desktop::AtspiDesktop desktop;
   TemporaryFolder scripts("scripts");
   writeFixtureFile(scripts / "secret_window.py", secretWindow);
-  Application behind(desktop, {"python3", (scripts / "secret_window.py").string()}, "Behind");
+  ShownApplication behind(desktop, {"python3", (scripts / "secret_window.py").string()}, "Behind");
   ASSERT_TRUE(behind.ready()) << "the window behind did not come to the front";
-  Application front(desktop, {"zenity", "--info", "--text=Nothing secret here", "--title=In front"}, "In front");
+  ShownApplication front(desktop, {"zenity", "--info", "--text=Nothing secret here", "--title=In front"}, "In front");
   ASSERT_TRUE(front.ready()) << "zenity did not come to the front";
   const auto preferences = allowing({"Zenity"});
   const auto before = readFront(desktop, preferences);
@@ -170,9 +104,9 @@ TEST(RewrittenWindowPid, DoesNotLeadTheReadToTheApplicationBehind) {
 TEST(RewrittenWindowPid, LeavesThePlaceOfAPasswordDialogEmpty) {
   desktop::AtspiDesktop desktop;
   TemporaryFolder notes("notes");
-  Application other(desktop, secretNotes(notes, "Other notes"), "Other notes");
+  ShownApplication other(desktop, secretNotes(notes, "Other notes"), "Other notes");
   ASSERT_TRUE(other.ready()) << "the notes did not come to the front";
-  Application dialog(desktop, {"zenity", "--password", "--title=Secret"}, "Secret");
+  ShownApplication dialog(desktop, {"zenity", "--password", "--title=Secret"}, "Secret");
   ASSERT_TRUE(dialog.ready()) << "the password dialog did not come to the front";
   const auto preferences = allowing({"Zenity"});
   EXPECT_EQ(readFront(desktop, preferences).reason, Reason::secureInput);
@@ -218,17 +152,7 @@ class OfficeWriter {
     const auto equals = claimed.rfind("= ");
     if (equals == std::string::npos) return;
     pid_ = std::stoi(claimed.substr(equals + 2));
-    constexpr int steadyLooks = 3;
-    std::optional<desktop::Rect> frame;
-    int steady = 0;
-    ready_ = waitUntil([&] {
-      const auto root = desktop.application(pid_);
-      const auto window = root ? desktop.focusedWindow(*root) : std::nullopt;
-      const auto now = window ? desktop.inspect(*window).frame : std::nullopt;
-      steady = now && now == frame ? steady + 1 : 0;
-      frame = now;
-      return steady >= steadyLooks;
-    });
+    ready_ = waitUntilSteady(desktop, pid_);
   }
   OfficeWriter(const OfficeWriter&) = delete;
   OfficeWriter& operator=(const OfficeWriter&) = delete;
@@ -248,11 +172,20 @@ class OfficeWriter {
 };
 
 // The office suite's process runs a program that no entry names, started by the script that its
-// entries name: its window is named by the entry its class chooses among the suite's, and read
-// when that entry is allowed.
-TEST(LaunchedByAScript, AnOfficeWindowIsNamedByItsEntryAndReadWhenAllowed) {
+// entries name, and makes the windows of all of them: its window is named by the entry its class
+// chooses among the suite's, which any client may write, and so read only when every entry of the
+// suite is allowed.
+TEST(LaunchedByAScript, AnOfficeWindowIsNamedByItsEntryAndReadWhenTheWholeSuiteIsAllowed) {
   if (!std::filesystem::exists(officeLauncher)) GTEST_SKIP() << "the office suite is not installed";
-  desktop::AtspiDesktop desktop;
+  const TemporaryFolder home("home");
+  const TemporaryFolder system("system");
+  for (const std::string kind : {"writer", "calc"}) {
+    std::string entry = "[Desktop Entry]\nType=Application\nName=" + kind;
+    entry += "\nExec=libreoffice --" + kind + " %U";
+    entry += "\nStartupWMClass=libreoffice-" + kind + "\n";
+    writeFixtureFile(system / ("applications/libreoffice-" + kind + ".desktop"), entry);
+  }
+  auto desktop = desktopWithEntries(home.path(), system.path());
   const OfficeWriter writer(desktop);
   ASSERT_TRUE(writer.ready()) << "the office suite did not come to the front";
   const auto front = present(desktop.frontApplication());
@@ -260,7 +193,10 @@ TEST(LaunchedByAScript, AnOfficeWindowIsNamedByItsEntryAndReadWhenAllowed) {
   EXPECT_EQ(front.pid, writer.pid());
 
   EXPECT_EQ(readFront(desktop, allowing({"libreoffice-calc"})).reason, Reason::notSelected);
-  const auto result = readFront(desktop, allowing({"libreoffice-writer"}));
+  const auto alone = readFront(desktop, allowing({"libreoffice-writer"}));
+  EXPECT_EQ(alone.reason, Reason::unsupportedApp) << describe(alone);
+  EXPECT_FALSE(alone.observation);
+  const auto result = readFront(desktop, allowing({"libreoffice-writer", "libreoffice-calc"}));
   const auto& seen = present(result.observation);
   EXPECT_EQ(seen.bundleID, "libreoffice-writer");
   EXPECT_NE(seen.text.find(officeSentence), std::string::npos) << describe(result);
@@ -270,7 +206,7 @@ TEST(LaunchedByAScript, AnOfficeWindowIsNamedByItsEntryAndReadWhenAllowed) {
 TEST(LaunchedByAScript, AClassOfTheOfficeSuiteMakesNoOtherWindowReadable) {
   desktop::AtspiDesktop desktop;
   TemporaryFolder notes("notes");
-  Application zenity(desktop, secretNotes(notes, "Secret notes"), "Secret notes");
+  ShownApplication zenity(desktop, secretNotes(notes, "Secret notes"), "Secret notes");
   ASSERT_TRUE(zenity.ready()) << "zenity did not come to the front";
   ASSERT_TRUE(rewriteClass(zenity.window(), "libreoffice", "libreoffice-writer"));
   const auto result = readFront(desktop, allowing({"libreoffice-writer"}));
@@ -312,7 +248,7 @@ TEST(StartedByItsService, AWindowIsNamedByTheEntryWhoseServiceRunsItsProgram) {
     SCOPED_TRACE(what);
     TemporaryFolder data("data");
     auto desktop = desktopWithActivatedEntry(data, serviceName, program);
-    Application dialog(desktop, secretNotes(notes, "Dialog notes"), "Dialog notes");
+    ShownApplication dialog(desktop, secretNotes(notes, "Dialog notes"), "Dialog notes");
     ASSERT_TRUE(dialog.ready()) << "zenity did not come to the front";
     EXPECT_EQ(present(desktop.frontApplication()).bundleIdentifier, identifier);
     const auto result = readFront(desktop, allowing({"org.example.Dialog"}));

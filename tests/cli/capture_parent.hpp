@@ -16,10 +16,15 @@ namespace tessaryn::testing {
 inline const std::string heartbeat = R"({"action":"heartbeat"})";
 inline const std::string stop = R"({"action":"stop"})";
 
-/// "start" with preferences that allow the one application.
-inline std::string startAllowing(const std::string& appID) {
-  return R"({"action":"start","preferences":{"allowedAppIDs":[")" + appID + R"("]}})";
+/// "start" with preferences that allow the applications given.
+inline std::string startAllowing(const std::vector<std::string>& appIDs) {
+  std::string listed;
+  for (const auto& appID : appIDs) listed += (listed.empty() ? "\"" : ",\"") + appID + "\"";
+  return R"({"action":"start","preferences":{"allowedAppIDs":[)" + listed + "]}}";
 }
+
+/// "start" with preferences that allow the one application.
+inline std::string startAllowing(const std::string& appID) { return startAllowing(std::vector<std::string>{appID}); }
 
 // The parent's side of one capture: it writes commands, keeps the lease alive when asked, and
 // reads events.

@@ -27,7 +27,6 @@
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
-#include "tessaryn/platform/desktop/linux/workspace/bundle_identifier.hpp"
 
 namespace tessaryn::testing {
 namespace {
@@ -156,6 +155,7 @@ class CalcWindow {
     if (!shown || !front) return;
     office_ = front->pid;
     bundleIdentifier_ = front->bundleIdentifier.value_or("");
+    identifiers_ = identifiersOf(*front);
     ready_ = waitUntilIdle(office_);
   }
   ~CalcWindow() {
@@ -167,6 +167,8 @@ class CalcWindow {
   bool ready() const { return ready_; }
   pid_t pid() const { return office_; }
   const std::string& bundleIdentifier() const { return bundleIdentifier_; }
+  /// Its own and those of the suite's other entries, whose windows the same process makes.
+  const std::vector<std::string>& identifiers() const { return identifiers_; }
 
  private:
   CalcEntry entry_;
@@ -175,6 +177,7 @@ class CalcWindow {
   pid_t office_ = -1;
   bool ready_ = false;
   std::string bundleIdentifier_;
+  std::vector<std::string> identifiers_;
 };
 
 // The events the recorder wrote, one line each and cut short, to tell what it did instead.
@@ -206,7 +209,7 @@ TEST(LargeDocuments, RecordingACalcSheetLeavesCalcAsItWas) {
     // The user has just opened the sheet.
     ASSERT_TRUE(giveInput());
     Parent parent;
-    parent.send(startAllowing(desktop::workspace::bundleIdentifierFor(calc.bundleIdentifier()).value_or("")));
+    parent.send(startAllowing(calc.identifiers()));
     parent.until([](const ActivityRecorderEvent&) { return false; }, recordedSeconds);
     parent.send(stop);
     EXPECT_TRUE(parent.untilState("paused"));

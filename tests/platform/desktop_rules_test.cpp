@@ -101,6 +101,22 @@ TEST(AtspiRoles, MapToTheReaderVocabulary) {
   }
 }
 
+// A dialog that a page opens is a part of the page: as a window it would end the walk up from its
+// focus before the page. Only a dialog is placed so; a frame is a window wherever it lies.
+TEST(AtspiRoles, ADialogInsideAPageIsAPartOfIt) {
+  const std::tuple<AtspiRole, bool, Role> cases[] = {
+      {ATSPI_ROLE_DIALOG, false, Role::window},
+      {ATSPI_ROLE_DIALOG, true, Role::group},
+      {ATSPI_ROLE_FRAME, true, Role::window},
+      {ATSPI_ROLE_PASSWORD_TEXT, true, Role::secureTextField},
+  };
+  for (const auto& [atspiRole, inPage, role] : cases) {
+    auto facts = factsFor({atspiRole, {}, {}, Role::none, {}});
+    facts.liesInPage = inPage;
+    EXPECT_EQ(desktop::atspi::roleOf(facts), role) << atspiRole << (inPage ? " in a page" : "");
+  }
+}
+
 TEST(AtspiRoles, LandmarksComeFromTheMarkupRoles) {
   const std::pair<const char*, Subrole> cases[] = {
       {"main", Subrole::landmarkMain},

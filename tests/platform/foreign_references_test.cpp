@@ -20,7 +20,7 @@
 namespace tessaryn::testing {
 namespace {
 
-enum Node { application, window, ownLabel, standIn };
+enum Node { application, window, ownLabel, standIn, page, focusedInPage };
 enum OtherNode { otherPanel, secretLabel };
 
 constexpr const char* secret = "The other application's secret";
@@ -35,15 +35,19 @@ std::vector<BusPageNode> otherTree() {
 }
 
 // A window with a label of its own and, among its children, a node that names the other
-// application's secret label; the label names that node as its parent.
+// application's secret label; the label names that node as its parent. A page of the window names
+// it too, as its focused node, when it is asked for those.
 std::vector<BusPageNode> hostileTree(const desktop::Element& foreign) {
-  std::vector<BusPageNode> nodes(4);
+  std::vector<BusPageNode> nodes(6);
   nodes[application] = {.role = ATSPI_ROLE_APPLICATION, .children = {window}};
   nodes[window] = {
-      .role = ATSPI_ROLE_FRAME, .active = true, .extents = {0, 0, 800, 600}, .children = {ownLabel, standIn}};
+      .role = ATSPI_ROLE_FRAME, .active = true, .extents = {0, 0, 800, 600}, .children = {ownLabel, standIn, page}};
   nodes[ownLabel] = {
       .role = ATSPI_ROLE_LABEL, .text = "A line of its own", .extents = {10, 10, 300, 20}, .parent = standIn};
   nodes[standIn] = {.role = ATSPI_ROLE_FILLER, .extents = {10, 100, 300, 200}, .standsFor = foreign};
+  nodes[page] = {.role = ATSPI_ROLE_DOCUMENT_WEB, .extents = {0, 300, 800, 300}, .children = {focusedInPage}};
+  nodes[focusedInPage] = {
+      .role = ATSPI_ROLE_FILLER, .extents = {10, 310, 300, 20}, .standsFor = foreign, .states = {ATSPI_STATE_FOCUSED}};
   return nodes;
 }
 
@@ -76,7 +80,7 @@ TEST(ForeignReferences, AreNeverFollowedAndTheChildrenSayWhatTheyPassOver) {
 
     // Its own children come under its unique name, the other's node not at all.
     const auto children = present(desktop.children(hostile.element(window), 0, 64));
-    EXPECT_EQ(children, std::vector{hostile.element(ownLabel)});
+    EXPECT_EQ(children, (std::vector{hostile.element(ownLabel), hostile.element(page)}));
     EXPECT_TRUE(desktop.passesOverText(hostile.element(window)));
     EXPECT_EQ(desktop.focusedElement(root), std::nullopt);
     EXPECT_EQ(desktop.parent(hostile.element(ownLabel)), std::nullopt);

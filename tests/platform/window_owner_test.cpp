@@ -237,5 +237,115 @@ TEST_F(ProgramPlaceTest, NameAProgramBesideItsEntrysLauncherOrStartedByItsServic
   }
 }
 
+// The user's own folder over the system's: entries that share one program, one that menus do not
+// list, entries of the user's that shadow a system entry of the same ID (one starting another
+// program, one leaving out the Security category, one hiding it), a user's service file alone for
+// a system entry, and a user's own launcher.
+class ProgramEntriesTest : public ::testing::Test {
+ protected:
+  ProgramEntriesTest() {
+    writeFixtureFile(folder_ / "bin/editor-server", "");
+    writeFixtureFile(folder_ / "bin/zenity", "");
+    const auto system = folder_ / "system/applications";
+    writeFixtureFile(system / "org.example.Letters.desktop",
+                     "[Desktop Entry]\nName=Letters\nExec=suite --letter\nStartupWMClass=suite-letter\n");
+    writeFixtureFile(system / "org.example.Sheets.desktop",
+                     "[Desktop Entry]\nName=Sheets\nExec=suite --sheet\nStartupWMClass=suite-sheet\n");
+    writeFixtureFile(system / "org.example.Filters.desktop",
+                     "[Desktop Entry]\nName=Filters\nExec=suite %U\nNoDisplay=true\n");
+    writeFixtureFile(system / "org.example.Viewer.desktop", "[Desktop Entry]\nName=Viewer\nExec=viewer %U\n");
+    writeFixtureFile(system / "org.example.Vault.desktop",
+                     "[Desktop Entry]\nName=Vault\nExec=vault\nCategories=Utility;Security;\n");
+    writeFixtureFile(system / "org.example.Notes.desktop", "[Desktop Entry]\nName=Notes\nExec=notes\n");
+    writeFixtureFile(system / "org.example.Editor.desktop",
+                     "[Desktop Entry]\nName=Editor\nExec=editor\nDBusActivatable=true\n");
+    writeFixtureFile(
+        folder_ / "system/dbus-1/services/org.example.Editor.service",
+        "[D-BUS Service]\nName=org.example.Editor\nExec=" + (folder_ / "bin/editor-server").string() + "\n");
+    const auto user = folder_ / "home/.local/share/applications";
+    writeFixtureFile(user / "org.example.Viewer.desktop", "[Desktop Entry]\nName=Viewer\nExec=zenity\n");
+    writeFixtureFile(user / "org.example.Vault.desktop",
+                     "[Desktop Entry]\nName=Vault\nExec=vault\nCategories=Utility;\n");
+    writeFixtureFile(user / "org.example.Notes.desktop", "[Desktop Entry]\nName=Notes\nExec=notes\nHidden=true\n");
+    writeFixtureFile(user / "org.example.Mine.desktop", "[Desktop Entry]\nName=Mine\nExec=my-tool\n");
+    // A service file of the user's for the system's editor, that would have it run zenity.
+    writeFixtureFile(folder_ / "home/.local/share/dbus-1/services/org.example.Editor.service",
+                     "[D-BUS Service]\nName=org.example.Editor\nExec=" + (folder_ / "bin/zenity").string() + "\n");
+  }
+
+  desktop::workspace::WindowOwner ownerOf(const std::string& windowClass, const ProcessIdentity& process) {
+    return desktop::workspace::ownerOf({1, 7, 7, windowClass, windowClass}, process, entries_);
+  }
+  ProcessIdentity program(const std::string& name) const { return {name, name, folder_ / "elsewhere" / name}; }
+  ProcessIdentity file(const std::string& relative) const {
+    const auto path = folder_ / relative;
+    return {path.filename().string(), path.filename().string(), path};
+  }
+
+  TemporaryFolder folder_{"program-entries"};
+  desktop::workspace::DesktopEntries entries_{
+      desktop::workspace::applicationFolders("", (folder_ / "system").string(), (folder_ / "home").string())};
+};
+
+TEST_F(ProgramEntriesTest, NameAWindowByOneAndListTheOthersOfItsProgram) {
+  using Other = std::pair<std::string, bool>;  // An identifier, and whether the window could be it.
+  struct Case {
+    const char* what;
+    std::string windowClass;
+    ProcessIdentity process;
+    std::optional<std::string> identifier;
+    std::vector<Other> others;
+  };
+  const Case cases[] = {
+      {"the class chooses one of the program's entries",
+       "suite-sheet",
+       program("suite"),
+       "org.example.Sheets",
+       {{"org.example.Filters", false}, {"org.example.Letters", true}}},
+      {"a class rewritten to another of them",
+       "suite-letter",
+       program("suite"),
+       "org.example.Letters",
+       {{"org.example.Filters", false}, {"org.example.Sheets", true}}},
+      {"the viewer, its entry shadowed by the user's of the same ID",
+       "Viewer",
+       program("viewer"),
+       "org.example.Viewer",
+       {{"org.example.Viewer", false}}},
+      {"the user's entry of the viewer's ID names only the viewer's program",
+       "org.example.Viewer",
+       program("zenity"),
+       {},
+       {}},
+      {"the user's entry of the vault's ID speaks beside the system's",
+       "Vault",
+       program("vault"),
+       "org.example.Vault",
+       {{"org.example.Vault", false}}},
+      {"an entry the user hid still speaks of its program",
+       "Notes",
+       program("notes"),
+       "Notes",
+       {{"org.example.Notes", false}, {"org.example.Notes", false}}},
+      {"the editor's own service names its program",
+       "Editor-server",
+       file("bin/editor-server"),
+       "org.example.Editor",
+       {}},
+      {"the user's service file lends zenity no system entry", "Zenity", file("bin/zenity"), "Zenity", {}},
+      {"the user's own launcher", "my-tool", program("my-tool"), "org.example.Mine", {}},
+  };
+  for (const auto& [what, windowClass, process, identifier, others] : cases) {
+    const auto owner = ownerOf(windowClass, process);
+    EXPECT_EQ(owner.application.bundleIdentifier, identifier) << what;
+    std::vector<Other> seen;
+    seen.reserve(owner.application.otherEntries.size());
+    for (const auto& other : owner.application.otherEntries) {
+      seen.emplace_back(other.bundleIdentifier.value_or(""), other.couldBeTheWindow);
+    }
+    EXPECT_EQ(seen, others) << what;
+  }
+}
+
 }  // namespace
 }  // namespace tessaryn::testing

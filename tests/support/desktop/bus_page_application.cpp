@@ -495,11 +495,9 @@ std::pair<std::int32_t, std::int32_t> linesOrigin(const BusPageNode& node) {
   return {node.extents[0] + node.padding, node.extents[1] + node.padding - node.scrolledBy};
 }
 
-int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error) {
-  auto& state = stateOf(userdata);
-  PairCall call;
-  if (const int status = readPairCall(message, state, error, call); status < 0) return status;
-  const auto [index, start, end] = call;
+// The place of the characters from `start` to `end` of the node at `index`, as the reply to the call.
+int replyRangePlace(sd_bus_message* message, BusPageState& state, int index, std::int32_t start, std::int32_t end,
+                    sd_bus_error* error) {
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   if (node.rangesUnanswered) return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "The range has no place.");
   if (isUnfilled(state)) return sd_bus_reply_method_return(message, "iiii", 0, 0, 0, 0);
@@ -524,6 +522,24 @@ int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error
   const auto& [x, y, width, height] = node.extents;
   return sd_bus_reply_method_return(message, "iiii", x + start * characterWidth, y, (end - start) * characterWidth,
                                     height);
+}
+
+int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  PairCall call;
+  if (const int status = readPairCall(message, state, error, call); status < 0) return status;
+  return replyRangePlace(message, state, call.index, call.first, call.second, error);
+}
+
+// A character's place is that of its one-character range: the page's inline elements are never
+// taken into it.
+int getCharacterExtents(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  std::int32_t offset = 0;
+  if (const int status = sd_bus_message_read(message, "i", &offset); status < 0) return status;
+  return replyRangePlace(message, state, index, offset, offset + 1, error);
 }
 
 int getOffsetAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* error) {
@@ -736,6 +752,7 @@ const sd_bus_vtable textTable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("GetText", "ii", "s", getText, 0),
     SD_BUS_METHOD("GetRangeExtents", "iiu", "iiii", getRangeExtents, 0),
+    SD_BUS_METHOD("GetCharacterExtents", "iu", "iiii", getCharacterExtents, 0),
     SD_BUS_METHOD("GetOffsetAtPoint", "iiu", "i", getOffsetAtPoint, 0),
     SD_BUS_PROPERTY("CharacterCount", "i", characterCount, 0, 0),
     SD_BUS_VTABLE_END,

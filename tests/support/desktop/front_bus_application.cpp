@@ -11,14 +11,10 @@
 
 namespace tessaryn::testing {
 
-namespace {
-
-std::string programName() {
+std::string FrontBusApplication::programName() {
   std::error_code error;
   return std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
 }
-
-}  // namespace
 
 FrontBusApplication::FrontBusApplication(std::vector<BusPageNode> nodes, const std::string& title)
     : identifier_(programName()), bus_(BusPageApplication::listed(std::move(nodes))), window_(identifier_, title) {

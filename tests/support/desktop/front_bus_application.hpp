@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ class FrontBusApplication {
   BusPageApplication& bus() { return *bus_; }
   /// The identifier the recorder gives the application, to allow it by.
   const std::string& identifier() const { return identifier_; }
+  /// The name of this test program: the class of its windows, and the identifier the recorder gives
+  /// an application of this process.
+  static std::string programName();
+  /// Its window's X identifier.
+  std::uint32_t windowID() const { return window_.id(); }
 
  private:
   std::string identifier_;

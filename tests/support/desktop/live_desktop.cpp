@@ -91,6 +91,15 @@ bool giveInput() {
          runCommand({"xdotool", "mousemove_relative", "--", "-1", "0"}) == 0;
 }
 
+std::vector<std::string> identifiersOf(const desktop::FrontApplication& front) {
+  std::vector<std::string> identifiers;
+  if (front.bundleIdentifier) identifiers.push_back(*front.bundleIdentifier);
+  for (const auto& other : front.otherEntries) {
+    if (other.couldBeTheWindow && other.bundleIdentifier) identifiers.push_back(*other.bundleIdentifier);
+  }
+  return identifiers;
+}
+
 std::optional<std::string> frontWindowTitle() {
   auto title = commandOutput({"xdotool", "getactivewindow", "getwindowname"});
   if (title && !title->empty() && title->back() == '\n') title->pop_back();

@@ -27,6 +27,10 @@ std::optional<std::string> commandOutput(const std::vector<std::string>& argumen
 /// Answers whether the display took the input.
 bool giveInput();
 
+/// The identifiers of every application that the window in front could be, its own first: the
+/// desktop reads it only when the preferences allow them all.
+std::vector<std::string> identifiersOf(const desktop::FrontApplication& front);
+
 /// The title of the window in front, as the window manager shows it; nothing without one.
 std::optional<std::string> frontWindowTitle();
 /// Waits until the window in front belongs to `pid` and its title begins with `title`. Neither is a

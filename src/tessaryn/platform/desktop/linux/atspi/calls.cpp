@@ -12,6 +12,10 @@ namespace {
 
 constexpr std::uint32_t screen = ATSPI_COORD_TYPE_SCREEN;
 
+// Collection match types and order, as the bus numbers them.
+constexpr int matchAll = 1;
+constexpr int sortCanonical = 1;
+
 int rounded(double value) { return static_cast<int>(value >= 0 ? value + 0.5 : value - 0.5); }
 
 }  // namespace
@@ -77,6 +81,10 @@ std::size_t callRangeExtents(bus::CallBatch& batch, const Element& node, int sta
   return batch.call(node.busName, node.path, textInterface, "GetRangeExtents", "iiu", start, end, screen);
 }
 
+std::size_t callCharacterExtents(bus::CallBatch& batch, const Element& node, int offset) {
+  return batch.call(node.busName, node.path, textInterface, "GetCharacterExtents", "iu", offset, screen);
+}
+
 std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Point point) {
   return batch.call(node.busName, node.path, componentInterface, "GetAccessibleAtPoint", "iiu", rounded(point.x),
                     rounded(point.y), screen);
@@ -84,6 +92,13 @@ std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Po
 
 std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node) {
   return batch.call(node.busName, node.path, documentInterface, "GetAttributes");
+}
+
+std::size_t callFocusedDescendants(bus::CallBatch& batch, const Element& node, int count) {
+  // A rule that asks for the FOCUSED state and for nothing else: empty lists with "all" match anything.
+  const int focusedWord = 1 << ATSPI_STATE_FOCUSED;
+  return batch.call(node.busName, node.path, collectionInterface, "GetMatches", "(aiia{ss}iaiiasib)uib", 2, focusedWord,
+                    0, matchAll, 0, matchAll, 0, matchAll, 0, matchAll, 0, sortCanonical, count, 1);
 }
 
 std::optional<std::int32_t> askIntProperty(bus::Connection& bus, const Element& node, const char* interface,

@@ -25,6 +25,7 @@ inline constexpr const char* textInterface = "org.a11y.atspi.Text";
 inline constexpr const char* documentInterface = "org.a11y.atspi.Document";
 inline constexpr const char* applicationInterface = "org.a11y.atspi.Application";
 inline constexpr const char* tableInterface = "org.a11y.atspi.Table";
+inline constexpr const char* collectionInterface = "org.a11y.atspi.Collection";
 inline constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 inline constexpr const char* registryName = "org.a11y.atspi.Registry";
 inline constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
@@ -57,8 +58,15 @@ inline constexpr std::size_t longestChildList = 50000;
 std::size_t callText(bus::CallBatch& batch, const Element& node, int start, int end);
 std::size_t callOffsetAtPoint(bus::CallBatch& batch, const Element& node, Point point);
 std::size_t callRangeExtents(bus::CallBatch& batch, const Element& node, int start, int end);
+/// The box of the one character at `offset`. Gecko's extents of a one-character range take in an
+/// inline element that directly follows it, such as a link; the character's own extents do not.
+std::size_t callCharacterExtents(bus::CallBatch& batch, const Element& node, int offset);
 std::size_t callAccessibleAtPoint(bus::CallBatch& batch, const Element& node, Point point);
 std::size_t callDocumentAttributes(bus::CallBatch& batch, const Element& node);
+/// Up to `count` focused nodes below `node`, in the tree's order, that the application finds by
+/// visiting its whole subtree (the Collection interface): asked only of a node whose subtree
+/// exists whole, never of one that makes its nodes when they are named (see `Windows`).
+std::size_t callFocusedDescendants(bus::CallBatch& batch, const Element& node, int count);
 
 // Questions asked alone and waited for until `limit`; each batch they send costs a round trip.
 

@@ -186,7 +186,7 @@ void Inspection::describeLooks(const bus::CallBatch& batch, std::span<const Elem
       infos[index] = describeRun(element, answer, looks.recentRunStates[index], limit);
       continue;
     }
-    const NodeFacts facts = learnFacts(batch, element, answer, looks.calls[index].childCount);
+    const NodeFacts facts = learnFacts(batch, element, answer, looks.calls[index].childCount, limit);
     looks.nodeRoles[index] = facts.role;
     infos[index] = describeNode(element, facts, answer, limit);
   }
@@ -204,13 +204,14 @@ ElementInfo Inspection::describeRun(const Element& run, const InspectAnswers& an
 
 // The facts of a node from its look, with what the look tells of it remembered for the looks after.
 NodeFacts Inspection::learnFacts(const bus::CallBatch& batch, const Element& node, const InspectAnswers& answer,
-                                 std::size_t childCountCall) {
+                                 std::size_t childCountCall, Deadline limit) {
   auto facts = factsOfLook(answer);
   if (childCountCall != bus::CallBatch::noCall && holdsOwnText(facts.role)) {
     const auto count = batch.reply(childCountCall).readVariantInt32();
     memory_.rememberChildHolding(node, count.value_or(0) > 0);
   }
   facts.holdsChildren = memory_.holdsChildren(node);
+  if (isPlacedByItsParents(facts.role)) facts.liesInPage = memory_.liesInPage(node, limit);
   memory_.rememberRole(node, facts.role);
   memory_.noteManagesDescendants(node, has(facts.states, ATSPI_STATE_MANAGES_DESCENDANTS));
   visibility_.noteLook(node, facts);

@@ -23,8 +23,9 @@ namespace tessaryn::desktop::atspi {
 /// already known not asked again. A page's placeholders are waited for (`PageSettling`), a
 /// document without extents takes its frame's, a text run takes the states of its container:
 /// those the container answered in a look moments before (`recentStatesSeconds`), as when the
-/// level above the run was looked at, else asked once for all its runs; and what a page shows
-/// beyond its states is told by `PageVisibility`.
+/// level above the run was looked at, else asked once for all its runs; a dialog is a window only
+/// where no page holds it (`NodeMemory::liesInPage`); and what a page shows beyond its states is
+/// told by `PageVisibility`.
 class Inspection {
  public:
   /// How long the states of a node looked at stand for those of its text runs: no longer than one
@@ -72,7 +73,7 @@ class Inspection {
   ElementInfo describeRun(const Element& run, const InspectAnswers& answer, const std::optional<StateSet>& recentStates,
                           Deadline limit);
   NodeFacts learnFacts(const bus::CallBatch& batch, const Element& node, const InspectAnswers& answer,
-                       std::size_t childCountCall);
+                       std::size_t childCountCall, Deadline limit);
   ElementInfo describeNode(const Element& node, const NodeFacts& facts, const InspectAnswers& answer, Deadline limit);
   void noteFrames(std::span<const Element> elements, const std::vector<ElementInfo>& infos);
 

@@ -138,6 +138,7 @@ Role roleOf(const NodeFacts& node) {
   if (node.role == ATSPI_ROLE_TEXT || node.role == ATSPI_ROLE_ENTRY) return textWidgetRole(node);
   // Its text is carried by its children and the runs between them.
   if (holdsOwnText(node.role) && node.holdsChildren) return Role::group;
+  if (isPlacedByItsParents(node.role) && node.liesInPage) return Role::group;
   // A GTK notebook tab holds its whole page below it: a tab role there would hide the page.
   if (node.role == ATSPI_ROLE_PAGE_TAB) return attribute(node, "toolkit") == "gtk" ? Role::group : Role::tab;
   for (const auto& [atspiRole, role] : plainRoles) {
@@ -145,6 +146,8 @@ Role roleOf(const NodeFacts& node) {
   }
   return Role::group;
 }
+
+bool isPlacedByItsParents(std::uint32_t atspiRole) { return atspiRole == ATSPI_ROLE_DIALOG; }
 
 Subrole subroleOf(const NodeFacts& node) {
   const auto roles = attribute(node, "xml-roles");

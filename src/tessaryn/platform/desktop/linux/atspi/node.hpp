@@ -27,10 +27,16 @@ struct NodeFacts {
   std::map<std::string, std::string> attributes;
   /// The node has children (see `holdsOwnText`).
   bool holdsChildren = false;
+  /// The node lies inside a page (see `isPlacedByItsParents`).
+  bool liesInPage = false;
 };
 
 /// Our role for a node. A node whose AT-SPI role is invalid has the empty role.
 Role roleOf(const NodeFacts& node);
+/// Whether what a node of this role is to us depends on where it lies: a dialog is a window of its
+/// own in the tree of windows, and a part of the page in a page, as the dialogs that web
+/// applications open are.
+bool isPlacedByItsParents(std::uint32_t atspiRole);
 /// The landmark that the node's markup names ("xml-roles").
 Subrole subroleOf(const NodeFacts& node);
 /// Whether the node's value can be set; unknown for a terminal, which always takes input.

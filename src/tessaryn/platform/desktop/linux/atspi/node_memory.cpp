@@ -1,8 +1,20 @@
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 
 namespace tessaryn::desktop::atspi {
+
+namespace {
+
+// Ancestors followed up from a node to find whether a page holds it. Pages nest their dialogs
+// deeper than a reader walks up, and a node is placed once for its life.
+constexpr int maximumPlacementSteps = 128;
+
+// The application's own node, or the registry's above it: the top of every tree.
+bool isTreeTop(const Element& element) { return element.busName == registryName || element.path == rootPath; }
+
+}  // namespace
 
 NodeMemory::Remembered& NodeMemory::entryOf(const Element& element) {
   if (nodes_.size() >= maximumRememberedNodes && !nodes_.contains(element)) forgetNodes();
@@ -109,6 +121,48 @@ std::optional<Element> NodeMemory::documentOf(const Element& element) const {
   const auto document = numberedDocuments_.find(entry->document);
   if (document == numberedDocuments_.end()) return std::nullopt;
   return document->second;
+}
+
+bool NodeMemory::liesInPage(const Element& element, Deadline limit) {
+  const Element node = element.isTextRun() ? element.container() : element;
+  if (isPageNode(node, std::nullopt)) return true;
+  if (const auto* entry = foundEntry(node); entry != nullptr && entry->placedInPage) return *entry->placedInPage;
+  const auto placed = followParentsToPage(node, limit);
+  if (placed) entryOf(node).placedInPage = placed;
+  return placed.value_or(false);
+}
+
+// The parents of the node, followed up with one round trip each: the question of a parent's role
+// goes with that of its own parent. True at a document or at a node known to lie in a page, false
+// at the top of the tree or at a parent in another application, which is never followed; nothing
+// when an answer is missing or the steps run out.
+std::optional<bool> NodeMemory::followParentsToPage(const Element& element, Deadline limit) {
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  bus::CallBatch first(*bus);
+  const auto firstParent = callProperty(first, element, accessibleInterface, "Parent");
+  first.wait(limit);
+  const auto named = referenceIn(connections_, element, first.reply(firstParent).readVariantReference());
+  if (named.foreign) return false;
+  auto above = named.element;
+  for (int step = 0; above && step < maximumPlacementSteps; ++step) {
+    if (isTreeTop(*above)) return false;
+    const auto knownRole = rememberedRole(*above);
+    if (isPageNode(*above, knownRole)) return true;
+    bus::CallBatch look(*bus);
+    const auto roleCall = knownRole ? bus::CallBatch::noCall : callRole(look, *above);
+    const auto parentCall = callProperty(look, *above, accessibleInterface, "Parent");
+    look.wait(limit);
+    const auto role = knownRole ? knownRole : look.reply(roleCall).readUint32();
+    if (!role) return std::nullopt;
+    rememberRole(*above, *role);
+    if (isDocumentRole(*role)) return true;
+    if (*role == ATSPI_ROLE_APPLICATION) return false;
+    const auto parent = referenceIn(connections_, *above, look.reply(parentCall).readVariantReference());
+    if (parent.foreign) return false;
+    above = parent.element;
+  }
+  return std::nullopt;
 }
 
 void NodeMemory::rememberDrawing(const Element& element) { entryOf(element).inDrawing = true; }

@@ -48,6 +48,11 @@ class NodeMemory {
   /// The nearest document a page node lies in: the node itself for a document. Nothing for a node
   /// met in no page.
   std::optional<Element> documentOf(const Element& element) const;
+  /// Whether the element lies inside a page: a page node, or one whose parents, followed up, lead
+  /// to a document before they reach the application. Where a node lies is the browser's to tell,
+  /// never the page's: a page can name any of its elements a dialog, but cannot set one above its
+  /// document. The parents are asked once for a node; one whose place cannot be told lies in none.
+  bool liesInPage(const Element& element, Deadline deadline);
 
   /// A page's drawing: an `svg` element, whose shapes and text are the nodes below it.
   void rememberDrawing(const Element& element);
@@ -90,11 +95,14 @@ class NodeMemory {
     /// number of the nearest document above it (see `documentNumbers_`).
     std::optional<Element> listedBy;
     std::uint64_t document = 0;
+    /// Whether a page holds the node, for one whose parents were followed up (see `liesInPage`).
+    std::optional<bool> placedInPage;
     bool inDrawing = false;
     bool managesDescendants = false;
   };
   /// The entry of the node, made when there is none yet.
   Remembered& entryOf(const Element& element);
+  std::optional<bool> followParentsToPage(const Element& element, Deadline deadline);
   const Remembered* foundEntry(const Element& element) const;
   /// The number of a document, given when it has none yet.
   std::uint64_t documentNumber(const Element& document);

@@ -239,7 +239,9 @@ std::vector<PageVisibility::EndCheck> PageVisibility::chooseEndChecks(std::span<
   return checks;
 }
 
-// The places of each run's first and last printed characters, from its text.
+// The places of each run's first and last printed characters, from its text: each character's own
+// box, since Gecko's box of a one-character range before a link takes in the link, whose answer
+// at that box's middle would be taken for a cover of the run.
 void PageVisibility::askRunEnds(std::span<const Element> elements, std::vector<EndCheck>& checks,
                                 const bus::CallBatch& texts, bus::CallBatch& places) {
   for (auto& check : checks) {
@@ -248,8 +250,8 @@ void PageVisibility::askRunEnds(std::span<const Element> elements, std::vector<E
     const auto ends =
         printedEnds(run, check.text == bus::CallBatch::noCall ? check.runText : texts.reply(check.text).readString());
     if (!ends) continue;
-    check.firstPlace = callRangeExtents(places, holderOf(run), ends->first, ends->first + 1);
-    check.lastPlace = callRangeExtents(places, holderOf(run), ends->second, ends->second + 1);
+    check.firstPlace = callCharacterExtents(places, holderOf(run), ends->first);
+    check.lastPlace = callCharacterExtents(places, holderOf(run), ends->second);
   }
 }
 

@@ -17,6 +17,8 @@ constexpr std::size_t maximumFocusNodes = 20000;
 // manages its descendants, as a spreadsheet's table does, would make every one of them to list them,
 // and a browser takes seconds to list thousands.
 constexpr std::int32_t maximumFocusChildren = 4096;
+// A page holds one focus; a few more names leave room for a focused document above it.
+constexpr int focusCandidates = 8;
 
 // Whether the focus search may list a node's children (see `maximumFocusChildren`).
 bool mayEnter(const std::optional<std::int32_t>& childCount) {
@@ -90,25 +92,29 @@ std::optional<Element> Windows::focusedElement(const Element& application, Deadl
 }
 
 // The focus is searched for level by level through the parts on screen, the deepest focused
-// element winning. The application is never asked to search its own tree (the Collection
-// interface): it answers such a question by visiting every node, and one that makes its nodes only
-// when asked, as a spreadsheet makes its cells, makes them all and keeps them.
+// element winning. The application is not asked to search its own tree (the Collection interface):
+// it answers such a question by visiting every node, and one that makes its nodes only when asked,
+// as a spreadsheet makes its cells, makes them all and keeps them. Only a browser's page on screen
+// in which the search found no focus is asked (see `focusInPages`).
 std::optional<Element> Windows::focusInside(const Window& window, Deadline limit) {
   if (connections_.accessibilityBus() == nullptr) return std::nullopt;
   // Chromium leaves its page marked focused while the focus is in its own toolbar, so a focused
   // document counts only when the rest of the window holds no focus. It is not entered: the
   // browsers take the mark off the page when an element inside it takes the focus.
   std::vector<Element> documents;
-  if (auto focused = searchFocus(window, limit, documents)) return focused;
-  if (documents.empty()) return std::nullopt;
-  return documents.front();
+  std::vector<Element> pages;
+  if (auto focused = searchFocus(window, limit, documents, pages)) return focused;
+  if (!documents.empty()) return documents.front();
+  return focusInPages(pages, limit);
 }
 
 // The deepest focused element below `root`, searched level by level through the parts on screen:
-// the states and the child count of each node of a level are asked first, then the children of
-// those that may be entered. Focused documents go to `documents` and are not entered. Of a page
-// that claims too many children to list, only those in the window are looked at.
-std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, std::vector<Element>& documents) {
+// the states, the child count and, where it is not yet known, the role of each node of a level are
+// asked first, then the children of those that may be entered. Focused documents go to `documents`
+// and are not entered; the browsers' pages that show go to `pages`. Of a page that claims too many
+// children to list, only those in the window are looked at.
+std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, std::vector<Element>& documents,
+                                            std::vector<Element>& pages) {
   auto* bus = connections_.accessibilityBus();
   std::optional<Element> focused;
   std::vector<Element> level{root.element};
@@ -120,7 +126,9 @@ std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, 
     for (const auto& node : level) {
       calls.emplace_back(callStates(look, node), callProperty(look, node, accessibleInterface, "ChildCount"));
     }
+    const auto roles = askUnknownRoles(look, level);
     look.wait(limit);
+    rememberRoles(look, level, roles);
     // The nodes whose children are listed, each with whether it is focused.
     std::vector<std::pair<Element, bool>> entered;
     // The children in view of pages with too many to list, each list with whether its page is focused.
@@ -140,6 +148,8 @@ std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, 
         }
         focused = level[index];
         foundHere = true;
+      } else if (!isRoot && memory_.rememberedRole(level[index]) == ATSPI_ROLE_DOCUMENT_WEB) {
+        pages.push_back(level[index]);
       }
       const auto childCount = look.reply(calls[index].second).readVariantInt32();
       if (mayEnter(childCount)) {
@@ -171,6 +181,50 @@ std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, 
     level = std::move(next);
     visited += level.size();
     if (visited > maximumFocusNodes) break;
+  }
+  return focused;
+}
+
+// The questions of the role of each node whose role is not yet known, at the node's index; none
+// for the others.
+std::vector<std::size_t> Windows::askUnknownRoles(bus::CallBatch& batch, const std::vector<Element>& nodes) const {
+  std::vector<std::size_t> calls(nodes.size(), bus::CallBatch::noCall);
+  for (std::size_t index = 0; index < nodes.size(); ++index) {
+    if (!memory_.rememberedRole(nodes[index])) calls[index] = callRole(batch, nodes[index]);
+  }
+  return calls;
+}
+
+void Windows::rememberRoles(const bus::CallBatch& batch, const std::vector<Element>& nodes,
+                            const std::vector<std::size_t>& calls) {
+  for (std::size_t index = 0; index < nodes.size(); ++index) {
+    if (calls[index] == bus::CallBatch::noCall) continue;
+    if (const auto role = batch.reply(calls[index]).readUint32()) memory_.rememberRole(nodes[index], *role);
+  }
+}
+
+// A focus may lie below a node that the browser does not mark showing, as a link of a heading
+// inside a span without an area of its own, where the search through the parts on screen cannot
+// reach it. A browser's page holds all its nodes whether or not they are asked for, so each page
+// on screen is asked for its focused nodes. A node named counts only where its parents lead up to
+// a page, and the last of those named, the deepest, wins.
+std::optional<Element> Windows::focusInPages(const std::vector<Element>& pages, Deadline limit) {
+  if (pages.empty()) return std::nullopt;
+  bus::CallBatch ask(*connections_.accessibilityBus());
+  std::vector<std::size_t> calls;
+  calls.reserve(pages.size());
+  for (const auto& page : pages) calls.push_back(callFocusedDescendants(ask, page, focusCandidates));
+  ask.wait(limit);
+  std::optional<Element> focused;
+  for (std::size_t index = 0; index < pages.size(); ++index) {
+    const auto named = ask.reply(calls[index]).readReferences(static_cast<std::size_t>(focusCandidates));
+    // A focused node of another application is not this application's focus.
+    const auto candidates =
+        ownElementsOf(connections_, pages[index], named.value_or(std::vector<bus::ObjectReference>{}));
+    for (const auto& candidate : candidates) {
+      if (memory_.isDocument(candidate, limit) || !memory_.liesInPage(candidate, limit)) continue;
+      focused = candidate;
+    }
   }
   return focused;
 }

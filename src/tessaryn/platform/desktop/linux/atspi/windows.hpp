@@ -9,6 +9,7 @@
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
+#include "tessaryn/platform/desktop/linux/bus/call_batch.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -29,7 +30,8 @@ class Windows {
   /// The application's windows, in its order; none when they cannot be read.
   std::vector<Window> of(const Element& application, Deadline limit);
   /// The focused element inside the window: the deepest focused element on screen, a focused
-  /// document counting last.
+  /// document counting last; without either, the focused element that a browser's page on screen
+  /// names, wherever it lies in the page.
   std::optional<Element> focusInside(const Window& window, Deadline limit);
 
   /// The application's active window ("AXFocusedWindow").
@@ -40,7 +42,12 @@ class Windows {
   std::optional<Element> focusedElement(const Element& application, Deadline limit);
 
  private:
-  std::optional<Element> searchFocus(const Window& root, Deadline limit, std::vector<Element>& documents);
+  std::optional<Element> searchFocus(const Window& root, Deadline limit, std::vector<Element>& documents,
+                                     std::vector<Element>& pages);
+  std::vector<std::size_t> askUnknownRoles(bus::CallBatch& batch, const std::vector<Element>& nodes) const;
+  void rememberRoles(const bus::CallBatch& batch, const std::vector<Element>& nodes,
+                     const std::vector<std::size_t>& calls);
+  std::optional<Element> focusInPages(const std::vector<Element>& pages, Deadline limit);
   std::optional<std::vector<Element>> pageChildrenInView(const Element& node, const std::optional<Rect>& area,
                                                          Deadline limit);
 

@@ -38,20 +38,36 @@ WindowOwner namedByEntry(int pid, const DesktopEntry& entry, const std::optional
   return {std::move(application), std::nullopt};
 }
 
-// The entry that the window class names must be one of those that start the program; without one,
-// the first of them is the application.
-WindowOwner ownerWithEntries(int pid, const ProcessIdentity& process, const std::vector<DesktopEntry>& starting,
-                             const std::optional<DesktopEntry>& named) {
-  if (!named) return namedByEntry(pid, starting.front(), process);
-  const auto chosen = std::ranges::find(starting, named->id, &DesktopEntry::id);
-  if (chosen == starting.end()) return doubted(pid, process, OwnerDoubt::classDisagrees);
-  return namedByEntry(pid, *chosen, process);
+// The entries of the program besides the one that names the window, for the capture policy to
+// weigh: another client may have written the class that chose among them.
+std::vector<ProgramEntry> otherEntriesOf(const std::vector<DesktopEntry>& starting, const DesktopEntry* naming) {
+  std::vector<ProgramEntry> others;
+  for (const auto& entry : starting) {
+    if (naming != nullptr && entry == *naming) continue;
+    others.push_back({.bundleIdentifier = bundleIdentifierFor(entry.id),
+                      .entry = applicationEntry(entry),
+                      .couldBeTheWindow = entry.inEffect && entry.listed});
+  }
+  return others;
 }
 
-// A program without an entry is known by its window class, which must then be the program's name:
-// "Zenity" for the program zenity. A class that names an entry belongs to another application.
+// The entry that the window class names must be one of those in effect that start the program;
+// without one, the first of them is the application.
+WindowOwner ownerWithEntries(int pid, const ProcessIdentity& process, const std::vector<DesktopEntry>& starting,
+                             const std::optional<DesktopEntry>& named) {
+  const auto isNamed = [&](const DesktopEntry& entry) { return entry.inEffect && (!named || entry.id == named->id); };
+  const auto chosen = std::ranges::find_if(starting, isNamed);
+  if (chosen == starting.end()) return doubted(pid, process, OwnerDoubt::classDisagrees);
+  auto owner = namedByEntry(pid, *chosen, process);
+  owner.application.otherEntries = otherEntriesOf(starting, &*chosen);
+  return owner;
+}
+
+// A program without an entry in effect is known by its window class, which must then be the
+// program's name: "Zenity" for the program zenity. A class that names an entry belongs to another
+// application.
 WindowOwner ownerWithoutEntry(int pid, const ProcessIdentity& process, const ActiveWindow& window,
-                              const std::optional<DesktopEntry>& named) {
+                              const std::vector<DesktopEntry>& starting, const std::optional<DesktopEntry>& named) {
   const std::string& windowClass = window.windowClass.empty() ? window.instance : window.windowClass;
   if (named || !equalsIgnoringCase(windowClass, process.program)) {
     return doubted(pid, process, OwnerDoubt::classDisagrees);
@@ -60,6 +76,7 @@ WindowOwner ownerWithoutEntry(int pid, const ProcessIdentity& process, const Act
   application.pid = pid;
   application.bundleIdentifier = bundleIdentifierFor(windowClass);
   application.name = windowClass;
+  application.otherEntries = otherEntriesOf(starting, nullptr);
   return {std::move(application), std::nullopt};
 }
 
@@ -73,7 +90,9 @@ WindowOwner ownerOf(const ActiveWindow& window, const std::optional<ProcessIdent
   if (window.pid && *window.pid != pid) return doubted(pid, process, OwnerDoubt::pidDisagrees);
   const auto named = entries.entryFor(window.instance, window.windowClass);
   const auto starting = entries.entriesStarting(*process);
-  if (starting.empty()) return ownerWithoutEntry(pid, *process, window, named);
+  if (std::ranges::none_of(starting, &DesktopEntry::inEffect)) {
+    return ownerWithoutEntry(pid, *process, window, starting, named);
+  }
   return ownerWithEntries(pid, *process, starting, named);
 }
 

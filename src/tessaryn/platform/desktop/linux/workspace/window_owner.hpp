@@ -29,12 +29,13 @@ struct WindowOwner {
 };
 
 /// The owner of `window`: the process that the X server says created it (`creatorPid`), `process`
-/// being what that process runs, named by the entry that starts its program (its "Exec", the
-/// launcher beside it, or its D-Bus service; see `DesktopEntries::entriesStarting`). `WM_CLASS` only
-/// chooses among the entries that start the program, and must not name another entry; a program
-/// without an entry is named by its window class only when that class is the program's name, in
-/// any letter case. Where anything disagrees, the application has no identifier, so that nothing
-/// of it is read.
+/// being what that process runs, named by the entry in effect that starts its program (its "Exec",
+/// the launcher beside it, or its D-Bus service; see `DesktopEntries::entriesStarting`). `WM_CLASS`
+/// only chooses among the entries that start the program, and must not name another entry; a
+/// program without an entry in effect is named by its window class only when that class is the
+/// program's name, in any letter case. Every other entry that starts the program is among the
+/// application's `otherEntries`, since any client may have written the class that chose. Where
+/// anything disagrees, the application has no identifier, so that nothing of it is read.
 WindowOwner ownerOf(const ActiveWindow& window, const std::optional<ProcessIdentity>& process, DesktopEntries& entries);
 
 /// The application that owns the window in front of `display` (see `ownerOf`), its creator's

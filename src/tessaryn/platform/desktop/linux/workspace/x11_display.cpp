@@ -8,6 +8,7 @@
 
 #include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/window_creator.hpp"
+#include "tessaryn/platform/desktop/linux/workspace/window_stacking.hpp"
 #include "tessaryn/platform/desktop/linux/workspace/xcb_reply.hpp"
 
 namespace tessaryn::desktop::workspace {
@@ -70,6 +71,8 @@ std::optional<ActiveWindow> X11Display::activeWindow() {
   if (window.window == XCB_WINDOW_NONE) return std::nullopt;
 
   if (knowsCreators_) window.creatorPid = WindowCreator::processOf(connection_, window.window);
+  // Any client may write the property; the server alone knows what it shows.
+  if (!WindowStacking::isShownInFront(connection_, root_, window.window, window.creatorPid)) return std::nullopt;
 
   if (const auto pid = property(window.window, pidAtom_, XCB_ATOM_CARDINAL); pid && pid->size() >= 4) {
     std::uint32_t value = 0;

@@ -9,7 +9,7 @@ struct xcb_connection_t;
 
 namespace tessaryn::desktop::workspace {
 
-/// The window in front as the window manager announces it.
+/// The window in front: the one that the window manager announces, as the X server shows it.
 struct ActiveWindow {
   std::uint32_t window = 0;
   /// The process of the client that created the window, as the X server recorded it; absent when
@@ -34,7 +34,9 @@ class X11Display {
 
   /// Whether the connection still works.
   bool isAlive() const;
-  /// The window that `_NET_ACTIVE_WINDOW` names; nothing when no window is active.
+  /// The window that `_NET_ACTIVE_WINDOW` names, when the X server shows it on top where it lies
+  /// (see `WindowStacking::isShownInFront`); nothing when no window is active, or the one named is
+  /// unmapped or covered. Any client may write the property, so it names only a candidate.
   std::optional<ActiveWindow> activeWindow();
   /// Seconds since the last key press or pointer motion, from the screen-saver extension.
   std::optional<double> secondsSinceInput();
