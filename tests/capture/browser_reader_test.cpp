@@ -646,7 +646,6 @@ TYPED_TEST(BrowserReader, APagePlainAfterOneWithAFixedSidebarInTheSameTabIsReadW
   EXPECT_EQ(occurrences(text, "Sidebar words"), 0U) << text;
   EXPECT_EQ(observation.captureLimited, false) << text;
   EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
-  << " ms, first " << present(covered.captureDiagnostics).elapsedMilliseconds << "\n";
 }
 
 }  // namespace

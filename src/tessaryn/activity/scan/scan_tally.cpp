@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tessaryn/activity/blocks/capture_limits.hpp"
+#include "tessaryn/activity/records/capture_findings.hpp"
 #include "tessaryn/activity/scan/capture_partition.hpp"
 #include "tessaryn/activity/text/text_quality.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
@@ -121,11 +122,11 @@ ActivityTextSample ActivityScanTally::finish(double end, std::optional<std::int6
   metrics.skippedSubtrees = diagnostics_.excludedSubtrees;
   measureRegions(blocks_, metrics);
 
-  const bool bounded = diagnostics_.hasCoverageGaps();
-  metrics.bounded = bounded;
-  sample.incomplete = bounded;
+  const bool walkGaps = diagnostics_.hasCoverageGaps();
+  metrics.bounded = isCaptureLimited({.walkGaps = walkGaps});
+  sample.incomplete = walkGaps;
   sample.evidence = ActivityTextEvidence{
-      .blocks = std::move(split), .omittedBlocks = 0, .omittedCharacters = 0, .incomplete = bounded};
+      .blocks = std::move(split), .omittedBlocks = 0, .omittedCharacters = 0, .incomplete = walkGaps};
   sample.text =
       ActivityTextBlock::relevantText(ActivityCaptureLimits::maximumObservationTextCharacters, sample.evidence->blocks);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tessaryn/activity/blocks/text_evidence.hpp"
+#include "tessaryn/activity/records/capture_findings.hpp"
 #include "tessaryn/activity/text/capture_excerpt.hpp"
 #include "tessaryn/activity/text/text_quality.hpp"
 #include "tessaryn/foundation/core/checked_number.hpp"
@@ -304,7 +305,7 @@ ActivityTextSample ActivityTextCollection::finish(std::int64_t inspectedNodes, s
   metrics.textCandidates = static_cast<std::int64_t>(candidates_.size());
   metrics.readableNodes = static_cast<std::int64_t>(output.parts.size());
   metrics.skippedSubtrees = excludedNodes;
-  metrics.bounded = truncated;
+  metrics.bounded = isCaptureLimited({.walkGaps = truncated});
   metrics.mainTextCharacters = output.mainCharacters;
   metrics.navigationTextCharacters = output.navigationCharacters;
   metrics.substantiveTextCharacters = output.substantiveCharacters;

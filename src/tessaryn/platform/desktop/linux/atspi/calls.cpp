@@ -116,6 +116,16 @@ std::optional<std::int32_t> askIndexAmongChildren(bus::Connection& bus, const El
   return look.reply(index).readInt32();
 }
 
+std::optional<std::vector<Element>> askChildrenAt(bus::Connection& bus, const Element& node,
+                                                  std::span<const std::int64_t> indexes, Deadline limit) {
+  bus::CallBatch batch(bus);
+  std::vector<std::size_t> calls;
+  calls.reserve(indexes.size());
+  for (const std::int64_t index : indexes) calls.push_back(callChildAtIndex(batch, node, static_cast<int>(index)));
+  batch.wait(limit);
+  return elementsAnswered(batch, calls);
+}
+
 std::optional<Element> elementOf(const std::optional<bus::ObjectReference>& reference) {
   if (!reference || reference->path == nullPath || reference->busName.empty()) return std::nullopt;
   return Element{reference->busName, reference->path};

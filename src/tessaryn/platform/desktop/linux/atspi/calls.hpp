@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ std::optional<std::array<std::int32_t, 4>> askChildExtents(bus::Connection& bus,
 /// parent; nothing when its parent is another node or the index is not given.
 std::optional<std::int32_t> askIndexAmongChildren(bus::Connection& bus, const Element& child, const Element& parent,
                                                   Deadline limit);
+/// The children of `node` at `indexes`, asked together in one batch, in that order; nothing when
+/// any of them is not given.
+std::optional<std::vector<Element>> askChildrenAt(bus::Connection& bus, const Element& node,
+                                                  std::span<const std::int64_t> indexes, Deadline limit);
 
 /// The element a reference names; nothing for the null reference.
 std::optional<Element> elementOf(const std::optional<bus::ObjectReference>& reference);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <numeric>
 #include <string>
 
 #include "tessaryn/foundation/text/white_space.hpp"
@@ -30,9 +31,6 @@
 namespace tessaryn::desktop::atspi {
 
 namespace {
-
-// Below this many children, listing them all costs less than the search's round trips.
-constexpr std::int64_t minimumSearchedChildren = 512;
 
 // The code points of a document's text read to find which child carries its first words, and of a
 // child's text to tell whether it is only white space.
@@ -250,14 +248,9 @@ class StackSearch {
   }
 
   std::optional<std::vector<Element>> childrenBetween(std::int64_t first, std::int64_t last) {
-    bus::CallBatch batch(bus_);
-    std::vector<std::size_t> calls;
-    calls.reserve(static_cast<std::size_t>(last - first + 1));
-    for (std::int64_t index = first; index <= last; ++index) {
-      calls.push_back(callChildAtIndex(batch, node_, static_cast<int>(index)));
-    }
-    batch.wait(limit_);
-    return elementsAnswered(batch, calls);
+    std::vector<std::int64_t> indexes(static_cast<std::size_t>(last - first + 1));
+    std::iota(indexes.begin(), indexes.end(), first);
+    return askChildrenAt(bus_, node_, indexes, limit_);
   }
 
   bus::Connection& bus_;

@@ -9,4 +9,8 @@ namespace tessaryn::desktop::atspi {
 /// claims more is not listed (`ChildResolution`).
 inline constexpr std::int64_t maximumChildrenInView = 4096;
 
+/// Below this many children, listing them all costs less than a search's round trips: a node or a
+/// table that claims fewer is not searched for its children in view (`ChildrenInView`, `TableRows`).
+inline constexpr std::int64_t minimumSearchedChildren = 512;
+
 }  // namespace tessaryn::desktop::atspi

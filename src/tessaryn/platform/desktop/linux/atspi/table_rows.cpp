@@ -28,9 +28,6 @@ namespace tessaryn::desktop::atspi {
 
 namespace {
 
-// Below this many children, looking at every child costs less than the search's round trips.
-constexpr std::int64_t minimumSearchedChildren = 512;
-
 bool listsRowsOfCells(std::uint32_t role) { return role == ATSPI_ROLE_TABLE || role == ATSPI_ROLE_TREE_TABLE; }
 
 // A table whose children are at most one row of headers followed by its cells, row by row: the
@@ -141,16 +138,13 @@ class RowSearch {
 
   // The headers and the cells of the rows from `first` to `last`, in the tree's order.
   std::optional<std::vector<Element>> childrenOf(std::int64_t first, std::int64_t last) {
-    bus::CallBatch batch(bus_);
-    std::vector<std::size_t> calls;
-    calls.reserve(static_cast<std::size_t>(shape_.firstCell + (last - first + 1) * shape_.columns));
-    const auto ask = [&](std::int64_t index) {
-      calls.push_back(callChildAtIndex(batch, table_, static_cast<int>(index)));
-    };
-    for (std::int64_t index = 0; index < shape_.firstCell; ++index) ask(index);
-    for (std::int64_t index = shape_.childIndex(first, 0); index < shape_.childIndex(last + 1, 0); ++index) ask(index);
-    batch.wait(limit_);
-    return elementsAnswered(batch, calls);
+    std::vector<std::int64_t> indexes;
+    indexes.reserve(static_cast<std::size_t>(shape_.firstCell + (last - first + 1) * shape_.columns));
+    for (std::int64_t index = 0; index < shape_.firstCell; ++index) indexes.push_back(index);
+    for (std::int64_t index = shape_.childIndex(first, 0); index < shape_.childIndex(last + 1, 0); ++index) {
+      indexes.push_back(index);
+    }
+    return askChildrenAt(bus_, table_, indexes, limit_);
   }
 
   bus::Connection& bus_;
