@@ -46,6 +46,7 @@ Labels labelsOf(const std::vector<std::string>& texts, Answers answers) {
 
 std::vector<desktop::Element> labelElements(const BusPageApplication& application, std::size_t count) {
   std::vector<desktop::Element> elements;
+  elements.reserve(count);
   for (std::size_t index = 0; index < count; ++index)
     elements.push_back(application.element(static_cast<int>(index + 1)));
   return elements;

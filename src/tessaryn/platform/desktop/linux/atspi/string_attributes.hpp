@@ -21,8 +21,8 @@ class StringAttributes {
 
   /// One attribute of each element, in the order given, under one call's deadline; nothing for an
   /// element that has none, for a text longer than the desktop reads at once and for one that
-  /// counts characters but answers none. A text run has a
-  /// value only: its container's name and address are the container's.
+  /// counts characters but answers none. A text run has a value only: its container's name and
+  /// address are the container's.
   std::vector<std::optional<std::string>> of(std::span<const Element> elements, StringAttribute attribute);
 
  private:
