@@ -24,7 +24,8 @@ struct VisibleText {
   /// the text holds or fewer.
   bool leftUnread = false;
   /// The application holds text there that could not be read: its answer was refused however it
-  /// was asked, as a text of too many noncharacters is. The range then counts code points.
+  /// was asked, as a text of too many noncharacters is, or was empty where the application counts
+  /// characters. The range then counts code points.
   bool unreadable = false;
 
   bool operator==(const VisibleText&) const = default;
