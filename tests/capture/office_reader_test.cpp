@@ -93,30 +93,40 @@ std::string joinedBlocks(const ActivityObservation& observation) {
   return text;
 }
 
-TEST(OfficeSuite, ReadsAReadOnlyDocumentWithoutAGapForItsClosedMenus) {
-  TemporaryFolder folder("writer");
-  writeFixtureFile(folder / documentName, surveyDocument());
-  writeFixtureFile(folder / "profile" / "user" / "registrymodifications.xcu", quietProfile);
-  LaunchedApplication writer(writerCommand(folder), folder / "writer.log");
-  desktop::AtspiDesktop desktop;
-  // Writer's window is titled after the document once it has loaded it; its process is the one
-  // that the launcher started, so the window is waited for by its title alone.
-  ASSERT_TRUE(waitUntil([&] { return frontWindowTitle().value_or("").starts_with(documentName); }))
-      << "Writer did not show the document";
-  // Writer's windows are made by soffice.bin, which its desktop entry does not start, so the
-  // desktop gives it no identifier yet (see docs/capture.md); here it is known by its entry's.
-  CountingDesktop named(desktop);
-  named.changeFront = [](std::optional<desktop::FrontApplication> front) {
-    if (front) front->bundleIdentifier = writerIdentifier;
-    return front;
-  };
-  const auto front = present(named.frontApplication());
-  ASSERT_TRUE(waitUntil([&] { return windowHasSettled(desktop, front.pid); })) << "Writer's window kept moving";
-  // The suite's one process makes the windows of all its entries, so all of them are allowed.
-  ActivityPreferences preferences;
-  preferences.allowedAppIDs = identifiersOf(front);
+// Writer showing the survey document, read once its window has settled.
+class OfficeSuite : public ::testing::Test {
+ protected:
+  // The one read of Writer's window in front; each test asks it once.
+  ActivityReadResult readWriter() {
+    writeFixtureFile(folder_ / documentName, surveyDocument());
+    writeFixtureFile(folder_ / "profile" / "user" / "registrymodifications.xcu", quietProfile);
+    LaunchedApplication writer(writerCommand(folder_), folder_ / "writer.log");
+    desktop::AtspiDesktop desktop;
+    // Writer's window is titled after the document once it has loaded it; its process is the one
+    // that the launcher started, so the window is waited for by its title alone.
+    EXPECT_TRUE(waitUntil([&] { return frontWindowTitle().value_or("").starts_with(documentName); }))
+        << "Writer did not show the document";
+    // Writer's windows are made by soffice.bin, which its desktop entry does not start, so the
+    // desktop gives it no identifier yet (see docs/capture.md); here it is known by its entry's.
+    CountingDesktop named(desktop);
+    named.changeFront = [](std::optional<desktop::FrontApplication> front) {
+      if (front) front->bundleIdentifier = writerIdentifier;
+      return front;
+    };
+    const auto front = present(named.frontApplication());
+    EXPECT_TRUE(waitUntil([&] { return windowHasSettled(desktop, front.pid); })) << "Writer's window kept moving";
+    // The suite's one process makes the windows of all its entries, so all of them are allowed.
+    ActivityPreferences preferences;
+    preferences.allowedAppIDs = identifiersOf(front);
+    return ActivityTextReader::read(named, front, preferences);
+  }
 
-  const auto result = ActivityTextReader::read(named, front, preferences);
+ private:
+  TemporaryFolder folder_{"writer"};
+};
+
+TEST_F(OfficeSuite, ReadsAReadOnlyDocumentWithoutAGapForItsClosedMenus) {
+  const auto result = readWriter();
   ASSERT_TRUE(result.observation) << caseName(result.reason);
   const auto& observation = present(result.observation);
   const std::string text = joinedBlocks(observation);
@@ -131,6 +141,15 @@ TEST(OfficeSuite, ReadsAReadOnlyDocumentWithoutAGapForItsClosedMenus) {
       << "a closed menu's items are not on screen";
   EXPECT_EQ(diagnostics.unknownCoverageGaps, 0) << text;
   EXPECT_EQ(observation.captureLimited, false) << text;
+}
+
+// The labels of the status bar answer nothing to a range that ends past their length.
+TEST_F(OfficeSuite, ReadsTheStatusBar) {
+  const auto result = readWriter();
+  ASSERT_TRUE(result.observation) << caseName(result.reason);
+  const std::string text = joinedBlocks(present(result.observation));
+  EXPECT_NE(text.find("Page 1 of 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("words"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -439,6 +439,20 @@ int replyBytes(sd_bus_message* message, const std::string& text) {
   return sent;
 }
 
+// Whether a node answers a range of its text ending at `end` (-1: at its end) with its text.
+bool answersRange(const BusPageNode& node, std::int32_t end) {
+  using Answers = BusPageNode::TextAnswers;
+  switch (node.textAnswers) {
+    case Answers::asked:
+      return true;
+    case Answers::emptyPastEnd:
+      return end <= static_cast<std::int32_t>(codePointCount(node.text));
+    case Answers::none:
+      return false;
+  }
+  return true;
+}
+
 int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
   PairCall call;
@@ -448,7 +462,9 @@ int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     std::lock_guard lock(state.mutex);
     ++state.textQuestions[static_cast<std::size_t>(index)];
   }
-  auto text = codePointsOf(state.nodes[static_cast<std::size_t>(index)].text, start, end);
+  const auto& node = state.nodes[static_cast<std::size_t>(index)];
+  if (!answersRange(node, end)) return replyBytes(message, {});
+  auto text = codePointsOf(node.text, start, end);
   if (state.toolkit == "Gecko" && isUnfilled(state, true)) text = objectsOf(text);
   return replyBytes(message, text);
 }

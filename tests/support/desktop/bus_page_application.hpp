@@ -36,6 +36,13 @@ struct BusPageNode {
   bool showing = true;
   /// Where a range of its text lies is answered with an error.
   bool rangesUnanswered = false;
+  /// How it answers for a range of its text, its count of characters always that of `text`.
+  enum class TextAnswers {
+    asked,         ///< The code points asked for, up to the end of its text.
+    emptyPastEnd,  ///< The empty text for a range that ends past its length, as LibreOffice's labels do.
+    none,          ///< The empty text for every range.
+  };
+  TextAnswers textAnswers = TextAnswers::asked;
   /// When above 0, its text is laid out as a text area lays it out: in lines this high, broken after
   /// each line break, `padding` inside its frame, scrolled up by `scrolledBy` points inside the frame
   /// that stays in place. A point on the padding or past the end of a line hits no character.

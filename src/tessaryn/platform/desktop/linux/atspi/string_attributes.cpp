@@ -64,6 +64,12 @@ std::optional<std::string> attributeAnswered(const bus::Message& reply, StringAt
   return std::nullopt;
 }
 
+// Whether a read of an element's value asked up to a bound rather than to the end of its text.
+bool readPastBound(const Element& element, std::optional<int> end) {
+  const auto target = textTargetOf(element);
+  return target.end < 0 && end == boundedEnd(target, longestTextRead + 1);
+}
+
 }  // namespace
 
 // Where each read of a value ends: one code point more than is read at once, which tells a text
@@ -94,13 +100,51 @@ std::vector<std::optional<int>> StringAttributes::valueEnds(std::span<const Elem
   return ends;
 }
 
+// The values whose read past a bound answered the empty text, as LibreOffice answers any range that
+// ends past a text's length, measured in one batch and those that count characters read again to
+// their count in another. One that counts characters and still answers none has no value.
+void StringAttributes::readAgainToCounts(std::span<const Element> elements, const std::vector<std::size_t>& emptied,
+                                         std::vector<std::optional<std::string>>& values) {
+  if (emptied.empty()) return;
+  const Deadline limit = connections_.deadline();
+  bus::CallBatch counts(*connections_.accessibilityBus());
+  std::vector<std::size_t> countCalls;
+  countCalls.reserve(emptied.size());
+  for (const auto index : emptied) {
+    countCalls.push_back(
+        callProperty(counts, textTargetOf(elements[index]).container, textInterface, "CharacterCount"));
+  }
+  counts.wait(limit);
+  bus::CallBatch again(*connections_.accessibilityBus());
+  std::vector<std::size_t> textCalls(emptied.size(), bus::CallBatch::noCall);
+  for (std::size_t at = 0; at < emptied.size(); ++at) {
+    const auto count = counts.reply(countCalls[at]).readVariantInt32();
+    if (!count || *count <= 0) continue;
+    const auto target = textTargetOf(elements[emptied[at]]);
+    if (*count <= target.start) continue;
+    textCalls[at] =
+        callText(again, target.container, target.start, std::min(*count, boundedEnd(target, longestTextRead + 1)));
+    values[emptied[at]].reset();
+  }
+  again.wait(limit);
+  for (std::size_t at = 0; at < emptied.size(); ++at) {
+    if (textCalls[at] == bus::CallBatch::noCall) continue;
+    const auto& reply = again.reply(textCalls[at]);
+    const auto raw = reply.readString();
+    if (!raw || raw->empty()) continue;
+    values[emptied[at]] =
+        attributeAnswered(reply, StringAttribute::value, memory_.isGecko(elements[emptied[at]].busName, limit));
+  }
+}
+
 std::vector<std::optional<std::string>> StringAttributes::of(std::span<const Element> elements,
                                                              StringAttribute attribute) {
   std::vector<std::optional<std::string>> values(elements.size());
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return values;
+  const bool isValue = attribute == StringAttribute::value;
   const std::vector<std::optional<int>> ends =
-      attribute == StringAttribute::value ? valueEnds(elements) : std::vector<std::optional<int>>(elements.size());
+      isValue ? valueEnds(elements) : std::vector<std::optional<int>>(elements.size());
   bus::CallBatch batch(*bus);
   std::vector<std::size_t> calls;
   calls.reserve(elements.size());
@@ -109,11 +153,17 @@ std::vector<std::optional<std::string>> StringAttributes::of(std::span<const Ele
   }
   const Deadline limit = connections_.deadline();
   batch.wait(limit);
+  std::vector<std::size_t> emptied;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     if (calls[index] == bus::CallBatch::noCall) continue;
-    const bool padded = attribute == StringAttribute::value && memory_.isGecko(elements[index].busName, limit);
-    values[index] = attributeAnswered(batch.reply(calls[index]), attribute, padded);
+    const auto& reply = batch.reply(calls[index]);
+    const bool padded = isValue && memory_.isGecko(elements[index].busName, limit);
+    values[index] = attributeAnswered(reply, attribute, padded);
+    if (isValue && readPastBound(elements[index], ends[index]) && reply.readString() == std::string()) {
+      emptied.push_back(index);
+    }
   }
+  readAgainToCounts(elements, emptied, values);
   return values;
 }
 

@@ -20,12 +20,15 @@ class StringAttributes {
   StringAttributes(Connections& connections, NodeMemory& memory) : connections_(connections), memory_(memory) {}
 
   /// One attribute of each element, in the order given, under one call's deadline; nothing for an
-  /// element that has none, and for a text longer than the desktop reads at once. A text run has a
-  /// value only: its container's name and address are the container's.
+  /// element that has none, for a text longer than the desktop reads at once and for one that
+  /// counts characters but answers none. A text run has a value only: its container's name and
+  /// address are the container's.
   std::vector<std::optional<std::string>> of(std::span<const Element> elements, StringAttribute attribute);
 
  private:
   std::vector<std::optional<int>> valueEnds(std::span<const Element> elements);
+  void readAgainToCounts(std::span<const Element> elements, const std::vector<std::size_t>& emptied,
+                         std::vector<std::optional<std::string>>& values);
 
   Connections& connections_;
   NodeMemory& memory_;

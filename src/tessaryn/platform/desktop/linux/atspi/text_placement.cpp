@@ -218,8 +218,10 @@ TextPlacement::PlaceCalls TextPlacement::askPlace(bus::CallBatch& batch, const E
 }
 
 // The end of a text whose first code points were read with its place, when the read holds all of
-// it; one that goes on past the read is measured apart. A text that cannot be read is still
-// placed, so that what shows of it is said unread.
+// it; one that goes on past the read is measured apart. So is one that answered nothing to a read
+// past its end: LibreOffice answers any range that ends past a text's length with the empty text,
+// and only its count tells a label that holds text from an empty one. A text that cannot be read
+// is still placed, so that what shows of it is said unread.
 TextPlacement::TextEnd TextPlacement::endOfPlacedRead(const bus::Message& reply, VisibleRangeProbe& probe) {
   probe.placedText = reply.readString();
   if (!probe.placedText) {
@@ -229,7 +231,8 @@ TextPlacement::TextEnd TextPlacement::endOfPlacedRead(const bus::Message& reply,
   const auto& target = probe.target;
   const auto read = static_cast<int>(codePointCount(*probe.placedText));
   const int readEnd = boundedEnd(target, placedCodePoints);
-  const bool whole = read < readEnd - target.start || readEnd == target.end;
+  const bool endKnown = readEnd == target.end;
+  const bool whole = (read > 0 && read < readEnd - target.start) || endKnown;
   if (whole) return {.end = target.start + read};
   probe.placedText.reset();
   return {.end = std::nullopt, .measureApart = true};
@@ -378,6 +381,8 @@ void TextPlacement::readTexts(std::vector<VisibleRangeProbe>& probes, std::int64
     noteAnswer(probe, texts, probe.text);
     probe.placedText = texts.reply(probe.text).readString();
     probe.refused = !probe.placedText && texts.reply(probe.text).refusesString();
+    // The range lies within the count of the text's characters, so an empty answer hides them.
+    probe.answeredEmpty = probe.placedText && probe.placedText->empty() && probe.last > probe.first;
   }
 }
 
@@ -405,11 +410,13 @@ std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<co
       continue;
     }
     if (probe.failed) continue;
-    if (probe.leftUnread || probe.refused) {
+    if (probe.leftUnread || probe.refused || probe.answeredEmpty) {
       // Without the text, the range counts code points.
       const TextRange range{probe.first - probe.target.start, probe.last - probe.first};
-      visible[index] = VisibleText{
-          .range = range, .text = std::nullopt, .leftUnread = probe.leftUnread, .unreadable = probe.refused};
+      visible[index] = VisibleText{.range = range,
+                                   .text = std::nullopt,
+                                   .leftUnread = probe.leftUnread,
+                                   .unreadable = probe.refused || probe.answeredEmpty};
       continue;
     }
     if (!probe.placedText) continue;

@@ -25,11 +25,12 @@ struct VisibleRangeProbe {
   bool endUnverified = false;             // An ellipsis may hide its end, and the check could not be made.
   std::optional<std::string> placedText;  // The target's text, read with the place.
   bool failed = false;
-  bool leftUnread = false;  // Its text would pass the limit of what is fetched.
-  bool refused = false;     // Its text holds more noncharacters than are worth reading again in pieces.
-  bool unanswered = false;  // A question about it had no answer in time, so what shows of it is not known.
-  int top = 0;              // The first visible code point, as the corners found it.
-  int bottom = 0;           // The last visible code point, as the corners found it.
+  bool leftUnread = false;     // Its text would pass the limit of what is fetched.
+  bool refused = false;        // Its text holds more noncharacters than are worth reading again in pieces.
+  bool answeredEmpty = false;  // It counts characters in its visible range, but its read gave none.
+  bool unanswered = false;     // A question about it had no answer in time, so what shows of it is not known.
+  int top = 0;                 // The first visible code point, as the corners found it.
+  int bottom = 0;              // The last visible code point, as the corners found it.
   bool searchTop = false;
   bool searchBottom = false;
   std::size_t topLeft = bus::CallBatch::noCall;
