@@ -21,7 +21,8 @@ struct AnsweredReference {
 };
 
 /// The one rule for every reference that an application answers about its node `asked`: its
-/// children, its parent, the node at a point, a table's cell, the windows it lists. A read never
+/// children, its parent, the focused nodes it names, the node at a point, a table's cell, the
+/// windows it lists. A read never
 /// follows a reference into another application. It starts from the application's unique name on
 /// the bus, which every element it meets carries, so a reference is the application's own only when
 /// it names that name, or a well-known name that the bus says the application owns
