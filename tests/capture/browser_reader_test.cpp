@@ -594,10 +594,9 @@ struct FlatPageShape {
   const char* lastPiece;
 };
 
-// 10,000 nodes in 100 levels, and 20,000 spans in one.
+// 10,000 nodes in 100 levels, which Chromium gives as static children of the document.
 constexpr FlatPageShape flatPageShapes[] = {
     {"Nested blocks", 100, 99, "L99i98"},
-    {"Wide block", 1, 20000, "L0i19999"},
 };
 
 constexpr double firstReadSeconds = 5;

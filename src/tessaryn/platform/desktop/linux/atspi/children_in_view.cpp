@@ -5,8 +5,7 @@
 // A table that manages its descendants, as a spreadsheet's table does, claims every cell of the
 // sheet and makes a cell when a question names it: the cells at the corners of the table's visible
 // part tell the rows and the columns in view, and the table gives the cell at each of their
-// meetings. A document or a block of a page with many children, as a page of thousands of
-// paragraphs or a paragraph of thousands of spans, has them laid out
+// meetings. A document with many children, as a page of thousands of paragraphs, has them laid out
 // one below the other in their order: a halving search over the children, each picked by its index
 // and asked only where it lies, finds the first and the last child in view, where listing them would
 // take a browser seconds. A document with words of its own between its children is not searched:
@@ -272,7 +271,9 @@ std::optional<std::vector<Element>> ChildrenInView::of(const Element& element, c
   if (element.isTextRun() || !role || visibleArea.isEmpty()) return std::nullopt;
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
-  if (memory_.isPageNode(element, role)) {
+  // Only a document is searched: asking every block of a page how many children it holds would cost
+  // each read a round trip per node.
+  if (isDocumentRole(*role)) {
     auto children = StackSearch(connections_, *bus, element, visibleArea, connections_.deadline()).childrenInView();
     if (children) memory_.rememberPageChildren(element, *children);
     return children;
