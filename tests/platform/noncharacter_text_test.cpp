@@ -109,5 +109,37 @@ TEST(NoncharacterText, ALabelOfManyIsKeptAndOneOfTooManyIsSaidUnread) {
   EXPECT_TRUE(unread.unreadable);
 }
 
+// An application that answers each question two milliseconds late: reading two labels of hundreds
+// of noncharacters again in pieces outlasts the batch's time, and the questions about the texts
+// after them go unanswered. A text asked about but not got is handed on as unreadable, never as
+// absent, which would say that it shows nothing; one answered in time keeps its text.
+TEST(NoncharacterText, ATextWhoseAnswerCameTooLateIsSaidUnreadNeverAbsent) {
+  constexpr int many = 300;
+  const std::string noncharacter = "\xEF\xBF\xBF";
+  std::vector<BusPageNode> nodes(4);
+  nodes[0] = {.role = ATSPI_ROLE_FRAME, .extents = {0, 0, 800, 600}, .children = {1, 2, 3}};
+  nodes[1] = {.role = ATSPI_ROLE_LABEL, .text = repeated(noncharacter, many), .extents = {10, 10, 780, 20}};
+  nodes[2] = {.role = ATSPI_ROLE_LABEL, .text = repeated(noncharacter, many), .extents = {10, 40, 780, 20}};
+  nodes[3] = {.role = ATSPI_ROLE_LABEL, .text = "A plain label", .extents = {10, 70, 780, 20}};
+  BusPageApplication application(nodes, "GTK", 0);
+  desktop::AtspiDesktop desktop;
+  const std::vector<desktop::Element> elements{application.element(1), application.element(2), application.element(3)};
+  // Looked at first, as a read looks at a text before it asks what shows of it.
+  desktop.inspect(elements);
+  application.setDelayPerQuestion(0.002);
+  const std::vector<desktop::Rect> areas(3, {0, 0, 800, 600});
+  const std::vector<std::optional<desktop::Rect>> frames(3);
+  const auto visible = desktop.visibleTexts(elements, areas, frames, INT64_MAX);
+  ASSERT_EQ(visible.size(), 3U);
+  int unread = 0;
+  for (std::size_t index = 0; index < visible.size(); ++index) {
+    SCOPED_TRACE(index);
+    const auto& each = present(visible[index]);
+    EXPECT_NE(each.text.has_value(), each.unreadable);
+    if (each.unreadable) ++unread;
+  }
+  EXPECT_GE(unread, 1) << "every text was read in time: the application did not answer late enough";
+}
+
 }  // namespace
 }  // namespace tessaryn::testing

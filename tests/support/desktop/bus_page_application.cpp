@@ -48,6 +48,7 @@ struct BusPageState {
   std::atomic<bool> answering{true};
   std::atomic<bool> hung{false};
   std::atomic<double> answerDelay{0};
+  std::atomic<double> delayPerQuestion{0};
 
   // What the bus thread is asked to announce, under `mutex`.
   struct Flood {
@@ -62,6 +63,10 @@ struct BusPageState {
   std::vector<std::pair<int, std::string>> renames;
   /// The address that "GetApplicationBusAddress" answers, under `mutex`; without one the call fails.
   std::optional<std::string> directAddress;
+  /// A well-known name to take and name the nodes by, under `mutex`, until the bus thread takes it
+  /// (see `BusPageApplication::answerByName`); then whether the bus gave it.
+  std::optional<std::string> nameToTake;
+  std::optional<bool> nameTaken;
 };
 
 namespace {
@@ -124,10 +129,17 @@ int readPairCall(sd_bus_message* message, const BusPageState& state, sd_bus_erro
   return sd_bus_message_read(message, "ii", &call.first, &call.second);
 }
 
-// A reference to a node; the null reference for -1.
+// The bus name and path that name a node, or the node of another application that it stands for;
+// the null reference for -1.
+std::pair<std::string, std::string> referenceOf(const BusPageState& state, int index) {
+  if (index < 0) return {state.busName, "/org/a11y/atspi/null"};
+  if (const auto& other = state.nodes[static_cast<std::size_t>(index)].standsFor) return {other->busName, other->path};
+  return {state.busName, pathOf(state, index)};
+}
+
 int appendReference(sd_bus_message* message, const BusPageState& state, int index) {
-  const std::string path = index < 0 ? "/org/a11y/atspi/null" : pathOf(state, index);
-  return sd_bus_message_append(message, "(so)", state.busName.c_str(), path.c_str());
+  const auto [busName, path] = referenceOf(state, index);
+  return sd_bus_message_append(message, "(so)", busName.c_str(), path.c_str());
 }
 
 int replyReference(sd_bus_message* message, const BusPageState& state, int index) {
@@ -291,14 +303,14 @@ int getChildren(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   sd_bus_message* reply = nullptr;
   if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
   sd_bus_message_open_container(reply, 'a', "(so)");
-  std::vector<std::string> paths;
-  paths.reserve(node.children.size());
-  for (const int child : node.children) paths.push_back(pathOf(state, child));
+  std::vector<std::pair<std::string, std::string>> references;
+  references.reserve(node.children.size());
+  for (const int child : node.children) references.push_back(referenceOf(state, child));
   // Appended piece by piece, which is quicker than by a format when the list is long.
   for (std::int32_t time = 0; time < node.listedTimes; ++time) {
-    for (const auto& path : paths) {
+    for (const auto& [busName, path] : references) {
       sd_bus_message_open_container(reply, 'r', "so");
-      sd_bus_message_append_basic(reply, 's', state.busName.c_str());
+      sd_bus_message_append_basic(reply, 's', busName.c_str());
       sd_bus_message_append_basic(reply, 'o', path.c_str());
       sd_bus_message_close_container(reply);
     }
@@ -706,8 +718,11 @@ int countCall(sd_bus_message* message, void* userdata, sd_bus_error*) {
   std::uint8_t type = 0;
   if (sd_bus_message_get_type(message, &type) >= 0 && type == SD_BUS_MESSAGE_METHOD_CALL) {
     auto& state = stateOf(userdata);
-    std::lock_guard lock(state.mutex);
-    ++state.calls;
+    {
+      std::lock_guard lock(state.mutex);
+      ++state.calls;
+    }
+    spend(state.delayPerQuestion);
   }
   return 0;
 }
@@ -793,11 +808,21 @@ void announceText(sd_bus* bus, const BusPageState& state, int index, const std::
                      "insert", 0, static_cast<std::int32_t>(codePointCount(text)), "s", text.c_str(), 0);
 }
 
+// Takes the well-known name asked for, on the bus's thread, which alone names the nodes.
+void takeName(sd_bus* bus, BusPageState& state) {
+  if (!state.nameToTake) return;
+  const bool taken = sd_bus_request_name(bus, state.nameToTake->c_str(), 0) >= 0;
+  if (taken) state.busName = *state.nameToTake;
+  state.nameToTake.reset();
+  state.nameTaken = taken;
+}
+
 // The changes of a flood that are due by now, made and announced on the bus's thread, which alone
 // touches the nodes while the application serves them. A change alternates its announcement between
 // the name and the text.
 void floodDue(sd_bus* bus, BusPageState& state) {
   std::lock_guard lock(state.mutex);
+  takeName(bus, state);
   for (auto& [index, name] : state.renames) {
     state.nodes[static_cast<std::size_t>(index)].name = name;
     announceName(bus, state, index, name);
@@ -998,7 +1023,26 @@ void BusPageApplication::setAnswering(bool answering) { state_->answering = answ
 
 void BusPageApplication::setAnswerDelay(double seconds) { state_->answerDelay = seconds; }
 
+void BusPageApplication::setDelayPerQuestion(double seconds) { state_->delayPerQuestion = seconds; }
+
 bool BusPageApplication::hasHung() const { return state_->hung; }
+
+bool BusPageApplication::answerByName(const std::string& name) {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->nameToTake = name;
+    state_->nameTaken.reset();
+  }
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(embedSeconds)) {
+    {
+      std::lock_guard lock(state_->mutex);
+      if (const auto taken = state_->nameTaken) return *taken;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
 
 int BusPageApplication::stateQuestions(int index) {
   std::lock_guard lock(state_->mutex);

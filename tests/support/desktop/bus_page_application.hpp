@@ -63,6 +63,10 @@ struct BusPageNode {
   std::optional<int> parent{};
   /// The number of children it claims, when not that of `children`.
   std::optional<std::int32_t> childCount{};
+  /// A node of another application that this one names in its place: every reference to it, among
+  /// children, as a parent or as the node at a point, names that node, as an application names a
+  /// node it embeds. Where it lies is still this one's `extents`.
+  std::optional<desktop::Element> standsFor{};
   /// Its list of children gives `children` this many times over, as an application that lists
   /// without end; its count stays that of `children`.
   std::int32_t listedTimes = 1;
@@ -158,11 +162,18 @@ class BusPageApplication {
   /// Answers what arrives together this late, as a busy application does: a batch of questions
   /// waits for one delay, not one each.
   void setAnswerDelay(double seconds);
+  /// Takes this long over each question, as an application that works through its questions one at
+  /// a time does: a batch of questions waits for one delay each.
+  void setDelayPerQuestion(double seconds);
   /// Answers `address` when asked where the application takes connections of its own, as a toolkit
   /// does; it serves none there itself.
   void offerDirectConnection(std::string address);
   /// Whether a question about a node that `hangsWhenAsked` has hung the application.
   bool hasHung() const;
+  /// Takes the well-known name `name` on the bus and from then on names its own nodes by it in its
+  /// answers, where a toolkit names them by its unique name. Answers whether the bus gave it the
+  /// name.
+  bool answerByName(const std::string& name);
 
  private:
   BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, std::string version,

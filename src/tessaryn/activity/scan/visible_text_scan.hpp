@@ -21,7 +21,8 @@ namespace tessaryn {
 
 /// What `readText` found of a node's text: the text; or, for a text too large for the evidence the
 /// walk may still keep, which is therefore never fetched, only how many characters it holds; or,
-/// for a text that the tree holds but that could not be read, how many characters it holds.
+/// for a text that the tree holds but that could not be read, that it could not, with how many
+/// characters it holds where that is known (0 where it is not).
 struct ActivityReadText {
   // Converts from the text alone, as most trees answer.
   ActivityReadText(std::optional<std::string> text = std::nullopt)  // NOLINT(google-explicit-constructor)
@@ -33,12 +34,15 @@ struct ActivityReadText {
   }
   static ActivityReadText unreadable(std::int64_t characters) {
     ActivityReadText read;
+    read.readFailed = true;
     read.unreadableCharacters = characters;
     return read;
   }
 
   std::optional<std::string> text;
   std::int64_t unfetchedCharacters = 0;
+  /// The text could not be read (see `unreadable`).
+  bool readFailed = false;
   std::int64_t unreadableCharacters = 0;
 };
 
@@ -171,7 +175,7 @@ class Walk {
     tally_.countTextCandidate();
     ActivityReadText read = callbacks_.readText(node);
     if (read.unfetchedCharacters > 0) return tally_.omitText(read.unfetchedCharacters);
-    if (read.unreadableCharacters > 0) return tally_.omitUnreadableText(read.unreadableCharacters);
+    if (read.readFailed) return tally_.omitUnreadableText(read.unreadableCharacters);
     if (!read.text || read.text->empty()) return true;
     return tally_.keepText(std::move(*read.text), info, region, safeguards_.maximumEvidenceBytes);
   }

@@ -86,8 +86,10 @@ class Desktop {
   /// ("AXVisibleChildren"); absent, or empty, when it does not tell which of them show, and then
   /// every child must be looked at.
   virtual std::optional<std::vector<Element>> visibleChildren(const Element& element, const Rect& visibleArea) = 0;
-  /// Whether the element, when its children were last read, held text of its own that neither its
-  /// children nor text runs carry, so that a read of its children passes that text over.
+  /// Whether the element, when its children were last read, showed something that a read of its
+  /// children passes over: text of its own that neither its children nor text runs carry, or a child
+  /// that another application serves. A read never follows a reference into another application, so
+  /// such a child is left out of the children given, and what it shows is not read.
   virtual bool passesOverText(const Element& element) = 0;
 
   // Text, in UTF-16 code units.
@@ -99,7 +101,8 @@ class Desktop {
   /// where the element has no text or no part of it is visible. `frames` holds, at the same index, where an element
   /// lies when `inspect` has just said so, which is then not asked again; an empty span knows none. The texts fetched
   /// hold at most `maximumFetched` code points together, each counted from its start to the end of its visible part; a
-  /// text that would pass it is `leftUnread`, and so is every text longer than the desktop reads at once.
+  /// text that would pass it is `leftUnread`, and so is every text longer than the desktop reads at once. A text that
+  /// a question went unanswered about is `unreadable`, never absent: absent says that the element shows no text.
   virtual std::vector<std::optional<VisibleText>> visibleTexts(std::span<const Element> elements,
                                                                std::span<const Rect> visibleAreas,
                                                                std::span<const std::optional<Rect>> frames,

@@ -24,8 +24,9 @@ struct VisibleText {
   /// the text holds or fewer.
   bool leftUnread = false;
   /// The application holds text there that could not be read: its answer was refused however it
-  /// was asked, as a text of too many noncharacters is, or was empty where the application counts
-  /// characters. The range then counts code points.
+  /// was asked, as a text of too many noncharacters is, was empty where the application counts
+  /// characters, or a question about it had no answer in time. The range then counts code points; it
+  /// is empty where not even where the text lies, or how long it is, was answered.
   bool unreadable = false;
 
   bool operator==(const VisibleText&) const = default;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -18,12 +19,13 @@ bool isAnonymousWrapper(const NodeFacts& facts, const std::optional<std::string>
          !has(facts.states, ATSPI_STATE_FOCUSABLE) && !has(facts.states, ATSPI_STATE_EDITABLE);
 }
 
-// The node's parent as the application names it; nothing when it is not answered.
-std::optional<Element> askParent(bus::Connection& bus, const Element& node, Deadline limit) {
-  bus::CallBatch up(bus);
+// The node's parent as the application names it; nothing when it is not answered, or is not one of
+// the application's own nodes.
+std::optional<Element> askParent(Connections& connections, const Element& node, Deadline limit) {
+  bus::CallBatch up(*connections.accessibilityBus());
   const auto call = callProperty(up, node, accessibleInterface, "Parent");
   up.wait(limit);
-  return elementOf(up.reply(call).readVariantReference());
+  return ownElementOf(connections, node, up.reply(call).readVariantReference());
 }
 
 // Whether a node is an anonymous wrapper, from its role, states, attributes and name asked together.
@@ -47,8 +49,9 @@ std::optional<Element> Ancestry::parentOf(const Element& element) {
   const Deadline limit = connections_.deadline();
   Element current = element;
   for (int step = 0; step < maximumWrapperSkips; ++step) {
-    const auto above = askParent(*bus, current, limit);
-    if (!above || above->busName == registryName || above->path == rootPath) return above;
+    // Above the application's root, or in another application, there is no parent of its own.
+    const auto above = askParent(connections_, current, limit);
+    if (!above || above->path == rootPath) return above;
     if (!askIsAnonymousWrapper(*bus, *above, limit)) return above;
     current = *above;
   }

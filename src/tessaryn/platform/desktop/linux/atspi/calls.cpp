@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "tessaryn/platform/desktop/linux/atspi/bus_text.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -108,63 +109,43 @@ std::optional<std::int32_t> askIntProperty(bus::Connection& bus, const Element& 
   return batch.reply(call).readVariantInt32();
 }
 
-std::optional<std::array<std::int32_t, 4>> askChildExtents(bus::Connection& bus, const Element& node, int index,
+std::optional<std::array<std::int32_t, 4>> askChildExtents(Connections& connections, const Element& node, int index,
                                                            Deadline limit) {
-  bus::CallBatch pick(bus);
+  auto* bus = connections.accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  bus::CallBatch pick(*bus);
   const auto call = callChildAtIndex(pick, node, index);
   pick.wait(limit);
-  const auto child = elementOf(pick.reply(call).readReference());
+  const auto child = ownElementOf(connections, node, pick.reply(call).readReference());
   if (!child) return std::nullopt;
-  bus::CallBatch place(bus);
+  bus::CallBatch place(*bus);
   const auto extents = callExtents(place, *child);
   place.wait(limit);
   return place.reply(extents).readInt32Quad();
 }
 
-std::optional<std::int32_t> askIndexAmongChildren(bus::Connection& bus, const Element& child, const Element& parent,
+std::optional<std::int32_t> askIndexAmongChildren(Connections& connections, const Element& child, const Element& parent,
                                                   Deadline limit) {
-  bus::CallBatch look(bus);
+  auto* bus = connections.accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  bus::CallBatch look(*bus);
   const auto parentCall = callProperty(look, child, accessibleInterface, "Parent");
   const auto index = callIndexInParent(look, child);
   look.wait(limit);
-  if (elementOf(look.reply(parentCall).readVariantReference()) != parent) return std::nullopt;
+  if (ownElementOf(connections, child, look.reply(parentCall).readVariantReference()) != parent) return std::nullopt;
   return look.reply(index).readInt32();
 }
 
-std::optional<std::vector<Element>> askChildrenAt(bus::Connection& bus, const Element& node,
+std::optional<std::vector<Element>> askChildrenAt(Connections& connections, const Element& node,
                                                   std::span<const std::int64_t> indexes, Deadline limit) {
-  bus::CallBatch batch(bus);
+  auto* bus = connections.accessibilityBus();
+  if (bus == nullptr) return std::nullopt;
+  bus::CallBatch batch(*bus);
   std::vector<std::size_t> calls;
   calls.reserve(indexes.size());
   for (const std::int64_t index : indexes) calls.push_back(callChildAtIndex(batch, node, static_cast<int>(index)));
   batch.wait(limit);
-  return elementsAnswered(batch, calls);
-}
-
-std::optional<Element> elementOf(const std::optional<bus::ObjectReference>& reference) {
-  if (!reference || reference->path == nullPath || reference->busName.empty()) return std::nullopt;
-  return Element{reference->busName, reference->path};
-}
-
-std::optional<std::vector<Element>> elementsAnswered(const bus::CallBatch& batch,
-                                                     const std::vector<std::size_t>& calls) {
-  std::vector<Element> elements;
-  elements.reserve(calls.size());
-  for (const auto call : calls) {
-    auto element = elementOf(batch.reply(call).readReference());
-    if (!element) return std::nullopt;
-    elements.push_back(std::move(*element));
-  }
-  return elements;
-}
-
-std::vector<Element> elementsOf(const std::vector<bus::ObjectReference>& references) {
-  std::vector<Element> elements;
-  elements.reserve(references.size());
-  for (const auto& reference : references) {
-    if (auto element = elementOf(reference)) elements.push_back(std::move(*element));
-  }
-  return elements;
+  return ownElementsAnswered(connections, node, batch, calls);
 }
 
 std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& extents) {

@@ -10,6 +10,7 @@
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/geometry.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
 #include "tessaryn/platform/desktop/linux/bus/call_batch.hpp"
@@ -72,25 +73,18 @@ std::size_t callFocusedDescendants(bus::CallBatch& batch, const Element& node, i
 /// A property whose value is an integer; nothing when it is not answered.
 std::optional<std::int32_t> askIntProperty(bus::Connection& bus, const Element& node, const char* interface,
                                            const char* name, Deadline limit);
-/// The extents answer of the child at `index`, which is asked for first; nothing when no child is
-/// given there.
-std::optional<std::array<std::int32_t, 4>> askChildExtents(bus::Connection& bus, const Element& node, int index,
+/// The extents answer of the child at `index`, which is asked for first; nothing when no child of
+/// the node's own application is given there.
+std::optional<std::array<std::int32_t, 4>> askChildExtents(Connections& connections, const Element& node, int index,
                                                            Deadline limit);
 /// The index of `child` among the children of `parent`, in one batch with the question of its
 /// parent; nothing when its parent is another node or the index is not given.
-std::optional<std::int32_t> askIndexAmongChildren(bus::Connection& bus, const Element& child, const Element& parent,
+std::optional<std::int32_t> askIndexAmongChildren(Connections& connections, const Element& child, const Element& parent,
                                                   Deadline limit);
 /// The children of `node` at `indexes`, asked together in one batch, in that order; nothing when
-/// any of them is not given.
-std::optional<std::vector<Element>> askChildrenAt(bus::Connection& bus, const Element& node,
+/// any of them is not given, or is not of the node's own application.
+std::optional<std::vector<Element>> askChildrenAt(Connections& connections, const Element& node,
                                                   std::span<const std::int64_t> indexes, Deadline limit);
-
-/// The element a reference names; nothing for the null reference.
-std::optional<Element> elementOf(const std::optional<bus::ObjectReference>& reference);
-std::vector<Element> elementsOf(const std::vector<bus::ObjectReference>& references);
-/// The elements that the replies to `calls` name, in their order; nothing when any of them names none.
-std::optional<std::vector<Element>> elementsAnswered(const bus::CallBatch& batch,
-                                                     const std::vector<std::size_t>& calls);
 /// The rectangle of an extents answer; nothing for the values toolkits use for "no place", such as
 /// (-1, -1, -1, -1) or a corner at the smallest integer, or for an empty rectangle.
 std::optional<Rect> frameOf(const std::optional<std::array<std::int32_t, 4>>& extents);
@@ -137,6 +131,8 @@ inline bool mustMeasureBeforeBoundedRead(const TextTarget& target, bool gecko) {
 struct ResolvedChildren {
   std::vector<LogicalChild> logical;
   std::vector<Element> nodes;  ///< The node's own children, in order.
+  /// Children it listed that another application serves: they are never read, and are left out.
+  int foreignChildren = 0;
 };
 
 }  // namespace tessaryn::desktop::atspi

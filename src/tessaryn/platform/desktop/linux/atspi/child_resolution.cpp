@@ -6,6 +6,7 @@
 
 #include "tessaryn/foundation/text/white_space.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view_limit.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -40,24 +41,50 @@ bool listsNoChildren(const std::optional<std::string>& text) {
   return text && !isBlank(*text) && !holdsObjectMark(*text);
 }
 
-// A text run or a text leaf has no children; any other node has those its reply lists, grouped by
-// its text when it holds text runs. Nothing when the children could not be read.
-std::optional<ResolvedChildren> childrenOf(const Element& element, const ChildrenCalls& call,
-                                           const bus::Message& listed, const std::optional<std::string>& text) {
-  if (element.isTextRun() || call.textLeaf) return ResolvedChildren{};
+// The children as the reader sees them, from every child the node listed, `listed` holding the
+// node's own at their places: a child that is not among them takes its place in the node's text,
+// so that the text between the others stays where it stands, but is left out.
+ResolvedChildren ownChildrenOf(const std::vector<AnsweredReference>& listed, const std::optional<std::string>& text) {
   ResolvedChildren children;
-  if (!call.childless) {
-    const auto references = listed.readReferences(longestChildList);
-    if (!references) return std::nullopt;
-    children.nodes = elementsOf(*references);
-  }
-  const int count = static_cast<int>(children.nodes.size());
+  const int count = static_cast<int>(listed.size());
+  std::vector<LogicalChild> logical;
   if (text) {
-    children.logical = logicalChildren(*text, count);
+    logical = logicalChildren(*text, count);
   } else {
-    for (int child = 0; child < count; ++child) children.logical.push_back({child});
+    for (int child = 0; child < count; ++child) logical.push_back({child});
+  }
+  std::vector<int> ownIndex(listed.size(), -1);
+  for (std::size_t index = 0; index < listed.size(); ++index) {
+    if (listed[index].foreign) ++children.foreignChildren;
+    const auto& element = listed[index].element;
+    if (!element) continue;
+    ownIndex[index] = static_cast<int>(children.nodes.size());
+    children.nodes.push_back(*element);
+  }
+  for (auto child : logical) {
+    if (!child.isTextRun()) {
+      child.childIndex = ownIndex[static_cast<std::size_t>(child.childIndex)];
+      if (child.childIndex < 0) continue;
+    }
+    children.logical.push_back(child);
   }
   return children;
+}
+
+// A text run or a text leaf has no children; any other node has those its reply lists that are its
+// application's own, grouped by its text when it holds text runs. Nothing when the children could
+// not be read.
+std::optional<ResolvedChildren> childrenOf(Connections& connections, const Element& element, const ChildrenCalls& call,
+                                           const bus::Message& listed, const std::optional<std::string>& text) {
+  if (element.isTextRun() || call.textLeaf) return ResolvedChildren{};
+  std::vector<AnsweredReference> references;
+  if (!call.childless) {
+    const auto answer = listed.readReferences(longestChildList);
+    if (!answer) return std::nullopt;
+    references.reserve(answer->size());
+    for (const auto& reference : *answer) references.push_back(referenceIn(connections, element, reference));
+  }
+  return ownChildrenOf(references, text);
 }
 
 // What the node's role, and whether it holds children, say of the questions its children need.
@@ -134,7 +161,7 @@ struct KeptChildren {
 
 // The children of each node from both rounds' answers, noting in `memory` the page children met and
 // the text that each node's runs were cut from.
-KeptChildren keepChildren(NodeMemory& memory, std::span<const Element> elements,
+KeptChildren keepChildren(Connections& connections, NodeMemory& memory, std::span<const Element> elements,
                           const std::vector<ChildrenCalls>& calls, const bus::CallBatch& first,
                           const bus::CallBatch& second, Texts& texts) {
   KeptChildren kept{std::vector<std::optional<ResolvedChildren>>(elements.size()), Texts(elements.size())};
@@ -143,7 +170,7 @@ KeptChildren keepChildren(NodeMemory& memory, std::span<const Element> elements,
     const auto& call = calls[index];
     // Children asked once the text was in are answered in the second round.
     const auto& listed = call.childrenAfterText ? second.reply(call.children) : first.reply(call.children);
-    children = childrenOf(elements[index], call, listed, texts[index]);
+    children = childrenOf(connections, elements[index], call, listed, texts[index]);
     if (children) memory.rememberPageChildren(elements[index], children->nodes);
     const bool runsGiven = children && std::ranges::any_of(children->logical, &LogicalChild::isTextRun);
     memory.rememberRunText(elements[index], runsGiven ? texts[index] : std::nullopt);
@@ -196,7 +223,7 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
   takeLateTexts(calls, second, texts);
   settling_.settleTexts(elements, texts, limit);
 
-  auto kept = keepChildren(memory_, elements, calls, first, second, texts);
+  auto kept = keepChildren(connections_, memory_, elements, calls, first, second, texts);
   passedOver_.note(elements, kept.ownTexts, kept.resolved, limit);
   return std::move(kept.resolved);
 }

@@ -26,6 +26,7 @@
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view_limit.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/halving_search.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -50,8 +51,8 @@ struct GridPlace {
 
 class CellSearch {
  public:
-  CellSearch(bus::Connection& bus, Element table, Rect area, Deadline limit)
-      : bus_(bus), table_(std::move(table)), area_(area), limit_(limit) {}
+  CellSearch(Connections& connections, bus::Connection& bus, Element table, Rect area, Deadline limit)
+      : connections_(connections), bus_(bus), table_(std::move(table)), area_(area), limit_(limit) {}
 
   std::optional<std::vector<Element>> cellsInView() {
     const auto visiblePart = readShape();
@@ -88,15 +89,15 @@ class CellSearch {
     const auto bottomRight =
         callAccessibleAtPoint(hits, table_, {part.maxX() - cornerInset, part.maxY() - cornerInset});
     hits.wait(limit_);
-    auto first = elementOf(hits.reply(topLeft).readReference());
-    auto last = elementOf(hits.reply(bottomRight).readReference());
+    auto first = ownElementOf(connections_, table_, hits.reply(topLeft).readReference());
+    auto last = ownElementOf(connections_, table_, hits.reply(bottomRight).readReference());
     if (!first || !last || *first == table_ || *last == table_) return std::nullopt;
     return std::pair{std::move(*first), std::move(*last)};
   }
 
   // The row and the column of one of the table's own cells.
   std::optional<GridPlace> placeOf(const Element& cell) {
-    const auto number = askIndexAmongChildren(bus_, cell, table_, limit_);
+    const auto number = askIndexAmongChildren(connections_, cell, table_, limit_);
     if (!number || *number < 0) return std::nullopt;
 
     bus::CallBatch place(bus_);
@@ -122,9 +123,10 @@ class CellSearch {
       }
     }
     batch.wait(limit_);
-    return elementsAnswered(batch, calls);
+    return ownElementsAnswered(connections_, table_, batch, calls);
   }
 
+  Connections& connections_;
   bus::Connection& bus_;
   Element table_;
   Rect area_;
@@ -137,8 +139,8 @@ class CellSearch {
 
 class StackSearch {
  public:
-  StackSearch(bus::Connection& bus, Element node, Rect area, Deadline limit)
-      : bus_(bus), node_(std::move(node)), area_(area), limit_(limit) {}
+  StackSearch(Connections& connections, bus::Connection& bus, Element node, Rect area, Deadline limit)
+      : connections_(connections), bus_(bus), node_(std::move(node)), area_(area), limit_(limit) {}
 
   std::optional<std::vector<Element>> childrenInView() {
     const auto count = childCount();
@@ -188,7 +190,7 @@ class StackSearch {
     bus::CallBatch pick(bus_);
     const auto call = callChildAtIndex(pick, node_, static_cast<int>(index));
     pick.wait(limit_);
-    return elementOf(pick.reply(call).readReference());
+    return ownElementOf(connections_, node_, pick.reply(call).readReference());
   }
 
   // Where the child at `index` shows; nothing when it cannot be told.
@@ -249,9 +251,10 @@ class StackSearch {
   std::optional<std::vector<Element>> childrenBetween(std::int64_t first, std::int64_t last) {
     std::vector<std::int64_t> indexes(static_cast<std::size_t>(last - first + 1));
     std::iota(indexes.begin(), indexes.end(), first);
-    return askChildrenAt(bus_, node_, indexes, limit_);
+    return askChildrenAt(connections_, node_, indexes, limit_);
   }
 
+  Connections& connections_;
   bus::Connection& bus_;
   Element node_;
   Rect area_;
@@ -271,13 +274,13 @@ std::optional<std::vector<Element>> ChildrenInView::of(const Element& element, c
   // Only a document is searched: asking every block of a page how many children it holds would cost
   // each read a round trip per node.
   if (isDocumentRole(*role)) {
-    auto children = StackSearch(*bus, element, visibleArea, connections_.deadline()).childrenInView();
+    auto children = StackSearch(connections_, *bus, element, visibleArea, connections_.deadline()).childrenInView();
     if (children) memory_.rememberPageChildren(element, *children);
     return children;
   }
   if (auto rows = tableRows_.childrenInView(element, visibleArea)) return rows;
   if (!memory_.managesDescendants(element)) return std::nullopt;
-  return CellSearch(*bus, element, visibleArea, connections_.deadline()).cellsInView();
+  return CellSearch(connections_, *bus, element, visibleArea, connections_.deadline()).cellsInView();
 }
 
 // A table's own text is read with its whole list only; the cells found carry what it shows.

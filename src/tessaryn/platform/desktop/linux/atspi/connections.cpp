@@ -57,10 +57,17 @@ bus::Connection* Connections::accessibilityBus() {
   }
   accessibilityBus_.limitCalls(callLimit_);
   direct_.clear();
+  names_.clear();
   accessibilityBus_.routeCalls(
       [this](const std::string& busName) { return direct_.to(accessibilityBus_, busName, deadline()); });
   announceListener();
   return &accessibilityBus_;
+}
+
+bool Connections::isNameOf(const std::string& application, const std::string& name) {
+  if (name == application) return true;
+  auto* bus = accessibilityBus();
+  return bus != nullptr && names_.isNameOf(*bus, application, name, deadline());
 }
 
 std::optional<CallLimit> Connections::limitCalls(const std::optional<CallLimit>& limit) {

@@ -6,6 +6,7 @@
 
 #include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/platform/desktop/call_limit.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/application_names.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/direct_connections.hpp"
 #include "tessaryn/platform/desktop/linux/bus/connection.hpp"
 
@@ -14,7 +15,8 @@ namespace tessaryn::desktop::atspi {
 /// The session's bus and its accessibility bus, as the desktop reaches them: each is opened when
 /// first needed and opened again after it breaks. One call, or one batch of calls
 /// sent together, waits at most `callSeconds` for its answers. Calls to an application that offers
-/// a connection of its own go there (`DirectConnections`).
+/// a connection of its own go there (`DirectConnections`). Which names are an application's own is
+/// asked of the accessibility bus, and known until it is made again (`ApplicationNames`).
 class Connections {
  public:
   Connections(std::map<std::string, std::string> environment, double callSeconds);
@@ -29,6 +31,9 @@ class Connections {
   bus::Connection* sessionBus();
   std::optional<std::string> accessibilityBusAddress();
   bus::Connection* accessibilityBus();
+  /// Whether `name` is a name of the application whose unique name on the accessibility bus is
+  /// `application`: that name, or a well-known name that it owns (see `ApplicationNames`).
+  bool isNameOf(const std::string& application, const std::string& name);
   /// Whether the session is a Wayland one, which hides the front window.
   bool isWayland() const;
   /// Whether both buses answer and accessibility is switched on: the property `IsEnabled` of
@@ -49,6 +54,7 @@ class Connections {
   bus::Connection sessionBus_;
   bus::Connection accessibilityBus_;
   DirectConnections direct_;
+  ApplicationNames names_;
   std::optional<CallLimit> callLimit_;
 };
 

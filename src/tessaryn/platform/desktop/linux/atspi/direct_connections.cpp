@@ -12,18 +12,12 @@ namespace tessaryn::desktop::atspi {
 
 namespace {
 
-constexpr const char* busDaemonName = "org.freedesktop.DBus";
-constexpr const char* busDaemonPath = "/org/freedesktop/DBus";
 constexpr const char* peerInterface = "org.freedesktop.DBus.Peer";
 
 // The transports an application's address may name: sockets of this computer.
 constexpr std::array<std::string_view, 2> localSocketPrefixes = {"unix:path=/", "unix:abstract="};
 // A socket's name holds at most 108 bytes; an address much longer names none.
 constexpr std::size_t longestAddress = 256;
-
-// A name that the bus gave a connection (":1.42"), which an application's elements carry; the
-// well-known names (the registry, the bus itself) are never applications to speak to directly.
-bool isUniqueName(const std::string& busName) { return busName.starts_with(':'); }
 
 // The connection answers, which also finishes its handshake before its peer is looked at.
 bool answers(bus::Connection& direct, const std::string& busName, Deadline deadline) {
@@ -52,7 +46,9 @@ bool isLocalSocketAddress(const std::string& address) {
 
 std::shared_ptr<bus::Connection> DirectConnections::to(bus::Connection& bus, const std::string& busName,
                                                        Deadline deadline) {
-  if (!isUniqueName(busName)) return nullptr;
+  // An application's elements carry its unique name; the well-known names (the registry, the bus
+  // itself) are never applications to speak to directly.
+  if (!bus::isUniqueName(busName)) return nullptr;
   if (!names_.contains(busName)) learn(bus, busName, earlierOf(deadline, Deadline::after(settingUpSeconds)));
   const auto found = names_.find(busName);
   if (found == names_.end()) return nullptr;
@@ -88,7 +84,7 @@ std::shared_ptr<bus::Connection> DirectConnections::open(bus::Connection& bus, c
   bus::CallBatch ask(bus);
   const auto address = ask.call(busName, rootPath, applicationInterface, "GetApplicationBusAddress");
   const auto owner =
-      ask.call(busDaemonName, busDaemonPath, busDaemonName, "GetConnectionUnixProcessID", "s", busName.c_str());
+      ask.call(bus::daemonName, bus::daemonPath, bus::daemonName, "GetConnectionUnixProcessID", "s", busName.c_str());
   ask.wait(deadline);
   const auto given = ask.reply(address).readString();
   const auto ownerProcess = ask.reply(owner).readUint32();

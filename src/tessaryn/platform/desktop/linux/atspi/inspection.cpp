@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -241,13 +242,15 @@ void Inspection::rememberStates(const Element& element, const StateSet& states) 
 namespace {
 
 // What is asked of a node once one of its properties has answered; `noCall` for nothing.
-using FollowUp = std::size_t (*)(bus::CallBatch& batch, const Element& node, const bus::Message& answer);
+using FollowUp = std::size_t (*)(Connections& connections, bus::CallBatch& batch, const Element& node,
+                                 const bus::Message& answer);
 
 // Asks one property of each node in one batch, then, in a second batch, what `followUp` asks on
 // each answer. The replies to the second, in the order of the nodes; empty where nothing was asked.
-std::vector<bus::Message> askAfterProperty(bus::Connection& bus, std::span<const Element> elements,
+std::vector<bus::Message> askAfterProperty(Connections& connections, std::span<const Element> elements,
                                            const std::vector<std::size_t>& nodes, const char* interface,
                                            const char* property, FollowUp followUp, Deadline limit) {
+  auto& bus = *connections.accessibilityBus();
   bus::CallBatch first(bus);
   std::vector<std::size_t> firstCalls;
   firstCalls.reserve(nodes.size());
@@ -257,7 +260,7 @@ std::vector<bus::Message> askAfterProperty(bus::Connection& bus, std::span<const
   std::vector<std::size_t> secondCalls;
   secondCalls.reserve(nodes.size());
   for (std::size_t at = 0; at < nodes.size(); ++at) {
-    secondCalls.push_back(followUp(second, elements[nodes[at]], first.reply(firstCalls[at])));
+    secondCalls.push_back(followUp(connections, second, elements[nodes[at]], first.reply(firstCalls[at])));
   }
   second.wait(limit);
   std::vector<bus::Message> replies;
@@ -268,15 +271,18 @@ std::vector<bus::Message> askAfterProperty(bus::Connection& bus, std::span<const
 
 // Where all of a page's text lies, asked once its count of characters has answered; nothing for a
 // page without text.
-std::size_t callPlaceOfText(bus::CallBatch& batch, const Element& page, const bus::Message& characterCount) {
+std::size_t callPlaceOfText(Connections& /*connections*/, bus::CallBatch& batch, const Element& page,
+                            const bus::Message& characterCount) {
   const auto count = characterCount.readVariantInt32();
   const bool holdsText = count && *count > 0;
   return holdsText ? callRangeExtents(batch, page, 0, *count) : bus::CallBatch::noCall;
 }
 
-// The extents of a node's parent, asked once its parent has answered.
-std::size_t callParentExtents(bus::CallBatch& batch, const Element& /*node*/, const bus::Message& parent) {
-  const auto above = elementOf(parent.readVariantReference());
+// The extents of a node's parent, asked once its parent has answered; a parent in another
+// application is not asked.
+std::size_t callParentExtents(Connections& connections, bus::CallBatch& batch, const Element& node,
+                              const bus::Message& parent) {
+  const auto above = ownElementOf(connections, node, parent.readVariantReference());
   return above ? callExtents(batch, *above) : bus::CallBatch::noCall;
 }
 
@@ -289,8 +295,8 @@ std::size_t callParentExtents(bus::CallBatch& batch, const Element& /*node*/, co
 void Inspection::placePagesByTheirText(std::span<const Element> elements, const std::vector<std::size_t>& pages,
                                        std::vector<ElementInfo>& infos, Deadline limit) {
   if (pages.empty()) return;
-  const auto places = askAfterProperty(*connections_.accessibilityBus(), elements, pages, textInterface,
-                                       "CharacterCount", callPlaceOfText, limit);
+  const auto places =
+      askAfterProperty(connections_, elements, pages, textInterface, "CharacterCount", callPlaceOfText, limit);
   for (std::size_t at = 0; at < pages.size(); ++at) {
     const auto extents = places[at].readFourInt32();
     if (!extents || isOffScreen(extents) || hasNoArea(extents)) continue;
@@ -303,8 +309,8 @@ void Inspection::placePagesByTheirText(std::span<const Element> elements, const 
 void Inspection::fillDocumentFrames(std::span<const Element> elements, const std::vector<std::size_t>& documents,
                                     std::vector<ElementInfo>& infos, Deadline limit) {
   if (documents.empty()) return;
-  const auto parentExtents = askAfterProperty(*connections_.accessibilityBus(), elements, documents,
-                                              accessibleInterface, "Parent", callParentExtents, limit);
+  const auto parentExtents =
+      askAfterProperty(connections_, elements, documents, accessibleInterface, "Parent", callParentExtents, limit);
   for (std::size_t at = 0; at < documents.size(); ++at) {
     infos[documents[at]].frame = frameOf(parentExtents[at].readInt32Quad());
   }

@@ -1,6 +1,7 @@
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -133,14 +134,17 @@ bool NodeMemory::liesInPage(const Element& element, Deadline limit) {
 
 // The parents of the node, followed up with one round trip each: the question of a parent's role
 // goes with that of its own parent. True at a document or at a node known to lie in a page, false
-// at the top of the tree; nothing when an answer is missing or the steps run out.
+// at the top of the tree or at a parent in another application, which is never followed; nothing
+// when an answer is missing or the steps run out.
 std::optional<bool> NodeMemory::followParentsToPage(const Element& element, Deadline limit) {
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
   bus::CallBatch first(*bus);
   const auto firstParent = callProperty(first, element, accessibleInterface, "Parent");
   first.wait(limit);
-  auto above = elementOf(first.reply(firstParent).readVariantReference());
+  const auto named = referenceIn(connections_, element, first.reply(firstParent).readVariantReference());
+  if (named.foreign) return false;
+  auto above = named.element;
   for (int step = 0; above && step < maximumPlacementSteps; ++step) {
     if (isTreeTop(*above)) return false;
     const auto knownRole = rememberedRole(*above);
@@ -154,7 +158,9 @@ std::optional<bool> NodeMemory::followParentsToPage(const Element& element, Dead
     rememberRole(*above, *role);
     if (isDocumentRole(*role)) return true;
     if (*role == ATSPI_ROLE_APPLICATION) return false;
-    above = elementOf(look.reply(parentCall).readVariantReference());
+    const auto parent = referenceIn(connections_, *above, look.reply(parentCall).readVariantReference());
+    if (parent.foreign) return false;
+    above = parent.element;
   }
   return std::nullopt;
 }

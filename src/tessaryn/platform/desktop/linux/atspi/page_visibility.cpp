@@ -6,6 +6,7 @@
 #include "tessaryn/foundation/text/white_space.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/bus_text.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -273,8 +274,8 @@ void PageVisibility::keepCovers(std::span<const Element> elements, const std::ve
   if (partlyCovered_.size() + checks.size() > maximumRememberedNodes) partlyCovered_.clear();
   for (const auto& check : checks) {
     const Element& element = elements[check.index];
-    const auto atFirst = elementOf(hits.reply(check.firstHit).readReference());
-    const auto atLast = elementOf(hits.reply(check.lastHit).readReference());
+    const auto atFirst = ownElementOf(connections_, check.document, hits.reply(check.firstHit).readReference());
+    const auto atLast = ownElementOf(connections_, check.document, hits.reply(check.lastHit).readReference());
     const auto firstCover = check.first ? drawnOver(element, atFirst) : std::nullopt;
     const auto lastCover = check.last ? drawnOver(element, atLast) : std::nullopt;
     if (firstCover && lastCover) {

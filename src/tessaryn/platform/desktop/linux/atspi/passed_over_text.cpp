@@ -2,6 +2,7 @@
 
 namespace tessaryn::desktop::atspi {
 
+// A child that another application serves is never read, so whatever it shows is passed over.
 // A node's own text that is not given as text runs is carried only by children that repeat it as
 // text of their own, as Chromium's static texts or a button's label do; any other children, such as the links on a
 // document viewer's page, pass it over. The child that would hold its first piece tells which: its role is asked in one
@@ -19,6 +20,10 @@ void PassedOverText::note(std::span<const Element> elements, std::span<const std
     passedOver_.erase(elements[index]);
     const auto& text = texts[index];
     const auto& children = resolved[index];
+    if (children && children->foreignChildren > 0) {
+      notePassedOver(elements[index]);
+      continue;
+    }
     if (!text || !children) continue;
     const auto carrier = carrierOfOwnText(*text, static_cast<int>(children->nodes.size()));
     if (!carrier) continue;

@@ -13,14 +13,14 @@
 
 namespace tessaryn::desktop::atspi {
 
-/// Which nodes held, when their children were last read, text of their own that neither their
-/// children nor text runs carry, so that a read of their children passes that text over (see
-/// `Desktop::passesOverText`).
+/// Which nodes showed, when their children were last read, something that a read of their children
+/// passes over: text of their own that neither their children nor text runs carry, or a child that
+/// another application serves, which is never read (see `Desktop::passesOverText`).
 class PassedOverText {
  public:
   PassedOverText(Connections& connections, NodeMemory& memory) : connections_(connections), memory_(memory) {}
 
-  /// Notes, for each node whose children were just read, whether they pass its own text over:
+  /// Notes, for each node whose children were just read, whether they pass over what it shows:
   /// `texts` holds the node's own text where it is not given as text runs.
   void note(std::span<const Element> elements, std::span<const std::optional<std::string>> texts,
             std::span<const std::optional<ResolvedChildren>> resolved, Deadline limit);

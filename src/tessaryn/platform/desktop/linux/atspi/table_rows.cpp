@@ -23,6 +23,7 @@
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view_limit.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/halving_search.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -59,8 +60,8 @@ Point middleOf(const Rect& area) { return Point{area.x + area.width / 2, area.y 
 // without an answer.
 class RowSearch {
  public:
-  RowSearch(bus::Connection& bus, Element table, Rect area, Deadline limit)
-      : bus_(bus), table_(std::move(table)), area_(area), limit_(limit) {}
+  RowSearch(Connections& connections, bus::Connection& bus, Element table, Rect area, Deadline limit)
+      : connections_(connections), bus_(bus), table_(std::move(table)), area_(area), limit_(limit) {}
 
   std::optional<std::vector<Element>> childrenInView() {
     const auto count = childCount();
@@ -102,10 +103,10 @@ class RowSearch {
     bus::CallBatch hit(bus_);
     const auto middle = callAccessibleAtPoint(hit, table_, middleOf(visiblePart));
     hit.wait(limit_);
-    const auto cell = elementOf(hit.reply(middle).readReference());
+    const auto cell = ownElementOf(connections_, table_, hit.reply(middle).readReference());
     if (!cell) return false;
 
-    const auto answered = askIndexAmongChildren(bus_, *cell, table_, limit_);
+    const auto answered = askIndexAmongChildren(connections_, *cell, table_, limit_);
     if (!answered) return false;
     const std::int64_t cellNumber = *answered - shape_.firstCell;
     if (cellNumber < 0 || cellNumber >= shape_.cells()) return false;
@@ -117,7 +118,8 @@ class RowSearch {
   // Whether the row's cell in the middle cell's column meets the area; nothing when it cannot be
   // told. A row scrolled away has no place, or one outside the area.
   std::optional<bool> rowInView(std::int64_t row) {
-    const auto answer = askChildExtents(bus_, table_, static_cast<int>(shape_.childIndex(row, column_)), limit_);
+    const auto answer =
+        askChildExtents(connections_, table_, static_cast<int>(shape_.childIndex(row, column_)), limit_);
     if (!answer || isPlaceholderExtents(answer)) return std::nullopt;
     const auto frame = frameOf(answer);
     if (frame) places_[row] = *frame;
@@ -144,9 +146,10 @@ class RowSearch {
     for (std::int64_t index = shape_.childIndex(first, 0); index < shape_.childIndex(last + 1, 0); ++index) {
       indexes.push_back(index);
     }
-    return askChildrenAt(bus_, table_, indexes, limit_);
+    return askChildrenAt(connections_, table_, indexes, limit_);
   }
 
+  Connections& connections_;
   bus::Connection& bus_;
   Element table_;
   Rect area_;
@@ -173,7 +176,7 @@ std::optional<std::vector<Element>> TableRows::childrenInView(const Element& ele
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
   const Deadline limit = connections_.deadline();
-  auto children = RowSearch(*bus, element, visibleArea, limit).childrenInView();
+  auto children = RowSearch(connections_, *bus, element, visibleArea, limit).childrenInView();
   if (!children && limit.hasPassed()) {
     if (searchesPausedUntil_.size() >= maximumRememberedNodes) searchesPausedUntil_.clear();
     searchesPausedUntil_.insert_or_assign(element.busName, Deadline::after(searchPauseSeconds));

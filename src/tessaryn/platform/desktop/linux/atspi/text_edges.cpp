@@ -25,23 +25,29 @@ int middleOf(const Search& search) {
 
 // Halves every search's span (`low`, `high`) at once, one batch of bus calls a round asking where
 // each middle character lies, until every span has narrowed to neighbours or the limit passes.
-// `narrow(search, middle, place)` moves the search's low or its high to the middle.
+// `narrow(search, middle, place)` moves the search's low or its high to the middle. A search that
+// the limit leaves open, or whose question goes unanswered, leaves its text unanswered.
 template <class Search, class Narrow>
 void halveTogether(bus::Connection& bus, std::vector<Search>& searches, Deadline limit, const Narrow& narrow) {
-  while (!limit.hasPassed()) {
+  for (;;) {
     bus::CallBatch round(bus);
     bool asked = false;
     for (auto& search : searches) {
       search.call = bus::CallBatch::noCall;
       if (search.high - search.low <= 1) continue;
+      if (limit.hasPassed()) {
+        search.probe->unanswered = true;
+        continue;
+      }
       search.call = callRangeExtents(round, search.probe->target.container, middleOf(search), middleOf(search) + 1);
       asked = true;
     }
     if (!asked) return;
     round.wait(limit);
     for (auto& search : searches) {
-      if (search.call != bus::CallBatch::noCall)
-        narrow(search, middleOf(search), round.reply(search.call).readFourInt32());
+      if (search.call == bus::CallBatch::noCall) continue;
+      noteAnswer(*search.probe, round, search.call);
+      narrow(search, middleOf(search), round.reply(search.call).readFourInt32());
     }
   }
 }
@@ -132,6 +138,9 @@ std::vector<EdgeSearch> confirmEdges(bus::Connection& bus, std::vector<EdgeSearc
   confirm.wait(limit);
   std::vector<EdgeSearch> missed;
   for (auto& search : searches) {
+    for (const auto call : {search.edgeCall, search.neighbourCall, search.farEndCall}) {
+      noteAnswer(*search.probe, confirm, call);
+    }
     if (search.probe->failed) continue;
     if (search.edgeCall == bus::CallBatch::noCall) {
       search.probe->failed = true;
@@ -218,6 +227,8 @@ void trimEllipses(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, 
     const auto before = ends.reply(calls[index].first).readFourInt32();
     const auto last = ends.reply(calls[index].second).readFourInt32();
     auto& probe = probes[index];
+    noteAnswer(probe, ends, calls[index].first);
+    noteAnswer(probe, ends, calls[index].second);
     if (!before || !last) {
       probe.endUnverified = true;
       continue;

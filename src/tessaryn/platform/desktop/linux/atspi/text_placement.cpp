@@ -111,6 +111,14 @@ void checkBottomCharacter(const bus::Message& reply, VisibleRangeProbe& probe) {
   }
 }
 
+// A text that a question went unanswered about: unreadable, with the visible range in code points
+// where its place was found, else with an empty range, its size not known.
+VisibleText unansweredText(const VisibleRangeProbe& probe) {
+  const bool placed = !probe.failed && probe.last > probe.first;
+  const TextRange range = placed ? TextRange{probe.first - probe.target.start, probe.last - probe.first} : TextRange{};
+  return VisibleText{.range = range, .text = std::nullopt, .leftUnread = false, .unreadable = true};
+}
+
 // The visible range between the edges that the corners and the searches found, within the text.
 void narrowToEdges(VisibleRangeProbe& probe) {
   const int end = probe.last;
@@ -170,6 +178,9 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
   std::vector<std::optional<int>> ends(elements.size());
   std::vector<std::size_t> unmeasured;
   for (std::size_t index = 0; index < elements.size(); ++index) {
+    for (const auto call : {calls[index].frame, calls[index].count, calls[index].text}) {
+      noteAnswer(probes[index], place, call);
+    }
     placed[index] = knownFrameAt(frames, index);
     if (!placed[index]) {
       placed[index] = placeAnswered(elements[index], probes[index].target, place.reply(calls[index].frame), limit);
@@ -272,6 +283,7 @@ void TextPlacement::measureLongTexts(std::vector<VisibleRangeProbe>& probes, con
   }
   counts.wait(limit);
   for (std::size_t at = 0; at < unmeasured.size(); ++at) {
+    noteAnswer(probes[unmeasured[at]], counts, calls[at]);
     const auto end = endOfCount(probes[unmeasured[at]].target, counts.reply(calls[at]).readVariantInt32());
     if (end) ends[unmeasured[at]] = end;
   }
@@ -294,12 +306,17 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
 
   bus::CallBatch check(*bus);
   for (auto& probe : probes) {
-    if (readsCorners(probe)) takeCorners(corners, check, probe);
+    if (!readsCorners(probe)) continue;
+    noteAnswer(probe, corners, probe.topLeft);
+    noteAnswer(probe, corners, probe.bottomRight);
+    takeCorners(corners, check, probe);
   }
   check.wait(limit);
 
   for (auto& probe : probes) {
     if (!readsCorners(probe)) continue;
+    noteAnswer(probe, check, probe.topCharacter);
+    noteAnswer(probe, check, probe.bottomCharacter);
     checkTopCharacter(check.reply(probe.topCharacter), probe);
     checkBottomCharacter(check.reply(probe.bottomCharacter), probe);
   }
@@ -361,6 +378,7 @@ void TextPlacement::readTexts(std::vector<VisibleRangeProbe>& probes, std::int64
   texts.wait(limit);
   for (auto& probe : probes) {
     if (probe.text == bus::CallBatch::noCall) continue;
+    noteAnswer(probe, texts, probe.text);
     probe.placedText = texts.reply(probe.text).readString();
     probe.refused = !probe.placedText && texts.reply(probe.text).refusesString();
     // The range lies within the count of the text's characters, so an empty answer hides them.
@@ -386,6 +404,11 @@ std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<co
 
   for (std::size_t index = 0; index < probes.size(); ++index) {
     auto& probe = probes[index];
+    // A text asked about but not got is handed on as unread, never dropped.
+    if (probe.unanswered) {
+      visible[index] = unansweredText(probe);
+      continue;
+    }
     if (probe.failed) continue;
     if (probe.leftUnread || probe.refused || probe.answeredEmpty) {
       // Without the text, the range counts code points.

@@ -28,6 +28,7 @@ struct VisibleRangeProbe {
   bool leftUnread = false;     // Its text would pass the limit of what is fetched.
   bool refused = false;        // Its text holds more noncharacters than are worth reading again in pieces.
   bool answeredEmpty = false;  // It counts characters in its visible range, but its read gave none.
+  bool unanswered = false;     // A question about it had no answer in time, so what shows of it is not known.
   int top = 0;                 // The first visible code point, as the corners found it.
   int bottom = 0;              // The last visible code point, as the corners found it.
   bool searchTop = false;
@@ -38,5 +39,10 @@ struct VisibleRangeProbe {
   std::size_t bottomCharacter = bus::CallBatch::noCall;
   std::size_t text = bus::CallBatch::noCall;
 };
+
+/// Notes that a question about the probe's text went unanswered, when `call` was asked and did.
+inline void noteAnswer(VisibleRangeProbe& probe, const bus::CallBatch& batch, std::size_t call) {
+  if (call != bus::CallBatch::noCall && !batch.answered(call)) probe.unanswered = true;
+}
 
 }  // namespace tessaryn::desktop::atspi

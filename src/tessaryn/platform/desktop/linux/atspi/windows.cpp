@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -42,7 +43,8 @@ std::vector<Windows::Window> Windows::of(const Element& application, Deadline li
 
   bus::CallBatch facts(*bus);
   std::vector<std::pair<std::size_t, std::size_t>> calls;
-  for (const auto& element : elementsOf(*children)) {
+  // A window that another application serves is none of this one's.
+  for (const auto& element : ownElementsOf(connections_, application, *children)) {
     Window window;
     window.element = element;
     windows.push_back(std::move(window));
@@ -167,7 +169,9 @@ std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, 
     for (std::size_t index = 0; index < entered.size(); ++index) {
       if (foundHere && !entered[index].second) continue;
       const auto answer = list.reply(lists[index]).readReferences(static_cast<std::size_t>(maximumFocusChildren));
-      const auto children = elementsOf(answer.value_or(std::vector<bus::ObjectReference>{}));
+      // The focus in another application's node is not this application's.
+      const auto children =
+          ownElementsOf(connections_, entered[index].first, answer.value_or(std::vector<bus::ObjectReference>{}));
       next.insert(next.end(), children.begin(), children.end());
     }
     for (const auto& [children, ofFocused] : searched) {
@@ -212,9 +216,12 @@ std::optional<Element> Windows::focusInPages(const std::vector<Element>& pages, 
   for (const auto& page : pages) calls.push_back(callFocusedDescendants(ask, page, focusCandidates));
   ask.wait(limit);
   std::optional<Element> focused;
-  for (const auto call : calls) {
-    const auto named = ask.reply(call).readReferences(static_cast<std::size_t>(focusCandidates));
-    for (const auto& candidate : elementsOf(named.value_or(std::vector<bus::ObjectReference>{}))) {
+  for (std::size_t index = 0; index < pages.size(); ++index) {
+    const auto named = ask.reply(calls[index]).readReferences(static_cast<std::size_t>(focusCandidates));
+    // A focused node of another application is not this application's focus.
+    const auto candidates =
+        ownElementsOf(connections_, pages[index], named.value_or(std::vector<bus::ObjectReference>{}));
+    for (const auto& candidate : candidates) {
       if (memory_.isDocument(candidate, limit) || !memory_.liesInPage(candidate, limit)) continue;
       focused = candidate;
     }

@@ -87,6 +87,9 @@ int CallBatch::onReply(sd_bus_message* message, void* userdata, sd_bus_error*) {
   auto& call = *static_cast<Call*>(userdata);
   CallBatch& batch = *call.batch;
   if (!sd_bus_message_is_method_error(message, nullptr)) call.reply = Message(message);
+  // The bus library answers a call that timed out, or whose connection ended, with this error of
+  // its own, as the bus does one that its destination left unanswered.
+  call.answered = !sd_bus_message_is_method_error(message, SD_BUS_ERROR_NO_REPLY);
   --batch.inFlight_;
   batch.finish(call);
   return 1;

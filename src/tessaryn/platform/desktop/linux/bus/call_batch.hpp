@@ -54,6 +54,9 @@ class CallBatch {
   /// The reply of a call; an empty message when the call failed, was refused, is unanswered, or
   /// was not made.
   const Message& reply(std::size_t index) const;
+  /// Whether the call was answered, with a reply or with an error: false for a call that was not
+  /// made, whose answer had not come when the wait ended, or whose connection failed.
+  bool answered(std::size_t index) const { return index < calls_.size() && calls_[index].answered; }
   std::size_t size() const { return calls_.size(); }
 
  private:
@@ -63,6 +66,7 @@ class CallBatch {
     sd_bus_message* request = nullptr;
     sd_bus_slot* slot = nullptr;
     Message reply;
+    bool answered = false;
     bool finished = false;
     std::optional<TextRangeCall> text;
   };

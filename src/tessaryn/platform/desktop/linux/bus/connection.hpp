@@ -4,12 +4,22 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tessaryn/platform/desktop/call_limit.hpp"
 
 struct sd_bus;
 
 namespace tessaryn::desktop::bus {
+
+/// Whether a name is one that the bus gave a connection (":1.42"): it names that connection for
+/// the life of the bus, and is never given to another. Any other name is a well-known one, which
+/// whoever owns it at the time answers.
+inline bool isUniqueName(std::string_view busName) { return busName.starts_with(':'); }
+
+/// The bus itself, which tells who owns a name and which process is behind a connection.
+inline constexpr const char* daemonName = "org.freedesktop.DBus";
+inline constexpr const char* daemonPath = "/org/freedesktop/DBus";
 
 /// One connection to a D-Bus bus, closed with the object. Nothing here waits on the other end: a
 /// connection is closed without sending what is still queued, so that a peer that stopped reading,
