@@ -5,7 +5,6 @@
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,11 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/counting_desktop.hpp"
+#include "capture/served_window.hpp"
 #include "support/desktop/bus_page_application.hpp"
 #include "support/present.hpp"
 #include "tessaryn/capture/text_reader.hpp"
-#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 namespace tessaryn::testing {
 namespace {
@@ -49,22 +47,6 @@ std::vector<BusPageNode> windowOfLabels(int count, int each) {
   return nodes;
 }
 
-ActivityReadResult readWindow(BusPageApplication& page) {
-  desktop::AtspiDesktop inner;
-  CountingDesktop desktop(inner);
-  const int pid = ::getpid();
-  const desktop::Element root = page.element(application);
-  const desktop::Element frame = page.element(window);
-  desktop.changeFront = [pid](const auto&) {
-    return std::optional(desktop::FrontApplication{.bundleIdentifier = identifier, .name = "Labels", .pid = pid});
-  };
-  desktop.replaceApplication = [root, pid](int asked) { return asked == pid ? std::optional(root) : std::nullopt; };
-  desktop.replaceWindow = [frame](const desktop::Element&) { return std::optional(frame); };
-  ActivityPreferences preferences;
-  preferences.allowedAppIDs = {identifier};
-  return ActivityTextReader::read(desktop, present(desktop.frontApplication()), preferences);
-}
-
 std::int64_t blocksOfText(const ActivityObservation& observation) {
   return observation.textEvidence ? static_cast<std::int64_t>(observation.textEvidence->blocks.size()) : 0;
 }
@@ -91,7 +73,7 @@ TEST(UnreadTexts, AreCountedAsOmittedAndLimitTheCapture) {
     SCOPED_TRACE(unread.name);
     BusPageApplication page(windowOfLabels(unread.labels, unread.noncharacters), "GTK", 0);
     page.setDelayPerQuestion(unread.secondsPerQuestion);
-    const auto result = readWindow(page);
+    const auto result = readServedWindow(page, identifier, "Labels");
     const auto& observation = present(result.observation);
     const auto& diagnostics = present(observation.captureDiagnostics);
     EXPECT_EQ(observation.captureLimited, true);
@@ -113,7 +95,7 @@ TEST(UnreadTexts, AWindowWhoseTextsAllComeIsComplete) {
     SCOPED_TRACE(secondsPerQuestion);
     BusPageApplication page(windowOfLabels(3, 20), "GTK", 0);
     page.setDelayPerQuestion(secondsPerQuestion);
-    const auto result = readWindow(page);
+    const auto result = readServedWindow(page, identifier, "Labels");
     const auto& observation = present(result.observation);
     EXPECT_EQ(blocksOfText(observation), 4);
     EXPECT_NE(observation.text.find(plainText), std::string::npos);
