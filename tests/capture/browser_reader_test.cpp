@@ -594,13 +594,27 @@ struct FlatPageShape {
   const char* lastPiece;
 };
 
-// 10,000 nodes in 100 levels, which Chromium gives as static children of the document.
+// 10,000 nodes in 100 levels, which Chromium gives as static children of the document, and 20,000
+// spans in one block, which it gives as static children of that block.
 constexpr FlatPageShape flatPageShapes[] = {
     {"Nested blocks", 100, 99, "L99i98"},
+    {"Wide block", 1, 20000, "L0i19999"},
 };
 
 constexpr double firstReadSeconds = 5;
 constexpr std::size_t firstLinePieces = 10;
+
+// The text of the blocks, the chunks cut from one over-long piece of text joined back as they were
+// cut, so that a word cut between two chunks is one word again.
+std::string joinedPieces(const ActivityObservation& observation) {
+  std::string text;
+  if (!observation.textEvidence) return text;
+  for (const auto& block : observation.textEvidence->blocks) {
+    if (!block.fragment || block.fragment->index == 0) text += "\n";
+    text += block.text;
+  }
+  return text;
+}
 
 std::vector<std::string> wordsOf(const std::string& text) {
   std::vector<std::string> words;
@@ -611,12 +625,14 @@ std::vector<std::string> wordsOf(const std::string& text) {
 
 // Chromium builds a page for assistive technology only once asked, so the recorder's first read may
 // find no text and its read at the next tick is the one kept: it gives the first screen, read once
-// and whole, within seconds of the page's load.
-TEST(ChromiumFlatPages, AFirstReadGivesTheScreenOfAPageOfThousandsOfStaticChildren) {
+// and whole, within seconds of the page's load. Firefox, which keeps the spans in their blocks' own
+// text, gives it on its first read.
+TYPED_TEST(BrowserReader, AFirstReadGivesTheScreenOfAPageOfThousandsOfSpans) {
   for (const auto& shape : flatPageShapes) {
     SCOPED_TRACE(shape.title);
-    FreshBrowser browser(browsers[0], nestedBlocksPage(shape.title, shape.levels, shape.piecesPerLevel), shape.title);
-    ASSERT_TRUE(browser.ready()) << "Chromium did not show the page";
+    FreshBrowser browser(TypeParam::get(), nestedBlocksPage(shape.title, shape.levels, shape.piecesPerLevel),
+                         shape.title);
+    ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
     const auto loaded = std::chrono::steady_clock::now();
     const auto result = browser.readAsTheRecorder();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count();
@@ -624,7 +640,7 @@ TEST(ChromiumFlatPages, AFirstReadGivesTheScreenOfAPageOfThousandsOfStaticChildr
                  std::to_string(browser.reads()) + " reads");
     EXPECT_LE(seconds, firstReadSeconds);
     EXPECT_LE(browser.reads(), 2);
-    const std::string text = joinedBlocks(present(result.observation));
+    const std::string text = joinedPieces(present(result.observation));
     const auto pieces = wordsOf(text);
     ASSERT_GE(pieces.size(), firstLinePieces) << text.substr(0, 2000);
     for (std::size_t item = 0; item < firstLinePieces; ++item) {
@@ -632,7 +648,7 @@ TEST(ChromiumFlatPages, AFirstReadGivesTheScreenOfAPageOfThousandsOfStaticChildr
     }
     EXPECT_EQ(std::set<std::string>(pieces.begin(), pieces.end()).size(), pieces.size()) << "each piece once";
     EXPECT_EQ(occurrences(text, shape.lastPiece), 0U) << "the end of the page lies below the window";
-    EXPECT_EQ(present(result.metrics).missingGeometry, 0);
+    expectWholeGeometry(result, browser);
   }
 }
 

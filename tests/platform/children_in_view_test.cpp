@@ -1,8 +1,8 @@
 // Nodes that claim more children than a read could use, served on the private desktop's bus: a
 // spreadsheet's table that manages its descendants, claims every cell of the sheet and makes each
-// cell when a question names it, and a page of thousands of paragraphs that its browser takes
-// seconds to list. The desktop asks for the part on screen only, and finds the focus without
-// making the application visit every node.
+// cell when a question names it, and a page of thousands of paragraphs, or a block of a page of
+// thousands of spans, that its browser takes seconds to list. The desktop asks for the part on screen only, and finds
+// the focus without making the application visit every node.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
@@ -179,6 +179,126 @@ TEST(ManyChildren, ThoseNotLaidOutInTheirOrderAreNotSearched) {
   desktop::AtspiDesktop desktop;
   desktop.inspect(served.element(content));
   EXPECT_FALSE(desktop.visibleChildren(served.element(content), Rect{14, 153, 992, 653}));
+}
+
+// --- A block of a page with thousands of spans ---
+
+constexpr int spans = 20000;
+constexpr int spansPerLine = 10;
+constexpr std::int32_t spanWidth = 90;
+constexpr std::int32_t linePitch = 19;
+constexpr std::int32_t blockTop = documentFrame[1] + 8;
+constexpr int wideBlock = firstChild;
+
+struct SpanPlace {
+  std::array<std::int32_t, 4> piece;
+  std::array<std::int32_t, 4> space;
+};
+
+// Where span `index` and the space after it lie, line by line, scrolled up by `scrolledBy` points.
+SpanPlace spanPlace(int index, std::int32_t scrolledBy) {
+  const std::int32_t top = blockTop + (index / spansPerLine) * linePitch - scrolledBy;
+  const std::int32_t left = 22 + (index % spansPerLine) * spanWidth;
+  return {{left, top, spanWidth - 8, linePitch}, {left + spanWidth - 8, top, 6, linePitch}};
+}
+
+bool meetsDocument(const std::array<std::int32_t, 4>& box) {
+  return box[1] + box[3] > documentFrame[1] && box[1] < documentFrame[1] + documentFrame[3];
+}
+
+// A document that holds one block of spans, as Chromium gives it: every span and every space
+// between them a static child of the block, whose text repeats them. `lines` is how many lines the
+// block's frame says it takes; listing its children takes the browser seconds.
+std::vector<BusPageNode> wideBlockPage(std::int32_t scrolledBy, int lines = spans / spansPerLine) {
+  auto nodes = windowNodes();
+  nodes[content] = {.role = ATSPI_ROLE_DOCUMENT_WEB,
+                    .text = "\xEF\xBF\xBC",
+                    .attributes = {{"tag", "#document"}},
+                    .extents = documentFrame,
+                    .children = {wideBlock},
+                    .states = {ATSPI_STATE_FOCUSABLE, ATSPI_STATE_FOCUSED}};
+  nodes.push_back({.role = ATSPI_ROLE_SECTION,
+                   .attributes = {{"tag", "div"}},
+                   .extents = {22, blockTop - scrolledBy, 976, lines * linePitch},
+                   .listingSeconds = 2});
+  const auto addStatic = [&](std::string text, std::array<std::int32_t, 4> box) {
+    nodes[wideBlock].text += text;
+    nodes[wideBlock].children.push_back(static_cast<int>(nodes.size()));
+    nodes.push_back(
+        {.role = ATSPI_ROLE_STATIC, .text = std::move(text), .extents = box, .showing = meetsDocument(box)});
+  };
+  for (int index = 0; index < spans; ++index) {
+    const auto place = spanPlace(index, scrolledBy);
+    addStatic("s" + std::to_string(index), place.piece);
+    addStatic(" ", place.space);
+  }
+  return nodes;
+}
+
+// The spans whose boxes meet the document's frame, each with the space after it where the span
+// after that space meets it too: a space shows nothing, and lies where the child after it does.
+std::vector<Element> spansShown(const BusPageApplication& served, std::int32_t scrolledBy) {
+  std::vector<Element> shown;
+  for (int index = 0; index < spans; ++index) {
+    const int piece = firstChild + 1 + 2 * index;
+    if (meetsDocument(spanPlace(index, scrolledBy).piece)) shown.push_back(served.element(piece));
+    if (index + 1 < spans && meetsDocument(spanPlace(index + 1, scrolledBy).piece)) {
+      shown.push_back(served.element(piece + 1));
+    }
+  }
+  return shown;
+}
+
+// The looks a read makes before it asks for the block's children: the document, which lists the
+// block, then the block, whose look tells its frame in this read of the page.
+void lookAtTheBlock(desktop::AtspiDesktop& desktop, const BusPageApplication& served) {
+  desktop.inspect(served.element(content));
+  ASSERT_TRUE(desktop.children(served.element(content), 0, 64));
+  desktop.inspect(served.element(wideBlock));
+}
+
+TEST(ManyChildren, ThoseOfATallBlockOfAPageInViewAreFoundByTheirPlacesWithoutListingThem) {
+  for (const std::int32_t scrolledBy : {0, 600 * linePitch + 7}) {
+    SCOPED_TRACE(scrolledBy);
+    BusPageApplication served(wideBlockPage(scrolledBy), "Chromium", 0);
+    desktop::AtspiDesktop desktop;
+    lookAtTheBlock(desktop, served);
+    const auto calls = served.calls();
+    const auto inView = desktop.visibleChildren(served.element(wideBlock), Rect{14, 153, 992, 653});
+    const auto shown = spansShown(served, scrolledBy);
+    EXPECT_EQ(inView, shown);
+    EXPECT_LT(served.calls() - calls, static_cast<std::int64_t>(shown.size()) + 150)
+        << "a few questions for each child picked, and one for each child in view";
+  }
+}
+
+// Only a block whose look shows it far taller than the area may hold enough children to be worth
+// a search, and Gecko's blocks hold their words themselves: any other block is not asked a thing,
+// so that a read costs no round trip for each of its blocks.
+TEST(ManyChildren, OnlyATallBlockOfAPageOutsideGeckoIsSearched) {
+  struct Case {
+    const char* name;
+    const char* toolkit;
+    int lines;
+    bool searched;
+  };
+  const Case cases[] = {
+      {"a tall block", "Chromium", spans / spansPerLine, true},
+      {"a block a few screens tall", "Chromium", 4 * 653 / linePitch, false},
+      {"a tall block of Gecko's", "Gecko", spans / spansPerLine, false},
+  };
+  for (const auto& [name, toolkit, lines, searched] : cases) {
+    SCOPED_TRACE(name);
+    BusPageApplication served(wideBlockPage(0, lines), toolkit, 0);
+    desktop::AtspiDesktop desktop;
+    lookAtTheBlock(desktop, served);
+    const auto calls = served.calls();
+    const auto inView = desktop.visibleChildren(served.element(wideBlock), Rect{14, 153, 992, 653});
+    EXPECT_EQ(inView.has_value(), searched);
+    if (!searched) {
+      EXPECT_EQ(served.calls(), calls) << "the block was asked about its children";
+    }
+  }
 }
 
 }  // namespace

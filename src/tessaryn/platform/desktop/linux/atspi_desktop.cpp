@@ -50,7 +50,7 @@ AtspiDesktop::AtspiDesktop(Options options)
       strings_(connections_, memory_),
       ancestry_(connections_),
       tableRows_(connections_, memory_),
-      inView_(connections_, memory_, tableRows_, passedOver_),
+      inView_(connections_, memory_, visibility_, tableRows_, passedOver_),
       windows_(connections_, memory_, inView_),
       applications_(connections_),
       entries_(workspace::applicationFolders(connections_.variable("XDG_DATA_HOME"),

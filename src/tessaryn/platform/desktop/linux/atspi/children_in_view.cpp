@@ -5,14 +5,16 @@
 // A table that manages its descendants, as a spreadsheet's table does, claims every cell of the
 // sheet and makes a cell when a question names it: the cells at the corners of the table's visible
 // part tell the rows and the columns in view, and the table gives the cell at each of their
-// meetings. A document with many children, as a page of thousands of paragraphs, has them laid out
-// one below the other in their order: a halving search over the children, each picked by its index
-// and asked only where it lies, finds the first and the last child in view, where listing them would
-// take a browser seconds. A document with words of its own between its children is not searched:
-// only the whole list of its children carries them. Words that static children repeat, as each of
-// Chromium's does when it lays a page's nested blocks out flat under the document, are carried by
-// the children found. A child of only white space shows nothing, and Chromium gives the white space
-// before a nested block the box of that whole block: such a child lies where the child after it does.
+// meetings. A document with many children, as a page of thousands of paragraphs, or a block of a
+// page with many, as a paragraph of thousands of spans, has them laid out one below the other in
+// their order, or line by line: a halving search over the children, each picked by its index and
+// asked only where it lies, finds the first and the last child in view, where listing them would
+// take a browser seconds. A document or a block with words of its own between its children is not
+// searched: only the whole list of its children carries them. Words that static children repeat, as
+// each of Chromium's does when it lays a page's nested blocks out flat under the document or a
+// block's spans out under the block, are carried by the children found. A child of only white space
+// shows nothing, and Chromium gives the white space before a nested block the box of that whole
+// block: such a child lies where the child after it does.
 
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
 
@@ -271,16 +273,31 @@ std::optional<std::vector<Element>> ChildrenInView::of(const Element& element, c
   if (element.isTextRun() || !role || visibleArea.isEmpty()) return std::nullopt;
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
-  // Only a document is searched: asking every block of a page how many children it holds would cost
-  // each read a round trip per node.
-  if (isDocumentRole(*role)) {
-    auto children = StackSearch(connections_, *bus, element, visibleArea, connections_.deadline()).childrenInView();
-    if (children) memory_.rememberPageChildren(element, *children);
-    return children;
+  if (isDocumentRole(*role)) return stackedChildrenInView(*bus, element, visibleArea);
+  if (isTallPageBlock(element, *role, visibleArea)) {
+    if (auto children = stackedChildrenInView(*bus, element, visibleArea)) return children;
   }
   if (auto rows = tableRows_.childrenInView(element, visibleArea)) return rows;
   if (!memory_.managesDescendants(element)) return std::nullopt;
   return CellSearch(connections_, *bus, element, visibleArea, connections_.deadline()).cellsInView();
+}
+
+// Gecko lists thousands of children of a block quickly, and its blocks carry the words between
+// their children themselves, which only the whole list of children carries: only the blocks of
+// other browsers, which repeat their words in static children, are searched. A text holds no
+// blocks, and a block not looked at in this read of its page is not known to be tall.
+bool ChildrenInView::isTallPageBlock(const Element& element, std::uint32_t role, const Rect& visibleArea) {
+  if (isTextRole(role) || !memory_.isPageNode(element, role)) return false;
+  const auto frame = visibility_.pageFrameOf(element);
+  if (!frame || frame->height <= tallBlockAreas * visibleArea.height) return false;
+  return !memory_.isGecko(element.busName, connections_.deadline());
+}
+
+std::optional<std::vector<Element>> ChildrenInView::stackedChildrenInView(bus::Connection& bus, const Element& element,
+                                                                          const Rect& visibleArea) {
+  auto children = StackSearch(connections_, bus, element, visibleArea, connections_.deadline()).childrenInView();
+  if (children) memory_.rememberPageChildren(element, *children);
+  return children;
 }
 
 // A table's own text is read with its whole list only; the cells found carry what it shows.

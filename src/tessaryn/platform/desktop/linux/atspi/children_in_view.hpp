@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -7,19 +8,32 @@
 #include "tessaryn/platform/desktop/geometry.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/page_visibility.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/passed_over_text.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/table_rows.hpp"
 
 namespace tessaryn::desktop::atspi {
 
 /// The children in view of a node that claims more children than a read could use, found without
-/// listing them (see children_in_view.cpp): the children in view of a document that has many,
-/// the rows in view of a toolkit's long table (`TableRows`), and the cells in view of a table that
-/// manages its descendants.
+/// listing them (see children_in_view.cpp): the children in view of a document that has many, or
+/// of a block of a page whose look shows it far taller than the area (`tallBlockAreas`), the rows
+/// in view of a toolkit's long table (`TableRows`), and the cells in view of a table that manages
+/// its descendants.
 class ChildrenInView {
  public:
-  ChildrenInView(Connections& connections, NodeMemory& memory, TableRows& tableRows, PassedOverText& passedOver)
-      : connections_(connections), memory_(memory), tableRows_(tableRows), passedOver_(passedOver) {}
+  /// A block of a page is searched for its children in view only when its frame, as its look in
+  /// this read of the page gave it, is more than this many times as tall as the area: only such a
+  /// block may hold enough children to be worth a search, and asking every block how many it holds
+  /// would cost each read a round trip per node.
+  static constexpr double tallBlockAreas = 4;
+
+  ChildrenInView(Connections& connections, NodeMemory& memory, PageVisibility& visibility, TableRows& tableRows,
+                 PassedOverText& passedOver)
+      : connections_(connections),
+        memory_(memory),
+        visibility_(visibility),
+        tableRows_(tableRows),
+        passedOver_(passedOver) {}
 
   /// The children in view of `visibleArea`, in the tree's order. Nothing for a node that has few
   /// children or whose answers do not fit a search, and every child must then be looked at.
@@ -29,8 +43,13 @@ class ChildrenInView {
   std::optional<std::vector<Element>> toRead(const Element& element, const Rect& visibleArea);
 
  private:
+  bool isTallPageBlock(const Element& element, std::uint32_t role, const Rect& visibleArea);
+  std::optional<std::vector<Element>> stackedChildrenInView(bus::Connection& bus, const Element& element,
+                                                            const Rect& visibleArea);
+
   Connections& connections_;
   NodeMemory& memory_;
+  PageVisibility& visibility_;
   TableRows& tableRows_;
   PassedOverText& passedOver_;
 };

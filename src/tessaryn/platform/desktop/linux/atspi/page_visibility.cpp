@@ -66,6 +66,12 @@ void PageVisibility::noteFrame(const Element& element, const std::optional<Rect>
   pageFrames_.note(*document, element, *frame, !isRunningText(memory_.rememberedRole(element)));
 }
 
+std::optional<Rect> PageVisibility::pageFrameOf(const Element& element) const {
+  const auto document = memory_.documentOf(element);
+  if (!document) return std::nullopt;
+  return pageFrames_.frameOf(*document, element);
+}
+
 std::optional<Rect> PageVisibility::holderFrameOf(const Element& text, Deadline limit) {
   std::optional<Element> holder;
   if (text.isTextRun()) {
@@ -75,9 +81,8 @@ std::optional<Rect> PageVisibility::holderFrameOf(const Element& text, Deadline 
     // Gecko's static nodes are elements of their own; its text runs are never children.
     holder = memory_.listedBy(text);
   }
-  const auto document = holder ? memory_.documentOf(*holder) : std::nullopt;
-  if (!document) return std::nullopt;
-  return pageFrames_.frameOf(*document, *holder);
+  if (!holder) return std::nullopt;
+  return pageFrameOf(*holder);
 }
 
 std::optional<Rect> PageVisibility::holderPart(const Element& text, const Rect& area, Deadline limit) {

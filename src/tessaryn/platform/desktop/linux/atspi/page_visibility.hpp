@@ -52,6 +52,9 @@ class PageVisibility {
   void noteLook(const Element& element, const NodeFacts& facts);
   /// Where a page node lies, once its frame is known (a document may take its frame's).
   void noteFrame(const Element& element, const std::optional<Rect>& frame);
+  /// Where a page node lay when it was looked at in this read of its page (see `PageFrames`);
+  /// nothing for a node of no page, or not looked at since its document was.
+  std::optional<Rect> pageFrameOf(const Element& element) const;
   /// The part of `area` inside the box of the element that holds a page's text: a text run's node,
   /// or the element around one of Chromium's static runs. The area itself elsewhere; nothing when
   /// they do not meet.
