@@ -711,5 +711,78 @@ TEST(FirefoxCovers, ARunDirectlyBeforeALinkIsReadWholeAndComplete) {
   expectWholeGeometry(result, browser);
 }
 
+// A page of lines 40 px apart, each of one short line of text, titled once it is scrolled to
+// `scroll` (a script's expression, of the height of the window's page `innerHeight`) and laid out.
+std::string linesPage(const std::string& title, const std::string& style, const std::string& before,
+                      const std::string& after, const std::string& scroll) {
+  std::string lines;
+  for (int line = 1; line <= 60; ++line) lines += "<p>Line " + std::to_string(line) + " of the page.</p>\n";
+  return "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Loading</title>\n"
+         "<style>body { margin: 0 } p { margin: 0; height: 40px; font: 16px/40px sans-serif }\n" +
+         style + "</style>\n<script>addEventListener('load', () => {\n  scrollTo(0, " + scroll +
+         ");\n  requestAnimationFrame(() => requestAnimationFrame(() => { document.title = '" + title +
+         "'; }));\n});</script>\n</head><body>\n" + before + "<main>\n" + lines + "</main>\n" + after +
+         "</body></html>\n";
+}
+
+// A sticky header 100 px high, with the page scrolled 525 px: of line 11 only the top shows, above
+// the window's upper edge, and all of it lies under the header; lines 12 and 13 lie under it too,
+// and line 14 shows a few points below it.
+std::string stickyHeaderPage() {
+  return linesPage("Header page", "header { position: sticky; top: 0; height: 100px; background: #ccd }",
+                   "<header>Header words</header>\n", "", "525");
+}
+
+// A fixed footer 64 px high at the window's lower edge, with the page scrolled so that line 30
+// shows only its top above that edge, under the footer; line 29 lies under it too, and line 28
+// shows a few points above it.
+std::string fixedFooterPage() {
+  return linesPage("Footer page",
+                   "footer { position: fixed; left: 0; right: 0; bottom: 0; height: 64px; background: #dcc }", "",
+                   "<footer>Footer words</footer>\n", "1177 - innerHeight");
+}
+
+struct EdgeCase {
+  const char* title;
+  std::string (*page)();
+  std::vector<int> underTheBox;
+  int firstShown;  ///< The first line read whole, or 0 for any.
+  int lastShown;   ///< The last line read whole, or 0 for any.
+};
+
+const EdgeCase edgeCases[] = {
+    {"Header page", stickyHeaderPage, {11, 12, 13}, 14, 0},
+    {"Footer page", fixedFooterPage, {29, 30}, 0, 28},
+};
+
+// A line that lies wholly under a box fixed to an edge of the window is left out, the one whose
+// part in view the window's edge cuts included, while the line beside the box's inner edge is read;
+// and the capture is complete, since everything that shows is read.
+TEST(FirefoxCovers, ALineUnderAStickyHeaderOrAFixedFooterIsLeftOutAndTheLineBesideItRead) {
+  for (const auto& edge : edgeCases) {
+    SCOPED_TRACE(edge.title);
+    FreshBrowser browser(browsers[1], edge.page(), edge.title);
+    ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+    const auto result = browser.readAsTheRecorder();
+    const auto& observation = present(result.observation);
+    const std::string text = joinedBlocks(observation);
+    for (const int line : edge.underTheBox) {
+      EXPECT_EQ(occurrences(text, "Line " + std::to_string(line) + " of"), 0U) << line << " in:\n" << text;
+    }
+    const auto lines = numberedRun(text, "Line ", " of the page.", 60);
+    ASSERT_TRUE(lines) << text;
+    if (edge.firstShown != 0) {
+      EXPECT_EQ(present(lines).first, edge.firstShown) << text;
+    }
+    if (edge.lastShown != 0) {
+      EXPECT_EQ(present(lines).second, edge.lastShown) << text;
+    }
+    EXPECT_GE(present(lines).second - present(lines).first, 10) << text;
+    EXPECT_EQ(observation.captureLimited, false) << text;
+    EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+    expectWholeGeometry(result, browser);
+  }
+}
+
 }  // namespace
 }  // namespace tessaryn::testing

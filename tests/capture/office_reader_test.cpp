@@ -96,8 +96,9 @@ std::string joinedBlocks(const ActivityObservation& observation) {
 // Writer showing the survey document, read once its window has settled.
 class OfficeSuite : public ::testing::Test {
  protected:
-  // The one read of Writer's window in front; each test asks it once.
-  ActivityReadResult readWriter() {
+  // The reads of Writer's window in front, one after the other on the unchanged screen; each test
+  // asks them once.
+  std::vector<ActivityReadResult> readWriter(int reads = 1) {
     writeFixtureFile(folder_ / documentName, surveyDocument());
     writeFixtureFile(folder_ / "profile" / "user" / "registrymodifications.xcu", quietProfile);
     LaunchedApplication writer(writerCommand(folder_), folder_ / "writer.log");
@@ -118,34 +119,43 @@ class OfficeSuite : public ::testing::Test {
     // The suite's one process makes the windows of all its entries, so all of them are allowed.
     ActivityPreferences preferences;
     preferences.allowedAppIDs = identifiersOf(front);
-    return ActivityTextReader::read(named, front, preferences);
+    std::vector<ActivityReadResult> results;
+    results.reserve(static_cast<std::size_t>(reads));
+    for (int read = 0; read < reads; ++read) results.push_back(ActivityTextReader::read(named, front, preferences));
+    return results;
   }
 
  private:
   TemporaryFolder folder_{"writer"};
 };
 
+// Two reads of the unchanged screen give the same text, and both are complete.
 TEST_F(OfficeSuite, ReadsAReadOnlyDocumentWithoutAGapForItsClosedMenus) {
-  const auto result = readWriter();
-  ASSERT_TRUE(result.observation) << caseName(result.reason);
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
-  std::size_t after = 0;
-  for (const auto& piece : documentPieces) {
-    const auto at = text.find(piece);
-    EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " in:\n" << text;
-    if (at != std::string::npos) after = at;
+  const auto results = readWriter(2);
+  std::vector<std::string> texts;
+  for (const auto& result : results) {
+    SCOPED_TRACE("read " + std::to_string(texts.size() + 1));
+    ASSERT_TRUE(result.observation) << caseName(result.reason);
+    const auto& observation = present(result.observation);
+    const std::string& text = texts.emplace_back(joinedBlocks(observation));
+    std::size_t after = 0;
+    for (const auto& piece : documentPieces) {
+      const auto at = text.find(piece);
+      EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " in:\n" << text;
+      if (at != std::string::npos) after = at;
+    }
+    const auto& diagnostics = present(observation.captureDiagnostics);
+    EXPECT_EQ(std::ranges::find(diagnostics.reasons, ActivityCaptureGap::unreadableChildren), diagnostics.reasons.end())
+        << "a closed menu's items are not on screen";
+    EXPECT_EQ(diagnostics.unknownCoverageGaps, 0) << text;
+    EXPECT_EQ(observation.captureLimited, false) << text;
   }
-  const auto& diagnostics = present(observation.captureDiagnostics);
-  EXPECT_EQ(std::ranges::find(diagnostics.reasons, ActivityCaptureGap::unreadableChildren), diagnostics.reasons.end())
-      << "a closed menu's items are not on screen";
-  EXPECT_EQ(diagnostics.unknownCoverageGaps, 0) << text;
-  EXPECT_EQ(observation.captureLimited, false) << text;
+  EXPECT_EQ(texts.front(), texts.back());
 }
 
 // The labels of the status bar answer nothing to a range that ends past their length.
 TEST_F(OfficeSuite, ReadsTheStatusBar) {
-  const auto result = readWriter();
+  const auto result = readWriter().front();
   ASSERT_TRUE(result.observation) << caseName(result.reason);
   const std::string text = joinedBlocks(present(result.observation));
   EXPECT_NE(text.find("Page 1 of 1"), std::string::npos) << text;

@@ -116,6 +116,18 @@ std::vector<Element> PageVisibility::documentsAround(const Element& element) con
   return documents;
 }
 
+// The part of a text inside the box of its holder and inside the boxes of the pages around it: a
+// page draws nothing of its own outside its box, so an end of a text that the window's edge cuts
+// is looked at inside it.
+std::optional<Rect> PageVisibility::partInView(const Element& text, const Rect& frame, Deadline limit) {
+  auto part = holderPart(text, frame, limit);
+  for (const auto& document : documentsAround(holderOf(text))) {
+    const auto page = pageFrames_.frameOf(document, document);
+    if (part && page) part = intersection(*part, *page);
+  }
+  return part;
+}
+
 bool PageVisibility::isAncestor(const Element& above, const Element& below) const {
   return nearestUp(memory_, below, [&](const Element& node) { return node == above; }).has_value();
 }
@@ -163,13 +175,13 @@ struct PageVisibility::EndCheck {
 
 namespace {
 
-// The middle of a character's place, when it has an area inside the part.
+// The middle of the part of a character's place inside the part of its text in view, when they
+// meet: a character that the window's edge cuts is looked at where it shows.
 std::optional<Point> middleOf(const std::optional<std::array<std::int32_t, 4>>& place, const Rect& part) {
   const auto box = frameOf(place);
-  if (!box) return std::nullopt;
-  const Point middle{box->x + box->width / 2, box->y + box->height / 2};
-  if (!part.contains(middle)) return std::nullopt;
-  return middle;
+  const auto shown = box ? intersection(*box, part) : std::nullopt;
+  if (!shown) return std::nullopt;
+  return Point{shown->x + shown->width / 2, shown->y + shown->height / 2};
 }
 
 // The code points of a run's first and last characters that are not white space; nothing for a
@@ -218,7 +230,7 @@ std::vector<PageVisibility::EndCheck> PageVisibility::chooseEndChecks(std::span<
     partlyCovered_.erase(element);
     const auto& info = infos[index];
     if (info.hidden || !info.frame || !isReadAsItStands(element)) continue;
-    const auto part = holderPart(element, *info.frame, limit);
+    const auto part = partInView(element, *info.frame, limit);
     const auto document = memory_.documentOf(holderOf(element));
     if (!part || !isLegible(part) || !document || !mayBeCovered(element, *part)) continue;
     if (!memory_.isGecko(element.busName, limit)) {
