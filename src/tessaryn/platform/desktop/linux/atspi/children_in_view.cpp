@@ -2,6 +2,8 @@
 // listing them. Each search asks only about the part on screen and a few children around it,
 // whatever the node claims; whatever does not fit its picture ends it without an answer.
 //
+// A document viewer's document is asked for its pages in view first (`PagesInView`).
+//
 // A table that manages its descendants, as a spreadsheet's table does, claims every cell of the
 // sheet and makes a cell when a question names it: the cells at the corners of the table's visible
 // part tell the rows and the columns in view, and the table gives the cell at each of their
@@ -274,7 +276,9 @@ std::optional<std::vector<Element>> ChildrenInView::of(const Element& element, c
   // Only a document is searched: asking every block of a page how many children it holds would cost
   // each read a round trip per node.
   if (isDocumentRole(*role)) {
-    auto children = StackSearch(connections_, *bus, element, visibleArea, connections_.deadline()).childrenInView();
+    auto children = pages_.of(element);
+    if (!children)
+      children = StackSearch(connections_, *bus, element, visibleArea, connections_.deadline()).childrenInView();
     if (children) memory_.rememberPageChildren(element, *children);
     return children;
   }

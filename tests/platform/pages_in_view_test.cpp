@@ -1,0 +1,46 @@
+// A document viewer's long document, served on the private desktop's bus as evince serves one: the
+// pages in view are found from the page the document calls current, and no page out of view is
+// asked anything but its role and its states.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/desktop/bus_page_application.hpp"
+#include "support/desktop/viewer_document.hpp"
+#include "support/present.hpp"
+#include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+const desktop::Rect view{0, 40, 1000, 760};
+
+TEST(PagesInView, AreTheCurrentPageAndTheNextAndNoOtherPageIsLaidOut) {
+  const struct {
+    const char* name;
+    int pages;
+    int current;
+  } cases[] = {{"the first page", 200, 1}, {"page 40", 200, 40}, {"the page before the last", 200, 199}};
+  for (const auto& [name, pages, current] : cases) {
+    SCOPED_TRACE(name);
+    const ViewerDocument viewer(pages, current, 0);
+    BusPageApplication served(viewer.nodes(), ViewerDocument::toolkit, 0);
+    desktop::AtspiDesktop desktop;
+    // The document's role is known once it has been looked at, as a read looks at it before its children.
+    ASSERT_EQ(desktop.inspect(served.element(ViewerDocument::documentNode())).role, desktop::Role::document);
+    const auto inView = desktop.visibleChildren(served.element(ViewerDocument::documentNode()), view);
+    EXPECT_EQ(inView,
+              (std::vector{served.element(viewer.pageNode(current)), served.element(viewer.pageNode(current + 1))}));
+    for (int page = 1; page <= pages; ++page) {
+      EXPECT_EQ(served.layoutQuestions(viewer.pageNode(page)), 0) << "page " << page;
+      const bool nearCurrent = page >= current - 2 && page <= current + 3;
+      if (!nearCurrent) {
+        EXPECT_EQ(served.stateQuestions(viewer.pageNode(page)), 0) << "page " << page;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tessaryn::testing
