@@ -2,8 +2,10 @@
 // pages in view are found from the page the document calls current, and no page out of view is
 // asked anything but its role and its states.
 
+#include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "support/desktop/bus_page_application.hpp"
@@ -39,6 +41,49 @@ TEST(PagesInView, AreTheCurrentPageAndTheNextAndNoOtherPageIsLaidOut) {
         EXPECT_EQ(served.stateQuestions(viewer.pageNode(page)), 0) << "page " << page;
       }
     }
+  }
+}
+
+// Zoomed out, seven pages share the view: the pages asked about widen from the current page while
+// those at the end still show, and stop at the first beyond them that does not.
+TEST(PagesInView, WidenWhileThePagesAtTheEndShow) {
+  constexpr int current = 40;
+  constexpr int shown = 7;
+  const ViewerDocument viewer(200, current, 0, 0.2);
+  BusPageApplication served(viewer.nodes(), ViewerDocument::toolkit, 0);
+  desktop::AtspiDesktop desktop;
+  ASSERT_EQ(desktop.inspect(served.element(ViewerDocument::documentNode())).role, desktop::Role::document);
+  std::vector<desktop::Element> expected;
+  for (int page = current; page < current + shown; ++page) expected.push_back(served.element(viewer.pageNode(page)));
+  EXPECT_EQ(desktop.visibleChildren(served.element(ViewerDocument::documentNode()), view), expected);
+  for (int page = 1; page <= viewer.pages(); ++page) {
+    EXPECT_EQ(served.layoutQuestions(viewer.pageNode(page)), 0) << "page " << page;
+    const bool asked = page >= current - 2 && page <= current + 2 * shown;
+    if (!asked) {
+      EXPECT_EQ(served.stateQuestions(viewer.pageNode(page)), 0) << "page " << page;
+    }
+  }
+}
+
+// A document that names no current page, or whose children near it are no pages, is not searched
+// this way: its children are all looked at, as any document's.
+TEST(PagesInView, AreNotSoughtWhereTheDocumentNamesNoCurrentPageOrHoldsOtherNodes) {
+  constexpr int current = 40;
+  const ViewerDocument viewer(200, current, 0);
+  auto unnamed = viewer.nodes();
+  unnamed[static_cast<std::size_t>(ViewerDocument::documentNode())].currentPage.reset();
+  auto paragraphs = viewer.nodes();
+  paragraphs[static_cast<std::size_t>(viewer.pageNode(current + 1))].role = ATSPI_ROLE_PARAGRAPH;
+  const struct {
+    const char* name;
+    std::vector<BusPageNode> nodes;
+  } cases[] = {{"no current page", unnamed}, {"a paragraph beside the current page", paragraphs}};
+  for (const auto& [name, nodes] : cases) {
+    SCOPED_TRACE(name);
+    BusPageApplication served(nodes, ViewerDocument::toolkit, 0);
+    desktop::AtspiDesktop desktop;
+    ASSERT_EQ(desktop.inspect(served.element(ViewerDocument::documentNode())).role, desktop::Role::document);
+    EXPECT_EQ(desktop.visibleChildren(served.element(ViewerDocument::documentNode()), view), std::nullopt);
   }
 }
 

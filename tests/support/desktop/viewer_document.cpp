@@ -33,7 +33,9 @@ bool liesInView(std::int32_t top, std::int32_t height) { return top + height > v
 
 }  // namespace
 
-ViewerDocument::ViewerDocument(int pages, int current, double layoutSeconds) : pages_(pages), current_(current) {
+ViewerDocument::ViewerDocument(int pages, int current, double layoutSeconds, double zoom)
+    : pages_(pages), current_(current) {
+  const auto zoomed = [zoom](std::int32_t points) { return static_cast<std::int32_t>(points * zoom); };
   nodes_.resize(firstPage);
   nodes_[application] = {.role = ATSPI_ROLE_APPLICATION, .children = {window}};
   nodes_[window] = {
@@ -44,16 +46,16 @@ ViewerDocument::ViewerDocument(int pages, int current, double layoutSeconds) : p
                       .extents = view,
                       .states = {ATSPI_STATE_FOCUSABLE},
                       .currentPage = current};
-  const std::int32_t firstTop = view[1] - currentPageAbove - (current - 1) * pagePitch;
+  const std::int32_t firstTop = view[1] - zoomed(currentPageAbove) - (current - 1) * zoomed(pagePitch);
   for (int page = 1; page <= pages; ++page) {
-    const std::int32_t top = firstTop + (page - 1) * pagePitch;
+    const std::int32_t top = firstTop + (page - 1) * zoomed(pagePitch);
     nodes_[document].children.push_back(static_cast<int>(nodes_.size()));
     nodes_.push_back({.role = ATSPI_ROLE_PAGE,
                       .text = pageText(page),
-                      .extents = {100, top, 800, pageHeight},
-                      .showing = liesInView(top, pageHeight),
-                      .lineHeight = lineHeight,
-                      .padding = margin,
+                      .extents = {100, top, zoomed(800), zoomed(pageHeight)},
+                      .showing = liesInView(top, zoomed(pageHeight)),
+                      .lineHeight = zoomed(lineHeight),
+                      .padding = zoomed(margin),
                       .states = {ATSPI_STATE_FOCUSABLE},
                       .layoutSeconds = layoutSeconds});
   }
@@ -63,8 +65,8 @@ ViewerDocument::ViewerDocument(int pages, int current, double layoutSeconds) : p
     held.children.push_back(static_cast<int>(nodes_.size()));
     const auto [left, top, width, height] = held.extents;
     nodes_.push_back({.role = ATSPI_ROLE_LINK,
-                      .extents = {left + margin, top + margin, 200, lineHeight},
-                      .showing = liesInView(top + margin, lineHeight)});
+                      .extents = {left + zoomed(margin), top + zoomed(margin), zoomed(200), zoomed(lineHeight)},
+                      .showing = liesInView(top + zoomed(margin), zoomed(lineHeight))});
   }
 }
 

@@ -8,7 +8,8 @@
 namespace tessaryn::testing {
 
 /// The window of a document viewer, as evince gives it, showing a document of some pages scrolled
-/// so that two pages share the view: the lower half of the current page and the top of the next.
+/// so that two pages share the view: the lower half of the current page and the top of the next
+/// (at a zoom of 1; the line numbers below hold only then).
 /// Its document frame names the current page, and holds one page for each page of the document,
 /// each with its text (`textPdfLine`, `viewerLinesPerPage` lines of it) and a link over its first
 /// line that carries no text, as evince's links carry none. Every page lays its text out only
@@ -23,8 +24,9 @@ class ViewerDocument {
   /// The name the viewer gives its toolkit.
   static constexpr const char* toolkit = "GTK";
 
-  /// A document of `pages` pages at page `current` (from 1, before the last).
-  ViewerDocument(int pages, int current, double layoutSeconds);
+  /// A document of `pages` pages at page `current` (from 1, before the last), zoomed to `zoom`:
+  /// at a zoom of 0.2, seven pages share the view, the current one at the top.
+  ViewerDocument(int pages, int current, double layoutSeconds, double zoom = 1);
 
   const std::vector<BusPageNode>& nodes() const { return nodes_; }
   /// The index among the nodes of the document frame.
