@@ -2,8 +2,9 @@
 // accessibility bus by an application that answers the real protocol and costs what the real
 // applications were seen to cost: a spreadsheet whose table manages its descendants and claims
 // every cell of the sheet, making a cell only when a question names it; a browser page of
-// thousands of paragraphs that Chromium takes seconds to list; and a long preformatted text whose
-// empty anchors Firefox never places. A read costs what is on screen, so each is measured against
+// thousands of paragraphs that Chromium takes seconds to list; a long preformatted text whose
+// empty anchors Firefox never places; and a document viewer's long document, whose every page the
+// viewer lays out when asked about it. A read costs what is on screen, so each is measured against
 // the same window with little off screen.
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,8 @@
 #include "benchmarks/support/measures.hpp"
 #include "support/desktop/bus_page_application.hpp"
 #include "support/desktop/bus_page_desktop.hpp"
+#include "support/desktop/viewer_document.hpp"
+#include "support/text_pdf.hpp"
 #include "tessaryn/capture/text_reader.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
 
@@ -340,6 +343,29 @@ void readingAPreformattedText(benchmark::State& state) {
   reportReads(state, large, small, "line 1 see", 1.3);
 }
 BENCHMARK(readingAPreformattedText)->Name("TextReader/FirefoxPreAnchors")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// --- A long document in a document viewer ---
+
+// What laying out a page of text costs the viewer, each time for a page out of view.
+constexpr double pageLayoutSeconds = 0.01;
+
+void readingALongDocument(benchmark::State& state) {
+  WindowRead large;
+  WindowRead small;
+  for (auto _ : state) {
+    const ViewerDocument longDocument(200, 40, pageLayoutSeconds);
+    const ViewerDocument shortDocument(2, 1, pageLayoutSeconds);
+    BusPageApplication longViewer(longDocument.nodes(), ViewerDocument::toolkit, 0);
+    BusPageApplication shortViewer(shortDocument.nodes(), ViewerDocument::toolkit, 0);
+    large = fastestRead(longViewer, "org.gnome.Evince");
+    small = fastestRead(shortViewer, "org.gnome.Evince");
+  }
+  reportReads(state, large, small, textPdfLine(41, 1), 1.5);
+}
+BENCHMARK(readingALongDocument)
+    ->Name("TextReader/DocumentViewer200Over2")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace tessaryn::testing

@@ -1,7 +1,8 @@
 // The recorder in front of large documents in real applications, as a user first meets them: a
 // LibreOffice Calc sheet, whose table claims every cell of the sheet and makes each one when it is
-// asked for, and a Chromium page of thousands of paragraphs. A read must come, and must leave the
-// application as it found it.
+// asked for, a Chromium page of thousands of paragraphs, and a long PDF in evince, which lays out a
+// page's text only when asked about it. A read must come, and must leave the application as it
+// found it.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -26,6 +27,7 @@
 #include "support/desktop/loopback_page_server.hpp"
 #include "support/present.hpp"
 #include "support/temporary_folder.hpp"
+#include "support/text_pdf.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 namespace tessaryn::testing {
@@ -276,6 +278,65 @@ TEST(LargeDocuments, AChromiumPageOfNineThousandParagraphsIsCapturedFromTheFirst
   parent.send(stop);
   EXPECT_TRUE(parent.untilState("paused"));
   EXPECT_EQ(parent.finish(), 0);
+}
+
+// --- A long PDF in evince ---
+
+constexpr int pdfLinesPerPage = 30;
+constexpr double viewerFirstCaptureSeconds = 10;
+
+// A read of the document: an observation of the viewer that carries text.
+bool isTextOf(const ActivityRecorderEvent& event, const std::string& bundleIdentifier) {
+  const auto& observation = event.observation;
+  return isReadOf(event, bundleIdentifier) && observation && !observation->text.empty();
+}
+
+TEST(LargeDocuments, ALongPdfInEvinceIsReadByThePageInViewAndLeavesEvinceAsItWas) {
+  const struct {
+    const char* name;
+    int pages;
+    int shownPage;
+  } cases[] = {{"a PDF of one page", 1, 1}, {"a PDF of 200 pages at page 40", 200, 40}};
+  for (const auto& [name, pages, shownPage] : cases) {
+    SCOPED_TRACE(name);
+    const TemporaryFolder folder("viewer");
+    writeFixtureFile(folder / "pages.pdf", textPdf(pages, pdfLinesPerPage));
+    LaunchedApplication viewer({"evince", "--page-index=" + std::to_string(shownPage), (folder / "pages.pdf").string()},
+                               folder / "evince.log");
+    desktop::AtspiDesktop desktop;
+    ASSERT_TRUE(waitForFrontWindow(desktop, viewer.pid(), "pages.pdf")) << "evince did not show the document";
+    ASSERT_TRUE(waitUntilIdle(viewer.pid())) << "evince did not finish opening the document";
+    const auto front = present(desktop.frontApplication());
+    const std::string bundleIdentifier = present(front.bundleIdentifier);
+    const auto before = present(useOf(viewer.pid()));
+
+    // The user has just opened the document.
+    ASSERT_TRUE(giveInput());
+    Parent parent;
+    const double start = monotonicSeconds();
+    parent.send(startAllowing(identifiersOf(front)));
+    const auto first =
+        parent.until([&](const ActivityRecorderEvent& event) { return isTextOf(event, bundleIdentifier); },
+                     viewerFirstCaptureSeconds);
+    const double firstSeconds = monotonicSeconds() - start;
+    parent.until([](const ActivityRecorderEvent&) { return false; }, recordedSeconds - firstSeconds);
+    parent.send(stop);
+    EXPECT_TRUE(parent.untilState("paused"));
+    EXPECT_EQ(parent.finish(), 0);
+    const auto after = present(useOf(viewer.pid()));
+
+    ASSERT_TRUE(first) << "no text of the document; the recorder wrote:\n" << eventsOf(parent);
+    const std::string& text = present(present(first).observation).text;
+    EXPECT_NE(text.find(textPdfLine(shownPage, 1)), std::string::npos) << text;
+    for (const int away : {shownPage - 2, shownPage + 2}) {
+      if (away < 1 || away > pages) continue;
+      EXPECT_EQ(text.find("Page " + std::to_string(away) + " line"), std::string::npos)
+          << "a page out of view: " << text;
+    }
+    EXPECT_LT(after.cpuSeconds - before.cpuSeconds, mostCpuSeconds);
+    std::cout << name << ": the first capture came after " << firstSeconds << " s; evince used "
+              << after.cpuSeconds - before.cpuSeconds << " s of processor time in " << recordedSeconds << " s\n";
+  }
 }
 
 }  // namespace

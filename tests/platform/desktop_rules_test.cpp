@@ -177,6 +177,27 @@ TEST(TextRuns, GiveEachPieceOfTextOnceInOrder) {
   }
 }
 
+// A document viewer's page gives its links beside its text, not marked in it: the text comes first,
+// whole, in code points.
+TEST(TextRuns, GiveAPagesTextBeforeTheChildrenBesideIt) {
+  constexpr const char* object = "\xEF\xBF\xBC";
+  struct Case {
+    std::string text;
+    int children;
+    std::vector<LogicalChild> expected;
+  };
+  const Case cases[] = {
+      {"Page one \xF0\x9F\x98\x80 with two links", 2, {{-1, 0, 25}, {0}, {1}}},
+      {"A page without links", 0, {{-1, 0, 20}}},
+      {" \n", 1, {{0}}},
+      // A text that marks its children is read around them.
+      {std::string("See ") + object + " here", 1, {{-1, 0, 4}, {0}, {-1, 5, 10}}},
+  };
+  for (const auto& [text, children, expected] : cases) {
+    EXPECT_EQ(desktop::atspi::textBeforeChildren(text, children), expected) << text;
+  }
+}
+
 TEST(DesktopEntries, NameWindowsByWindowClassThenByID) {
   TemporaryFolder folder("entries");
   const auto local = folder / "home/applications";

@@ -27,16 +27,19 @@ enum Node {
   buttonLabel,
   emptyPanel,
   panelLink,
+  captionPanel,
+  panelButton,
 };
 
-// A document viewer's page with a link on it, whose text stands in no child; Chromium's paragraph,
-// whose text its static children repeat; Gecko's paragraph, whose text becomes runs; a button whose
-// label repeats its text; a panel whose text is only its child's mark.
+// A document viewer's page with a link on it, whose text stands beside it and is read as a run
+// before it; Chromium's paragraph, whose text its static children repeat; Gecko's paragraph, whose
+// text becomes runs; a button whose label repeats its text; a panel whose text is only its child's
+// mark; a panel whose caption stands in no child, beside a button.
 std::vector<BusPageNode> tree() {
-  std::vector<BusPageNode> nodes(13);
+  std::vector<BusPageNode> nodes(15);
   nodes[root] = {.role = ATSPI_ROLE_FILLER,
                  .extents = {0, 0, 800, 600},
-                 .children = {viewerPage, repeatingParagraph, runParagraph, button, emptyPanel}};
+                 .children = {viewerPage, repeatingParagraph, runParagraph, button, emptyPanel, captionPanel}};
   nodes[viewerPage] = {.role = ATSPI_ROLE_PAGE,
                        .text = "The whole text of the page, with a link",
                        .extents = {0, 0, 800, 300},
@@ -59,6 +62,11 @@ std::vector<BusPageNode> tree() {
   nodes[buttonLabel] = {.role = ATSPI_ROLE_LABEL, .text = "Open", .extents = {0, 340, 60, 20}};
   nodes[emptyPanel] = {.role = ATSPI_ROLE_PANEL, .text = object, .extents = {0, 360, 400, 20}, .children = {panelLink}};
   nodes[panelLink] = {.role = ATSPI_ROLE_LINK, .text = "away", .extents = {0, 360, 40, 20}};
+  nodes[captionPanel] = {.role = ATSPI_ROLE_PANEL,
+                         .text = "A caption that no child holds",
+                         .extents = {0, 380, 400, 20},
+                         .children = {panelButton}};
+  nodes[panelButton] = {.role = ATSPI_ROLE_PUSH_BUTTON, .extents = {300, 380, 60, 20}};
   return nodes;
 }
 
@@ -70,8 +78,8 @@ TEST(PassedOverText, OnlyTextThatNoChildCarriesIsPassedOver) {
     std::size_t children;
     bool passedOver;
   } cases[] = {
-      {viewerPage, 1, true}, {repeatingParagraph, 3, false}, {runParagraph, 3, false},
-      {button, 1, false},    {emptyPanel, 1, false},
+      {viewerPage, 2, false}, {repeatingParagraph, 3, false}, {runParagraph, 3, false},
+      {button, 1, false},     {emptyPanel, 1, false},         {captionPanel, 1, true},
   };
   present(desktop.children(application.element(root), 0, 64));
   for (const auto& expected : cases) {
@@ -86,10 +94,10 @@ TEST(PassedOverText, NodesReadTogetherAreJudgedEachOnItsOwn) {
   BusPageApplication application(tree(), "GTK", 0);
   desktop::AtspiDesktop desktop;
   const auto level = present(desktop.children(application.element(root), 0, 64));
-  ASSERT_EQ(level.size(), 5U);
+  ASSERT_EQ(level.size(), 6U);
   desktop.children(level, 0, 64);
-  EXPECT_TRUE(desktop.passesOverText(level[0]));
-  for (std::size_t index = 1; index < level.size(); ++index) EXPECT_FALSE(desktop.passesOverText(level[index]));
+  EXPECT_TRUE(desktop.passesOverText(level.back()));
+  for (std::size_t index = 0; index + 1 < level.size(); ++index) EXPECT_FALSE(desktop.passesOverText(level[index]));
 }
 
 }  // namespace

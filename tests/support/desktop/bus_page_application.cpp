@@ -36,6 +36,7 @@ struct BusPageState {
   std::deque<int> stateQuestions;
   std::deque<int> textQuestions;
   std::deque<int> childrenQuestions;
+  std::deque<int> layoutQuestions;
   /// By node: the node that lists it among its children and its place there; -1 for none.
   std::deque<std::pair<int, int>> listedBy;
   /// The cells made, by grid and cell number.
@@ -185,6 +186,18 @@ void spend(double seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// Counts a question that a document viewer lays the node's page out to answer, and spends the
+// time of that layout: on the first question only, for a page that shows and stays laid out.
+void layOut(BusPageState& state, int index) {
+  bool first = false;
+  {
+    std::lock_guard lock(state.mutex);
+    first = ++state.layoutQuestions[static_cast<std::size_t>(index)] == 1;
+  }
+  const auto& node = nodeAt(state, index);
+  if (first || !node.showing) spend(node.layoutSeconds);
+}
+
 // --- Grids ---
 
 std::int64_t claimedCells(const BusPageNode::Grid& grid) { return std::int64_t{grid.rows} * grid.columns; }
@@ -219,6 +232,7 @@ int madeCell(BusPageState& state, int gridNode, std::int64_t number) {
     state.stateQuestions.push_back(0);
     state.textQuestions.push_back(0);
     state.childrenQuestions.push_back(0);
+    state.layoutQuestions.push_back(0);
     ++state.cellsMade;
   }
   state.listedBy.emplace_back(gridNode, static_cast<int>(std::min<std::int64_t>(number, INT32_MAX)));
@@ -294,6 +308,7 @@ int getChildren(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     std::lock_guard lock(state.mutex);
     ++state.childrenQuestions[static_cast<std::size_t>(index)];
   }
+  layOut(state, index);
   const auto& node = nodeAt(state, index);
   if (node.grid) {
     visitAllCells(state, *node.grid);
@@ -327,6 +342,7 @@ int getChildAtIndex(sd_bus_message* message, void* userdata, sd_bus_error* error
   if (index < 0) return noSuchNode(error);
   std::int32_t at = 0;
   if (sd_bus_message_read(message, "i", &at) < 0) return -1;
+  layOut(state, index);
   if (const auto& grid = nodeAt(state, index).grid) {
     if (at < 0 || at >= claimedChildren(*grid))
       return sd_bus_error_set(error, SD_BUS_ERROR_INVALID_ARGS, "No such child.");
@@ -368,6 +384,7 @@ int childCount(sd_bus*, const char* path, const char*, const char*, sd_bus_messa
   auto& state = stateOf(userdata);
   const int index = indexOf(state, path);
   if (index < 0) return noSuchNode(error);
+  layOut(state, index);
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   if (node.grid) return sd_bus_message_append(reply, "i", claimedChildren(*node.grid));
   return sd_bus_message_append(reply, "i", node.childCount.value_or(static_cast<std::int32_t>(node.children.size())));
@@ -462,6 +479,7 @@ int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
     std::lock_guard lock(state.mutex);
     ++state.textQuestions[static_cast<std::size_t>(index)];
   }
+  layOut(state, index);
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   if (!answersRange(node, end)) return replyBytes(message, {});
   auto text = codePointsOf(node.text, start, end);
@@ -514,6 +532,7 @@ std::pair<std::int32_t, std::int32_t> linesOrigin(const BusPageNode& node) {
 // The place of the characters from `start` to `end` of the node at `index`, as the reply to the call.
 int replyRangePlace(sd_bus_message* message, BusPageState& state, int index, std::int32_t start, std::int32_t end,
                     sd_bus_error* error) {
+  layOut(state, index);
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   if (node.rangesUnanswered) return sd_bus_error_set(error, SD_BUS_ERROR_FAILED, "The range has no place.");
   if (isUnfilled(state)) return sd_bus_reply_method_return(message, "iiii", 0, 0, 0, 0);
@@ -567,6 +586,7 @@ int getOffsetAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* erro
     std::lock_guard lock(state.mutex);
     ++state.offsetQuestions;
   }
+  layOut(state, index);
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   if (node.lineHeight > 0) {
     const auto [left, top] = linesOrigin(node);
@@ -587,6 +607,7 @@ int characterCount(sd_bus*, const char* path, const char*, const char*, sd_bus_m
   auto& state = stateOf(userdata);
   const int index = indexOf(state, path);
   if (index < 0) return noSuchNode(error);
+  layOut(state, index);
   const auto count = static_cast<std::int32_t>(codePointCount(state.nodes[static_cast<std::size_t>(index)].text));
   return sd_bus_message_append(reply, "i", count);
 }
@@ -663,6 +684,31 @@ int getRowAtIndex(sd_bus_message* message, void* userdata, sd_bus_error* error) 
 
 int getColumnAtIndex(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   return replyPlaceOfIndex(message, userdata, error, false);
+}
+
+// --- Document ---
+
+// The document a Document question is sent to; nothing, with the error set, for a node that is no
+// document viewer's.
+const BusPageNode* viewerDocumentOf(BusPageState& state, const char* path, sd_bus_error* error) {
+  const int index = indexOf(state, path);
+  if (index >= 0 && nodeAt(state, index).currentPage) return &nodeAt(state, index);
+  sd_bus_error_set(error, "org.freedesktop.DBus.Error.UnknownInterface", "The node is no document.");
+  return nullptr;
+}
+
+int currentPageNumber(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
+                      sd_bus_error* error) {
+  const auto* document = viewerDocumentOf(stateOf(userdata), path, error);
+  if (document == nullptr || !document->currentPage) return -1;
+  return sd_bus_message_append(reply, "i", *document->currentPage);
+}
+
+int pageCount(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
+              sd_bus_error* error) {
+  const auto* document = viewerDocumentOf(stateOf(userdata), path, error);
+  return document == nullptr ? -1
+                             : sd_bus_message_append(reply, "i", static_cast<std::int32_t>(document->children.size()));
 }
 
 // --- Collection ---
@@ -783,6 +829,12 @@ const sd_bus_vtable tableTable[] = {
     SD_BUS_PROPERTY("NColumns", "i", tableColumns, 0, 0),
     SD_BUS_VTABLE_END,
 };
+const sd_bus_vtable documentTable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("CurrentPageNumber", "i", currentPageNumber, 0, 0),
+    SD_BUS_PROPERTY("PageCount", "i", pageCount, 0, 0),
+    SD_BUS_VTABLE_END,
+};
 const sd_bus_vtable collectionTable[] = {
     SD_BUS_VTABLE_START(0),
     SD_BUS_METHOD("GetMatches", "(aiia{ss}iaiiasib)uib", "a(so)", getMatches, 0),
@@ -891,6 +943,7 @@ BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::stri
   state_->stateQuestions.assign(state_->nodes.size(), 0);
   state_->textQuestions.assign(state_->nodes.size(), 0);
   state_->childrenQuestions.assign(state_->nodes.size(), 0);
+  state_->layoutQuestions.assign(state_->nodes.size(), 0);
   state_->listedBy.assign(state_->nodes.size(), {-1, -1});
   for (std::size_t index = state_->nodes.size(); index-- > 0;) {
     const auto& children = state_->nodes[index].children;
@@ -922,6 +975,8 @@ void BusPageApplication::serve() {
                                  data) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Text", textTable, nullptr, data) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Table", tableTable, nullptr, data) >= 0 &&
+      sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Document", documentTable, nullptr, data) >=
+          0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Collection", collectionTable, nullptr,
                                  data) >= 0 &&
       sd_bus_add_filter(bus_, nullptr, countCall, data) >= 0 &&
@@ -1057,6 +1112,11 @@ int BusPageApplication::textQuestions(int index) {
 int BusPageApplication::childrenQuestions(int index) {
   std::lock_guard lock(state_->mutex);
   return state_->childrenQuestions.at(static_cast<std::size_t>(index));
+}
+
+int BusPageApplication::layoutQuestions(int index) {
+  std::lock_guard lock(state_->mutex);
+  return state_->layoutQuestions.at(static_cast<std::size_t>(index));
 }
 
 }  // namespace tessaryn::testing

@@ -107,6 +107,15 @@ struct BusPageNode {
   };
   /// Without one, the node holds the children of `children` alone.
   std::optional<Grid> grid{};
+
+  /// When given, it answers the Document interface as a document viewer's document does: this
+  /// page, from 1, is the current one, and as many pages as it has children. Without one, the
+  /// interface answers with an error.
+  std::optional<std::int32_t> currentPage{};
+  /// A question about its text, the place of a part of it, or its children takes this long, as a
+  /// document viewer lays out a page only once it is asked about it: a page that shows is laid out
+  /// once and kept, a page out of view anew for each question.
+  double layoutSeconds = 0;
 };
 
 /// An application on the private desktop's accessibility bus that serves a tree held in memory, the
@@ -139,6 +148,9 @@ class BusPageApplication {
   int stateQuestions(int index);
   int textQuestions(int index);
   int childrenQuestions(int index);
+  /// How often a node was asked what a document viewer lays its page out to answer: its text, a
+  /// part of it or the place of one, its count of characters, its children or their count.
+  int layoutQuestions(int index);
   /// How often the page was asked which node it draws at a point, and which character of a text.
   int pointQuestions();
   int offsetQuestions();

@@ -16,6 +16,7 @@
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_settling.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_visibility.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/pages_in_view.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/passed_over_text.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/string_attributes.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/table_rows.hpp"
@@ -40,7 +41,8 @@ namespace tessaryn::desktop {
 /// application's windows and focus (`atspi::Windows`), the nearest ancestor that means something
 /// (`atspi::Ancestry`), one look at many elements (`atspi::Inspection`), text attributes
 /// (`atspi::StringAttributes`), the children as the reader sees them (`atspi::ChildResolution`), the children in view
-/// of nodes that claim more than a read could use (`atspi::ChildrenInView`, with `atspi::TableRows`), where the visible
+/// of nodes that claim more than a read could use (`atspi::ChildrenInView`, with `atspi::PagesInView` and
+/// `atspi::TableRows`), where the visible
 /// part of a text lies
 /// (`atspi::TextPlacement`), ranges of a text (`atspi::TextRanges`) and what a toolkit means
 /// (`atspi::toolkitFactsOf`). Beneath them lie what is remembered of nodes and applications
@@ -115,6 +117,7 @@ class AtspiDesktop final : public Desktop {
   atspi::TextRanges ranges_;
   atspi::StringAttributes strings_;
   atspi::Ancestry ancestry_;
+  atspi::PagesInView pages_;
   atspi::TableRows tableRows_;
   atspi::ChildrenInView inView_;
   atspi::Windows windows_;

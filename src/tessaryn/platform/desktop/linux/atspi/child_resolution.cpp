@@ -43,12 +43,16 @@ bool listsNoChildren(const std::optional<std::string>& text) {
 
 // The children as the reader sees them, from every child the node listed, `listed` holding the
 // node's own at their places: a child that is not among them takes its place in the node's text,
-// so that the text between the others stays where it stands, but is left out.
-ResolvedChildren ownChildrenOf(const std::vector<AnsweredReference>& listed, const std::optional<std::string>& text) {
+// so that the text between the others stays where it stands, but is left out. A node of `role`
+// may hold its text beside its children rather than around them.
+ResolvedChildren ownChildrenOf(std::optional<std::uint32_t> role, const std::vector<AnsweredReference>& listed,
+                               const std::optional<std::string>& text) {
   ResolvedChildren children;
   const int count = static_cast<int>(listed.size());
   std::vector<LogicalChild> logical;
-  if (text) {
+  if (text && role && holdsTextBesideChildren(*role)) {
+    logical = textBeforeChildren(*text, count);
+  } else if (text) {
     logical = logicalChildren(*text, count);
   } else {
     for (int child = 0; child < count; ++child) logical.push_back({child});
@@ -84,14 +88,15 @@ std::optional<ResolvedChildren> childrenOf(Connections& connections, const Eleme
     references.reserve(answer->size());
     for (const auto& reference : *answer) references.push_back(referenceIn(connections, element, reference));
   }
-  return ownChildrenOf(references, text);
+  return ownChildrenOf(call.role, references, text);
 }
 
 // What the node's role, and whether it holds children, say of the questions its children need.
 void classify(ChildrenCalls& call, bool holdsChildren) {
   if (!call.role) return;
   call.textLeaf = isTextLeaf(*call.role) && !holdsChildren;
-  call.holdsRuns = holdsTextRuns(*call.role) || (holdsOwnText(*call.role) && holdsChildren);
+  call.holdsRuns =
+      holdsTextRuns(*call.role) || holdsTextBesideChildren(*call.role) || (holdsOwnText(*call.role) && holdsChildren);
 }
 
 using Texts = std::vector<std::optional<std::string>>;

@@ -2,6 +2,8 @@
 // listing them. Each search asks only about the part on screen and a few children around it,
 // whatever the node claims; whatever does not fit its picture ends it without an answer.
 //
+// A document viewer's document is asked for its pages in view first (`PagesInView`).
+//
 // A table that manages its descendants, as a spreadsheet's table does, claims every cell of the
 // sheet and makes a cell when a question names it: the cells at the corners of the table's visible
 // part tell the rows and the columns in view, and the table gives the cell at each of their
@@ -273,7 +275,13 @@ std::optional<std::vector<Element>> ChildrenInView::of(const Element& element, c
   if (element.isTextRun() || !role || visibleArea.isEmpty()) return std::nullopt;
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return std::nullopt;
-  if (isDocumentRole(*role)) return stackedChildrenInView(*bus, element, visibleArea);
+  if (isDocumentRole(*role)) {
+    if (auto pages = pages_.of(element)) {
+      memory_.rememberPageChildren(element, *pages);
+      return pages;
+    }
+    return stackedChildrenInView(*bus, element, visibleArea);
+  }
   if (isTallPageBlock(element, *role, visibleArea)) {
     if (auto children = stackedChildrenInView(*bus, element, visibleArea)) return children;
   }

@@ -9,16 +9,17 @@
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/page_visibility.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/pages_in_view.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/passed_over_text.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/table_rows.hpp"
 
 namespace tessaryn::desktop::atspi {
 
 /// The children in view of a node that claims more children than a read could use, found without
-/// listing them (see children_in_view.cpp): the children in view of a document that has many, or
-/// of a block of a page whose look shows it far taller than the area (`tallBlockAreas`), the rows
-/// in view of a toolkit's long table (`TableRows`), and the cells in view of a table that manages
-/// its descendants.
+/// listing them (see children_in_view.cpp): the pages in view of a document viewer's document
+/// (`PagesInView`), the children in view of a document that has many, or of a block of a page whose
+/// look shows it far taller than the area (`tallBlockAreas`), the rows in view of a toolkit's long
+/// table (`TableRows`), and the cells in view of a table that manages its descendants.
 class ChildrenInView {
  public:
   /// A block of a page is searched for its children in view only when its frame, as its look in
@@ -27,11 +28,12 @@ class ChildrenInView {
   /// would cost each read a round trip per node.
   static constexpr double tallBlockAreas = 4;
 
-  ChildrenInView(Connections& connections, NodeMemory& memory, PageVisibility& visibility, TableRows& tableRows,
-                 PassedOverText& passedOver)
+  ChildrenInView(Connections& connections, NodeMemory& memory, PageVisibility& visibility, PagesInView& pages,
+                 TableRows& tableRows, PassedOverText& passedOver)
       : connections_(connections),
         memory_(memory),
         visibility_(visibility),
+        pages_(pages),
         tableRows_(tableRows),
         passedOver_(passedOver) {}
 
@@ -50,6 +52,7 @@ class ChildrenInView {
   Connections& connections_;
   NodeMemory& memory_;
   PageVisibility& visibility_;
+  PagesInView& pages_;
   TableRows& tableRows_;
   PassedOverText& passedOver_;
 };

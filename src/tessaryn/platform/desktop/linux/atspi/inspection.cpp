@@ -63,8 +63,8 @@ NodeFacts factsOfLook(const InspectAnswers& answer) {
 // A document that answered no extents of its own takes its frame's (see `fillDocumentFrames`).
 bool isFramelessDocument(const ElementInfo& info, std::uint32_t role) { return !info.frame && isDocumentRole(role); }
 
-// A document viewer's page is placed where its text lies (see `placePagesByTheirText`).
-bool isPage(const ElementInfo& /*info*/, std::uint32_t role) { return role == ATSPI_ROLE_PAGE; }
+// A document viewer's page that shows is placed where its text lies (see `placePagesByTheirText`).
+bool isShownPage(const ElementInfo& info, std::uint32_t role) { return role == ATSPI_ROLE_PAGE && !info.hidden; }
 
 // The indices of the nodes (not runs) with a role of ours for which `holds` is true of their look.
 std::vector<std::size_t> nodesWhere(const std::vector<ElementInfo>& infos,
@@ -97,7 +97,7 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   describeLooks(batch, elements, looks, infos, limit);
 
   const auto framelessDocuments = nodesWhere(infos, looks.nodeRoles, isFramelessDocument);
-  const auto pages = nodesWhere(infos, looks.nodeRoles, isPage);
+  const auto pages = nodesWhere(infos, looks.nodeRoles, isShownPage);
   fillDocumentFrames(elements, framelessDocuments, infos, limit);
   placePagesByTheirText(elements, pages, infos, limit);
   noteFrames(elements, infos);
@@ -291,7 +291,8 @@ std::size_t callParentExtents(Connections& connections, bus::CallBatch& batch, c
 // A document viewer's page is placed where its text lies: evince answers the extents of a page at
 // another zoom than the one shown, and those of any page after the first far from where it shows,
 // while the places of its characters are right. A page without text, or whose text has no place,
-// keeps its own extents.
+// keeps its own extents. Only a page that shows is asked: to place its text, evince lays out the
+// whole page, which costs it a moment for each page, and seconds for a long document.
 void Inspection::placePagesByTheirText(std::span<const Element> elements, const std::vector<std::size_t>& pages,
                                        std::vector<ElementInfo>& infos, Deadline limit) {
   if (pages.empty()) return;

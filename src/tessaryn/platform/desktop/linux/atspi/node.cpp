@@ -196,6 +196,8 @@ bool holdsTextRuns(std::uint32_t atspiRole) {
                              [&](AtspiRole role) { return atspiRole == static_cast<std::uint32_t>(role); });
 }
 
+bool holdsTextBesideChildren(std::uint32_t atspiRole) { return atspiRole == ATSPI_ROLE_PAGE; }
+
 bool isTextRole(std::uint32_t atspiRole) {
   switch (atspiRole) {
     case ATSPI_ROLE_LABEL:

@@ -53,6 +53,9 @@ bool decidedByAttributes(std::uint32_t atspiRole);
 /// Roles of page content that hold their own text between their children, such as paragraphs,
 /// headings, links and table cells.
 bool holdsTextRuns(std::uint32_t atspiRole);
+/// Roles of nodes whose children stand beside their text, not marked in it: a document viewer's
+/// page, whose links cover words of its text (see `textBeforeChildren`).
+bool holdsTextBesideChildren(std::uint32_t atspiRole);
 /// Roles whose text is read, or refused, as the node's own: labels and text widgets. A node of
 /// another role that offers text without children to carry it, such as a document viewer's page,
 /// has its text given as a text run.

@@ -72,6 +72,14 @@ std::vector<LogicalChild> logicalChildren(std::string_view text, int childCount)
   return Interleaving(text, childCount).run();
 }
 
+std::vector<LogicalChild> textBeforeChildren(std::string_view text, int childCount) {
+  if (holdsObjectMark(text)) return logicalChildren(text, childCount);
+  std::vector<LogicalChild> children;
+  if (!isBlank(text)) children.push_back({-1, 0, static_cast<int>(codePointCount(text))});
+  for (const auto& child : plainChildren(childCount)) children.push_back(child);
+  return children;
+}
+
 bool holdsObjectMark(std::string_view text) { return embeddedObjectCount(text) > 0; }
 
 std::optional<int> carrierOfOwnText(std::string_view text, int childCount) {

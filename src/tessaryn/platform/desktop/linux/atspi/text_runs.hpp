@@ -24,6 +24,12 @@ struct LogicalChild {
 /// children. Either way every piece of text comes once, in order.
 std::vector<LogicalChild> logicalChildren(std::string_view text, int childCount);
 
+/// The children of a node whose children stand beside its text rather than in it, as a document
+/// viewer's page gives its links: its whole text first, as one run unless it is blank, then every
+/// child, so that the page reads as it shows and each link's words come again after it. A text
+/// that does mark its children is read as `logicalChildren` reads it.
+std::vector<LogicalChild> textBeforeChildren(std::string_view text, int childCount);
+
 /// Whether the text holds a U+FFFC, the mark of a child that is an object.
 bool holdsObjectMark(std::string_view text);
 

@@ -112,7 +112,8 @@ std::optional<Element> Windows::focusInside(const Window& window, Deadline limit
 // the states, the child count and, where it is not yet known, the role of each node of a level are
 // asked first, then the children of those that may be entered. Focused documents go to `documents`
 // and are not entered; the browsers' pages that show go to `pages`. Of a page that claims too many
-// children to list, only those in the window are looked at.
+// children to list, only those in the window are looked at, and of a document viewer's document
+// only its pages in view: asked how many children it holds, a page out of view is laid out.
 std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, std::vector<Element>& documents,
                                             std::vector<Element>& pages) {
   auto* bus = connections_.accessibilityBus();
@@ -152,7 +153,9 @@ std::optional<Element> Windows::searchFocus(const Window& root, Deadline limit, 
         pages.push_back(level[index]);
       }
       const auto childCount = look.reply(calls[index].second).readVariantInt32();
-      if (mayEnter(childCount)) {
+      if (auto shownPages = pages_.of(level[index])) {
+        searched.emplace_back(std::move(*shownPages), isFocused);
+      } else if (mayEnter(childCount)) {
         entered.emplace_back(level[index], isFocused);
       } else if (claimsTooManyToList(childCount)) {
         auto inView = pageChildrenInView(level[index], root.frame, limit);

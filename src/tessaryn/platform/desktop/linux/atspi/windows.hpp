@@ -9,6 +9,7 @@
 #include "tessaryn/platform/desktop/linux/atspi/children_in_view.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/pages_in_view.hpp"
 #include "tessaryn/platform/desktop/linux/bus/call_batch.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -24,8 +25,8 @@ class Windows {
     std::optional<Rect> frame;
   };
 
-  Windows(Connections& connections, NodeMemory& memory, ChildrenInView& inView)
-      : connections_(connections), memory_(memory), inView_(inView) {}
+  Windows(Connections& connections, NodeMemory& memory, PagesInView& pages, ChildrenInView& inView)
+      : connections_(connections), memory_(memory), pages_(pages), inView_(inView) {}
 
   /// The application's windows, in its order; none when they cannot be read.
   std::vector<Window> of(const Element& application, Deadline limit);
@@ -53,6 +54,7 @@ class Windows {
 
   Connections& connections_;
   NodeMemory& memory_;
+  PagesInView& pages_;
   ChildrenInView& inView_;
 };
 
