@@ -636,6 +636,41 @@ TEST(ChromiumFlatPages, AFirstReadGivesTheScreenOfAPageOfThousandsOfStaticChildr
   }
 }
 
+// Whether the words hold the pieces of one level of the nested page, each once, in order and
+// together.
+bool holdsWholeLevel(const std::vector<std::string>& words, int level, int piecesPerLevel) {
+  const std::string prefix = "L" + std::to_string(level) + "i";
+  const auto first = std::ranges::find(words, prefix + "0");
+  if (first == words.end() || std::count(first + 1, words.end(), prefix + "0") != 0) return false;
+  if (words.end() - first < piecesPerLevel) return false;
+  for (int item = 0; item < piecesPerLevel; ++item) {
+    if (first[item] != prefix + std::to_string(item)) return false;
+  }
+  return true;
+}
+
+// A page of 20,000 nodes in 200 levels, each level's text run directly before the block of the
+// levels below it. Firefox's box of such a run takes in that block, down to the end of the page,
+// and the characters at the corners of a box so tall take it about a second each to find. The
+// first read gives the levels in the middle of the window whole, and nothing of those far below.
+TEST(FirefoxDeepPages, AFirstReadGivesTheLevelsInViewOfAPageOfTwoHundredLevels) {
+  constexpr int levels = 200;
+  constexpr int piecesPerLevel = 99;
+  FreshBrowser browser(browsers[1], nestedBlocksPage("Deep blocks", levels, piecesPerLevel), "Deep blocks");
+  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const std::string text = joinedBlocks(present(result.observation));
+  const auto words = wordsOf(text);
+  // Each level's run is six lines, 114 points high, from 8 points below the top of the page: the
+  // fourth and fifth lie wholly inside the 715 points of the window.
+  for (const int level : {3, 4}) {
+    EXPECT_TRUE(holdsWholeLevel(words, level, piecesPerLevel)) << "level " << level << " in:\n" << text;
+  }
+  EXPECT_EQ(occurrences(text, "L20i0"), 0U) << "a level far below the window";
+  EXPECT_EQ(occurrences(text, "L199i0"), 0U) << "the last level";
+}
+
 // What lay over the text of a page that is gone covers nothing of the page after it: the plain page
 // read after the page with a sidebar, in the same tab and by the same desktop, is read whole and
 // complete, while the text under the sidebar of the first was left out or kept as unverified.

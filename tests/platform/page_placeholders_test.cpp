@@ -119,7 +119,8 @@ TEST(PagePlaceholders, TextRunsGetTheirPlaceOnTheFirstLook) {
   const auto pieces = present(desktop.children(application.element(paragraph), 0, 64));
   ASSERT_EQ(pieces.size(), 3U) << "a run, the link, a run";
   const auto infos = desktop.inspect(pieces);
-  EXPECT_EQ(infos[0].frame, (Rect{0, 40, 60, 20}));
+  // "Hello", without the space directly before the link's mark (see `placedRunEnd`).
+  EXPECT_EQ(infos[0].frame, (Rect{0, 40, 50, 20}));
   EXPECT_FALSE(infos[0].hidden);
   EXPECT_TRUE(infos[1].frame);
   EXPECT_TRUE(infos[2].frame);
@@ -169,7 +170,7 @@ TEST(PagePlaceholders, TheRunsOfATextJustLookedAtTakeItsStates) {
   EXPECT_EQ(application.stateQuestions(paragraph), statesAsked);
   EXPECT_FALSE(infos[0].hidden);
   EXPECT_FALSE(infos[1].hidden);
-  EXPECT_EQ(infos[0].frame, (Rect{0, 40, 60, 20}));
+  EXPECT_EQ(infos[0].frame, (Rect{0, 40, 50, 20}));
 }
 
 TEST(PagePlaceholders, WhereARangeOfPageTextLiesIsAnsweredOnTheFirstQuestion) {

@@ -9,6 +9,7 @@
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -138,7 +139,8 @@ Inspection::LookCalls Inspection::askRun(bus::CallBatch& batch, const Element& r
     if (added) states->second = callStates(batch, container);
     calls.states = states->second;
   }
-  calls.extents = callRangeExtents(batch, container, run.runStart, run.runEnd);
+  const int placedEnd = placedRunEnd(memory_.rememberedRunText(container), run.runStart, run.runEnd);
+  calls.extents = callRangeExtents(batch, container, run.runStart, placedEnd);
   return calls;
 }
 

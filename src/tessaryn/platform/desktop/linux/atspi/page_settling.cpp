@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -41,6 +42,10 @@ bool hasOwnText(const std::optional<std::string>& text) {
 
 }  // namespace
 
+int PageSettling::placedEndOf(const Element& run) const {
+  return placedRunEnd(memory_.rememberedRunText(run.container()), run.runStart, run.runEnd);
+}
+
 // Asks again, after a growing pause, what page elements answered with placeholders, until every
 // answer is real, the settling time has passed or the deadline comes. What stays a placeholder is
 // taken as it is: no place, no attributes. The attributes are asked again with the places, since
@@ -67,8 +72,9 @@ void PageSettling::settlePlaceholders(std::span<const Element> elements, std::ve
     for (const auto index : unsettled) {
       const Element& element = elements[index];
       const Element container = element.container();
-      const auto extents = element.isTextRun() ? callRangeExtents(again, container, element.runStart, element.runEnd)
-                                               : callExtents(again, element);
+      const auto extents = element.isTextRun()
+                               ? callRangeExtents(again, container, element.runStart, placedEndOf(element))
+                               : callExtents(again, element);
       // The attributes tell a place that stays the placeholder for good (see `holdsPlaceholder`).
       const auto attributes = element.isTextRun() ? bus::CallBatch::noCall : callAttributes(again, element);
       calls.push_back({callStates(again, container), attributes, extents});

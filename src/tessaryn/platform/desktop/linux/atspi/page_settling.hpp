@@ -46,6 +46,9 @@ class PageSettling {
   std::optional<std::array<std::int32_t, 4>> rangeExtents(const Element& container, int start, int end, Deadline limit);
 
  private:
+  /// The end of the range whose box says where a run lies (see `placedRunEnd`).
+  int placedEndOf(const Element& run) const;
+
   Connections& connections_;
   NodeMemory& memory_;
   /// The applications that have given the text of a page element with characters of its own.
