@@ -328,7 +328,10 @@ std::optional<std::pair<int, int>> numberedRun(const std::string& text, const st
 class FreshBrowser {
  public:
   FreshBrowser(const Browser& browser, std::string page, const std::string& title)
-      : label_(browser.label), server_(std::move(page)) {
+      : FreshBrowser(browser, std::move(page), "", title) {}
+  // The page served in two parts, the second only once `releasePage` is called.
+  FreshBrowser(const Browser& browser, std::string first, std::string rest, const std::string& title)
+      : label_(browser.label), server_(std::move(first), std::move(rest)) {
     application_ =
         std::make_unique<LaunchedApplication>(browser.command(folder_, server_.url()), folder_ / "browser.log");
     ready_ = waitForFrontWindow(desktop_, application_->pid(), title);
@@ -339,6 +342,7 @@ class FreshBrowser {
   bool ready() const { return ready_ && front_ && front_->bundleIdentifier; }
   std::string url() const { return server_.url(); }
   int pid() const { return application_->pid(); }
+  void releasePage() { server_.release(); }
   desktop::Desktop& desktop() { return desktop_; }
 
   ActivityReadResult read() { return ActivityTextReader::read(desktop_, present(front_), preferences_); }
@@ -669,6 +673,47 @@ TEST(FirefoxDeepPages, AFirstReadGivesTheLevelsInViewOfAPageOfTwoHundredLevels) 
   }
   EXPECT_EQ(occurrences(text, "L20i0"), 0U) << "a level far below the window";
   EXPECT_EQ(occurrences(text, "L199i0"), 0U) << "the last level";
+}
+
+constexpr int loadingParagraphs = 30;
+
+// The part of a page that a slow server sends at once, and the part it holds back: once that has
+// come, the page retitles itself.
+std::string paragraphsOf(const std::string& part) {
+  std::string paragraphs;
+  for (int index = 1; index <= loadingParagraphs; ++index) {
+    paragraphs += "<p>" + part + " paragraph " + std::to_string(index) + " is long enough to count as body text.</p>\n";
+  }
+  return paragraphs;
+}
+const std::string loadingHead =
+    "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Loading page</title></head>\n"
+    "<body><main>\n" +
+    paragraphsOf("First");
+const std::string loadingRest =
+    paragraphsOf("Second") + "</main>\n<script>document.title = 'Loaded page';</script></body></html>\n";
+
+// A page that Firefox shows while it is still loading it: a read then takes what has come so far,
+// but never claims it whole. Once the page has loaded, a read is complete.
+TEST(FirefoxLoadingPages, AReadWhileThePageLoadsIsLimitedAndOneAfterItLoadedIsComplete) {
+  FreshBrowser browser(browsers[1], loadingHead, loadingRest, "Loading page");
+  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+  const auto loading = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(loading.reason)) + " while loading");
+  const auto& partial = present(loading.observation);
+  EXPECT_TRUE(partial.captureLimited.value_or(false)) << joinedBlocks(partial);
+  EXPECT_NE(loading.reason, Reason::capturing);
+  EXPECT_EQ(occurrences(joinedBlocks(partial), "Second part"), 0U);
+
+  browser.releasePage();
+  ASSERT_TRUE(waitForFrontWindow(browser.desktop(), browser.pid(), "Loaded page"));
+  const auto loaded = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(loaded.reason)) + " once loaded");
+  const auto& whole = present(loaded.observation);
+  const std::string text = joinedBlocks(whole);
+  EXPECT_EQ(occurrences(text, "First paragraph 1 is long enough"), 1U) << text;
+  EXPECT_EQ(whole.captureLimited, false) << text;
+  EXPECT_EQ(loaded.reason, Reason::capturing);
 }
 
 // What lay over the text of a page that is gone covers nothing of the page after it: the plain page

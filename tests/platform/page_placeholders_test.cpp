@@ -111,6 +111,20 @@ TEST(PagePlaceholders, APlaceThatStaysThePlaceholderBesideGivenAttributesIsAsked
   EXPECT_EQ(application.placeQuestions(unplaced), 1);
 }
 
+// A browser marks a page BUSY while it loads it; other nodes with that state are no page loading.
+TEST(PagePlaceholders, ADocumentThatIsStillLoadingSaysSo) {
+  auto nodes = page();
+  nodes[document].states.push_back(ATSPI_STATE_BUSY);
+  nodes[main].states.push_back(ATSPI_STATE_BUSY);
+  BusPageApplication application(std::move(nodes), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  EXPECT_TRUE(desktop.inspect(application.element(document)).loading);
+  EXPECT_FALSE(desktop.inspect(application.element(main)).loading) << "a section is no page";
+
+  BusPageApplication loaded(page(), "Gecko", 0);
+  EXPECT_FALSE(desktop.inspect(loaded.element(document)).loading);
+}
+
 TEST(PagePlaceholders, TextRunsGetTheirPlaceOnTheFirstLook) {
   BusPageApplication application(page(), "Gecko", fillSeconds);
   desktop::AtspiDesktop desktop;

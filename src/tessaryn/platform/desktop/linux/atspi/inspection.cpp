@@ -31,6 +31,8 @@ ElementInfo infoOf(const NodeFacts& facts, const std::optional<std::array<std::i
   info.editable = has(facts.states, ATSPI_STATE_EDITABLE);
   info.focused = has(facts.states, ATSPI_STATE_FOCUSED);
   info.protectedContent = facts.role == ATSPI_ROLE_PASSWORD_TEXT;
+  // Gecko marks a page BUSY until it has loaded, and answers for the part it has so far.
+  info.loading = isDocumentRole(facts.role) && has(facts.states, ATSPI_STATE_BUSY);
   info.valueSettable = valueSettableOf(facts, info.role);
   info.frame = frameOf(extents);
   return info;
