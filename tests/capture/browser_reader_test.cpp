@@ -655,21 +655,29 @@ bool holdsWholeLevel(const std::vector<std::string>& words, int level, int piece
 
 // A page of 20,000 nodes in 200 levels, each level's text run directly before the block of the
 // levels below it. Firefox's box of such a run takes in that block, down to the end of the page,
-// and the characters at the corners of a box so tall take it about a second each to find. The
-// first read gives the levels in the middle of the window whole, and nothing of those far below.
+// and the characters at the corners of a box so tall take it about a second each to find. Firefox
+// also answers the first texts of so large a page with the marks of their children alone for longer
+// than the desktop waits. The first read gives the levels in view whole, and nothing of those far
+// below; a level it lacks leaves the capture limited.
 TEST(FirefoxDeepPages, AFirstReadGivesTheLevelsInViewOfAPageOfTwoHundredLevels) {
   constexpr int levels = 200;
   constexpr int piecesPerLevel = 99;
+  // Each level's run is six lines, 114 points high, from 8 points below the top of the page: the
+  // first six lie wholly inside the 715 points of the window.
+  constexpr int levelsInView = 6;
+  // Levels whose texts Firefox has filled by the time the read asks for them.
+  constexpr int firstLevelAfterPlaceholders = 3;
   FreshBrowser browser(browsers[1], nestedBlocksPage("Deep blocks", levels, piecesPerLevel), "Deep blocks");
   ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
   const auto result = browser.readAsTheRecorder();
   SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const std::string text = joinedBlocks(present(result.observation));
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
   const auto words = wordsOf(text);
-  // Each level's run is six lines, 114 points high, from 8 points below the top of the page: the
-  // fourth and fifth lie wholly inside the 715 points of the window.
-  for (const int level : {3, 4}) {
-    EXPECT_TRUE(holdsWholeLevel(words, level, piecesPerLevel)) << "level " << level << " in:\n" << text;
+  for (int level = 0; level < levelsInView; ++level) {
+    if (holdsWholeLevel(words, level, piecesPerLevel)) continue;
+    EXPECT_LT(level, firstLevelAfterPlaceholders) << "level " << level << " in:\n" << text;
+    EXPECT_EQ(observation.captureLimited, true) << "level " << level << " is missing";
   }
   EXPECT_EQ(occurrences(text, "L20i0"), 0U) << "a level far below the window";
   EXPECT_EQ(occurrences(text, "L199i0"), 0U) << "the last level";

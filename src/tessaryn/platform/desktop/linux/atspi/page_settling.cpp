@@ -100,9 +100,10 @@ void PageSettling::settlePlaceholders(std::span<const Element> elements, std::ve
 // be answering from a cache not yet filled, whose placeholder holds only the U+FFFC of the children:
 // such texts are asked again after a growing pause, until they hold characters of their own or the
 // settling time passes. An answer with characters of its own shows the cache filled; the texts
-// asked again after that are taken as they come.
-void PageSettling::settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts,
-                               Deadline limit) {
+// asked again after that are taken as they come. Texts still in doubt when the settling time has
+// passed are taken as they are, and asked again once the application has shown its cache filled.
+std::vector<Element> PageSettling::settleTexts(std::span<const Element> elements,
+                                               std::vector<std::optional<std::string>>& texts, Deadline limit) {
   std::vector<std::size_t> doubtful;
   bool filled = false;
   for (std::size_t index = 0; index < elements.size(); ++index) {
@@ -138,11 +139,44 @@ void PageSettling::settleTexts(std::span<const Element> elements, std::vector<st
     doubtful = std::move(still);
     if (lastRound) break;
   }
-  if (!filled) return;
+  if (!filled) {
+    for (const auto index : doubtful) {
+      if (textsInDoubt_.size() >= maximumRememberedNodes) textsInDoubt_.clear();
+      textsInDoubt_.push_back(elements[index]);
+    }
+    return {};
+  }
+  std::vector<Element> taken;
   for (const auto& element : elements) {
+    if (textsFilled_.contains(element.busName)) continue;
     if (textsFilled_.size() >= maximumRememberedNodes) textsFilled_.clear();
     textsFilled_.insert(element.busName);
+    auto early = takenInDoubt(element.busName, limit);
+    taken.insert(taken.end(), early.begin(), early.end());
   }
+  return taken;
+}
+
+// The texts taken in doubt of an application now shown filled, asked again in one batch: those
+// that hold characters of their own now were placeholders.
+std::vector<Element> PageSettling::takenInDoubt(const std::string& busName, Deadline limit) {
+  std::vector<Element> doubted;
+  std::erase_if(textsInDoubt_, [&](const Element& element) {
+    if (element.busName != busName) return false;
+    doubted.push_back(element);
+    return true;
+  });
+  if (doubted.empty()) return {};
+  bus::CallBatch again(*connections_.accessibilityBus());
+  std::vector<std::size_t> calls;
+  calls.reserve(doubted.size());
+  for (const auto& element : doubted) calls.push_back(callText(again, element, 0, -1));
+  again.wait(limit);
+  std::vector<Element> placeholders;
+  for (std::size_t at = 0; at < doubted.size(); ++at) {
+    if (hasOwnText(again.reply(calls[at]).readString())) placeholders.push_back(doubted[at]);
+  }
+  return placeholders;
 }
 
 // Where code points `start` to `end` of a container's text lie; a page element's placeholder is
