@@ -328,7 +328,10 @@ std::optional<std::pair<int, int>> numberedRun(const std::string& text, const st
 class FreshBrowser {
  public:
   FreshBrowser(const Browser& browser, std::string page, const std::string& title)
-      : label_(browser.label), server_(std::move(page)) {
+      : FreshBrowser(browser, std::move(page), "", title) {}
+  // The page served in two parts, the second only once `releasePage` is called.
+  FreshBrowser(const Browser& browser, std::string first, std::string rest, const std::string& title)
+      : label_(browser.label), server_(std::move(first), std::move(rest)) {
     application_ =
         std::make_unique<LaunchedApplication>(browser.command(folder_, server_.url()), folder_ / "browser.log");
     ready_ = waitForFrontWindow(desktop_, application_->pid(), title);
@@ -339,6 +342,7 @@ class FreshBrowser {
   bool ready() const { return ready_ && front_ && front_->bundleIdentifier; }
   std::string url() const { return server_.url(); }
   int pid() const { return application_->pid(); }
+  void releasePage() { server_.release(); }
   desktop::Desktop& desktop() { return desktop_; }
 
   ActivityReadResult read() { return ActivityTextReader::read(desktop_, present(front_), preferences_); }
@@ -650,6 +654,90 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheScreenOfAPageOfThousandsOfSpans) {
     EXPECT_EQ(occurrences(text, shape.lastPiece), 0U) << "the end of the page lies below the window";
     expectWholeGeometry(result, browser);
   }
+}
+
+// Whether the words hold the pieces of one level of the nested page, each once, in order and
+// together.
+bool holdsWholeLevel(const std::vector<std::string>& words, int level, int piecesPerLevel) {
+  const std::string prefix = "L" + std::to_string(level) + "i";
+  const auto first = std::ranges::find(words, prefix + "0");
+  if (first == words.end() || std::count(first + 1, words.end(), prefix + "0") != 0) return false;
+  if (words.end() - first < piecesPerLevel) return false;
+  for (int item = 0; item < piecesPerLevel; ++item) {
+    if (first[item] != prefix + std::to_string(item)) return false;
+  }
+  return true;
+}
+
+// A page of 20,000 nodes in 200 levels, each level's text run directly before the block of the
+// levels below it. Firefox's box of such a run takes in that block, down to the end of the page,
+// and the characters at the corners of a box so tall take it about a second each to find. Firefox
+// also answers the first texts of so large a page with the marks of their children alone for longer
+// than the desktop waits. The first read gives the levels in view whole, and nothing of those far
+// below; a level it lacks leaves the capture limited.
+TEST(FirefoxDeepPages, AFirstReadGivesTheLevelsInViewOfAPageOfTwoHundredLevels) {
+  constexpr int levels = 200;
+  constexpr int piecesPerLevel = 99;
+  // Each level's run is six lines, 114 points high, from 8 points below the top of the page: the
+  // first six lie wholly inside the 715 points of the window.
+  constexpr int levelsInView = 6;
+  // Levels whose texts Firefox has filled by the time the read asks for them.
+  constexpr int firstLevelAfterPlaceholders = 3;
+  FreshBrowser browser(browsers[1], nestedBlocksPage("Deep blocks", levels, piecesPerLevel), "Deep blocks");
+  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  const auto words = wordsOf(text);
+  for (int level = 0; level < levelsInView; ++level) {
+    if (holdsWholeLevel(words, level, piecesPerLevel)) continue;
+    EXPECT_LT(level, firstLevelAfterPlaceholders) << "level " << level << " in:\n" << text;
+    EXPECT_EQ(observation.captureLimited, true) << "level " << level << " is missing";
+  }
+  EXPECT_EQ(occurrences(text, "L20i0"), 0U) << "a level far below the window";
+  EXPECT_EQ(occurrences(text, "L199i0"), 0U) << "the last level";
+}
+
+constexpr int loadingParagraphs = 30;
+
+// The part of a page that a slow server sends at once, and the part it holds back: once that has
+// come, the page retitles itself.
+std::string paragraphsOf(const std::string& part) {
+  std::string paragraphs;
+  for (int index = 1; index <= loadingParagraphs; ++index) {
+    paragraphs += "<p>" + part + " paragraph " + std::to_string(index) + " is long enough to count as body text.</p>\n";
+  }
+  return paragraphs;
+}
+const std::string loadingHead =
+    "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Loading page</title></head>\n"
+    "<body><main>\n" +
+    paragraphsOf("First");
+const std::string loadingRest =
+    paragraphsOf("Second") + "</main>\n<script>document.title = 'Loaded page';</script></body></html>\n";
+
+// A page that Firefox shows while it is still loading it: a read then takes what has come so far,
+// but never claims it whole. Once the page has loaded, a read is complete.
+TEST(FirefoxLoadingPages, AReadWhileThePageLoadsIsLimitedAndOneAfterItLoadedIsComplete) {
+  FreshBrowser browser(browsers[1], loadingHead, loadingRest, "Loading page");
+  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+  const auto loading = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(loading.reason)) + " while loading");
+  const auto& partial = present(loading.observation);
+  EXPECT_TRUE(partial.captureLimited.value_or(false)) << joinedBlocks(partial);
+  EXPECT_NE(loading.reason, Reason::capturing);
+  EXPECT_EQ(occurrences(joinedBlocks(partial), "Second part"), 0U);
+
+  browser.releasePage();
+  ASSERT_TRUE(waitForFrontWindow(browser.desktop(), browser.pid(), "Loaded page"));
+  const auto loaded = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(loaded.reason)) + " once loaded");
+  const auto& whole = present(loaded.observation);
+  const std::string text = joinedBlocks(whole);
+  EXPECT_EQ(occurrences(text, "First paragraph 1 is long enough"), 1U) << text;
+  EXPECT_EQ(whole.captureLimited, false) << text;
+  EXPECT_EQ(loaded.reason, Reason::capturing);
 }
 
 // What lay over the text of a page that is gone covers nothing of the page after it: the plain page

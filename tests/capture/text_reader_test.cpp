@@ -693,6 +693,22 @@ TEST(ActivityTextReader, TextThatTheChildrenPassOverMakesTheReadIncomplete) {
   EXPECT_NE(result.reason, Reason::capturing);
 }
 
+// The desktop may learn only after a node's children were read that they pass over its text, as
+// of a page whose text was still a placeholder: the read is limited all the same.
+TEST(ActivityTextReader, TextThatTheChildrenTurnOutLaterToPassOverMakesTheReadIncomplete) {
+  MemoryApplication app;
+  app.label(app.window, testing::firstSentence, {10, 10, 900, 20});
+  const auto page = app.desktop.add(app.window, {.role = Role::group, .frame = Rect{0, 40, 1000, 500}});
+  app.label(page, "A link on the page", {10, 50, 200, 20});
+  app.desktop.element(page).passesOverTextLate = true;
+
+  const auto result = app.read();
+  const auto& observation = present(result.observation);
+  EXPECT_EQ(observation.captureLimited, true);
+  EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unreadableChildren));
+  EXPECT_NE(result.reason, Reason::capturing);
+}
+
 TEST(ActivityTextReader, TextThatAClosedMenuPassesOverIsNoGap) {
   MemoryApplication app;
   app.label(app.window, testing::firstSentence, {10, 40, 900, 20});

@@ -198,6 +198,29 @@ TEST(TextRuns, GiveAPagesTextBeforeTheChildrenBesideIt) {
   }
 }
 
+// Gecko's box of a range that ends directly before a child's mark takes in the child, so a run that
+// a mark follows is placed by its characters but the last.
+TEST(TextRuns, ARunThatAChildFollowsIsPlacedByItsCharactersButTheLast) {
+  constexpr const char* object = "\xEF\xBF\xBC";
+  const std::string paragraph = std::string("Hello ") + object + " and more \xF0\x9F\x98\x80 after.";
+  struct Case {
+    const std::string* text;
+    int runStart;
+    int runEnd;
+    int placedEnd;
+  };
+  const Case cases[] = {
+      {&paragraph, 0, 6, 5},    // before the link
+      {&paragraph, 7, 25, 25},  // at the end of the text
+      {nullptr, 0, 6, 6},       // the container's text is not known
+  };
+  for (const auto& [text, runStart, runEnd, placedEnd] : cases) {
+    EXPECT_EQ(desktop::atspi::placedRunEnd(text, runStart, runEnd), placedEnd) << runStart << ".." << runEnd;
+  }
+  const std::string oneCharacter = std::string("(") + object + ")";
+  EXPECT_EQ(desktop::atspi::placedRunEnd(&oneCharacter, 0, 1), 1) << "a run of one character keeps it";
+}
+
 TEST(DesktopEntries, NameWindowsByWindowClassThenByID) {
   TemporaryFolder folder("entries");
   const auto local = folder / "home/applications";

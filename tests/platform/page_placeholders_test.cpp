@@ -111,6 +111,20 @@ TEST(PagePlaceholders, APlaceThatStaysThePlaceholderBesideGivenAttributesIsAsked
   EXPECT_EQ(application.placeQuestions(unplaced), 1);
 }
 
+// A browser marks a page BUSY while it loads it; other nodes with that state are no page loading.
+TEST(PagePlaceholders, ADocumentThatIsStillLoadingSaysSo) {
+  auto nodes = page();
+  nodes[document].states.push_back(ATSPI_STATE_BUSY);
+  nodes[main].states.push_back(ATSPI_STATE_BUSY);
+  BusPageApplication application(std::move(nodes), "Gecko", 0);
+  desktop::AtspiDesktop desktop;
+  EXPECT_TRUE(desktop.inspect(application.element(document)).loading);
+  EXPECT_FALSE(desktop.inspect(application.element(main)).loading) << "a section is no page";
+
+  BusPageApplication loaded(page(), "Gecko", 0);
+  EXPECT_FALSE(desktop.inspect(loaded.element(document)).loading);
+}
+
 TEST(PagePlaceholders, TextRunsGetTheirPlaceOnTheFirstLook) {
   BusPageApplication application(page(), "Gecko", fillSeconds);
   desktop::AtspiDesktop desktop;
@@ -119,7 +133,8 @@ TEST(PagePlaceholders, TextRunsGetTheirPlaceOnTheFirstLook) {
   const auto pieces = present(desktop.children(application.element(paragraph), 0, 64));
   ASSERT_EQ(pieces.size(), 3U) << "a run, the link, a run";
   const auto infos = desktop.inspect(pieces);
-  EXPECT_EQ(infos[0].frame, (Rect{0, 40, 60, 20}));
+  // "Hello", without the space directly before the link's mark (see `placedRunEnd`).
+  EXPECT_EQ(infos[0].frame, (Rect{0, 40, 50, 20}));
   EXPECT_FALSE(infos[0].hidden);
   EXPECT_TRUE(infos[1].frame);
   EXPECT_TRUE(infos[2].frame);
@@ -169,7 +184,7 @@ TEST(PagePlaceholders, TheRunsOfATextJustLookedAtTakeItsStates) {
   EXPECT_EQ(application.stateQuestions(paragraph), statesAsked);
   EXPECT_FALSE(infos[0].hidden);
   EXPECT_FALSE(infos[1].hidden);
-  EXPECT_EQ(infos[0].frame, (Rect{0, 40, 60, 20}));
+  EXPECT_EQ(infos[0].frame, (Rect{0, 40, 50, 20}));
 }
 
 TEST(PagePlaceholders, WhereARangeOfPageTextLiesIsAnsweredOnTheFirstQuestion) {

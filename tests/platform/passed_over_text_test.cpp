@@ -4,6 +4,9 @@
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "support/desktop/bus_page_application.hpp"
 #include "support/present.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
@@ -98,6 +101,34 @@ TEST(PassedOverText, NodesReadTogetherAreJudgedEachOnItsOwn) {
   desktop.children(level, 0, 64);
   EXPECT_TRUE(desktop.passesOverText(level.back()));
   for (std::size_t index = 0; index + 1 < level.size(); ++index) EXPECT_FALSE(desktop.passesOverText(level[index]));
+}
+
+// Gecko answers a text with the marks of its children alone until its cache is filled, which on a
+// large page takes longer than the desktop waits. A node whose children were read while its text
+// was still that placeholder is found out once the application shows its cache filled: its
+// children then pass over the text it turned out to hold. A text of marks alone stays one.
+TEST(PassedOverText, ATextTakenWhileItWasAPlaceholderIsFoundOutOnceTheCacheIsFilled) {
+  enum Deep { document, outer, inner };
+  std::vector<BusPageNode> nodes(3);
+  nodes[document] = {.role = ATSPI_ROLE_DOCUMENT_WEB, .text = object, .extents = {0, 0, 800, 600}, .children = {outer}};
+  nodes[outer] = {.role = ATSPI_ROLE_SECTION,
+                  .text = std::string("Outer words ") + object,
+                  .extents = {0, 0, 800, 600},
+                  .children = {inner}};
+  nodes[inner] = {.role = ATSPI_ROLE_PARAGRAPH, .text = "Inner words", .extents = {0, 20, 800, 20}};
+  // Longer than the desktop waits for the document's text and then the outer section's.
+  constexpr double textFillSeconds = 1.3;
+  BusPageApplication application(std::move(nodes), "Gecko", textFillSeconds);
+  desktop::AtspiDesktop desktop;
+  const auto start = std::chrono::steady_clock::now();
+  present(desktop.children(application.element(document), 0, 64));
+  EXPECT_EQ(present(desktop.children(application.element(outer), 0, 64)).size(), 1U) << "no run while a placeholder";
+  EXPECT_FALSE(desktop.passesOverText(application.element(outer))) << "not yet known";
+
+  std::this_thread::sleep_until(start + std::chrono::duration<double>(textFillSeconds + 0.1));
+  present(desktop.children(application.element(inner), 0, 64));
+  EXPECT_TRUE(desktop.passesOverText(application.element(outer)));
+  EXPECT_FALSE(desktop.passesOverText(application.element(document)));
 }
 
 }  // namespace

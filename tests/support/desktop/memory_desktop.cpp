@@ -320,8 +320,11 @@ std::optional<std::vector<Element>> MemoryDesktop::visibleChildren(const Element
 }
 
 bool MemoryDesktop::passesOverText(const Element& element) {
-  const Node* node = find(element);
-  return node != nullptr && node->element.passesOverText;
+  Node* node = find(element);
+  if (node == nullptr) return false;
+  const bool passes = node->element.passesOverText;
+  if (node->element.passesOverTextLate) node->element.passesOverText = true;
+  return passes;
 }
 
 std::optional<desktop::TextRange> MemoryDesktop::visibleRangeOf(const Element& element,

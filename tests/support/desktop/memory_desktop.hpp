@@ -39,6 +39,9 @@ struct MemoryElement {
   bool unreadable = false;          ///< Its states cannot be read: it inspects as the empty role.
   bool childrenUnreadable = false;  ///< Its children cannot be read.
   bool passesOverText = false;      ///< Its children leave out text of its own (see the desktop's).
+  /// The desktop learns that only after it was first asked, as of a text that was a browser's
+  /// placeholder when the children were read.
+  bool passesOverTextLate = false;
   /// The children it lists as in view, whatever the area asked about; none says nothing of them.
   std::vector<desktop::Element> visibleChildren{};
 };

@@ -24,6 +24,9 @@ struct ActivityCaptureFindings {
   std::int64_t passedOverText = 0;
   /// Evidence blocks dropped so that the observation fits its event line.
   std::int64_t droppedBlocks = 0;
+  /// Documents that their application was still loading, so that what they showed was not all
+  /// there yet.
+  std::int64_t loadingDocuments = 0;
 };
 
 /// Whether a capture with these findings was cut short of what its window shows: the one rule of an

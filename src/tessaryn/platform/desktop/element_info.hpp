@@ -24,6 +24,8 @@ struct ElementInfo {
   /// It is shown by what the desktop was told, but another element's box lies over it and the
   /// application could not be asked which of them it draws on top.
   bool visibilityUnverified = false;
+  /// It is a document that its application is still loading: what it shows is not all there yet.
+  bool loading = false;
 
   bool operator==(const ElementInfo&) const = default;
 };

@@ -226,10 +226,11 @@ std::vector<std::optional<ResolvedChildren>> ChildResolution::resolve(std::span<
   askTexts(memory_, elements, first, calls, texts, second);
   second.wait(limit);
   takeLateTexts(calls, second, texts);
-  settling_.settleTexts(elements, texts, limit);
+  const auto takenTooEarly = settling_.settleTexts(elements, texts, limit);
 
   auto kept = keepChildren(connections_, memory_, elements, calls, first, second, texts);
   passedOver_.note(elements, kept.ownTexts, kept.resolved, limit);
+  for (const auto& element : takenTooEarly) passedOver_.noteOwnTextMissed(element);
   return std::move(kept.resolved);
 }
 

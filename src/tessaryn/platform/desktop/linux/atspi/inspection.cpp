@@ -9,6 +9,7 @@
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -30,6 +31,8 @@ ElementInfo infoOf(const NodeFacts& facts, const std::optional<std::array<std::i
   info.editable = has(facts.states, ATSPI_STATE_EDITABLE);
   info.focused = has(facts.states, ATSPI_STATE_FOCUSED);
   info.protectedContent = facts.role == ATSPI_ROLE_PASSWORD_TEXT;
+  // Gecko marks a page BUSY until it has loaded, and answers for the part it has so far.
+  info.loading = isDocumentRole(facts.role) && has(facts.states, ATSPI_STATE_BUSY);
   info.valueSettable = valueSettableOf(facts, info.role);
   info.frame = frameOf(extents);
   return info;
@@ -138,7 +141,8 @@ Inspection::LookCalls Inspection::askRun(bus::CallBatch& batch, const Element& r
     if (added) states->second = callStates(batch, container);
     calls.states = states->second;
   }
-  calls.extents = callRangeExtents(batch, container, run.runStart, run.runEnd);
+  const int placedEnd = placedRunEnd(memory_.rememberedRunText(container), run.runStart, run.runEnd);
+  calls.extents = callRangeExtents(batch, container, run.runStart, placedEnd);
   return calls;
 }
 

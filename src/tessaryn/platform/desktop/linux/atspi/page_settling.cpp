@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -41,6 +42,10 @@ bool hasOwnText(const std::optional<std::string>& text) {
 
 }  // namespace
 
+int PageSettling::placedEndOf(const Element& run) const {
+  return placedRunEnd(memory_.rememberedRunText(run.container()), run.runStart, run.runEnd);
+}
+
 // Asks again, after a growing pause, what page elements answered with placeholders, until every
 // answer is real, the settling time has passed or the deadline comes. What stays a placeholder is
 // taken as it is: no place, no attributes. The attributes are asked again with the places, since
@@ -67,8 +72,9 @@ void PageSettling::settlePlaceholders(std::span<const Element> elements, std::ve
     for (const auto index : unsettled) {
       const Element& element = elements[index];
       const Element container = element.container();
-      const auto extents = element.isTextRun() ? callRangeExtents(again, container, element.runStart, element.runEnd)
-                                               : callExtents(again, element);
+      const auto extents = element.isTextRun()
+                               ? callRangeExtents(again, container, element.runStart, placedEndOf(element))
+                               : callExtents(again, element);
       // The attributes tell a place that stays the placeholder for good (see `holdsPlaceholder`).
       const auto attributes = element.isTextRun() ? bus::CallBatch::noCall : callAttributes(again, element);
       calls.push_back({callStates(again, container), attributes, extents});
@@ -94,9 +100,10 @@ void PageSettling::settlePlaceholders(std::span<const Element> elements, std::ve
 // be answering from a cache not yet filled, whose placeholder holds only the U+FFFC of the children:
 // such texts are asked again after a growing pause, until they hold characters of their own or the
 // settling time passes. An answer with characters of its own shows the cache filled; the texts
-// asked again after that are taken as they come.
-void PageSettling::settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts,
-                               Deadline limit) {
+// asked again after that are taken as they come. Texts still in doubt when the settling time has
+// passed are taken as they are, and asked again once the application has shown its cache filled.
+std::vector<Element> PageSettling::settleTexts(std::span<const Element> elements,
+                                               std::vector<std::optional<std::string>>& texts, Deadline limit) {
   std::vector<std::size_t> doubtful;
   bool filled = false;
   for (std::size_t index = 0; index < elements.size(); ++index) {
@@ -132,11 +139,44 @@ void PageSettling::settleTexts(std::span<const Element> elements, std::vector<st
     doubtful = std::move(still);
     if (lastRound) break;
   }
-  if (!filled) return;
+  if (!filled) {
+    for (const auto index : doubtful) {
+      if (textsInDoubt_.size() >= maximumRememberedNodes) textsInDoubt_.clear();
+      textsInDoubt_.push_back(elements[index]);
+    }
+    return {};
+  }
+  std::vector<Element> taken;
   for (const auto& element : elements) {
+    if (textsFilled_.contains(element.busName)) continue;
     if (textsFilled_.size() >= maximumRememberedNodes) textsFilled_.clear();
     textsFilled_.insert(element.busName);
+    auto early = takenInDoubt(element.busName, limit);
+    taken.insert(taken.end(), early.begin(), early.end());
   }
+  return taken;
+}
+
+// The texts taken in doubt of an application now shown filled, asked again in one batch: those
+// that hold characters of their own now were placeholders.
+std::vector<Element> PageSettling::takenInDoubt(const std::string& busName, Deadline limit) {
+  std::vector<Element> doubted;
+  std::erase_if(textsInDoubt_, [&](const Element& element) {
+    if (element.busName != busName) return false;
+    doubted.push_back(element);
+    return true;
+  });
+  if (doubted.empty()) return {};
+  bus::CallBatch again(*connections_.accessibilityBus());
+  std::vector<std::size_t> calls;
+  calls.reserve(doubted.size());
+  for (const auto& element : doubted) calls.push_back(callText(again, element, 0, -1));
+  again.wait(limit);
+  std::vector<Element> placeholders;
+  for (std::size_t at = 0; at < doubted.size(); ++at) {
+    if (hasOwnText(again.reply(calls[at]).readString())) placeholders.push_back(doubted[at]);
+  }
+  return placeholders;
 }
 
 // Where code points `start` to `end` of a container's text lie; a page element's placeholder is

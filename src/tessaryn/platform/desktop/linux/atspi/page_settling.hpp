@@ -40,14 +40,26 @@ class PageSettling {
   void settlePlaceholders(std::span<const Element> elements, std::vector<InspectAnswers>& answers, Deadline limit);
   /// Asks again the texts of a Gecko page that hold only the U+FFFC of their children, until the
   /// application has shown, with one text of characters of its own, that its cache is filled.
-  void settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts, Deadline limit);
+  /// Answers the elements of earlier calls whose texts of marks alone were taken before that and,
+  /// asked again once it has, turn out to hold characters of their own: their children were read
+  /// without them.
+  std::vector<Element> settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts,
+                                   Deadline limit);
   /// Where code points `start` to `end` of a container's text lie; a page element's placeholder is
   /// asked for again.
   std::optional<std::array<std::int32_t, 4>> rangeExtents(const Element& container, int start, int end, Deadline limit);
 
  private:
+  /// The end of the range whose box says where a run lies (see `placedRunEnd`).
+  int placedEndOf(const Element& run) const;
+
   Connections& connections_;
   NodeMemory& memory_;
+  /// Of an application that has not yet shown its cache filled, the elements whose texts of marks
+  /// alone were taken as they came, to be asked again once it has.
+  std::vector<Element> takenInDoubt(const std::string& busName, Deadline limit);
+  std::vector<Element> textsInDoubt_;
+
   /// The applications that have given the text of a page element with characters of its own.
   std::unordered_set<std::string> textsFilled_;
 };

@@ -24,6 +24,9 @@ class PassedOverText {
   /// `texts` holds the node's own text where it is not given as text runs.
   void note(std::span<const Element> elements, std::span<const std::optional<std::string>> texts,
             std::span<const std::optional<ResolvedChildren>> resolved, Deadline limit);
+  /// The node's children were read while its text was a placeholder of only their marks: they pass
+  /// over the text it turned out to hold.
+  void noteOwnTextMissed(const Element& element) { notePassedOver(element); }
   bool passesOver(const Element& element) const { return passedOver_.contains(element); }
   /// The node's children were read another way that carries what it shows.
   void forget(const Element& element) { passedOver_.erase(element); }

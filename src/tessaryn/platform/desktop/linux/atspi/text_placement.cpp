@@ -8,6 +8,7 @@
 #include "tessaryn/foundation/text/utf8.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/bus_text.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/text_edges.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
 
 namespace tessaryn::desktop::atspi {
 
@@ -147,13 +148,20 @@ const std::string* TextPlacement::runTextOf(const Element& element) const {
   return element.isTextRun() ? memory_.rememberedRunText(element.container()) : nullptr;
 }
 
+// The end of the range whose box says where a run lies (see `placedRunEnd`).
+int TextPlacement::placedEnd(const TextTarget& run) const {
+  return placedRunEnd(memory_.rememberedRunText(run.container), run.start, run.end);
+}
+
 // Where a text lies, from the answer to the question `placeTexts` asked. A browser's placeholder
 // for a run's place is asked for again (see `placeholderSettleSeconds`).
 std::optional<Rect> TextPlacement::placeAnswered(const Element& element, const TextTarget& target,
                                                  const bus::Message& reply, Deadline limit) {
   if (!element.isTextRun()) return frameOf(reply.readInt32Quad());
   auto extents = reply.readFourInt32();
-  if (isPlaceholderRange(extents)) extents = settling_.rangeExtents(target.container, target.start, target.end, limit);
+  if (isPlaceholderRange(extents)) {
+    extents = settling_.rangeExtents(target.container, target.start, placedEnd(target), limit);
+  }
   return frameOf(extents);
 }
 
@@ -203,7 +211,7 @@ TextPlacement::PlaceCalls TextPlacement::askPlace(bus::CallBatch& batch, const E
   const auto& target = probe.target;
   PlaceCalls calls;
   if (!frameKnown) {
-    calls.frame = element.isTextRun() ? callRangeExtents(batch, target.container, target.start, target.end)
+    calls.frame = element.isTextRun() ? callRangeExtents(batch, target.container, target.start, placedEnd(target))
                                       : callExtents(batch, target.container);
   }
   const bool gecko = memory_.isGecko(target.container.busName, limit);

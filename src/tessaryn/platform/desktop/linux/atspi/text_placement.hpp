@@ -44,6 +44,7 @@ class TextPlacement {
   /// page's static text, as opposed to a text area that scrolls inside its frame.
   bool cannotScroll(const Element& element) const;
   const std::string* runTextOf(const Element& element) const;
+  int placedEnd(const TextTarget& run) const;
   std::optional<Rect> placeAnswered(const Element& element, const TextTarget& target, const bus::Message& reply,
                                     Deadline limit);
   void placeTexts(std::span<const Element> elements, std::span<const Rect> areas,

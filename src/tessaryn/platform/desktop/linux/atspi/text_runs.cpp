@@ -80,6 +80,15 @@ std::vector<LogicalChild> textBeforeChildren(std::string_view text, int childCou
   return children;
 }
 
+int placedRunEnd(const std::string* containerText, int runStart, int runEnd) {
+  if (containerText == nullptr || runEnd - runStart < 2) return runEnd;
+  int codePoint = 0;
+  for (const char32_t character : CodePoints(*containerText)) {
+    if (codePoint++ == runEnd) return character == objectReplacement ? runEnd - 1 : runEnd;
+  }
+  return runEnd;
+}
+
 bool holdsObjectMark(std::string_view text) { return embeddedObjectCount(text) > 0; }
 
 std::optional<int> carrierOfOwnText(std::string_view text, int childCount) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,14 @@ std::vector<LogicalChild> logicalChildren(std::string_view text, int childCount)
 /// child, so that the page reads as it shows and each link's words come again after it. A text
 /// that does mark its children is read as `logicalChildren` reads it.
 std::vector<LogicalChild> textBeforeChildren(std::string_view text, int childCount);
+
+/// The end of the range whose box says where a run of `containerText` lies. Gecko's box of a range
+/// that ends directly before the mark of a child takes in the child, for a block the whole of it
+/// down to the end of what it holds: taken for the run's, it would have the run read as if it ran
+/// down the page. So a run that a mark follows is placed by its characters but the last, which
+/// stands beside them on its line; a run of one character, or one whose container's text is not
+/// known, by the whole run.
+int placedRunEnd(const std::string* containerText, int runStart, int runEnd);
 
 /// Whether the text holds a U+FFFC, the mark of a child that is an object.
 bool holdsObjectMark(std::string_view text);
