@@ -683,10 +683,15 @@ TEST(FirefoxDeepPages, AFirstReadGivesTheLevelsInViewOfAPageOfTwoHundredLevels) 
   constexpr int levelsInView = 6;
   // Levels whose texts Firefox has filled by the time the read asks for them.
   constexpr int firstLevelAfterPlaceholders = 3;
+  // A read that asked the corners of the runs' boxes took 10 to 12 seconds.
+  constexpr double deepReadSeconds = 8;
   FreshBrowser browser(browsers[1], nestedBlocksPage("Deep blocks", levels, piecesPerLevel), "Deep blocks");
   ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+  const auto loaded = std::chrono::steady_clock::now();
   const auto result = browser.readAsTheRecorder();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count();
   SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  EXPECT_LE(seconds, deepReadSeconds);
   const auto& observation = present(result.observation);
   const std::string text = joinedBlocks(observation);
   const auto words = wordsOf(text);

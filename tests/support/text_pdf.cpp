@@ -50,6 +50,26 @@ std::string streamOf(const std::string& content) {
 
 }  // namespace
 
+std::string pdfOf(const std::vector<std::string>& objects, int catalogue, std::optional<int> information) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t index = 0; index < objects.size(); ++index) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(index + 1) + " 0 obj\n" + objects[index] + "\nendobj\n";
+  }
+  const std::size_t table = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const auto offset : offsets) {
+    char entry[32];
+    std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " + std::to_string(catalogue) + " 0 R";
+  if (information) pdf += " /Info " + std::to_string(*information) + " 0 R";
+  pdf += " >>\n";
+  return pdf + "startxref\n" + std::to_string(table) + "\n%%EOF\n";
+}
+
 std::string textPdfLine(int page, int line) {
   return "Page " + std::to_string(page) + " line " + std::to_string(line) + " of the text.";
 }
@@ -64,22 +84,7 @@ std::string textPdf(int pages, int linesPerPage) {
     objects.push_back(pageOf(page));
     objects.push_back(streamOf(contentOf(page, linesPerPage)));
   }
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t index = 0; index < objects.size(); ++index) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(index + 1) + " 0 obj\n" + objects[index] + "\nendobj\n";
-  }
-  const std::size_t table = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const auto offset : offsets) {
-    char entry[32];
-    std::snprintf(entry, sizeof(entry), "%010zu 00000 n \n", offset);
-    pdf += entry;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root " + std::to_string(catalogueObject) +
-         " 0 R >>\n";
-  return pdf + "startxref\n" + std::to_string(table) + "\n%%EOF\n";
+  return pdfOf(objects, catalogueObject);
 }
 
 }  // namespace tessaryn::testing
