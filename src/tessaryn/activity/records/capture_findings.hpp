@@ -16,7 +16,8 @@ struct ActivityCaptureFindings {
   /// Text nodes whose place on screen could not be read, so whether they show is not known; they
   /// are not taken.
   std::int64_t unplacedText = 0;
-  /// Texts whose visible part had to be found by position, or could not be found at all.
+  /// Texts whose visible part had to be found by position, was cut where the application says
+  /// nothing of which characters show (an ellipsis), or could not be found at all.
   std::int64_t unmappedText = 0;
   /// Texts taken though another element may be drawn over them, which the desktop could not check.
   std::int64_t unverifiedCover = 0;
