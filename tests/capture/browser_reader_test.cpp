@@ -650,6 +650,35 @@ TYPED_TEST(BrowserReader, AFirstReadGivesOnlyWhatShowsOfLinesThatTheirBoxesCut) 
   expectWholeGeometry(result, browser);
 }
 
+// A form whose check box and radio button are labelled by elements of their own.
+std::string labelledControlsPage() {
+  return pageTitledWhenReady("Labelled controls", R"(<main><p>Opening paragraph of the form.</p>
+<input type="checkbox" id="check"><label for="check">Check label words</label>
+<input type="radio" id="radio" name="choice"><label for="radio">Radio label words</label>
+<p>Closing paragraph of the form.</p></main>)");
+}
+
+// The labels show beside their controls. Firefox gives them as text; Chromium gives them only as the
+// controls' names, which the read does not take as shown text, so its capture says it is not whole.
+TYPED_TEST(BrowserReader, AFirstReadGivesTheLabelsOfControlsOrSaysThatItCouldNot) {
+  FreshBrowser browser(TypeParam::get(), labelledControlsPage(), "Labelled controls");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  EXPECT_EQ(occurrences(text, "Opening paragraph of the form."), 1U) << text;
+  EXPECT_EQ(occurrences(text, "Closing paragraph of the form."), 1U) << text;
+  const bool labelsRead = occurrences(text, "Check label words") == 1 && occurrences(text, "Radio label words") == 1;
+  if (browser.label() == "Firefox") {
+    EXPECT_TRUE(labelsRead) << text;
+  }
+  if (!labelsRead) {
+    EXPECT_EQ(observation.captureLimited, true) << text;
+    EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::textReadFailure));
+  }
+}
+
 // Pages of thousands of pieces of text that Chromium lays out flat under one node: the spans of
 // nested blocks, each block's pieces beside those of the blocks inside it, and the spans of one
 // block. The piece "L<level>i<item>" is item <item> of the block at depth <level>.

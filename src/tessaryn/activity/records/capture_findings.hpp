@@ -23,6 +23,8 @@ struct ActivityCaptureFindings {
   std::int64_t unverifiedCover = 0;
   /// Texts that held the mark of a child whose text did not come in its place.
   std::int64_t passedOverText = 0;
+  /// Controls of a page whose label shows but gives no text to read.
+  std::int64_t unreadLabels = 0;
   /// Evidence blocks dropped so that the observation fits its event line.
   std::int64_t droppedBlocks = 0;
 };
