@@ -679,6 +679,32 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheLabelsOfControlsOrSaysThatItCouldNot
   }
 }
 
+// A list box that shows four of its six options.
+std::string listBoxPage() {
+  return pageTitledWhenReady("List box", R"(<main><p>Opening paragraph of the list.</p>
+<select size="4"><option>Option one</option><option>Option two</option><option>Option three</option>
+<option>Option four</option><option>Option five</option><option>Option six</option></select>
+<p>Closing paragraph of the list.</p></main>)");
+}
+
+// The options in view are read; Chromium does not tell where their characters lie, so its capture
+// says their visibility was not verified.
+TYPED_TEST(BrowserReader, AFirstReadGivesTheOptionsInViewOfAListBox) {
+  FreshBrowser browser(TypeParam::get(), listBoxPage(), "List box");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  for (const auto* option : {"Option one", "Option two", "Option three", "Option four"}) {
+    EXPECT_EQ(occurrences(text, option), 1U) << option << " in:\n" << text;
+  }
+  EXPECT_EQ(occurrences(text, "Option six"), 0U) << "the last option lies below the list's box:\n" << text;
+  if (browser.label() == "Chromium") {
+    EXPECT_EQ(observation.captureLimited, true) << text;
+  }
+}
+
 // Pages of thousands of pieces of text that Chromium lays out flat under one node: the spans of
 // nested blocks, each block's pieces beside those of the blocks inside it, and the spans of one
 // block. The piece "L<level>i<item>" is item <item> of the block at depth <level>.
