@@ -576,6 +576,139 @@ TYPED_TEST(BrowserReader, AFirstReadGivesDrawnTextAndLeavesOutWhatIsHiddenOrCove
   expectWholeGeometry(result, browser);
 }
 
+// Lines that their boxes cut: at an ellipsis, after two clamped lines, at the right edge of a box
+// that does not wrap, at the window's right edge, at the left edge of a right-to-left box, and at
+// the window's left edge. Each shows only the start or the end of its text.
+std::string cutLinesPage() {
+  // Words joined by single spaces, with none at either end.
+  const auto numbered = [](const std::string& prefix, int count) {
+    std::string line;
+    for (int number = 1; number <= count; ++number) {
+      if (!line.empty()) line += ' ';
+      line += prefix + (number < 10 ? "0" : "") + std::to_string(number);
+    }
+    return line;
+  };
+  const char* const ordinals[] = {"one",     "two",     "three",     "four",     "five",     "six",      "seven",
+                                  "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen", "fourteen",
+                                  "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+  const auto ordinalLine = [&](const std::string& prefix, int count) {
+    std::string line;
+    for (int index = 0; index < count; ++index) {
+      if (!line.empty()) line += ' ';
+      line += prefix + ordinals[index];
+    }
+    return line;
+  };
+  const std::string body =
+      "<style>body { font: 16px sans-serif } div, p { margin: 6px 0 }</style>\n"
+      "<div style=\"width: 200px; white-space: nowrap; overflow: hidden; text-overflow: ellipsis\">" +
+      ordinalLine("ell", 20) +
+      "</div>\n<div style=\"width: 300px; display: -webkit-box; -webkit-line-clamp: 2; -webkit-box-orient: vertical; "
+      "overflow: hidden\">" +
+      numbered("clamp", 60) + "</div>\n<div style=\"width: 200px; white-space: nowrap; overflow: hidden\">" +
+      ordinalLine("now", 20) +
+      "</div>\n<div dir=\"rtl\" style=\"width: 200px; white-space: nowrap; overflow: hidden\">" +
+      ordinalLine("rtl", 14) + "</div>\n<p style=\"margin-left: -150px\">" + ordinalLine("left", 8) + "</p>\n<pre>" +
+      numbered("pre", 60) + "</pre>\n<p>Closing words</p>";
+  return pageTitledWhenReady("Cut lines", body);
+}
+
+// What shows of each cut line, and what lies past its box.
+struct CutLine {
+  const char* shown;
+  const char* past;
+};
+constexpr CutLine cutLines[] = {
+    {"ellone elltwo", "ellfour"},
+    {"ellone elltwo", "elltwenty"},
+    {"clamp01 clamp02", "clamp20"},
+    {"clamp01 clamp02", "clamp60"},
+    {"nowone nowtwo", "nowfour"},
+    {"nowone nowtwo", "nowtwenty"},
+    {"rtlthirteen rtlfourteen", "rtlone"},
+    {"rtlthirteen rtlfourteen", "rtlfive"},
+    {"leftseven lefteight", "leftone"},
+    {"leftseven lefteight", "lefttwo"},
+    {"pre01 pre02", "pre30"},
+    {"pre01 pre02", "pre60"},
+};
+
+TYPED_TEST(BrowserReader, AFirstReadGivesOnlyWhatShowsOfLinesThatTheirBoxesCut) {
+  FreshBrowser browser(TypeParam::get(), cutLinesPage(), "Cut lines");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  for (const auto& line : cutLines) {
+    EXPECT_EQ(occurrences(text, line.shown), 1U) << line.shown << " in:\n" << text;
+    EXPECT_EQ(occurrences(text, line.past), 0U) << line.past << " lies past its box:\n" << text;
+  }
+  EXPECT_EQ(occurrences(text, "Closing words"), 1U) << text;
+  // Chromium says nothing of which characters an ellipsis hides: the cut there is inferred.
+  if (browser.label() == "Chromium") {
+    EXPECT_EQ(observation.captureLimited, true) << text;
+    EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+  }
+  expectWholeGeometry(result, browser);
+}
+
+// A form whose check box and radio button are labelled by elements of their own.
+std::string labelledControlsPage() {
+  return pageTitledWhenReady("Labelled controls", R"(<main><p>Opening paragraph of the form.</p>
+<input type="checkbox" id="check"><label for="check">Check label words</label>
+<input type="radio" id="radio" name="choice"><label for="radio">Radio label words</label>
+<p>Closing paragraph of the form.</p></main>)");
+}
+
+// The labels show beside their controls. Firefox gives them as text; Chromium gives them only as the
+// controls' names, which the read does not take as shown text, so its capture says it is not whole.
+TYPED_TEST(BrowserReader, AFirstReadGivesTheLabelsOfControlsOrSaysThatItCouldNot) {
+  FreshBrowser browser(TypeParam::get(), labelledControlsPage(), "Labelled controls");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  EXPECT_EQ(occurrences(text, "Opening paragraph of the form."), 1U) << text;
+  EXPECT_EQ(occurrences(text, "Closing paragraph of the form."), 1U) << text;
+  const bool labelsRead = occurrences(text, "Check label words") == 1 && occurrences(text, "Radio label words") == 1;
+  if (browser.label() == "Firefox") {
+    EXPECT_TRUE(labelsRead) << text;
+  }
+  if (!labelsRead) {
+    EXPECT_EQ(observation.captureLimited, true) << text;
+    EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::textReadFailure));
+  }
+}
+
+// A list box that shows four of its six options.
+std::string listBoxPage() {
+  return pageTitledWhenReady("List box", R"(<main><p>Opening paragraph of the list.</p>
+<select size="4"><option>Option one</option><option>Option two</option><option>Option three</option>
+<option>Option four</option><option>Option five</option><option>Option six</option></select>
+<p>Closing paragraph of the list.</p></main>)");
+}
+
+// The options in view are read; Chromium does not tell where their characters lie, so its capture
+// says their visibility was not verified.
+TYPED_TEST(BrowserReader, AFirstReadGivesTheOptionsInViewOfAListBox) {
+  FreshBrowser browser(TypeParam::get(), listBoxPage(), "List box");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  for (const auto* option : {"Option one", "Option two", "Option three", "Option four"}) {
+    EXPECT_EQ(occurrences(text, option), 1U) << option << " in:\n" << text;
+  }
+  EXPECT_EQ(occurrences(text, "Option six"), 0U) << "the last option lies below the list's box:\n" << text;
+  if (browser.label() == "Chromium") {
+    EXPECT_EQ(observation.captureLimited, true) << text;
+  }
+}
+
 // Pages of thousands of pieces of text that Chromium lays out flat under one node: the spans of
 // nested blocks, each block's pieces beside those of the blocks inside it, and the spans of one
 // block. The piece "L<level>i<item>" is item <item> of the block at depth <level>.

@@ -20,6 +20,7 @@ TEST(ActivityCaptureFindings, EachFindingAloneLimitsTheCapture) {
       {"a text whose visible part was not mapped", {.unmappedText = 1}, true},
       {"a text that may be covered", {.unverifiedCover = 1}, true},
       {"a text that passed over a child's", {.passedOverText = 1}, true},
+      {"a control's label that gave no text", {.unreadLabels = 1}, true},
       {"a block dropped to fit", {.droppedBlocks = 1}, true},
       {"a page still loading", {.loadingDocuments = 1}, true},
   };

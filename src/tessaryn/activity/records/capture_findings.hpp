@@ -16,12 +16,15 @@ struct ActivityCaptureFindings {
   /// Text nodes whose place on screen could not be read, so whether they show is not known; they
   /// are not taken.
   std::int64_t unplacedText = 0;
-  /// Texts whose visible part had to be found by position, or could not be found at all.
+  /// Texts whose visible part had to be found by position, was cut where the application says
+  /// nothing of which characters show (an ellipsis), or could not be found at all.
   std::int64_t unmappedText = 0;
   /// Texts taken though another element may be drawn over them, which the desktop could not check.
   std::int64_t unverifiedCover = 0;
   /// Texts that held the mark of a child whose text did not come in its place.
   std::int64_t passedOverText = 0;
+  /// Controls of a page whose label shows but gives no text to read.
+  std::int64_t unreadLabels = 0;
   /// Evidence blocks dropped so that the observation fits its event line.
   std::int64_t droppedBlocks = 0;
   /// Documents that their application was still loading, so that what they showed was not all

@@ -28,6 +28,9 @@ struct VisibleText {
   /// characters, or a question about it had no answer in time. The range then counts code points; it
   /// is empty where not even where the text lies, or how long it is, was answered.
   bool unreadable = false;
+  /// The range was cut where the application says nothing of which characters show, as at an
+  /// ellipsis: from the characters' places, so the text is given but its visibility is inferred.
+  bool inferred = false;
 
   bool operator==(const VisibleText&) const = default;
 };

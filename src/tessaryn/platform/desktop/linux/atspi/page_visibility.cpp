@@ -100,8 +100,28 @@ void PageVisibility::hideUnshownText(const Element& element, const std::optional
                                      ElementInfo& info, Deadline limit) {
   if (info.hidden) return;
   const bool placedWithoutArea = hasNoArea(extents) && !isPlaceholderRange(extents) && !isPlaceholderExtents(extents);
-  const bool outsideHolder = info.frame && !isLegible(holderPart(element, *info.frame, limit));
-  if ((placedWithoutArea && isPageText(element)) || outsideHolder) info.hidden = true;
+  if (placedWithoutArea && isPageText(element)) {
+    info.hidden = true;
+    return;
+  }
+  if (!info.frame || isLegible(holderPart(element, *info.frame, limit))) return;
+  if (const auto box = optionBoxOf(element, *info.frame, limit)) {
+    info.frame = box;
+    info.visibilityUnverified = true;
+    return;
+  }
+  info.hidden = true;
+}
+
+// The box of the option of a list box that holds a run Chromium places one point wide, whatever the
+// option shows: the run is its option's whole label, drawn across the option's box, though where its
+// characters lie is not told. Nothing for any other text.
+std::optional<Rect> PageVisibility::optionBoxOf(const Element& text, const Rect& frame, Deadline limit) {
+  if (!text.isTextRun() || frame.height < smallestLegible || memory_.isGecko(text.busName, limit)) return std::nullopt;
+  if (memory_.rememberedRole(text.container()) != static_cast<std::uint32_t>(ATSPI_ROLE_LIST_ITEM)) return std::nullopt;
+  const auto box = holderFrameOf(text, limit);
+  if (!box || !isLegible(box) || !box->contains(Point{frame.x, frame.y + frame.height / 2})) return std::nullopt;
+  return box;
 }
 
 // The document of the element and those around it, nearest first: a document in a frame of

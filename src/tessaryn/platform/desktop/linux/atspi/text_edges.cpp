@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 
@@ -197,6 +198,155 @@ void searchEdges(bus::Connection& bus, PageSettling& settling, const NodeMemory&
     searches = confirmEdges(bus, searches, limit);
   }
   for (const auto& search : searches) search.probe->failed = true;
+}
+
+namespace {
+
+using Place = std::optional<std::array<std::int32_t, 4>>;
+
+// Whether a character placed there shows in the visible part: its middle lies across the part's
+// width, and its line meets the part's height, as the edge searches take a line cut at the top or
+// the bottom. Nothing is told by a place not answered, or not yet given.
+std::optional<bool> showsIn(const Place& place, const Rect& visible) {
+  if (!place || isPlaceholderRange(place)) return std::nullopt;
+  const double middle = (*place)[0] + (*place)[2] / 2.0;
+  const bool across = middle >= visible.x && middle <= visible.maxX();
+  return across && (*place)[1] < visible.maxY() && (*place)[1] + (*place)[3] > visible.y;
+}
+
+// The characters whose places tell whether a range's ends stand: each end's own, its neighbour
+// past it, and the text's own end on that side.
+struct EndPlaces {
+  VisibleRangeProbe* probe = nullptr;
+  std::size_t first = bus::CallBatch::noCall;
+  std::size_t beforeFirst = bus::CallBatch::noCall;
+  std::size_t start = bus::CallBatch::noCall;
+  std::size_t last = bus::CallBatch::noCall;
+  std::size_t afterLast = bus::CallBatch::noCall;
+  std::size_t end = bus::CallBatch::noCall;
+};
+
+std::size_t askPlaceOf(bus::CallBatch& batch, const VisibleRangeProbe& probe, int offset) {
+  return callRangeExtents(batch, probe.target.container, offset, offset + 1);
+}
+
+// One halving for an end of a visible range, between a character that shows and one that does
+// not. For the start, `low` does not show and `high` does, and the range begins at `high`; for
+// the end, `low` shows and `high` does not, and the range ends after `low`.
+struct FitSearch {
+  VisibleRangeProbe* probe = nullptr;
+  bool start = false;
+  int low = 0;
+  int high = 0;
+  std::size_t call = bus::CallBatch::noCall;
+};
+
+// A character's place as answered, or, where a page's browser answered with no place yet, as it
+// answers once asked again (see `PageSettling`).
+using SettledPlace = std::function<Place(const VisibleRangeProbe& probe, int offset, Place place)>;
+
+// What the places answered say of each end: it stands, it moves to the text's own end, or it is
+// searched for between two characters known to lie on either side of it. An end that cannot be
+// told leaves the range unverified.
+void judgeEnds(const bus::CallBatch& batch, const EndPlaces& asked, const SettledPlace& settled,
+               std::vector<FitSearch>& searches) {
+  auto& probe = *asked.probe;
+  const auto shows = [&](std::size_t call, int offset) -> std::optional<bool> {
+    if (call == bus::CallBatch::noCall) return false;
+    noteAnswer(probe, batch, call);
+    return showsIn(settled(probe, offset, batch.reply(call).readFourInt32()), probe.visible);
+  };
+  const auto first = shows(asked.first, probe.first);
+  const auto beforeFirst = shows(asked.beforeFirst, probe.first - 1);
+  const auto start = shows(asked.start, probe.target.start);
+  const auto last = shows(asked.last, probe.last - 1);
+  const auto afterLast = shows(asked.afterLast, probe.last);
+  const auto end = shows(asked.end, probe.end - 1);
+  if (!first || !last || !beforeFirst || !afterLast || !start || !end || (!*first && !*last)) {
+    probe.endUnverified = true;
+    return;
+  }
+  if (*first && *beforeFirst) {
+    if (*start) {
+      probe.first = probe.target.start;
+    } else {
+      searches.push_back({.probe = &probe, .start = true, .low = probe.target.start, .high = probe.first - 1});
+    }
+  } else if (!*first) {
+    searches.push_back({.probe = &probe, .start = true, .low = probe.first, .high = probe.last - 1});
+  }
+  if (*last && *afterLast) {
+    if (*end) {
+      probe.last = probe.end;
+    } else {
+      searches.push_back({.probe = &probe, .start = false, .low = probe.last, .high = probe.end - 1});
+    }
+  } else if (!*last) {
+    searches.push_back({.probe = &probe, .start = false, .low = probe.first, .high = probe.last - 1});
+  }
+}
+
+}  // namespace
+
+// Chromium answers the character at a corner of a text cut by its holder's box from where the text
+// would lie unclipped, or from its last answer, and says nothing of a text that runs on unseen past
+// the box it lies in (under an ellipsis); the characters' places it gives are its layout's. So each
+// checked range is held against the places of its ends and their neighbours, in one batch, and an
+// end that does not stand is found by halving. The characters that show lie next to each other in
+// the text wherever a box cuts one line, or cuts a text at its top or bottom.
+void fitToPlaces(bus::Connection& bus, PageSettling& settling, std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  const SettledPlace settled = [&](const VisibleRangeProbe& probe, int offset, Place place) {
+    if (isPlaceholderRange(place)) place = settling.rangeExtents(probe.target.container, offset, offset + 1, limit);
+    return place;
+  };
+  bus::CallBatch ends(bus);
+  std::vector<EndPlaces> asked;
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.endsChecked || probe.last <= probe.first) continue;
+    EndPlaces places{.probe = &probe};
+    places.first = askPlaceOf(ends, probe, probe.first);
+    if (probe.first > probe.target.start) {
+      places.beforeFirst = askPlaceOf(ends, probe, probe.first - 1);
+      places.start = askPlaceOf(ends, probe, probe.target.start);
+    }
+    places.last = askPlaceOf(ends, probe, probe.last - 1);
+    if (probe.last < probe.end) {
+      places.afterLast = askPlaceOf(ends, probe, probe.last);
+      places.end = askPlaceOf(ends, probe, probe.end - 1);
+    }
+    asked.push_back(places);
+  }
+  if (asked.empty()) return;
+  ends.wait(limit);
+
+  std::vector<FitSearch> searches;
+  for (const auto& places : asked) judgeEnds(ends, places, settled, searches);
+  halveTogether(bus, searches, limit, [&](FitSearch& search, int middle, const Place& place) {
+    const auto shows = showsIn(settled(*search.probe, middle, place), search.probe->visible);
+    if (!shows) {
+      search.probe->endUnverified = true;
+      search.low = search.high;
+      return;
+    }
+    if (search.start) {
+      (*shows ? search.high : search.low) = middle;
+    } else {
+      (*shows ? search.low : search.high) = middle;
+    }
+  });
+  for (const auto& search : searches) {
+    auto& probe = *search.probe;
+    if (probe.endUnverified || probe.unanswered) continue;
+    if (search.start) {
+      probe.first = search.high;
+    } else {
+      probe.last = search.low + 1;
+      probe.cutUnseen = probe.cutUnseen || probe.mayRunOnUnseen;
+    }
+  }
+  for (auto& probe : probes) {
+    if (probe.endsChecked && !probe.failed && probe.last <= probe.first) probe.failed = true;
+  }
 }
 
 // A label too narrow for its text may end it with an ellipsis: the characters it stands for are

@@ -19,6 +19,13 @@ namespace tessaryn::desktop::atspi {
 void searchEdges(bus::Connection& bus, PageSettling& settling, const NodeMemory& memory,
                  std::vector<VisibleRangeProbe>& probes, Deadline limit);
 
+/// Moves each checked visible range (`VisibleRangeProbe::endsChecked`) to the characters that
+/// show in the visible part by their places: an end whose character lies outside, or whose
+/// neighbour past it lies inside, is found again by halving between characters that show and
+/// characters that do not. A range neither of whose ends shows cannot be told and is marked
+/// `endUnverified`; one cut inside a text that may run on unseen is marked `cutUnseen`.
+void fitToPlaces(bus::Connection& bus, PageSettling& settling, std::vector<VisibleRangeProbe>& probes, Deadline limit);
+
 /// Ends each visible range that may end in an ellipsis before the characters the ellipsis stands
 /// for; a range whose end could not be checked is marked `endUnverified`.
 void trimEllipses(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit);

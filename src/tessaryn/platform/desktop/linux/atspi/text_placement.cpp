@@ -14,6 +14,17 @@ namespace tessaryn::desktop::atspi {
 
 namespace {
 
+// Roles of the boxes that may cut their text with an ellipsis: boxes of blocks, never a link or
+// another piece of a line, whose box is its text's own.
+constexpr AtspiRole blockOfTextRoles[] = {
+    ATSPI_ROLE_SECTION,    ATSPI_ROLE_PARAGRAPH,   ATSPI_ROLE_HEADING, ATSPI_ROLE_LIST_ITEM,
+    ATSPI_ROLE_TABLE_CELL, ATSPI_ROLE_BLOCK_QUOTE, ATSPI_ROLE_CAPTION, ATSPI_ROLE_ARTICLE,
+};
+
+bool isBlockOfText(std::optional<std::uint32_t> role) {
+  return role && std::ranges::any_of(blockOfTextRoles, [&](AtspiRole block) { return *role == block; });
+}
+
 // Corners of a visible part are probed this far inside it, so that they hit its characters.
 constexpr double cornerInset = 1;
 // A text read with its place is read this far at most: most texts end before it, and a longer one
@@ -118,6 +129,16 @@ VisibleText unansweredText(const VisibleRangeProbe& probe) {
   const bool placed = !probe.failed && probe.last > probe.first;
   const TextRange range = placed ? TextRange{probe.first - probe.target.start, probe.last - probe.first} : TextRange{};
   return VisibleText{.range = range, .text = std::nullopt, .leftUnread = false, .unreadable = true};
+}
+
+// A text whose ranges are held against their places does not fail where the search for an edge
+// missed, as Chromium's may while it answers from where the text would lie unclipped: its range is
+// then all of the text, and its places find what shows (`fitToPlaces`).
+void leaveToPlaces(VisibleRangeProbe& probe) {
+  if (!probe.failed || !probe.endsChecked || probe.unanswered) return;
+  probe.failed = false;
+  probe.top = probe.target.start;
+  probe.bottom = probe.end - 1;
 }
 
 // The visible range between the edges that the corners and the searches found, within the text.
@@ -273,10 +294,36 @@ void TextPlacement::takePlace(VisibleRangeProbe& probe, const Element& element, 
   probe.visible = *visible;
   probe.first = target.start;
   probe.last = *end;
+  probe.end = *end;
   const bool isLabel = memory_.rememberedRole(element) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
   probe.scrolls = !cannotScroll(element);
   probe.cornersNeeded = probe.scrolls || !area.contains(*frame) || !liesInside(*frame, *holder);
   probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
+  // Only Chromium's page texts are held against their characters' places: Gecko answers the corners
+  // of a cut text from its layout, and its places of right-to-left text do not order its characters
+  // as a halving needs; other toolkits' corners are theirs to answer.
+  if (!isOnWebPage(element) || memory_.isGecko(element.busName, limit)) return;
+  probe.mayRunOnUnseen = !probe.cornersNeeded && mayRunOnUnseen(element, *frame, *holder);
+  probe.endsChecked = (probe.cornersNeeded && !probe.scrolls) || probe.mayRunOnUnseen;
+}
+
+// Whether a text lies in a browser's page, as opposed to a document viewer's.
+bool TextPlacement::isOnWebPage(const Element& element) const {
+  const auto document = memory_.documentOf(element.container());
+  return document && memory_.rememberedRole(*document) == static_cast<std::uint32_t>(ATSPI_ROLE_DOCUMENT_WEB);
+}
+
+// Whether a static text that lies inside its holder's box may still run on past it unseen: Chromium
+// gives a static text cut by an ellipsis the box of what shows, up to the holder's right edge, and
+// places the characters that the ellipsis stands for beyond it. A text that ends short of that edge
+// has no ellipsis.
+bool TextPlacement::mayRunOnUnseen(const Element& element, const Rect& frame, const Rect& holder) const {
+  if (element.isTextRun() || memory_.rememberedRole(element) != static_cast<std::uint32_t>(ATSPI_ROLE_STATIC)) {
+    return false;
+  }
+  const auto block = memory_.listedBy(element);
+  if (!block || !isBlockOfText(memory_.rememberedRole(*block))) return false;
+  return frame.maxX() >= holder.maxX() - PageVisibility::smallestLegible;
 }
 
 // The lengths of the texts that went on past the code points read with their places, in one batch.
@@ -329,10 +376,12 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
     checkBottomCharacter(check.reply(probe.bottomCharacter), probe);
   }
   searchEdges(*bus, settling_, memory_, probes, limit);
+  for (auto& probe : probes) leaveToPlaces(probe);
 
   for (auto& probe : probes) {
     if (readsCorners(probe)) narrowToEdges(probe);
   }
+  fitToPlaces(*bus, settling_, probes, limit);
   trimEllipses(*bus, probes, limit);
 }
 
@@ -417,7 +466,12 @@ std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<co
       visible[index] = unansweredText(probe);
       continue;
     }
-    if (probe.failed) continue;
+    if (probe.failed) {
+      // A text whose range was to be held against its places lies in view, cut by its box: one
+      // whose range was not found is said unread, never left to a reading of its whole value.
+      if (probe.endsChecked) visible[index] = unansweredText(probe);
+      continue;
+    }
     if (probe.leftUnread || probe.refused || probe.answeredEmpty) {
       // Without the text, the range counts code points.
       const TextRange range{probe.first - probe.target.start, probe.last - probe.first};
@@ -439,7 +493,7 @@ std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<co
     if (!part) continue;
     // What an ellipsis may hide, or another element covers in part, is not handed on as shown.
     if (probe.endUnverified || coverUnknown[index]) part.reset();
-    visible[index] = VisibleText{range, std::move(part)};
+    visible[index] = VisibleText{.range = range, .text = std::move(part), .inferred = probe.cutUnseen};
   }
   return visible;
 }

@@ -19,8 +19,17 @@ struct VisibleRangeProbe {
   Rect visible;
   int first = 0;
   int last = 0;
+  int end = 0;  // One past the text's last code point, whatever part of it shows.
   bool cornersNeeded = false;
-  bool scrolls = false;  // The text may scroll inside its frame, as a text area's does.
+  // The ends of the visible range are checked against the places of their characters: the
+  // corners of a text cut by its holder's box may be answered from where the text would lie
+  // unclipped, and a text inside its box may still run on past it unseen.
+  bool endsChecked = false;
+  // The text lies inside its box but may run on past it, where the application says nothing of
+  // which characters show (an ellipsis): a range cut there is inferred, not reported.
+  bool mayRunOnUnseen = false;
+  bool cutUnseen = false;  // Its range was cut where nothing says which characters show.
+  bool scrolls = false;    // The text may scroll inside its frame, as a text area's does.
   bool mayEndInEllipsis = false;
   bool endUnverified = false;             // An ellipsis may hide its end, and the check could not be made.
   std::optional<std::string> placedText;  // The target's text, read with the place.
