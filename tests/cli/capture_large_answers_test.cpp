@@ -94,6 +94,7 @@ TEST(CaptureOfLargeAnswers, StaysWithinTheMemoryOfARead) {
   if (!systemAllocator) GTEST_SKIP() << "the sanitizer's allocator is no measure of the recorder's memory";
   const LargeAnswers cases[] = {
       {"a text that claims 10 characters and answers 100 MiB", 1, 100 * mebibyte, 10, 0, true},
+      {"24 texts of 6 MiB", 24, 6 * mebibyte, std::nullopt, 2 * 6, false},
   };
   for (const auto& answers : cases) {
     SCOPED_TRACE(answers.what);

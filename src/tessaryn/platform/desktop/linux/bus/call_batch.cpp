@@ -188,13 +188,36 @@ bool CallBatch::waitForReplies(std::uint64_t microseconds) {
   return ::ppoll(sockets.data(), sockets.size(), &wait, nullptr) >= 0 || errno == EINTR;
 }
 
+// The bytes that came in on every connection the batch has used: its own and those it was routed
+// to, which it holds, so the sum only grows.
+std::uint64_t CallBatch::bytesReceived() const {
+  std::uint64_t received = connection_.bytesReceived();
+  for (const auto& routed : routed_) received += routed->bytesReceived();
+  return received;
+}
+
+// Whether the answers that came in since the memory was last asked took it past the call limit's
+// bound.
+bool CallBatch::hasOutgrownMemory(std::uint64_t& receivedWhenAsked) const {
+  const auto& limit = connection_.callLimit();
+  if (!limit || !limit->isWithinMemory) return false;
+  const std::uint64_t received = bytesReceived();
+  if (received - receivedWhenAsked < memoryCheckBytes) return false;
+  receivedWhenAsked = received;
+  return !limit->isWithinMemory();
+}
+
 void CallBatch::wait(Deadline deadline) {
   const auto& limit = connection_.callLimit();
   if (limit) deadline = earlierOf(deadline, limit->deadline);
   const std::stop_token stop = limit ? limit->stop : std::stop_token();
+  std::uint64_t receivedWhenAsked = bytesReceived();
   while (unfinished_ > 0 && !connectionsUsed_.empty() && !stop.stop_requested()) {
     sendQueued(deadline);
-    if (processReplies() > 0) continue;
+    if (processReplies() > 0) {
+      if (hasOutgrownMemory(receivedWhenAsked)) break;
+      continue;
+    }
     if (connectionsUsed_.empty()) break;
     if (deadline.hasPassed()) break;
     const std::uint64_t wait =
