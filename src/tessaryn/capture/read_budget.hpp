@@ -48,9 +48,10 @@ class ActivityReadBudget {
   /// reading, like an unknown baseline, stops nothing.
   bool isWithinGrowth() const;
 
-  /// The bound on every desktop call of the read: none waits past the read's time, and a stop ends
-  /// a call in flight. The desktop waits by the monotonic clock, from the moment the budget began.
-  desktop::CallLimit callLimit() const { return {callDeadline_, stop_}; }
+  /// The bound on every desktop call of the read: none waits past the read's time, a stop ends a
+  /// call in flight, and calls whose answers grow memory past the read's growth end the wait for the
+  /// rest. The desktop waits by the monotonic clock, from the moment the budget began.
+  desktop::CallLimit callLimit() const;
   /// A bound of `seconds` from now, with the read's stop, for the checks that close a read after
   /// its walk has spent the budget.
   desktop::CallLimit closingLimit(double seconds) const { return {Deadline::after(seconds), stop_}; }

@@ -461,6 +461,7 @@ bool answersRange(const BusPageNode& node, std::int32_t end) {
   using Answers = BusPageNode::TextAnswers;
   switch (node.textAnswers) {
     case Answers::asked:
+    case Answers::whole:
       return true;
     case Answers::emptyPastEnd:
       return end <= static_cast<std::int32_t>(codePointCount(node.text));
@@ -482,6 +483,7 @@ int getText(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   layOut(state, index);
   const auto& node = state.nodes[static_cast<std::size_t>(index)];
   if (!answersRange(node, end)) return replyBytes(message, {});
+  if (node.textAnswers == BusPageNode::TextAnswers::whole) return replyBytes(message, node.text);
   auto text = codePointsOf(node.text, start, end);
   if (state.toolkit == "Gecko" && isUnfilled(state, true)) text = objectsOf(text);
   return replyBytes(message, text);
@@ -608,7 +610,8 @@ int characterCount(sd_bus*, const char* path, const char*, const char*, sd_bus_m
   const int index = indexOf(state, path);
   if (index < 0) return noSuchNode(error);
   layOut(state, index);
-  const auto count = static_cast<std::int32_t>(codePointCount(state.nodes[static_cast<std::size_t>(index)].text));
+  const auto& node = state.nodes[static_cast<std::size_t>(index)];
+  const auto count = node.characterCount.value_or(static_cast<std::int32_t>(codePointCount(node.text)));
   return sd_bus_message_append(reply, "i", count);
 }
 

@@ -41,8 +41,11 @@ struct BusPageNode {
     asked,         ///< The code points asked for, up to the end of its text.
     emptyPastEnd,  ///< The empty text for a range that ends past its length, as LibreOffice's labels do.
     none,          ///< The empty text for every range.
+    whole,         ///< Its whole text for every range, however short the range and its count.
   };
   TextAnswers textAnswers = TextAnswers::asked;
+  /// The number of characters it claims, when not that of `text`.
+  std::optional<std::int32_t> characterCount{};
   /// When above 0, its text is laid out as a text area lays it out: in lines this high, broken after
   /// each line break, `padding` inside its frame, scrolled up by `scrolledBy` points inside the frame
   /// that stays in place. A point on the padding or past the end of a line hits no character.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stop_token>
 
 #include "tessaryn/foundation/core/deadline.hpp"
@@ -12,6 +13,10 @@ namespace tessaryn::desktop {
 struct CallLimit {
   Deadline deadline = Deadline::never();
   std::stop_token stop;
+  /// Whether the process's memory has grown by no more than the caller allows, asked as the answers
+  /// of many calls come in, so that answers that take more stop the wait for the rest. Without one,
+  /// answers may take any memory.
+  std::function<bool()> isWithinMemory{};
 };
 
 }  // namespace tessaryn::desktop

@@ -57,7 +57,7 @@ struct AtspiObserver::Delivery {
 AtspiObserver::AtspiObserver(const std::string& address, const Element& application,
                              std::span<const NotificationKind> kinds, const std::optional<Element>& subject,
                              double callSeconds)
-    : connection_(bus::Connection::open(address)),
+    : connection_(bus::Connection::open(address, atspi::longestMessage)),
       application_(application.busName),
       subjectPath_(subject ? std::optional(subject->path) : std::nullopt),
       callSeconds_(callSeconds),
@@ -84,7 +84,10 @@ void AtspiObserver::subscribe(const Subscription& subscription) {
   if (subscription.ofItsElement && subjectPath_) rule += ",path='" + *subjectPath_ + "'";
   sd_bus_slot* slot = nullptr;
   auto& delivery = deliveries_.emplace_back(std::make_unique<Delivery>(Delivery{this, &subscription}));
-  if (sd_bus_add_match(connection_.get(), &slot, rule.c_str(), &AtspiObserver::onSignal, delivery.get()) >= 0) {
+  // Asked without waiting for the bus's answer, which the library would wait for without pumping
+  // the connection; the bus takes the rule before any later call, and the next wait takes the answer.
+  if (sd_bus_add_match_async(connection_.get(), &slot, rule.c_str(), &AtspiObserver::onSignal, nullptr,
+                             delivery.get()) >= 0) {
     slots_.push_back(slot);
   }
   if (std::ranges::find(registeredEvents_, subscription.registryName) != registeredEvents_.end()) return;
@@ -124,8 +127,9 @@ void AtspiObserver::keep(const Notification& notification) {
 
 // Everything the bus has already brought, so that a burst is merged before any of it is handed on.
 void AtspiObserver::takeWaiting() {
-  while (sd_bus_process(connection_.get(), nullptr) > 0) {
-  }
+  do {
+    connection_.pump();
+  } while (sd_bus_process(connection_.get(), nullptr) > 0);
 }
 
 bool AtspiObserver::waitForBus(Deadline deadline) {
@@ -137,8 +141,10 @@ bool AtspiObserver::waitForBus(Deadline deadline) {
   if (sd_bus_get_timeout(bus, &busTimeout) >= 0 && busTimeout != UINT64_MAX) {
     milliseconds = 0;  // The bus has work due; process it at once.
   }
-  pollfd descriptors[] = {{sd_bus_get_fd(bus), static_cast<short>(events), 0}, {stopDescriptor_, POLLIN, 0}};
-  return poll(descriptors, 2, milliseconds) >= 0;
+  const auto busDescriptors = connection_.pollDescriptors(static_cast<short>(events));
+  if (!busDescriptors) return false;
+  pollfd descriptors[] = {(*busDescriptors)[0], (*busDescriptors)[1], {stopDescriptor_, POLLIN, 0}};
+  return poll(descriptors, 3, milliseconds) >= 0;
 }
 
 std::optional<Notification> AtspiObserver::next(Deadline deadline, const std::stop_token& stop) {
@@ -158,6 +164,7 @@ std::optional<Notification> AtspiObserver::next(Deadline deadline, const std::st
       pending_.pop_front();
       break;
     }
+    connection_.pump();
     const int processed = sd_bus_process(connection_.get(), nullptr);
     if (processed < 0) break;
     if (processed > 0) continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -50,6 +51,12 @@ std::size_t callProperty(bus::CallBatch& batch, const Element& node, const char*
 /// keeps at most 16 MiB of text, and each code point takes a byte or more, so a longer text could
 /// never be kept whole.
 inline constexpr int longestTextRead = 16777216;
+/// The longest message the desktop takes from the accessibility bus or from an application's own
+/// connection: the longest text a read could keep, with a mebibyte to spare for the message's header
+/// and the padding of its values. A longer one could never be used, and the bus library would take
+/// it into memory whole before anyone looked at it, so it ends its connection instead (see
+/// `bus::Connection`); a list of children as long as a read could use takes a few mebibytes.
+inline constexpr std::size_t longestMessage = std::size_t{longestTextRead} + (std::size_t{1} << 20);
 /// The most children of one node that the desktop takes from a list. A read walks 50 000 nodes at
 /// most, so a longer list could never be used whole, and decoding one that an application makes as
 /// long as it likes would take memory without bound: such a node's children are not listed.

@@ -51,7 +51,7 @@ bus::Connection* Connections::accessibilityBus() {
   const auto address = accessibilityBusAddress();
   if (!address || address->empty()) return nullptr;
   try {
-    accessibilityBus_ = bus::Connection::open(*address);
+    accessibilityBus_ = bus::Connection::open(*address, longestMessage);
   } catch (const std::exception&) {
     return nullptr;
   }

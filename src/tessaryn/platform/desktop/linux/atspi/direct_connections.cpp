@@ -101,7 +101,7 @@ std::shared_ptr<bus::Connection> DirectConnections::connect(bus::Connection& bus
                                                             const std::string& address, std::uint32_t owner,
                                                             Deadline deadline) {
   try {
-    auto direct = std::make_shared<bus::Connection>(bus::Connection::openDirect(address));
+    auto direct = std::make_shared<bus::Connection>(bus::Connection::openDirect(address, longestMessage));
     direct->limitCalls(bus.callLimit());
     if (!answers(*direct, busName, deadline)) return nullptr;
     const auto peer = direct->peerProcess();

@@ -150,6 +150,7 @@ int CallBatch::processReplies() {
   int processed = 0;
   for (std::size_t at = 0; at < connectionsUsed_.size();) {
     Connection* connection = connectionsUsed_[at];
+    connection->pump();
     const int one = connection->get() == nullptr ? -1 : sd_bus_process(connection->get(), nullptr);
     if (one < 0) {
       abandon(connection);  // which takes it out of the list
@@ -162,10 +163,9 @@ int CallBatch::processReplies() {
 }
 
 // Waits until one of the connections has something to process, or the time passes; false when a
-// wait fails. One connection is left to its own wait; several are polled together, each for what it
-// waits for and no longer than its own time-out.
+// wait fails. The connections are polled together, each for what it waits for and no longer than
+// its own time-out.
 bool CallBatch::waitForReplies(std::uint64_t microseconds) {
-  if (connectionsUsed_.size() == 1) return sd_bus_wait(connectionsUsed_.front()->get(), microseconds) >= 0;
   std::vector<pollfd> sockets;
   struct timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
@@ -175,7 +175,9 @@ bool CallBatch::waitForReplies(std::uint64_t microseconds) {
     sd_bus* bus = connection->get();
     const int events = sd_bus_get_events(bus);
     if (events < 0) return false;
-    sockets.push_back(pollfd{.fd = sd_bus_get_fd(bus), .events = static_cast<short>(events), .revents = 0});
+    const auto descriptors = connection->pollDescriptors(static_cast<short>(events));
+    if (!descriptors) return false;
+    sockets.insert(sockets.end(), descriptors->begin(), descriptors->end());
     std::uint64_t until = 0;
     if (sd_bus_get_timeout(bus, &until) > 0 && until != UINT64_MAX) {
       microseconds = std::min(microseconds, until > nowMicroseconds ? until - nowMicroseconds : 0);
@@ -186,13 +188,36 @@ bool CallBatch::waitForReplies(std::uint64_t microseconds) {
   return ::ppoll(sockets.data(), sockets.size(), &wait, nullptr) >= 0 || errno == EINTR;
 }
 
+// The bytes that came in on every connection the batch has used: its own and those it was routed
+// to, which it holds, so the sum only grows.
+std::uint64_t CallBatch::bytesReceived() const {
+  std::uint64_t received = connection_.bytesReceived();
+  for (const auto& routed : routed_) received += routed->bytesReceived();
+  return received;
+}
+
+// Whether the answers that came in since the memory was last asked took it past the call limit's
+// bound.
+bool CallBatch::hasOutgrownMemory(std::uint64_t& receivedWhenAsked) const {
+  const auto& limit = connection_.callLimit();
+  if (!limit || !limit->isWithinMemory) return false;
+  const std::uint64_t received = bytesReceived();
+  if (received - receivedWhenAsked < memoryCheckBytes) return false;
+  receivedWhenAsked = received;
+  return !limit->isWithinMemory();
+}
+
 void CallBatch::wait(Deadline deadline) {
   const auto& limit = connection_.callLimit();
   if (limit) deadline = earlierOf(deadline, limit->deadline);
   const std::stop_token stop = limit ? limit->stop : std::stop_token();
+  std::uint64_t receivedWhenAsked = bytesReceived();
   while (unfinished_ > 0 && !connectionsUsed_.empty() && !stop.stop_requested()) {
     sendQueued(deadline);
-    if (processReplies() > 0) continue;
+    if (processReplies() > 0) {
+      if (hasOutgrownMemory(receivedWhenAsked)) break;
+      continue;
+    }
     if (connectionsUsed_.empty()) break;
     if (deadline.hasPassed()) break;
     const std::uint64_t wait =

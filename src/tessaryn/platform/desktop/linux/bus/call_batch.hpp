@@ -45,8 +45,12 @@ class CallBatch {
   std::size_t callText(const TextRangeCall& text);
 
   /// Sends what is queued and waits until every call is answered, `deadline` passes, or the
-  /// connection's call limit ends the wait (its deadline, or a stop, which is looked for every 50 ms).
+  /// connection's call limit ends the wait: its deadline, a stop, which is looked for every 50 ms,
+  /// or answers that grew memory past its bound, which is asked once answers of
+  /// `memoryCheckBytes` have come in since it was last asked.
   void wait(Deadline deadline);
+  /// Asking the process's memory costs a read of a file, too much to ask after each small answer.
+  static constexpr std::uint64_t memoryCheckBytes = std::uint64_t{1} << 20;
 
   /// The index of a call that was not made; its reply is empty.
   static constexpr std::size_t noCall = SIZE_MAX;
@@ -79,6 +83,8 @@ class CallBatch {
   /// The deadline of the calls sent before `wait` names one: that of the connection's call limit.
   Deadline sendingDeadline() const;
   bool stopRequested() const;
+  std::uint64_t bytesReceived() const;
+  bool hasOutgrownMemory(std::uint64_t& receivedWhenAsked) const;
   void abandon(Connection* connection);
   int processReplies();
   bool waitForReplies(std::uint64_t microseconds);

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <poll.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -7,6 +12,7 @@
 #include <string_view>
 
 #include "tessaryn/platform/desktop/call_limit.hpp"
+#include "tessaryn/platform/desktop/linux/bus/message_gate.hpp"
 
 struct sd_bus;
 
@@ -24,14 +30,24 @@ inline constexpr const char* daemonPath = "/org/freedesktop/DBus";
 /// One connection to a D-Bus bus, closed with the object. Nothing here waits on the other end: a
 /// connection is closed without sending what is still queued, so that a peer that stopped reading,
 /// or never finished the handshake, cannot hold whoever closes it.
+///
+/// The bus library takes every message into memory whole before anyone can look at it, however long
+/// its peer declares it. A connection opened with a bound on its messages reads through a
+/// `MessageGate`, which refuses a message declared longer than the bound before any of it reaches
+/// the library, and with it the connection: its calls under way fail, and it is no longer open.
+/// Whoever processes what comes in on such a connection pumps it first (`pump`).
 class Connection {
  public:
   /// Connects to the bus at `address` ("unix:path=/run/user/0/bus") as a client. Throws
   /// `TessarynError` when the bus cannot be reached.
   static Connection open(const std::string& address);
-  /// Connects to one application at `address` as its peer, with no bus between. Throws
-  /// `TessarynError` when it cannot be reached.
-  static Connection openDirect(const std::string& address);
+  /// The same, taking no message of more than `longestMessage` bytes; the address must name a
+  /// socket of this computer (see `unixSocketOf`).
+  static Connection open(const std::string& address, std::size_t longestMessage);
+  /// Connects to one application at `address`, a socket of this computer, as its peer, with no bus
+  /// between, taking no message of more than `longestMessage` bytes. Throws `TessarynError` when it
+  /// cannot be reached.
+  static Connection openDirect(const std::string& address, std::size_t longestMessage);
 
   Connection() = default;
   Connection(Connection&& other) noexcept;
@@ -41,7 +57,19 @@ class Connection {
   ~Connection();
 
   sd_bus* get() const { return bus_; }
+  /// Whether the connection is open and its peer has sent nothing refused.
   bool isOpen() const;
+  /// Passes on what the peer has sent through the gate, without waiting; whoever lets the library
+  /// process what came in (`sd_bus_process`) pumps first. Nothing happens without a gate.
+  void pump() {
+    if (gate_) gate_->pump();
+  }
+  /// What to poll before pumping and processing again, for the bus library's `events`
+  /// (`sd_bus_get_events`): what the gate waits for, or the descriptor the library reads from,
+  /// and the one it writes to. Nothing when the connection is closed.
+  std::optional<std::array<pollfd, 2>> pollDescriptors(short events) const;
+  /// Bytes that the peer has sent through the gate so far; 0 without a gate.
+  std::uint64_t bytesReceived() const { return gate_ ? gate_->bytesPassed() : 0; }
   /// Closes the connection at once, dropping what was not yet sent; the object stays, closed, and
   /// every call on it fails.
   void close();
@@ -65,8 +93,14 @@ class Connection {
  private:
   explicit Connection(sd_bus* bus) : bus_(bus) {}
   static Connection start(const std::string& address, bool busClient);
+  static Connection startGated(const std::string& address, bool busClient, std::size_t longestMessage);
 
   sd_bus* bus_ = nullptr;
+  /// Closed after the library, whose descriptors are its own.
+  std::unique_ptr<MessageGate> gate_;
+  /// What the library reads from and writes to behind a gate.
+  int libraryInput_ = -1;
+  int libraryOutput_ = -1;
   std::optional<CallLimit> limit_;
   Route route_;
 };
