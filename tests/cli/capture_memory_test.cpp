@@ -20,8 +20,9 @@ namespace {
 constexpr const char* title = "LargeWindow";
 constexpr int labels = 20000;
 constexpr std::size_t labelBytes = 1000;
-// The recorder rests at about 12 MiB; the read took some 50 MiB more, which the allocator kept.
-constexpr double residentAfterReadMiB = 30;
+// The recorder rests at about 12 MiB, and the read takes some 50 MiB more, of which the allocator
+// keeps 18 MiB or a little more between reads, as its heap lies.
+constexpr double residentAfterReadMiB = 32;
 
 // Under AddressSanitizer the recorder's memory goes to the sanitizer's own allocator, which keeps
 // what was freed in quarantine and gives nothing back.
