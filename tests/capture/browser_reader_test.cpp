@@ -738,7 +738,14 @@ constexpr FlatPageShape flatPageShapes[] = {
     {"Wide block", 1, 20000, "L0i19999"},
 };
 
-constexpr double firstReadSeconds = 5;
+// The bounds on a read's time are the release build's; under AddressSanitizer the reader runs about
+// twice as slowly.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double sanitizerSlowdown = 2;
+#else
+constexpr double sanitizerSlowdown = 1;
+#endif
+constexpr double firstReadSeconds = 5 * sanitizerSlowdown;
 constexpr std::size_t firstLinePieces = 10;
 
 // The text of the blocks, the chunks cut from one over-long piece of text joined back as they were
@@ -817,7 +824,7 @@ TEST(FirefoxDeepPages, AFirstReadGivesTheLevelsInViewOfAPageOfTwoHundredLevels) 
   // Levels whose texts Firefox has filled by the time the read asks for them.
   constexpr int firstLevelAfterPlaceholders = 3;
   // A read that asked the corners of the runs' boxes took 10 to 12 seconds.
-  constexpr double deepReadSeconds = 8;
+  constexpr double deepReadSeconds = 8 * sanitizerSlowdown;
   FreshBrowser browser(browsers[1], nestedBlocksPage("Deep blocks", levels, piecesPerLevel), "Deep blocks");
   ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
   const auto loaded = std::chrono::steady_clock::now();
