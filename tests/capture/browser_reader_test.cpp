@@ -654,32 +654,58 @@ TYPED_TEST(BrowserReader, AFirstReadGivesOnlyWhatShowsOfLinesThatTheirBoxesCut) 
   expectWholeGeometry(result, browser);
 }
 
-// A form whose check box and radio button are labelled by elements of their own.
-std::string labelledControlsPage() {
-  return pageTitledWhenReady("Labelled controls", R"(<main><p>Opening paragraph of the form.</p>
-<input type="checkbox" id="check"><label for="check">Check label words</label>
-<input type="radio" id="radio" name="choice"><label for="radio">Radio label words</label>
+// A form of check boxes and radio buttons, each named in its own way. The labels of plain text
+// show beside their controls, and so do a label that holds a span and the span an
+// `aria-labelledby` names; an `aria-label` and a `title` are drawn nowhere. With `plainLabels`
+// false the form holds none of the labels of plain text.
+std::string namedControlsPage(bool plainLabels) {
+  const std::string plain = R"(<div><input type="checkbox" id="check"><label for="check">Check label words</label></div>
+<div><input type="radio" id="radio" name="choice"><label for="radio">Radio label words</label></div>
+<div><label><input type="checkbox">Wrapping label words</label></div>
+)";
+  return pageTitledWhenReady(
+      "Named controls", "<main><p>Opening paragraph of the form.</p>\n" + (plainLabels ? plain : std::string()) + R"(
+<div><label><input type="checkbox"><span>Span label words</span></label></div>
+<div><input type="checkbox" aria-labelledby="named"><span id="named">Named span words</span></div>
+<div><input type="checkbox" aria-label="Attribute name words"></div>
+<div><input type="radio" name="choice" title="Tooltip name words"></div>
+<div><input type="checkbox"></div>
 <p>Closing paragraph of the form.</p></main>)");
 }
 
-// The labels show beside their controls. Firefox gives them as text; Chromium gives them only as the
-// controls' names, which the read does not take as shown text, so its capture says it is not whole.
-TYPED_TEST(BrowserReader, AFirstReadGivesTheLabelsOfControlsOrSaysThatItCouldNot) {
-  FreshBrowser browser(TypeParam::get(), labelledControlsPage(), "Labelled controls");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
-  EXPECT_EQ(occurrences(text, "Opening paragraph of the form."), 1U) << text;
-  EXPECT_EQ(occurrences(text, "Closing paragraph of the form."), 1U) << text;
-  const bool labelsRead = occurrences(text, "Check label words") == 1 && occurrences(text, "Radio label words") == 1;
-  if (browser.label() == "Firefox") {
-    EXPECT_TRUE(labelsRead) << text;
-  }
-  if (!labelsRead) {
-    EXPECT_EQ(observation.captureLimited, true) << text;
-    EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::textReadFailure));
+// What shows of a form of controls is read once and nothing else is; a label that is drawn beside
+// its control but not given as text (Chromium gives a label of plain text only as its control's
+// name, and nothing of where it shows) is counted as missing, and where every label that shows is
+// read the capture is complete.
+TYPED_TEST(BrowserReader, AFirstReadGivesTheLabelsOfControlsThatShowOrCountsThoseItCouldNotRead) {
+  const std::vector<std::string> alwaysShown = {"Opening paragraph of the form.", "Span label words",
+                                                "Named span words", "Closing paragraph of the form."};
+  const std::vector<std::string> plainShown = {"Check label words", "Radio label words", "Wrapping label words"};
+  for (const bool plainLabels : {true, false}) {
+    SCOPED_TRACE(plainLabels ? "with labels of plain text" : "without labels of plain text");
+    FreshBrowser browser(TypeParam::get(), namedControlsPage(plainLabels), "Named controls");
+    ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+    const auto result = browser.readAsTheRecorder();
+    SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+    const auto& observation = present(result.observation);
+    const std::string text = joinedBlocks(observation);
+    for (const auto& piece : alwaysShown) EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
+    for (const auto* drawnNowhere : {"Attribute name words", "Tooltip name words"}) {
+      EXPECT_EQ(occurrences(text, drawnNowhere), 0U) << drawnNowhere << " is drawn nowhere:\n" << text;
+    }
+    std::size_t plainRead = 0;
+    for (const auto& piece : plainShown) {
+      EXPECT_LE(occurrences(text, piece), plainLabels ? 1U : 0U) << piece << " in:\n" << text;
+      plainRead += occurrences(text, piece);
+    }
+    const bool missesLabels = plainLabels && plainRead < plainShown.size();
+    if (browser.label() == "Firefox") {
+      EXPECT_FALSE(missesLabels) << "Firefox gives every label as text:\n" << text;
+    }
+    EXPECT_EQ(observation.captureLimited, missesLabels) << text;
+    const auto& diagnostics = observation.captureDiagnostics;
+    EXPECT_EQ(diagnostics && listsGap(*diagnostics, ActivityCaptureGap::textReadFailure), missesLabels);
+    expectWholeGeometry(result, browser);
   }
 }
 

@@ -257,7 +257,8 @@ ActivityTextNodeInfo nodeInfo(const desktop::ElementInfo& info) {
 }
 
 NodeInspection inspection(const Element& element, const desktop::ElementInfo& info) {
-  return NodeInspection{element, nodeInfo(info), info.role == desktop::Role::none ? std::nullopt : info.frame};
+  if (info.role == desktop::Role::none) return NodeInspection{element, nodeInfo(info), std::nullopt};
+  return NodeInspection{element, nodeInfo(info), info.frame, info.labelUnread};
 }
 
 bool hasProtectedFocus(desktop::Desktop& desktop, const std::optional<Element>& focused) {

@@ -300,6 +300,26 @@ int getAttributes(sd_bus_message* message, void* userdata, sd_bus_error* error) 
   return sent;
 }
 
+int getRelationSet(sd_bus_message* message, void* userdata, sd_bus_error* error) {
+  auto& state = stateOf(userdata);
+  const int index = indexOf(state, sd_bus_message_get_path(message));
+  if (index < 0) return noSuchNode(error);
+  sd_bus_message* reply = nullptr;
+  if (sd_bus_message_new_method_return(message, &reply) < 0) return -1;
+  sd_bus_message_open_container(reply, 'a', "(ua(so))");
+  for (const auto type : state.nodes[static_cast<std::size_t>(index)].relations) {
+    sd_bus_message_open_container(reply, 'r', "ua(so)");
+    sd_bus_message_append(reply, "u", type);
+    sd_bus_message_open_container(reply, 'a', "(so)");
+    sd_bus_message_close_container(reply);
+    sd_bus_message_close_container(reply);
+  }
+  sd_bus_message_close_container(reply);
+  const int sent = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return sent;
+}
+
 int getChildren(sd_bus_message* message, void* userdata, sd_bus_error* error) {
   auto& state = stateOf(userdata);
   const int index = indexOf(state, sd_bus_message_get_path(message));
@@ -802,6 +822,7 @@ const sd_bus_vtable accessibleTable[] = {
     SD_BUS_METHOD("GetChildren", "", "a(so)", getChildren, 0),
     SD_BUS_METHOD("GetChildAtIndex", "i", "(so)", getChildAtIndex, 0),
     SD_BUS_METHOD("GetIndexInParent", "", "i", getIndexInParent, 0),
+    SD_BUS_METHOD("GetRelationSet", "", "a(ua(so))", getRelationSet, 0),
     SD_BUS_PROPERTY("Parent", "(so)", parent, 0, 0),
     SD_BUS_PROPERTY("Name", "s", name, 0, 0),
     SD_BUS_PROPERTY("ChildCount", "i", childCount, 0, 0),

@@ -86,6 +86,8 @@ struct BusPageNode {
 
   /// Its AT-SPI states besides VISIBLE and, once the cache is filled, ENABLED and SENSITIVE.
   std::vector<std::uint32_t> states{};
+  /// The AT-SPI types of its relations, in the order it gives them, each pointing at no node.
+  std::vector<std::uint32_t> relations{};
   /// How long the application takes to list its children, as Chromium takes seconds over a list
   /// of thousands; its other questions wait meanwhile.
   double listingSeconds = 0;

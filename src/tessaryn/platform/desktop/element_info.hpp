@@ -26,6 +26,10 @@ struct ElementInfo {
   bool visibilityUnverified = false;
   /// It is a document that its application is still loading: what it shows is not all there yet.
   bool loading = false;
+  /// It is a check box or radio button whose label is drawn beside it while the application gives
+  /// that label only as the control's name: no node of the label's own to read, and nothing that
+  /// tells where the label shows.
+  bool labelUnread = false;
 
   bool operator==(const ElementInfo&) const = default;
 };

@@ -13,10 +13,6 @@ struct ToolkitFacts {
   /// and fields of a form: such a list is read in the order it stands on screen
   /// (`ListedOrder`). The children of a web page keep the page's order whatever this says.
   bool mayListChildrenBackward = false;
-  /// The toolkit gives the visible label of a page's check box or radio button (`<label for>`)
-  /// only as the control's name, with no text of its own to read, as Chromium does: what the
-  /// label shows is then not read.
-  bool namesControlsByTheirLabels = false;
 
   bool operator==(const ToolkitFacts&) const = default;
 };

@@ -48,6 +48,10 @@ std::size_t callIndexInParent(bus::CallBatch& batch, const Element& node) {
   return batch.call(node.busName, node.path, accessibleInterface, "GetIndexInParent");
 }
 
+std::size_t callRelationSet(bus::CallBatch& batch, const Element& node) {
+  return batch.call(node.busName, node.path, accessibleInterface, "GetRelationSet");
+}
+
 std::size_t callTableIndexAt(bus::CallBatch& batch, const Element& table, int row, int column) {
   return batch.call(table.busName, table.path, tableInterface, "GetIndexAt", "ii", row, column);
 }

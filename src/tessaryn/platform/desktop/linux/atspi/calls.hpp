@@ -40,6 +40,7 @@ std::size_t callExtents(bus::CallBatch& batch, const Element& node);
 std::size_t callChildren(bus::CallBatch& batch, const Element& node);
 std::size_t callChildAtIndex(bus::CallBatch& batch, const Element& node, int index);
 std::size_t callIndexInParent(bus::CallBatch& batch, const Element& node);
+std::size_t callRelationSet(bus::CallBatch& batch, const Element& node);
 /// The index among a table's children of the cell at a row and column.
 std::size_t callTableIndexAt(bus::CallBatch& batch, const Element& table, int row, int column);
 std::size_t callTableCellAt(bus::CallBatch& batch, const Element& table, int row, int column);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/control_labels.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/own_references.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/text_runs.hpp"
 
@@ -98,6 +99,7 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   readAnswers(batch, looks);
   settling_.settlePlaceholders(elements, looks.answers, limit);
   describeLooks(batch, elements, looks, infos, limit);
+  settleUnreadLabels(elements, infos, limit);
 
   const auto framelessDocuments = nodesWhere(infos, looks.nodeRoles, isFramelessDocument);
   const auto pages = nodesWhere(infos, looks.nodeRoles, isShownPage);
@@ -227,8 +229,29 @@ ElementInfo Inspection::describeNode(const Element& node, const NodeFacts& facts
   const auto extents = answer.extents.readInt32Quad();
   auto info = infoOf(facts, extents, visibility_.showsByStates(node, facts.states, limit));
   visibility_.hideUnshownText(node, extents, info, limit);
+  // Settled by the control's relations (see `settleUnreadLabels`).
+  info.labelUnread = !info.hidden && ControlLabels::mayLeaveLabelUnread(facts);
   if (const auto states = statesOf(answer.states)) rememberStates(node, *states);
   return info;
+}
+
+// The controls whose look says they may leave their labels unread are asked their relations, in one
+// batch for them all; those that point at a label of their own have it read there.
+void Inspection::settleUnreadLabels(std::span<const Element> elements, std::vector<ElementInfo>& infos,
+                                    Deadline limit) {
+  std::vector<std::size_t> controls;
+  for (std::size_t index = 0; index < infos.size(); ++index) {
+    if (infos[index].labelUnread) controls.push_back(index);
+  }
+  if (controls.empty()) return;
+  bus::CallBatch relations(*connections_.accessibilityBus());
+  std::vector<std::size_t> calls;
+  calls.reserve(controls.size());
+  for (const auto index : controls) calls.push_back(callRelationSet(relations, elements[index]));
+  relations.wait(limit);
+  for (std::size_t at = 0; at < controls.size(); ++at) {
+    infos[controls[at]].labelUnread = ControlLabels::leavesLabelUnread(relations.reply(calls[at]));
+  }
 }
 
 // Where each page node lies is noted once its frame is final: a document's may be its frame's, and

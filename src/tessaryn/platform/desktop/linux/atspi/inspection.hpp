@@ -75,6 +75,7 @@ class Inspection {
   NodeFacts learnFacts(const bus::CallBatch& batch, const Element& node, const InspectAnswers& answer,
                        std::size_t childCountCall, Deadline limit);
   ElementInfo describeNode(const Element& node, const NodeFacts& facts, const InspectAnswers& answer, Deadline limit);
+  void settleUnreadLabels(std::span<const Element> elements, std::vector<ElementInfo>& infos, Deadline limit);
   void noteFrames(std::span<const Element> elements, const std::vector<ElementInfo>& infos);
 
   void placePagesByTheirText(std::span<const Element> elements, const std::vector<std::size_t>& pages,

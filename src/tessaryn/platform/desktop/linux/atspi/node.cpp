@@ -185,6 +185,8 @@ bool decidedByAttributes(std::uint32_t atspiRole) {
     case ATSPI_ROLE_FORM:
     case ATSPI_ROLE_HEADER:
     case ATSPI_ROLE_FOOTER:
+    case ATSPI_ROLE_CHECK_BOX:
+    case ATSPI_ROLE_RADIO_BUTTON:
       return true;
     default:
       return false;

@@ -45,9 +45,10 @@ std::optional<bool> valueSettableOf(const NodeFacts& node, Role role);
 /// Whether a node is a page's drawing: the `svg` element that holds drawn shapes and text.
 bool isDrawing(const NodeFacts& node);
 
-/// Whether a node of this role needs its attributes for its role or subrole: landmarks, text
-/// widgets that may be search boxes, tabs that may hold a page, the containers that markup can
-/// make a landmark of, and the images that may be drawings.
+/// Whether a node of this role needs its attributes for its role or subrole, or for what it shows:
+/// landmarks, text widgets that may be search boxes, tabs that may hold a page, the containers that
+/// markup can make a landmark of, the images that may be drawings, and the check boxes and radio
+/// buttons whose names may be labels given no text (`ControlLabels`).
 bool decidedByAttributes(std::uint32_t atspiRole);
 
 /// Roles of page content that hold their own text between their children, such as paragraphs,

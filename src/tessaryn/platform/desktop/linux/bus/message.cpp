@@ -123,6 +123,23 @@ std::optional<std::map<std::string, std::string>> Message::readStringMap() const
   return entries;
 }
 
+std::optional<std::vector<std::uint32_t>> Message::readLeadingNumbers() const {
+  if (!rewind() || sd_bus_message_enter_container(message_, 'a', "(ua(so))") <= 0) return std::nullopt;
+  std::vector<std::uint32_t> numbers;
+  for (;;) {
+    const int entered = sd_bus_message_enter_container(message_, 'r', "ua(so)");
+    if (entered < 0) return std::nullopt;
+    if (entered == 0) break;
+    std::uint32_t number = 0;
+    if (sd_bus_message_read(message_, "u", &number) <= 0 || sd_bus_message_skip(message_, "a(so)") < 0 ||
+        sd_bus_message_exit_container(message_) < 0) {
+      return std::nullopt;
+    }
+    numbers.push_back(number);
+  }
+  return numbers;
+}
+
 std::optional<std::array<std::int32_t, 4>> Message::readInt32Quad() const {
   std::array<std::int32_t, 4> values{};
   if (!rewind() || sd_bus_message_read(message_, "(iiii)", &values[0], &values[1], &values[2], &values[3]) <= 0) {

@@ -58,6 +58,9 @@ class Message {
   std::optional<std::vector<std::uint32_t>> readUint32Array() const;
   /// "a{ss}"
   std::optional<std::map<std::string, std::string>> readStringMap() const;
+  /// "a(ua(so))", as AT-SPI answers a relation set: the number that leads each entry, in order,
+  /// with the references of the entry passed over.
+  std::optional<std::vector<std::uint32_t>> readLeadingNumbers() const;
   /// "(iiii)"
   std::optional<std::array<std::int32_t, 4>> readInt32Quad() const;
   /// "iiii", as four separate values.
