@@ -709,16 +709,21 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheLabelsOfControlsThatShowOrCountsThos
   }
 }
 
-// A list box that shows four of its six options.
+// Two list boxes that show four options each: the first its first four of six, the second, scrolled
+// to its end, its last four of seven, with a sliver of the one above them at its top edge.
 std::string listBoxPage() {
   return pageTitledWhenReady("List box", R"(<main><p>Opening paragraph of the list.</p>
 <select size="4"><option>Option one</option><option>Option two</option><option>Option three</option>
 <option>Option four</option><option>Option five</option><option>Option six</option></select>
-<p>Closing paragraph of the list.</p></main>)");
+<select size="4" id="later"><option>Later one</option><option>Later two</option><option>Later three</option>
+<option>Later four</option><option>Later five</option><option>Later six</option><option>Later seven</option></select>
+<p>Closing paragraph of the list.</p></main>
+<script>document.getElementById('later').scrollTop = 1000;</script>)");
 }
 
-// The options in view are read; Chromium does not tell where their characters lie, so its capture
-// says their visibility was not verified.
+// The options in view are read, those scrolled past either edge of their list box are not;
+// Chromium does not tell where their characters lie, so its capture says their visibility was not
+// verified.
 TYPED_TEST(BrowserReader, AFirstReadGivesTheOptionsInViewOfAListBox) {
   FreshBrowser browser(TypeParam::get(), listBoxPage(), "List box");
   ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
@@ -726,13 +731,18 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheOptionsInViewOfAListBox) {
   SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const auto& observation = present(result.observation);
   const std::string text = joinedBlocks(observation);
-  for (const auto* option : {"Option one", "Option two", "Option three", "Option four"}) {
+  for (const auto* option : {"Option one", "Option two", "Option three", "Option four", "Later four", "Later five",
+                             "Later six", "Later seven"}) {
     EXPECT_EQ(occurrences(text, option), 1U) << option << " in:\n" << text;
   }
-  EXPECT_EQ(occurrences(text, "Option six"), 0U) << "the last option lies below the list's box:\n" << text;
+  for (const auto* option : {"Option five", "Option six", "Later one", "Later two", "Later three"}) {
+    EXPECT_EQ(occurrences(text, option), 0U) << option << " lies outside its list's box:\n" << text;
+  }
   if (browser.label() == "Chromium") {
     EXPECT_EQ(observation.captureLimited, true) << text;
+    EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
   }
+  expectWholeGeometry(result, browser);
 }
 
 // Pages of thousands of pieces of text that Chromium lays out flat under one node: the spans of

@@ -82,7 +82,8 @@ std::optional<Rect> PageVisibility::holderFrameOf(const Element& text, Deadline 
     holder = memory_.listedBy(text);
   }
   if (!holder) return std::nullopt;
-  return pageFrameOf(*holder);
+  const auto frame = pageFrameOf(*holder);
+  return frame ? partInListBox(*holder, *frame) : frame;
 }
 
 std::optional<Rect> PageVisibility::holderPart(const Element& text, const Rect& area, Deadline limit) {
@@ -114,14 +115,29 @@ void PageVisibility::hideUnshownText(const Element& element, const std::optional
 }
 
 // The box of the option of a list box that holds a run Chromium places one point wide, whatever the
-// option shows: the run is its option's whole label, drawn across the option's box, though where its
-// characters lie is not told. Nothing for any other text.
+// option shows: the run is its option's whole label, drawn across the part of the option's box that
+// shows, though where its characters lie is not told. Nothing for any other text.
 std::optional<Rect> PageVisibility::optionBoxOf(const Element& text, const Rect& frame, Deadline limit) {
   if (!text.isTextRun() || frame.height < smallestLegible || memory_.isGecko(text.busName, limit)) return std::nullopt;
-  if (memory_.rememberedRole(text.container()) != static_cast<std::uint32_t>(ATSPI_ROLE_LIST_ITEM)) return std::nullopt;
-  const auto box = holderFrameOf(text, limit);
-  if (!box || !isLegible(box) || !box->contains(Point{frame.x, frame.y + frame.height / 2})) return std::nullopt;
-  return box;
+  const Element option = text.container();
+  if (memory_.rememberedRole(option) != static_cast<std::uint32_t>(ATSPI_ROLE_LIST_ITEM)) return std::nullopt;
+  const auto box = pageFrameOf(option);
+  if (!box || !box->contains(Point{frame.x, frame.y + frame.height / 2})) return std::nullopt;
+  const auto shown = holderFrameOf(text, limit);
+  if (!isLegible(shown)) return std::nullopt;
+  return shown;
+}
+
+// The part of an option's box inside the box of the list box that lists it: a list box shows its
+// options only there and scrolls the others past its edges, where both browsers still mark one it
+// cuts as showing. An empty box at the option's corner where none of it is inside; the box itself
+// for any other element.
+Rect PageVisibility::partInListBox(const Element& option, const Rect& box) const {
+  const auto list = memory_.listedBy(option);
+  if (!list || memory_.rememberedRole(*list) != static_cast<std::uint32_t>(ATSPI_ROLE_LIST_BOX)) return box;
+  const auto listBox = pageFrameOf(*list);
+  if (!listBox) return box;
+  return intersection(box, *listBox).value_or(Rect{box.x, box.y, 0, 0});
 }
 
 // The document of the element and those around it, nearest first: a document in a frame of

@@ -87,6 +87,7 @@ class PageVisibility {
   std::optional<Rect> holderFrameOf(const Element& text, Deadline limit);
   std::optional<Rect> partInView(const Element& text, const Rect& frame, Deadline limit);
   std::optional<Rect> optionBoxOf(const Element& text, const Rect& frame, Deadline limit);
+  Rect partInListBox(const Element& option, const Rect& box) const;
   bool isPageText(const Element& element) const;
   bool isReadAsItStands(const Element& element) const;
   bool mayBeCovered(const Element& text, const Rect& part) const;
