@@ -593,6 +593,36 @@ TEST(ActivityTextReader, KeepsATextThatMayBeCoveredAndSaysItsVisibilityIsUnverif
   }
 }
 
+// A page's control whose label shows beside it, but which the desktop gives as no text, is a gap
+// only where the control lies in view.
+TEST(ActivityTextReader, AControlInViewOfAPageWhoseLabelIsGivenAsNoTextIsAGap) {
+  const struct {
+    const char* where;
+    bool inPage;
+    Rect frame;
+    bool gap;
+  } cases[] = {
+      {"in view in a page", true, {10, 40, 13, 13}, true},
+      {"below the window in a page", true, {10, 5000, 13, 13}, false},
+      {"in view outside a page", false, {10, 40, 13, 13}, false},
+  };
+  for (const auto& control : cases) {
+    SCOPED_TRACE(control.where);
+    MemoryApplication app;
+    const Element holder = control.inPage
+                               ? app.desktop.add(app.window, {.role = Role::webArea, .frame = Rect{0, 0, 1000, 800}})
+                               : app.window;
+    app.label(holder, testing::firstSentence, {10, 10, 900, 20});
+    app.desktop.add(holder, {.role = Role::checkBox, .frame = control.frame, .labelUnread = true});
+    const auto result = app.read();
+    EXPECT_TRUE(readAnywhere(result, testing::firstSentence));
+    const auto& observation = present(result.observation);
+    EXPECT_EQ(observation.captureLimited, control.gap);
+    const auto& diagnostics = observation.captureDiagnostics;
+    EXPECT_EQ(diagnostics && listsGap(*diagnostics, ActivityCaptureGap::textReadFailure), control.gap);
+  }
+}
+
 TEST(ActivityTextReader, BelievesAWindowThatShowsNothingWhenItsToolkitMarksWhatShows) {
   MemoryApplication app;
   app.desktop.setToolkitFacts(app.pid, {.mayMarkNothingShowing = false, .mayListChildrenBackward = true});

@@ -255,9 +255,16 @@ desktop::ElementInfo MemoryDesktop::inspect(const Element& element) {
   ++node->inspections;
   const MemoryElement& built = node->element;
   if (built.unreadable) return {};
-  return desktop::ElementInfo{built.role,          built.subrole, built.hidden,
-                              built.editable,      built.focused, built.protectedContent,
-                              built.valueSettable, built.frame,   built.visibilityUnverified};
+  return desktop::ElementInfo{.role = built.role,
+                              .subrole = built.subrole,
+                              .hidden = built.hidden,
+                              .editable = built.editable,
+                              .focused = built.focused,
+                              .protectedContent = built.protectedContent,
+                              .valueSettable = built.valueSettable,
+                              .frame = built.frame,
+                              .visibilityUnverified = built.visibilityUnverified,
+                              .labelUnread = built.labelUnread};
 }
 
 std::vector<desktop::ElementInfo> MemoryDesktop::inspect(std::span<const Element> elements) {

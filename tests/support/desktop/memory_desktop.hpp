@@ -28,6 +28,7 @@ struct MemoryElement {
   std::optional<bool> valueSettable{};
   std::optional<desktop::Rect> frame{};
   bool visibilityUnverified = false;
+  bool labelUnread = false;
 
   /// The range that `visibleTexts` answers; when absent it answers the whole value for an element
   /// that lies inside the visible area, and nothing otherwise.
