@@ -3,17 +3,27 @@
 // recorder's resident peak stays within the 64 MiB that a read may grow by, and what passes it, and
 // the capture says that it was limited. A text that claimed 10 characters and answered 100 MiB took
 // the recorder from 10 MiB to 210 MiB, and lost the rest of the window; 24 texts of 6 MiB took it to
-// 160 MiB.
+// 160 MiB. An answer too long to take is dropped and its question ends at once; messages too long
+// to take that another client of the bus sends the recorder cut none of its questions off.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture_parent.hpp"
@@ -86,6 +96,8 @@ bool isLimited(const ActivityRecorderEvent& event) {
   return event.observation && event.observation->captureLimited == true;
 }
 
+bool isObservation(const ActivityRecorderEvent& event) { return event.observation.has_value(); }
+
 bool holdsTheLine(const ActivityRecorderEvent& event) {
   return event.observation && event.observation->text.find(steadyText) != std::string::npos;
 }
@@ -118,6 +130,157 @@ TEST(CaptureOfLargeAnswers, StaysWithinTheMemoryOfARead) {
     }
     EXPECT_EQ(parent.finish(), 0);
   }
+}
+
+// The time a read may take when an answer it waits for is dropped: far less than the 1 s that a
+// batch waits for answers that never come.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::int64_t droppedAnswerReadMilliseconds = 900;
+#else
+constexpr std::int64_t droppedAnswerReadMilliseconds = 500;
+#endif
+
+bool hasGap(const ActivityRecorderEvent& event, ActivityCaptureGap gap) {
+  if (!event.observation || !event.observation->captureDiagnostics) return false;
+  const auto& reasons = event.observation->captureDiagnostics->reasons;
+  return std::ranges::find(reasons, gap) != reasons.end();
+}
+
+// The answer dropped unread ends its question at once, as unanswered: the batch it was in does not
+// wait out its time for it, and the line beside it is read with time to spare.
+TEST(CaptureOfLargeAnswers, EndsTheQuestionOfADroppedAnswerAtOnce) {
+  const LargeAnswers oversized{"a text that claims 10 characters and answers 20 MiB", 1, 20 * mebibyte, 10, 0, true};
+  FrontBusApplication application(windowOf(oversized), title);
+  ASSERT_TRUE(application.ready()) << "the application did not come to the front";
+  Parent parent;
+  parent.send(startAllowing(application.identifier()));
+  const auto read = parent.until(isObservation);
+  ASSERT_TRUE(read) << "no read ended";
+  EXPECT_TRUE(holdsTheLine(present(read))) << "the line beside the dropped answer was lost";
+  EXPECT_TRUE(isLimited(present(read))) << "a text left unread was not told";
+  EXPECT_TRUE(hasGap(present(read), ActivityCaptureGap::textReadFailure));
+  const auto& diagnostics = present(present(present(read).observation).captureDiagnostics);
+  EXPECT_LT(diagnostics.elapsedMilliseconds, droppedAnswerReadMilliseconds);
+  EXPECT_EQ(parent.finish(), 0);
+}
+
+// Another client of the accessibility bus: once `due` holds, it sends every connection of the
+// recorder's process a message longer than a read could use, five times a second, until it ends.
+class OversizedSender {
+ public:
+  OversizedSender(pid_t recorder, std::function<bool()> due)
+      : bus_(accessibilityBus()), thread_([this, recorder, due = std::move(due)] { send(recorder, due); }) {}
+  OversizedSender(const OversizedSender&) = delete;
+  OversizedSender& operator=(const OversizedSender&) = delete;
+  ~OversizedSender() {
+    stop_ = true;
+    thread_.join();
+    sd_bus_flush_close_unref(bus_);
+  }
+
+  /// Connections of the recorder that came up after the messages began, as one that ended is made
+  /// again under a new name.
+  std::size_t connectionsMadeAgain() const {
+    const std::lock_guard lock(mutex_);
+    return reached_.size() - std::min(reached_.size(), firstReached_);
+  }
+  /// Messages that reached the bus.
+  int sent() const { return sent_; }
+
+ private:
+  void send(pid_t recorder, const std::function<bool()>& due) {
+    if (bus_ == nullptr) return;
+    while (!stop_ && !due()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::string filler(18 * mebibyte, 'f');
+    while (!stop_) {
+      const auto names = connectionsOf(bus_, recorder);
+      noteReached(names);
+      for (const auto& name : names) {
+        sd_bus_message* message = nullptr;
+        if (sd_bus_message_new_signal(bus_, &message, "/org/example/Oversized", "org.example.Oversized", "Sent") >= 0 &&
+            sd_bus_message_set_destination(message, name.c_str()) >= 0 &&
+            sd_bus_message_append_array(message, 'y', filler.data(), filler.size()) >= 0 &&
+            sd_bus_send(bus_, message, nullptr) >= 0 && sd_bus_flush(bus_) >= 0) {
+          ++sent_;
+        }
+        sd_bus_message_unref(message);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  }
+
+  void noteReached(const std::vector<std::string>& names) {
+    const std::lock_guard lock(mutex_);
+    const bool first = reached_.empty();
+    reached_.insert(names.begin(), names.end());
+    if (first) firstReached_ = reached_.size();
+  }
+
+  static sd_bus* accessibilityBus() {
+    sd_bus* session = nullptr;
+    sd_bus_message* reply = nullptr;
+    const char* address = nullptr;
+    sd_bus* bus = nullptr;
+    const bool opened = sd_bus_open_user(&session) >= 0 &&
+                        sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                           nullptr, &reply, "") >= 0 &&
+                        sd_bus_message_read(reply, "s", &address) >= 0 && sd_bus_new(&bus) >= 0 &&
+                        sd_bus_set_address(bus, address) >= 0 && sd_bus_set_bus_client(bus, 1) >= 0 &&
+                        sd_bus_start(bus) >= 0;
+    sd_bus_message_unref(reply);
+    sd_bus_flush_close_unref(session);
+    if (!opened) bus = sd_bus_flush_close_unref(bus);
+    return bus;
+  }
+
+  // The unique names on the bus of the connections that the process holds.
+  static std::vector<std::string> connectionsOf(sd_bus* bus, pid_t process) {
+    std::vector<std::string> found;
+    char** names = nullptr;
+    if (sd_bus_list_names(bus, &names, nullptr) < 0) return found;
+    for (char** name = names; *name != nullptr; ++name) {
+      pid_t owner = 0;
+      sd_bus_creds* credentials = nullptr;
+      if ((*name)[0] == ':' && sd_bus_get_name_creds(bus, *name, SD_BUS_CREDS_PID, &credentials) >= 0 &&
+          sd_bus_creds_get_pid(credentials, &owner) >= 0 && owner == process) {
+        found.emplace_back(*name);
+      }
+      sd_bus_creds_unref(credentials);
+      std::free(*name);
+    }
+    std::free(static_cast<void*>(names));
+    return found;
+  }
+
+  sd_bus* bus_;
+  mutable std::mutex mutex_;
+  std::set<std::string> reached_;  ///< Under `mutex_`, as `firstReached_`.
+  std::size_t firstReached_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> sent_{0};
+  std::thread thread_;
+};
+
+// What another client sends the recorder while it reads is dropped, and cuts off none of the
+// questions under way: the application answers each batch late, and the messages come while the
+// read waits for its first answers.
+TEST(CaptureOfLargeAnswers, ReadsOnWhileAnotherClientSendsOversizedMessages) {
+  FrontBusApplication application(windowOf({"no large answers", 0, 0, std::nullopt, 0, true}), title);
+  ASSERT_TRUE(application.ready()) << "the application did not come to the front";
+  application.bus().setAnswerDelay(0.05);
+  Parent parent;
+  parent.send(startAllowing("org.example.Nothing"));
+  ASSERT_TRUE(parent.untilState("excluded"));
+  const std::int64_t callsBefore = application.bus().calls();
+  const OversizedSender sender(parent.pid(), [&] { return application.bus().calls() > callsBefore; });
+  parent.send(startAllowing(application.identifier()));
+  const auto read = parent.until(isObservation);
+  ASSERT_TRUE(read) << "no read ended";
+  EXPECT_GT(sender.sent(), 0) << "no oversized message reached the bus during the read";
+  EXPECT_EQ(sender.connectionsMadeAgain(), 0U) << "a connection of the recorder ended";
+  EXPECT_TRUE(holdsTheLine(present(read))) << TessarynJSON::encode(present(read));
+  EXPECT_FALSE(isLimited(present(read))) << "a read was cut short";
+  EXPECT_EQ(parent.finish(), 0);
 }
 
 }  // namespace

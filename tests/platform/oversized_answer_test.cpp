@@ -1,6 +1,6 @@
 // An application that answers a text with more than a read could ever keep: the desktop takes none
-// of the answer, and the connection it came on, which ends rather than hold it, is made again for
-// the next question. A text as long as a read keeps is read whole as before.
+// of the answer, which is dropped unread, and the questions after it are answered on the same
+// connection. A text as long as a read keeps is read whole as before.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ std::vector<BusPageNode> window() {
   return nodes;
 }
 
-TEST(OversizedAnswer, IsRefusedAndTheApplicationIsReadAgain) {
+TEST(OversizedAnswer, IsDroppedAndTheApplicationIsReadOn) {
   const BusPageApplication application(window(), "GTK", 0);
   desktop::AtspiDesktop desktop;
   using desktop::StringAttribute;

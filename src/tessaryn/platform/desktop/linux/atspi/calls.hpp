@@ -55,8 +55,9 @@ inline constexpr int longestTextRead = 16777216;
 /// The longest message the desktop takes from the accessibility bus or from an application's own
 /// connection: the longest text a read could keep, with a mebibyte to spare for the message's header
 /// and the padding of its values. A longer one could never be used, and the bus library would take
-/// it into memory whole before anyone looked at it, so it ends its connection instead (see
-/// `bus::Connection`); a list of children as long as a read could use takes a few mebibytes.
+/// it into memory whole before anyone looked at it, so it is dropped unread instead (see
+/// `bus::MessageFraming`), and a call it answered stays unanswered; a list of children as long as a
+/// read could use takes a few mebibytes.
 inline constexpr std::size_t longestMessage = std::size_t{longestTextRead} + (std::size_t{1} << 20);
 /// The most children of one node that the desktop takes from a list. A read walks 50 000 nodes at
 /// most, so a longer list could never be used whole, and decoding one that an application makes as

@@ -115,6 +115,7 @@ void CallBatch::sendQueued(Deadline deadline) {
       finish(call);
       continue;
     }
+    sd_bus_message_get_cookie(call.request, &call.cookie);
     ++inFlight_;
   }
 }
@@ -145,12 +146,33 @@ void CallBatch::abandon(Connection* connection) {
   std::erase(connectionsUsed_, connection);
 }
 
-// Processes what came in on every connection the batch uses: how many messages were handled.
+// A call whose answer the connection's gate dropped, for being longer than any read could use, will
+// get no other: it ends at once, unanswered, rather than hold the batch until its deadline. Its
+// slot goes, so that the bus library no longer waits on it either. Answers how many calls ended.
+int CallBatch::endDroppedAnswers(Connection& connection) {
+  int ended = 0;
+  for (const std::uint32_t serial : connection.takeDroppedReplies()) {
+    const auto call = std::ranges::find_if(calls_, [&](const Call& candidate) {
+      return candidate.connection == &connection && candidate.slot != nullptr && !candidate.finished &&
+             candidate.cookie != 0 && candidate.cookie == serial;
+    });
+    if (call == calls_.end()) continue;
+    call->slot = sd_bus_slot_unref(call->slot);
+    --inFlight_;
+    finish(*call);
+    ++ended;
+  }
+  return ended;
+}
+
+// Processes what came in on every connection the batch uses: how many messages were handled, and
+// calls ended for their dropped answers.
 int CallBatch::processReplies() {
   int processed = 0;
   for (std::size_t at = 0; at < connectionsUsed_.size();) {
     Connection* connection = connectionsUsed_[at];
     connection->pump();
+    processed += endDroppedAnswers(*connection);
     const int one = connection->get() == nullptr ? -1 : sd_bus_process(connection->get(), nullptr);
     if (one < 0) {
       abandon(connection);  // which takes it out of the list

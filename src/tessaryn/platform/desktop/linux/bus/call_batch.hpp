@@ -69,6 +69,8 @@ class CallBatch {
     Connection* connection = nullptr;
     sd_bus_message* request = nullptr;
     sd_bus_slot* slot = nullptr;
+    /// The serial the bus library gave the call when it sent it, which its answer names.
+    std::uint64_t cookie = 0;
     Message reply;
     bool answered = false;
     bool finished = false;
@@ -86,6 +88,7 @@ class CallBatch {
   std::uint64_t bytesReceived() const;
   bool hasOutgrownMemory(std::uint64_t& receivedWhenAsked) const;
   void abandon(Connection* connection);
+  int endDroppedAnswers(Connection& connection);
   int processReplies();
   bool waitForReplies(std::uint64_t microseconds);
   void finish(Call& call);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessaryn/platform/desktop/call_limit.hpp"
 #include "tessaryn/platform/desktop/linux/bus/message_gate.hpp"
@@ -33,9 +34,11 @@ inline constexpr const char* daemonPath = "/org/freedesktop/DBus";
 ///
 /// The bus library takes every message into memory whole before anyone can look at it, however long
 /// its peer declares it. A connection opened with a bound on its messages reads through a
-/// `MessageGate`, which refuses a message declared longer than the bound before any of it reaches
-/// the library, and with it the connection: its calls under way fail, and it is no longer open.
-/// Whoever processes what comes in on such a connection pumps it first (`pump`).
+/// `MessageGate`, which drops a message declared longer than the bound before any of it reaches the
+/// library: a call it answered gets no answer (`takeDroppedReplies` tells which), and the messages
+/// after it come as before. A stream whose messages cannot be told apart, or that passes
+/// descriptors, ends the connection: its calls under way fail, and it is no longer open. Whoever
+/// processes what comes in on such a connection pumps it first (`pump`).
 class Connection {
  public:
   /// Connects to the bus at `address` ("unix:path=/run/user/0/bus") as a client. Throws
@@ -70,6 +73,11 @@ class Connection {
   std::optional<std::array<pollfd, 2>> pollDescriptors(short events) const;
   /// Bytes that the peer has sent through the gate so far; 0 without a gate.
   std::uint64_t bytesReceived() const { return gate_ ? gate_->bytesPassed() : 0; }
+  /// The serials of the calls on this connection whose answers the gate dropped since they were
+  /// last taken, for whoever waits on those calls to end them: no answer to them will come.
+  std::vector<std::uint32_t> takeDroppedReplies() {
+    return gate_ ? gate_->takeDroppedReplies() : std::vector<std::uint32_t>{};
+  }
   /// Closes the connection at once, dropping what was not yet sent; the object stays, closed, and
   /// every call on it fails.
   void close();

@@ -61,14 +61,20 @@ int MessageGate::takeLibraryInput() { return std::exchange(libraryInput_, -1); }
 
 int MessageGate::takeLibraryOutput() const { return ::fcntl(socket_, F_DUPFD_CLOEXEC, 0); }
 
-// What passed before a refused message still reaches the library, which then reads the end.
+// What passed before a refused stream still reaches the library, which then reads the end. A pump
+// reads at most `longestPump` bytes, so that a peer that sends without end, as a message dropped
+// unread may, never keeps whoever pumps from what has passed, or from its deadline.
 void MessageGate::pump() {
+  std::size_t pumped = 0;
   while (!ended_ && passPending()) {
     if (framing_.isRefused()) {
       end(true);
       return;
     }
-    if (!receive()) return;
+    if (pumped >= longestPump) return;
+    const std::size_t received = receive();
+    if (received == 0) return;
+    pumped += received;
   }
 }
 
@@ -97,9 +103,9 @@ bool MessageGate::passPending() {
   return true;
 }
 
-// Reads what the peer sent into what is pending, as far as the framing lets it pass; false when
-// nothing more has come, or the gate ended.
-bool MessageGate::receive() {
+// Reads what the peer sent into what is pending, as far as the framing lets it pass; answers the
+// bytes read, none when nothing more has come or the gate ended.
+std::size_t MessageGate::receive() {
   iovec part{.iov_base = chunk_.data(), .iov_len = chunk_.size()};
   alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int) * passedDescriptorRoom)> control{};
   msghdr header{};
@@ -111,17 +117,17 @@ bool MessageGate::receive() {
   do {
     received = ::recvmsg(socket_, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
   } while (received < 0 && errno == EINTR);
-  if (received < 0 && wouldBlock()) return false;
+  if (received < 0 && wouldBlock()) return 0;
   if (received > 0 && cameWithControlData(header)) {
     end(true);
-    return false;
+    return 0;
   }
   if (received <= 0) {
     end(false);  // The peer closed its end, or the socket failed.
-    return false;
+    return 0;
   }
   framing_.take({chunk_.data(), static_cast<std::size_t>(received)}, pending_);
-  return true;
+  return static_cast<std::size_t>(received);
 }
 
 // The library reads what passed and then the end of the stream; the peer sees the socket closed.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tessaryn/platform/desktop/linux/bus/message_framing.hpp"
 
@@ -16,7 +17,8 @@ namespace tessaryn::desktop::bus {
 /// socket. Whoever drives the library pumps the gate before each time it lets the library process
 /// what came in (`pump`), and waits for what the gate waits for (`waitingFor`): the gate reads what
 /// the peer sent and passes on only what `MessageFraming` lets through, so that no message declared
-/// longer than `longestMessage` ever reaches the library. A message refused, or descriptors passed
+/// longer than `longestMessage` ever reaches the library; the calls whose answers it dropped are
+/// for whoever waits on them to take (`takeDroppedReplies`). A stream refused, or descriptors passed
 /// along (the peers spoken to pass none, and the library agrees to none), end the gate: the socket
 /// is shut in both directions, without waiting on the peer, and the library reads what passed and
 /// then the end of the stream, as from a peer that went away; so it does when the peer closes its
@@ -47,13 +49,18 @@ class MessageGate {
   bool hasRefused() const { return refused_; }
   /// Bytes passed on so far: a bound on what the messages the library holds can weigh.
   std::uint64_t bytesPassed() const { return passed_; }
+  /// The serials of the calls whose answers were dropped since they were last taken: the library
+  /// never sees those answers, so nothing else ends the calls.
+  std::vector<std::uint32_t> takeDroppedReplies() { return framing_.takeDroppedReplies(); }
+  /// The most that one pump reads.
+  static constexpr std::size_t longestPump = std::size_t{256} * 1024;
 
  private:
   /// What the gate reads from the socket at once.
   static constexpr std::size_t chunkBytes = 4096;
 
   bool passPending();
-  bool receive();
+  std::size_t receive();
   void end(bool refused);
 
   int socket_ = -1;
