@@ -27,6 +27,12 @@ inline bool isUniqueName(std::string_view busName) { return busName.starts_with(
 inline constexpr const char* daemonName = "org.freedesktop.DBus";
 inline constexpr const char* daemonPath = "/org/freedesktop/DBus";
 
+/// The longest message the desktop takes from the session bus or the system bus, which it asks only
+/// for a property or a few fields of a session: their answers take a few hundred bytes, and a
+/// mebibyte leaves room for any honest one. Any client of such a bus may send the desktop a message
+/// as long as the bus allows, over a hundred mebibytes; a longer one than this is refused unread.
+inline constexpr std::size_t longestServiceMessage = std::size_t{1} << 20;
+
 /// One connection to a D-Bus bus, closed with the object. Nothing here waits on the other end: a
 /// connection is closed without sending what is still queued, so that a peer that stopped reading,
 /// or never finished the handshake, cannot hold whoever closes it.
