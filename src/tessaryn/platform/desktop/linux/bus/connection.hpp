@@ -38,17 +38,14 @@ inline constexpr std::size_t longestServiceMessage = std::size_t{1} << 20;
 /// or never finished the handshake, cannot hold whoever closes it.
 ///
 /// The bus library takes every message into memory whole before anyone can look at it, however long
-/// its peer declares it. A connection opened with a bound on its messages reads through a
-/// `MessageGate`, which refuses a message declared longer than the bound before any of it reaches
-/// the library, and with it the connection: its calls under way fail, and it is no longer open.
-/// Whoever processes what comes in on such a connection pumps it first (`pump`).
+/// its peer declares it. So every connection reads through a `MessageGate`, which refuses a message declared longer
+/// than the bound before any of it reaches the library, and with it the connection: its calls under way fail, and it is
+/// no longer open. Whoever processes what comes in on such a connection pumps it first (`pump`).
 class Connection {
  public:
-  /// Connects to the bus at `address` ("unix:path=/run/user/0/bus") as a client. Throws
-  /// `TessarynError` when the bus cannot be reached.
-  static Connection open(const std::string& address);
-  /// The same, taking no message of more than `longestMessage` bytes; the address must name a
-  /// socket of this computer (see `unixSocketOf`).
+  /// Connects to the bus at `address` ("unix:path=/run/user/0/bus"), which must name a socket of
+  /// this computer (see `unixSocketOf`), as a client, taking no message of more than
+  /// `longestMessage` bytes. Throws `TessarynError` when the bus cannot be reached.
   static Connection open(const std::string& address, std::size_t longestMessage);
   /// Connects to one application at `address`, a socket of this computer, as its peer, with no bus
   /// between, taking no message of more than `longestMessage` bytes. Throws `TessarynError` when it
@@ -98,7 +95,6 @@ class Connection {
 
  private:
   explicit Connection(sd_bus* bus) : bus_(bus) {}
-  static Connection start(const std::string& address, bool busClient);
   static Connection startGated(const std::string& address, bool busClient, std::size_t longestMessage);
 
   sd_bus* bus_ = nullptr;
