@@ -5,15 +5,14 @@
 // tests stands for both buses; it has no logind, so the session reads as active.
 
 #include <gtest/gtest.h>
-#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <vector>
 
+#include "support/desktop/hostile_bus_client.hpp"
 #include "support/present.hpp"
 #include "tessaryn/foundation/os/resident_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
@@ -29,73 +28,6 @@ std::string sessionAddress() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   return address == nullptr ? std::string() : address;
 }
-
-// A client of the session bus of its own, as another program on the desktop is.
-class HostileClient {
- public:
-  HostileClient() {
-    if (sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, sessionAddress().c_str()) < 0 ||
-        sd_bus_set_bus_client(bus_, 1) < 0 || sd_bus_start(bus_) < 0) {
-      ADD_FAILURE() << "the hostile client could not reach the session bus";
-    }
-  }
-  HostileClient(const HostileClient&) = delete;
-  HostileClient& operator=(const HostileClient&) = delete;
-  ~HostileClient() { sd_bus_flush_close_unref(bus_); }
-
-  // The unique names on the bus of this process's connections, its own left out.
-  std::vector<std::string> connectionsOfThisProcess() {
-    std::vector<std::string> names;
-    sd_bus_message* reply = nullptr;
-    if (sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames",
-                           nullptr, &reply, nullptr) < 0) {
-      return names;
-    }
-    char** listed = nullptr;
-    sd_bus_message_read_strv(reply, &listed);
-    sd_bus_message_unref(reply);
-    const char* own = nullptr;
-    sd_bus_get_unique_name(bus_, &own);
-    for (char** name = listed; name != nullptr && *name != nullptr; ++name) {
-      if ((*name)[0] == ':' && std::string(*name) != own && processOf(*name) == getpid()) names.emplace_back(*name);
-      std::free(*name);
-    }
-    std::free(static_cast<void*>(listed));
-    return names;
-  }
-
-  // Sends `destination` a signal that carries `bytes` of text, and waits until the bus has passed it on.
-  void send(const std::string& destination, std::size_t bytes) {
-    sd_bus_message* message = nullptr;
-    const std::string payload(bytes, 'h');
-    ASSERT_GE(sd_bus_message_new_signal(bus_, &message, "/org/example/Hostile", "org.example.Hostile", "Flood"), 0);
-    ASSERT_GE(sd_bus_message_set_destination(message, destination.c_str()), 0);
-    ASSERT_GE(sd_bus_message_append(message, "s", payload.c_str()), 0);
-    ASSERT_GE(sd_bus_send(bus_, message, nullptr), 0);
-    sd_bus_message_unref(message);
-    ASSERT_GE(sd_bus_flush(bus_), 0);
-    // The bus handles a client's messages in order: once it answers this, it has queued the signal.
-    sd_bus_message* reply = nullptr;
-    ASSERT_GE(sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
-                                 nullptr, &reply, nullptr),
-              0);
-    sd_bus_message_unref(reply);
-  }
-
- private:
-  std::int64_t processOf(const char* name) {
-    sd_bus_message* reply = nullptr;
-    std::uint32_t pid = 0;
-    if (sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "GetConnectionUnixProcessID", nullptr, &reply, "s", name) >= 0) {
-      sd_bus_message_read(reply, "u", &pid);
-    }
-    sd_bus_message_unref(reply);
-    return pid;
-  }
-
-  sd_bus* bus_ = nullptr;
-};
 
 std::map<std::string, std::string> sessionEnvironment() {
   std::map<std::string, std::string> environment;
@@ -122,10 +54,10 @@ TEST(ServiceBuses, AMessageLongerThanTheyTakeIsRefusedUnreadAndTheyGoOnAnswering
   ASSERT_TRUE(desktop.isTrusted());
   ASSERT_TRUE(desktop.sessionState().active);
 
-  HostileClient hostile;
-  const auto targets = hostile.connectionsOfThisProcess();
+  HostileBusClient hostile(sessionAddress());
+  const auto targets = hostile.connectionsOf(getpid());
   ASSERT_EQ(targets.size(), 2U) << "the desktop's session and system connections";
-  for (const auto& target : targets) hostile.send(target, hostileBytes);
+  for (const auto& target : targets) ASSERT_TRUE(hostile.send(target, hostileBytes));
   releaseFreeMemory();
 
   ASSERT_TRUE(restartResidentPeak());
