@@ -79,7 +79,7 @@ bool holdsTheLine(const ActivityRecorderEvent& event) {
 }
 
 bool observesAChange(const ActivityRecorderEvent& event) {
-  return holdsTheLine(event) && event.observation->text.find("Change ") != std::string::npos;
+  return event.observation && holdsTheLine(event) && event.observation->text.find("Change ") != std::string::npos;
 }
 
 TEST(CaptureBesideAHostileSessionClient, RefusesItsMessageUnreadAndGoesOnReadingTheWindow) {
