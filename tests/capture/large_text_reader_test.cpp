@@ -1,6 +1,7 @@
 // An application may hold a text of any size. The reader asks for no more of it than the evidence
 // budget has left, so that what the application holds never swells the recorder, and it reports the
-// highest its memory went, not the highest of its samples.
+// highest its memory went, not the highest of its samples. A text longer than the reader takes of one
+// is read in part, and the rest of it counted as omitted.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
@@ -54,13 +55,13 @@ std::string wordsOf(std::int64_t bytes) {
 
 // A window of three labels that claim to show whole: a short one, one of 100 KiB, which the evidence
 // budget holds, and one of 50 MiB, which it does not.
-std::vector<BusPageNode> windowOfLabels(std::int64_t hugeBytes) {
+std::vector<BusPageNode> windowOfLabels(std::string hugeText) {
   std::vector<BusPageNode> nodes(4);
   nodes[window] = {
       .role = ATSPI_ROLE_FRAME, .extents = {0, 0, 800, 600}, .children = {shortLabel, longLabel, hugeLabel}};
   nodes[shortLabel] = {.role = ATSPI_ROLE_LABEL, .text = shortText, .extents = {10, 10, 780, 20}};
   nodes[longLabel] = {.role = ATSPI_ROLE_LABEL, .text = wordsOf(longBytes), .extents = {10, 40, 780, 20}};
-  nodes[hugeLabel] = {.role = ATSPI_ROLE_LABEL, .text = wordsOf(hugeBytes), .extents = {10, 70, 780, 20}};
+  nodes[hugeLabel] = {.role = ATSPI_ROLE_LABEL, .text = std::move(hugeText), .extents = {10, 70, 780, 20}};
   return nodes;
 }
 
@@ -151,8 +152,8 @@ struct MeasuredRead {
   std::int64_t reportedPeak = 0;
 };
 
-MeasuredRead readLabels(std::int64_t hugeBytes) {
-  ApplicationProcess application([hugeBytes] { return windowOfLabels(hugeBytes); });
+MeasuredRead readLabels(const std::function<std::string()>& hugeText) {
+  ApplicationProcess application([&hugeText] { return windowOfLabels(hugeText()); });
   if (!application.serves()) {
     ADD_FAILURE() << "the application could not serve its labels";
     return {};
@@ -182,7 +183,7 @@ std::int64_t shortBytes() { return static_cast<std::int64_t>(std::string(shortTe
 // the label holds. The peak it reports is the highest its memory went during the read.
 TEST(LargeLabel, PastTheEvidenceBudgetIsNeverFetched) {
   constexpr std::int64_t hugeBytes = 50 * mebibyte;
-  const MeasuredRead read = readLabels(hugeBytes);
+  const MeasuredRead read = readLabels([] { return wordsOf(hugeBytes); });
   EXPECT_LT(read.growth, 80 * mebibyte) << "the recorder grew by " << read.growth / mebibyte << " MiB";
   expectTruePeak(read);
 
@@ -203,10 +204,38 @@ TEST(LargeLabel, WithinTheEvidenceBudgetIsReadWholeUnderTheTruePeak) {
   // memory guard while the answers of the read come in, so its growth says nothing of ours.
   if (!systemAllocator) GTEST_SKIP() << "the sanitizer's allocator outgrows the read's memory guard";
   constexpr std::int64_t hugeBytes = 3 * mebibyte;
-  const MeasuredRead read = readLabels(hugeBytes);
+  const MeasuredRead read = readLabels([] { return wordsOf(hugeBytes); });
   EXPECT_EQ(capturedBytes(read.result), shortBytes() + longBytes + hugeBytes);
   EXPECT_LT(read.growth, 80 * mebibyte) << "the recorder grew by " << read.growth / mebibyte << " MiB";
   expectTruePeak(read);
+}
+
+// A label of 6 Mi characters of three bytes each, 18 MiB, longer than any one message the desktop
+// takes but within what a read may fetch: it is read in part. Its first characters, as many as the
+// reader takes of one text, are captured, the rest are counted as omitted, and the read stays within
+// its memory.
+TEST(LargeLabel, OfMultibyteTextLongerThanAMessageIsReadInPart) {
+  constexpr std::int64_t characters = std::int64_t{6} << 20;
+  // The most UTF-16 units the reader takes of one text.
+  constexpr std::int64_t takenOfOne = std::int64_t{4} << 20;
+  const std::string character = "\u8a9e";
+  const MeasuredRead read = readLabels([&character] {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(characters) * character.size());
+    for (std::int64_t at = 0; at < characters; ++at) text += character;
+    return text;
+  });
+  if (systemAllocator) {
+    EXPECT_LT(read.growth, 80 * mebibyte) << "the recorder grew by " << read.growth / mebibyte << " MiB";
+  }
+
+  const auto& diagnostics = present(present(read.result.metrics).scanDiagnostics);
+  EXPECT_EQ(diagnostics.knownOmittedCharacters, characters - takenOfOne);
+  const auto& observation = present(read.result.observation);
+  EXPECT_NE(observation.text.find(shortText), std::string::npos);
+  const auto takenBytes = takenOfOne * static_cast<std::int64_t>(character.size());
+  EXPECT_EQ(capturedBytes(read.result), shortBytes() + longBytes + takenBytes);
+  EXPECT_EQ(observation.captureLimited, true);
 }
 
 }  // namespace

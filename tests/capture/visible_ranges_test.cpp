@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/memory_windows.hpp"
+#include "tessaryn/foundation/text/utf16.hpp"
 
 namespace tessaryn {
 namespace {
@@ -66,6 +67,36 @@ TEST(ActivityTextReader, ReadsALabelOnScreenWithoutARangeWhole) {
     const auto& metrics = present(result.metrics);
     EXPECT_EQ(metrics.missingGeometry, 0) << what;
     EXPECT_EQ(metrics.unmappedTextNodes, 0) << what;
+  }
+}
+
+// The reader takes at most 4 Mi UTF-16 units of one text: of a longer visible range it keeps the
+// first part, never half of a surrogate pair, and counts the rest as omitted.
+TEST(ActivityTextReader, ReadsAVisibleRangeLongerThanItTakesInPart) {
+  constexpr std::int64_t taken = std::int64_t{4} << 20;
+  struct Case {
+    const char* what;
+    std::string value;
+    std::int64_t keptBytes;
+    std::int64_t omitted;
+  };
+  const std::string head(static_cast<std::size_t>(taken) - 1, 'a');
+  const Case cases[] = {
+      {"ten units past the limit", head + "a" + std::string(10, 'b'), taken, 10},
+      {"a pair of surrogates across the limit", head + "\U0001F600" + "bbb", taken - 1, 5},
+  };
+  for (const auto& [what, value, keptBytes, omitted] : cases) {
+    testing::MemoryApplication app;
+    testing::MemoryElement label{.value = value};
+    label.role = desktop::Role::staticText;
+    label.frame = Rect{10, 10, 300, 20};
+    label.visibleRange = desktop::TextRange{0, static_cast<int>(utf16Length(value))};
+    app.desktop.add(app.window, label);
+    const auto result = app.read();
+    const auto& diagnostics = present(present(result.metrics).scanDiagnostics);
+    EXPECT_EQ(diagnostics.capturedUTF8Bytes, keptBytes) << what;
+    EXPECT_EQ(diagnostics.knownOmittedCharacters, omitted) << what;
+    EXPECT_EQ(present(result.observation).captureLimited, true) << what;
   }
 }
 

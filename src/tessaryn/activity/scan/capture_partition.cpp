@@ -98,7 +98,8 @@ class Chunker {
   std::int64_t units_ = 0;
 };
 
-// One block per chunk of a piece that starts at UTF-16 offset `start` of the source block's text.
+// One block per chunk of a piece that starts at UTF-16 offset `start` of the source block's text;
+// `source` holds the block's fields without its text.
 void appendChunks(const ActivityTextBlock& source, std::string_view piece, std::int64_t start,
                   std::vector<ActivityTextBlock>& out) {
   const std::vector<std::string_view> chunks = Chunker().chunks(piece);
@@ -123,7 +124,8 @@ void appendChunks(const ActivityTextBlock& source, std::string_view piece, std::
 // is a piece of its own, which the chunker then cuts.
 class PieceGatherer {
  public:
-  PieceGatherer(const ActivityTextBlock& source, std::vector<ActivityTextBlock>& out) : source_(source), out_(out) {}
+  PieceGatherer(const ActivityTextBlock& source, std::vector<ActivityTextBlock>& out)
+      : source_(withoutText(source)), out_(out) {}
 
   void gather(std::string_view text) {
     for (const std::string_view span : sentenceSpans(text)) add(span);
@@ -159,7 +161,15 @@ class PieceGatherer {
     pendingBytes_ = 0;
   }
 
-  const ActivityTextBlock& source_;
+  // Each chunk takes the source's fields: its text would be copied once for each of them, thousands
+  // of times for a long text.
+  static ActivityTextBlock withoutText(const ActivityTextBlock& source) {
+    ActivityTextBlock fields = source;
+    fields.text.clear();
+    return fields;
+  }
+
+  const ActivityTextBlock source_;
   std::vector<ActivityTextBlock>& out_;
   std::string_view pending_;
   std::int64_t pendingStart_ = 0;

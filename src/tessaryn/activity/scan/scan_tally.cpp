@@ -103,6 +103,10 @@ bool ActivityScanTally::omitText(std::int64_t characters) {
   return false;
 }
 
+void ActivityScanTally::omitRest(std::int64_t characters) {
+  diagnostics_.knownOmittedCharacters = saturatingAdd(diagnostics_.knownOmittedCharacters, characters);
+}
+
 bool ActivityScanTally::omitUnreadableText(std::int64_t characters) {
   diagnostics_.knownOmittedCharacters = saturatingAdd(diagnostics_.knownOmittedCharacters, characters);
   recordGap(ActivityCaptureGap::textReadFailure);

@@ -48,6 +48,8 @@ class ActivityScanTally {
   /// Counts a text that the tree holds but that could not be read as known omitted and records the
   /// gap; always true, as the walk goes on.
   bool omitUnreadableText(std::int64_t characters);
+  /// Counts the characters of a text past the part that was read as known omitted; the walk goes on.
+  void omitRest(std::int64_t characters);
 
   /// The sample of the walk: long blocks cut to the block limits, the metrics over the blocks as
   /// read, the relevant text, and the diagnostics with the elapsed time at `end` and the last

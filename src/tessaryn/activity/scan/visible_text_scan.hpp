@@ -40,6 +40,8 @@ struct ActivityReadText {
   }
 
   std::optional<std::string> text;
+  /// Characters of the node's text past those that `text` holds, which the read left out.
+  std::int64_t omittedCharacters = 0;
   std::int64_t unfetchedCharacters = 0;
   /// The text could not be read (see `unreadable`).
   bool readFailed = false;
@@ -176,6 +178,7 @@ class Walk {
     ActivityReadText read = callbacks_.readText(node);
     if (read.unfetchedCharacters > 0) return tally_.omitText(read.unfetchedCharacters);
     if (read.readFailed) return tally_.omitUnreadableText(read.unreadableCharacters);
+    if (read.omittedCharacters > 0) tally_.omitRest(read.omittedCharacters);
     if (!read.text || read.text->empty()) return true;
     return tally_.keepText(std::move(*read.text), info, region, safeguards_.maximumEvidenceBytes);
   }

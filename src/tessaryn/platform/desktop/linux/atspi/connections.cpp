@@ -29,7 +29,7 @@ bus::Connection* Connections::sessionBus() {
   if (address.empty() && !runtime.empty()) address = "unix:path=" + runtime + "/bus";
   if (address.empty()) return nullptr;
   try {
-    sessionBus_ = bus::Connection::open(address);
+    sessionBus_ = bus::Connection::open(address, bus::longestServiceMessage);
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -93,14 +93,23 @@ bool Connections::isWayland() const {
   return variable("XDG_SESSION_TYPE") == "wayland" || !variable("WAYLAND_DISPLAY").empty();
 }
 
-bool Connections::isAccessibilityOn() {
+std::optional<bool> Connections::askAccessibilityOn() {
   auto* session = sessionBus();
-  if (session == nullptr || accessibilityBus() == nullptr) return false;
+  if (session == nullptr) return std::nullopt;
   bus::CallBatch batch(*session);
   const auto call =
       batch.call(busLauncherName, busLauncherPath, propertiesInterface, "Get", "ss", statusInterface, "IsEnabled");
   batch.wait(deadline());
-  return batch.reply(call).readVariantBoolean().value_or(false);
+  return batch.reply(call).readVariantBoolean();
+}
+
+// Another client of the session bus may send the desktop a message longer than it takes, which
+// ends the connection under the question: the question is asked once more on a new one.
+bool Connections::isAccessibilityOn() {
+  if (sessionBus() == nullptr || accessibilityBus() == nullptr) return false;
+  auto enabled = askAccessibilityOn();
+  if (!enabled && !sessionBus_.isOpen()) enabled = askAccessibilityOn();
+  return enabled.value_or(false);
 }
 
 void Connections::switchAccessibilityOn() {

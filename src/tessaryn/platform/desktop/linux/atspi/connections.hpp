@@ -48,6 +48,8 @@ class Connections {
 
  private:
   void announceListener();
+  /// `IsEnabled` as the session bus answers it; nothing without an answer.
+  std::optional<bool> askAccessibilityOn();
 
   std::map<std::string, std::string> environment_;
   double callSeconds_;

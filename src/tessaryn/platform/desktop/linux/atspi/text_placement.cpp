@@ -429,15 +429,15 @@ void TextPlacement::readTexts(std::vector<VisibleRangeProbe>& probes, std::int64
     }
     left -= span;
     if (!probe.placedText && !probe.refused) {
-      probe.text = callText(texts, probe.target.container, probe.target.start, probe.last);
+      probe.text = TextPieces(texts, probe.target.container, probe.target.start, probe.last);
     }
   }
   texts.wait(limit);
   for (auto& probe : probes) {
-    if (probe.text == bus::CallBatch::noCall) continue;
-    noteAnswer(probe, texts, probe.text);
-    probe.placedText = texts.reply(probe.text).readString();
-    probe.refused = !probe.placedText && texts.reply(probe.text).refusesString();
+    if (!probe.text.isAsked()) continue;
+    if (!probe.text.isAnswered(texts)) probe.unanswered = true;
+    probe.placedText = probe.text.text(texts);
+    probe.refused = !probe.placedText && probe.text.isRefused(texts);
     // The range lies within the count of the text's characters, so an empty answer hides them.
     probe.answeredEmpty = probe.placedText && probe.placedText->empty() && probe.last > probe.first;
   }

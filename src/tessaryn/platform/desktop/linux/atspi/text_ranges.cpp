@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tessaryn/foundation/text/utf16.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_pieces.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/text_placement.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -25,9 +26,9 @@ std::optional<BusText> TextRanges::textOf(const TextTarget& target, int endLimit
   if (endLimit >= 0 && (end < 0 || endLimit < end)) end = endLimit;
   if (end < 0 || std::int64_t{end} - target.start > longestTextRead) return std::nullopt;
   bus::CallBatch batch(*bus);
-  const auto call = callText(batch, target.container, target.start, end);
+  const TextPieces pieces(batch, target.container, target.start, end);
   batch.wait(limit);
-  auto text = batch.reply(call).readString();
+  auto text = pieces.text(batch);
   if (!text) return std::nullopt;
   return BusText(std::move(*text), memory_.isGecko(target.container.busName, limit));
 }

@@ -6,6 +6,7 @@
 
 #include "tessaryn/platform/desktop/geometry.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
+#include "tessaryn/platform/desktop/linux/atspi/text_pieces.hpp"
 #include "tessaryn/platform/desktop/linux/bus/call_batch.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -46,7 +47,7 @@ struct VisibleRangeProbe {
   std::size_t bottomRight = bus::CallBatch::noCall;
   std::size_t topCharacter = bus::CallBatch::noCall;
   std::size_t bottomCharacter = bus::CallBatch::noCall;
-  std::size_t text = bus::CallBatch::noCall;
+  TextPieces text;
 };
 
 /// Notes that a question about the probe's text went unanswered, when `call` was asked and did.

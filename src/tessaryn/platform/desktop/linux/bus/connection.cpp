@@ -11,17 +11,6 @@
 
 namespace tessaryn::desktop::bus {
 
-Connection Connection::start(const std::string& address, bool busClient) {
-  sd_bus* bus = nullptr;
-  if (sd_bus_new(&bus) < 0) throw TessarynError::configuration("The desktop bus could not be set up.");
-  Connection connection(bus);
-  if (sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, busClient ? 1 : 0) < 0 ||
-      sd_bus_start(bus) < 0) {
-    throw TessarynError::configuration("The desktop bus could not be reached.");
-  }
-  return connection;
-}
-
 // The library reads from the gate and writes to the socket, and negotiates no passing of
 // descriptors, which the gate refuses.
 Connection Connection::startGated(const std::string& address, bool busClient, std::size_t longestMessage) {
@@ -48,8 +37,6 @@ Connection Connection::startGated(const std::string& address, bool busClient, st
   }
   return connection;
 }
-
-Connection Connection::open(const std::string& address) { return start(address, true); }
 
 Connection Connection::open(const std::string& address, std::size_t longestMessage) {
   return startGated(address, true, longestMessage);

@@ -28,24 +28,28 @@ inline bool isUniqueName(std::string_view busName) { return busName.starts_with(
 inline constexpr const char* daemonName = "org.freedesktop.DBus";
 inline constexpr const char* daemonPath = "/org/freedesktop/DBus";
 
+/// The longest message the desktop takes from the session bus or the system bus, which it asks only
+/// for a property or a few fields of a session: their answers take a few hundred bytes, and a
+/// mebibyte leaves room for any honest one. Any client of such a bus may send the desktop a message
+/// as long as the bus allows, over a hundred mebibytes; a longer one than this is refused unread.
+inline constexpr std::size_t longestServiceMessage = std::size_t{1} << 20;
+
 /// One connection to a D-Bus bus, closed with the object. Nothing here waits on the other end: a
 /// connection is closed without sending what is still queued, so that a peer that stopped reading,
 /// or never finished the handshake, cannot hold whoever closes it.
 ///
 /// The bus library takes every message into memory whole before anyone can look at it, however long
-/// its peer declares it. A connection opened with a bound on its messages reads through a
-/// `MessageGate`, which drops a message declared longer than the bound before any of it reaches the
-/// library: a call it answered gets no answer (`takeDroppedReplies` tells which), and the messages
-/// after it come as before. A stream whose messages cannot be told apart, or that passes
-/// descriptors, ends the connection: its calls under way fail, and it is no longer open. Whoever
-/// processes what comes in on such a connection pumps it first (`pump`).
+/// its peer declares it. So every connection reads through a `MessageGate`, which drops a message
+/// declared longer than the bound before any of it reaches the library: a call it answered gets no
+/// answer (`takeDroppedReplies` tells which), and the messages after it come as before. A stream
+/// whose messages cannot be told apart, or that passes descriptors, ends the connection: its calls
+/// under way fail, and it is no longer open. Whoever processes what comes in on such a connection
+/// pumps it first (`pump`).
 class Connection {
  public:
-  /// Connects to the bus at `address` ("unix:path=/run/user/0/bus") as a client. Throws
-  /// `TessarynError` when the bus cannot be reached.
-  static Connection open(const std::string& address);
-  /// The same, taking no message of more than `longestMessage` bytes; the address must name a
-  /// socket of this computer (see `unixSocketOf`).
+  /// Connects to the bus at `address` ("unix:path=/run/user/0/bus"), which must name a socket of
+  /// this computer (see `unixSocketOf`), as a client, taking no message of more than
+  /// `longestMessage` bytes. Throws `TessarynError` when the bus cannot be reached.
   static Connection open(const std::string& address, std::size_t longestMessage);
   /// Connects to one application at `address`, a socket of this computer, as its peer, with no bus
   /// between, taking no message of more than `longestMessage` bytes. Throws `TessarynError` when it
@@ -100,7 +104,6 @@ class Connection {
 
  private:
   explicit Connection(sd_bus* bus) : bus_(bus) {}
-  static Connection start(const std::string& address, bool busClient);
   static Connection startGated(const std::string& address, bool busClient, std::size_t longestMessage);
 
   sd_bus* bus_ = nullptr;

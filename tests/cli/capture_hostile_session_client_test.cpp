@@ -1,0 +1,119 @@
+// "capture" while another client of the session bus sends the recorder a message of 96 MiB, as any
+// program on the desktop may: the recorder refuses it unread, so its memory does not grow by it, and
+// it goes on telling that accessibility is on and reading the window in front, from the first read
+// that meets the message on.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "capture_parent.hpp"
+#include "support/desktop/front_bus_application.hpp"
+#include "support/desktop/hostile_bus_client.hpp"
+#include "support/present.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+constexpr const char* title = "HostileClient";
+constexpr std::size_t hostileBytes = std::size_t{96} << 20;
+// Reads after the message is sent, of a label that changes this often: the first of them meets it.
+constexpr int readsAfter = 3;
+constexpr int changesPerSecond = 2;
+
+// Under AddressSanitizer the recorder's memory goes to the sanitizer's own allocator, whose shadow
+// and quarantine are no measure of what the recorder holds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool systemAllocator = false;
+#else
+constexpr bool systemAllocator = true;
+#endif
+
+// The memory resident in a process now, in MiB.
+double residentMiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+// The highest the memory of a process goes while the object lives, looked at every few
+// milliseconds: the recorder restarts its own peak at every read.
+class ResidentWatch {
+ public:
+  explicit ResidentWatch(pid_t pid)
+      : thread_([this, pid] {
+          while (!stop_) {
+            highest_ = std::max(highest_.load(), residentMiB(pid));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          }
+        }) {}
+  ResidentWatch(const ResidentWatch&) = delete;
+  ResidentWatch& operator=(const ResidentWatch&) = delete;
+  ~ResidentWatch() { stopped(); }
+  double stopped() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return highest_;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<double> highest_{0};
+  std::thread thread_;
+};
+
+bool holdsTheLine(const ActivityRecorderEvent& event) {
+  return event.observation && event.observation->text.find(TwoLabelWindow::steadyText) != std::string::npos;
+}
+
+bool observesAChange(const ActivityRecorderEvent& event) {
+  return event.observation && holdsTheLine(event) && event.observation->text.find("Change ") != std::string::npos;
+}
+
+TEST(CaptureBesideAHostileSessionClient, RefusesItsMessageUnreadAndGoesOnReadingTheWindow) {
+  FrontBusApplication application(TwoLabelWindow::nodes(), title);
+  ASSERT_TRUE(application.ready()) << "the application did not come to the front";
+  Parent parent;
+  parent.send(startAllowing(application.identifier()));
+  ASSERT_TRUE(parent.until(holdsTheLine)) << "the window was never read";
+  const double atRest = residentMiB(parent.pid());
+
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  ASSERT_NE(address, nullptr);
+  HostileBusClient hostile(address);
+  const auto targets = hostile.connectionsOf(parent.pid());
+  ASSERT_FALSE(targets.empty()) << "the recorder holds no connection to the session bus";
+  ResidentWatch watch(parent.pid());
+  for (const auto& target : targets) ASSERT_TRUE(hostile.send(target, hostileBytes));
+  // The label changes from now on, and each change is read.
+  application.bus().startFlood(TwoLabelWindow::changing, changesPerSecond);
+  const std::size_t seenBefore = parent.seen().size();
+  for (int read = 0; read < readsAfter; ++read) {
+    ASSERT_TRUE(parent.until(observesAChange)) << "read " << read << " after the message never came";
+  }
+  application.bus().endFlood();
+  for (std::size_t at = seenBefore; at < parent.seen().size(); ++at) {
+    EXPECT_NE(parent.seen()[at].state, "permissionRequired") << "the message passed for accessibility switched off";
+  }
+  const double highest = watch.stopped();
+  std::cout << "the recorder rested at " << atRest << " MiB and went up to " << highest << " MiB\n";
+  if (systemAllocator) {
+    EXPECT_LT(highest, atRest + 32);
+  }
+  EXPECT_EQ(parent.finish(), 0);
+}
+
+}  // namespace
+}  // namespace tessaryn::testing
