@@ -299,12 +299,17 @@ void TextPlacement::takePlace(VisibleRangeProbe& probe, const Element& element, 
   probe.scrolls = !cannotScroll(element);
   probe.cornersNeeded = probe.scrolls || !area.contains(*frame) || !liesInside(*frame, *holder);
   probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
-  // Only Chromium's page texts are held against their characters' places: Gecko answers the corners
-  // of a cut text from its layout, and its places of right-to-left text do not order its characters
-  // as a halving needs; other toolkits' corners are theirs to answer.
-  if (!isOnWebPage(element) || memory_.isGecko(element.busName, limit)) return;
-  probe.mayRunOnUnseen = !probe.cornersNeeded && mayRunOnUnseen(element, *frame, *holder);
+  // A page's text cut by its holder's box or the window is held against its characters' places;
+  // other toolkits' corners are theirs to answer. Gecko's places are its layout's, and a text it
+  // cuts is placed past the cut (a column that its box's overflow hides, the characters under an
+  // ellipsis), where its corner may have fallen on no character. Only Chromium gives a text under
+  // an ellipsis the box of what shows.
+  if (!isOnWebPage(element)) return;
+  const bool gecko = memory_.isGecko(element.busName, limit);
+  probe.mayRunOnUnseen = !gecko && !probe.cornersNeeded && mayRunOnUnseen(element, *frame, *holder);
   probe.endsChecked = (probe.cornersNeeded && !probe.scrolls) || probe.mayRunOnUnseen;
+  probe.mayHideUnderEllipsis = gecko && probe.endsChecked;
+  probe.holderBox = visibility_.holderPart(element, *frame, limit);
 }
 
 // Whether a text lies in a browser's page, as opposed to a document viewer's.
@@ -382,6 +387,7 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
     if (readsCorners(probe)) narrowToEdges(probe);
   }
   fitToPlaces(*bus, settling_, probes, limit);
+  markEllipsisCuts(*bus, probes, limit);
   trimEllipses(*bus, probes, limit);
 }
 
