@@ -677,23 +677,32 @@ TYPED_TEST(BrowserReader, AFirstReadGivesOnlyWhatShowsOfLinesThatTheirBoxesCut) 
 
 // Firefox places the characters of each column where it draws it: the columns that the box hides are
 // not read, and since the text goes on in the next column rather than past the end of a line, where
-// an ellipsis could stand, the cut is told, and the capture is complete.
-TEST(FirefoxColumns, ABoxOfColumnsGivesOnlyTheColumnsItShowsAndIsComplete) {
+// an ellipsis could stand, the cut is told and the capture is complete. Chromium places them all as
+// if in the first column; its last character, in a column shorter than the first, does not stand on
+// the first column's last line, which tells that the text goes on unseen, and the capture is limited.
+TYPED_TEST(BrowserReader, AFirstReadOfABoxOfColumnsGivesTheColumnsItShowsOrSaysItCouldNot) {
   const auto page = pageTitledWhenReady(
       "Columns", "<p>Opening words of the page.</p>\n" + clippedColumns() + "\n<p>Closing words of the page.</p>");
-  FreshBrowser browser(browsers[1], page, "Columns");
-  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+  FreshBrowser browser(TypeParam::get(), page, "Columns");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
   const auto result = browser.readAsTheRecorder();
   SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const auto& observation = present(result.observation);
   const std::string text = joinedBlocks(observation);
   EXPECT_EQ(occurrences(text, "Opening words of the page."), 1U) << text;
   EXPECT_EQ(occurrences(text, "Closing words of the page."), 1U) << text;
-  for (int number = 1; number <= 80; ++number) {
-    const auto word = numberedWord("col", number);
-    EXPECT_EQ(occurrences(text, word), number <= 24 ? 1U : 0U) << word << " in:\n" << text;
+  for (int number = 1; number <= 24; ++number) {
+    EXPECT_EQ(occurrences(text, numberedWord("col", number)), 1U) << number << " in:\n" << text;
   }
-  EXPECT_EQ(observation.captureLimited, false) << text;
+  if (browser.label() == "Firefox") {
+    for (int number = 25; number <= 80; ++number) {
+      EXPECT_EQ(occurrences(text, numberedWord("col", number)), 0U) << number << " lies past the box:\n" << text;
+    }
+    EXPECT_EQ(observation.captureLimited, false) << text;
+  } else {
+    EXPECT_EQ(observation.captureLimited, true) << text;
+    EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+  }
   expectWholeGeometry(result, browser);
 }
 

@@ -408,6 +408,35 @@ void markEllipsisCuts(bus::Connection& bus, std::vector<VisibleRangeProbe>& prob
   }
 }
 
+// Chromium gives a text laid out in columns the box of its first column and places the characters
+// of every column as if in the first, so nothing tells which columns a box's overflow hides. But
+// the last character of a text laid out in one column stands on the last line of its box, and
+// that of a text whose last column is shorter than its first does not: such a text goes on in
+// columns unseen, and all of it is inferred. A text whose last column is as long as its first
+// cannot be told. One batch for all the texts.
+void markColumnTexts(bus::Connection& bus, PageSettling& settling, std::vector<VisibleRangeProbe>& probes,
+                     Deadline limit) {
+  bus::CallBatch places(bus);
+  std::vector<std::pair<VisibleRangeProbe*, std::size_t>> asked;
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.mayLieInColumns || probe.end <= probe.target.start) continue;
+    asked.emplace_back(&probe, askPlaceOf(places, probe, probe.end - 1));
+  }
+  if (asked.empty()) return;
+  places.wait(limit);
+  for (const auto& [probe, call] : asked) {
+    noteAnswer(*probe, places, call);
+    auto last = places.reply(call).readFourInt32();
+    if (isPlaceholderRange(last))
+      last = settling.rangeExtents(probe->target.container, probe->end - 1, probe->end, limit);
+    if (!last || !isPlaced(*last) || (*last)[3] <= 0) continue;
+    const double lineHeight = (*last)[3];
+    const bool severalLines = probe->frame.height >= 2 * lineHeight;
+    const bool aboveLastLine = (*last)[1] + lineHeight < probe->frame.maxY() - lineHeight / 2;
+    if (severalLines && aboveLastLine) probe->cutUnseen = true;
+  }
+}
+
 // A label too narrow for its text may end it with an ellipsis: the characters it stands for are
 // all placed at one point, with no width, after the ellipsis. The visible range then ends before
 // the first of them. Found by halving, one batch per halving for every ellipsised text.

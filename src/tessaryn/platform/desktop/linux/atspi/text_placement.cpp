@@ -310,6 +310,7 @@ void TextPlacement::takePlace(VisibleRangeProbe& probe, const Element& element, 
   probe.endsChecked = (probe.cornersNeeded && !probe.scrolls) || probe.mayRunOnUnseen;
   probe.mayHideUnderEllipsis = gecko && probe.endsChecked;
   probe.holderBox = visibility_.holderPart(element, *frame, limit);
+  probe.mayLieInColumns = !gecko && !probe.endsChecked && mayLieInColumns(element, *frame, *holder);
 }
 
 // Whether a text lies in a browser's page, as opposed to a document viewer's.
@@ -329,6 +330,19 @@ bool TextPlacement::mayRunOnUnseen(const Element& element, const Rect& frame, co
   const auto block = memory_.listedBy(element);
   if (!block || !isBlockOfText(memory_.rememberedRole(*block))) return false;
   return frame.maxX() >= holder.maxX() - PageVisibility::smallestLegible;
+}
+
+// Whether a static text inside its holder's box may be one that Chromium lays out in columns: it
+// gives such a text the box of its first column, of several lines, much narrower than the box of
+// columns around it. A text of one line, or as wide as its block, is not.
+bool TextPlacement::mayLieInColumns(const Element& element, const Rect& frame, const Rect& holder) const {
+  // Two lines of the smallest text read at ease, and a column at most half as wide as its box.
+  constexpr double twoLines = 30;
+  constexpr double widestColumn = 0.5;
+  if (element.isTextRun() || memory_.rememberedRole(element) != static_cast<std::uint32_t>(ATSPI_ROLE_STATIC)) {
+    return false;
+  }
+  return frame.height >= twoLines && frame.width <= holder.width * widestColumn;
 }
 
 // The lengths of the texts that went on past the code points read with their places, in one batch.
@@ -388,6 +402,7 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
   }
   fitToPlaces(*bus, settling_, probes, limit);
   markEllipsisCuts(*bus, probes, limit);
+  markColumnTexts(*bus, settling_, probes, limit);
   trimEllipses(*bus, probes, limit);
 }
 

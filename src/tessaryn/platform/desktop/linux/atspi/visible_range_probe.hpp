@@ -33,7 +33,10 @@ struct VisibleRangeProbe {
   // the application places inside the box: a range cut there is inferred (see `markEllipsisCuts`).
   bool mayHideUnderEllipsis = false;
   std::optional<Rect> holderBox;  // The part of the text's frame inside the box of its holder.
-  bool scrolls = false;           // The text may scroll inside its frame, as a text area's does.
+  // The text lies in a box of columns, as far as its frame tells: several lines, much narrower than
+  // its holder (see `markColumnTexts`).
+  bool mayLieInColumns = false;
+  bool scrolls = false;  // The text may scroll inside its frame, as a text area's does.
   bool mayEndInEllipsis = false;
   bool endUnverified = false;             // An ellipsis may hide its end, and the check could not be made.
   std::optional<std::string> placedText;  // The target's text, read with the place.
