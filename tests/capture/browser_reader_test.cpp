@@ -576,10 +576,6 @@ TYPED_TEST(BrowserReader, AFirstReadGivesDrawnTextAndLeavesOutWhatIsHiddenOrCove
   expectWholeGeometry(result, browser);
 }
 
-// Lines that their boxes cut: at an ellipsis, after two clamped lines, at the right edge of a box
-// that does not wrap (with `overflow: hidden` or `clip`), at the window's right edge, at the left
-// edge of a right-to-left box, at the window's left edge, and after the two columns that a box of
-// columns shows. Each shows only the start or the end of its text.
 // The word "<prefix>NN", its number of two digits at least.
 std::string numberedWord(const std::string& prefix, int number) {
   return prefix + (number < 10 ? "0" : "") + std::to_string(number);
@@ -602,6 +598,10 @@ std::string clippedColumns() {
          numberedWords("col", 80) + "</div>";
 }
 
+// Lines that their boxes cut: at an ellipsis, after two clamped lines, at the right edge of a box
+// that does not wrap (with `overflow: hidden` or `clip`), at the window's right edge, at the left
+// edge of a right-to-left box, at the window's left edge, and after the two columns that a box of
+// columns shows. Each shows only the start or the end of its text.
 std::string cutLinesPage() {
   const char* const ordinals[] = {"one",     "two",     "three",     "four",     "five",     "six",      "seven",
                                   "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen", "fourteen",
