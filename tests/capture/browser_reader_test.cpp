@@ -576,19 +576,33 @@ TYPED_TEST(BrowserReader, AFirstReadGivesDrawnTextAndLeavesOutWhatIsHiddenOrCove
   expectWholeGeometry(result, browser);
 }
 
+// The word "<prefix>NN", its number of two digits at least.
+std::string numberedWord(const std::string& prefix, int number) {
+  return prefix + (number < 10 ? "0" : "") + std::to_string(number);
+}
+
+// The words "<prefix>01" to "<prefix><count>" joined by single spaces, with none at either end.
+std::string numberedWords(const std::string& prefix, int count) {
+  std::string line;
+  for (int number = 1; number <= count; ++number) {
+    if (!line.empty()) line += ' ';
+    line += numberedWord(prefix, number);
+  }
+  return line;
+}
+
+// A box of columns, 5em high, of which two show: the words "col01" to "col24"; the box's overflow
+// hides the rest, in the columns laid out to the right of it.
+std::string clippedColumns() {
+  return "<div style=\"column-width: 150px; column-gap: 20px; width: 340px; height: 5em; overflow: hidden\">" +
+         numberedWords("col", 80) + "</div>";
+}
+
 // Lines that their boxes cut: at an ellipsis, after two clamped lines, at the right edge of a box
-// that does not wrap, at the window's right edge, at the left edge of a right-to-left box, and at
-// the window's left edge. Each shows only the start or the end of its text.
+// that does not wrap (with `overflow: hidden` or `clip`), at the window's right edge, at the left
+// edge of a right-to-left box, at the window's left edge, and after the two columns that a box of
+// columns shows. Each shows only the start or the end of its text.
 std::string cutLinesPage() {
-  // Words joined by single spaces, with none at either end.
-  const auto numbered = [](const std::string& prefix, int count) {
-    std::string line;
-    for (int number = 1; number <= count; ++number) {
-      if (!line.empty()) line += ' ';
-      line += prefix + (number < 10 ? "0" : "") + std::to_string(number);
-    }
-    return line;
-  };
   const char* const ordinals[] = {"one",     "two",     "three",     "four",     "five",     "six",      "seven",
                                   "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen", "fourteen",
                                   "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
@@ -606,18 +620,21 @@ std::string cutLinesPage() {
       ordinalLine("ell", 20) +
       "</div>\n<div style=\"width: 300px; display: -webkit-box; -webkit-line-clamp: 2; -webkit-box-orient: vertical; "
       "overflow: hidden\">" +
-      numbered("clamp", 60) + "</div>\n<div style=\"width: 200px; white-space: nowrap; overflow: hidden\">" +
-      ordinalLine("now", 20) +
+      numberedWords("clamp", 60) + "</div>\n<div style=\"width: 200px; white-space: nowrap; overflow: hidden\">" +
+      ordinalLine("now", 20) + "</div>\n<div style=\"width: 200px; white-space: nowrap; overflow: clip\">" +
+      ordinalLine("clip", 20) +
       "</div>\n<div dir=\"rtl\" style=\"width: 200px; white-space: nowrap; overflow: hidden\">" +
       ordinalLine("rtl", 14) + "</div>\n<p style=\"margin-left: -150px\">" + ordinalLine("left", 8) + "</p>\n<pre>" +
-      numbered("pre", 60) + "</pre>\n<p>Closing words</p>";
+      numberedWords("pre", 60) + "</pre>\n" + clippedColumns() + "\n<p>Closing words</p>";
   return pageTitledWhenReady("Cut lines", body);
 }
 
-// What shows of each cut line, and what lies past its box.
+// What shows of each cut line, and what lies past its box. Chromium places the characters of every
+// column as if in the first, so nothing tells it that a column lies past its box (docs/capture.md).
 struct CutLine {
   const char* shown;
   const char* past;
+  bool pastToldByChromium = true;
 };
 constexpr CutLine cutLines[] = {
     {"ellone elltwo", "ellfour"},
@@ -626,12 +643,16 @@ constexpr CutLine cutLines[] = {
     {"clamp01 clamp02", "clamp60"},
     {"nowone nowtwo", "nowfour"},
     {"nowone nowtwo", "nowtwenty"},
+    {"clipone cliptwo", "clipfour"},
+    {"clipone cliptwo", "cliptwenty"},
     {"rtlthirteen rtlfourteen", "rtlone"},
     {"rtlthirteen rtlfourteen", "rtlfive"},
     {"leftseven lefteight", "leftone"},
     {"leftseven lefteight", "lefttwo"},
     {"pre01 pre02", "pre30"},
     {"pre01 pre02", "pre60"},
+    {"col01 col02", "col30", false},
+    {"col23 col24", "col80", false},
 };
 
 TYPED_TEST(BrowserReader, AFirstReadGivesOnlyWhatShowsOfLinesThatTheirBoxesCut) {
@@ -643,11 +664,42 @@ TYPED_TEST(BrowserReader, AFirstReadGivesOnlyWhatShowsOfLinesThatTheirBoxesCut) 
   const std::string text = joinedBlocks(observation);
   for (const auto& line : cutLines) {
     EXPECT_EQ(occurrences(text, line.shown), 1U) << line.shown << " in:\n" << text;
-    EXPECT_EQ(occurrences(text, line.past), 0U) << line.past << " lies past its box:\n" << text;
+    if (line.pastToldByChromium || browser.label() == "Firefox") {
+      EXPECT_EQ(occurrences(text, line.past), 0U) << line.past << " lies past its box:\n" << text;
+    }
   }
   EXPECT_EQ(occurrences(text, "Closing words"), 1U) << text;
-  // Chromium says nothing of which characters an ellipsis hides: the cut there is inferred.
-  if (browser.label() == "Chromium") {
+  // Neither browser says which characters an ellipsis hides: the cut there is inferred.
+  EXPECT_EQ(observation.captureLimited, true) << text;
+  EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+  expectWholeGeometry(result, browser);
+}
+
+// Firefox places the characters of each column where it draws it: the columns that the box hides are
+// not read, and since the text goes on in the next column rather than past the end of a line, where
+// an ellipsis could stand, the cut is told and the capture is complete. Chromium places them all as
+// if in the first column; its last character, in a column shorter than the first, does not stand on
+// the first column's last line, which tells that the text goes on unseen, and the capture is limited.
+TYPED_TEST(BrowserReader, AFirstReadOfABoxOfColumnsGivesTheColumnsItShowsOrSaysItCouldNot) {
+  const auto page = pageTitledWhenReady(
+      "Columns", "<p>Opening words of the page.</p>\n" + clippedColumns() + "\n<p>Closing words of the page.</p>");
+  FreshBrowser browser(TypeParam::get(), page, "Columns");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  EXPECT_EQ(occurrences(text, "Opening words of the page."), 1U) << text;
+  EXPECT_EQ(occurrences(text, "Closing words of the page."), 1U) << text;
+  for (int number = 1; number <= 24; ++number) {
+    EXPECT_EQ(occurrences(text, numberedWord("col", number)), 1U) << number << " in:\n" << text;
+  }
+  if (browser.label() == "Firefox") {
+    for (int number = 25; number <= 80; ++number) {
+      EXPECT_EQ(occurrences(text, numberedWord("col", number)), 0U) << number << " lies past the box:\n" << text;
+    }
+    EXPECT_EQ(observation.captureLimited, false) << text;
+  } else {
     EXPECT_EQ(observation.captureLimited, true) << text;
     EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
   }

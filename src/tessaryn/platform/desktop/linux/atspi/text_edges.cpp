@@ -349,6 +349,94 @@ void fitToPlaces(bus::Connection& bus, PageSettling& settling, std::vector<Visib
   }
 }
 
+namespace {
+
+// Whether two characters placed so stand on one line: their heights meet.
+bool shareALine(const std::array<std::int32_t, 4>& one, const std::array<std::int32_t, 4>& other) {
+  return one[1] < other[1] + other[3] && other[1] < one[1] + one[3];
+}
+
+// Whether a character placed so lies left or right of the box: its middle is outside the box's width.
+bool liesBeside(const std::array<std::int32_t, 4>& place, const Rect& box) {
+  const double middle = place[0] + place[2] / 2.0;
+  return middle < box.x || middle > box.maxX();
+}
+
+// The characters on either side of one end of a visible range: the last that shows and the first
+// past it.
+struct EndPair {
+  VisibleRangeProbe* probe = nullptr;
+  std::size_t shown = bus::CallBatch::noCall;
+  std::size_t past = bus::CallBatch::noCall;
+};
+
+// Whether the range's end that the pair stands for was cut at a side of the holder's box, on its line.
+bool cutOnItsLine(const bus::CallBatch& batch, const EndPair& pair) {
+  noteAnswer(*pair.probe, batch, pair.shown);
+  noteAnswer(*pair.probe, batch, pair.past);
+  const auto shown = batch.reply(pair.shown).readFourInt32();
+  const auto past = batch.reply(pair.past).readFourInt32();
+  const auto& box = pair.probe->holderBox;
+  if (!shown || !past || !box || !isPlaced(*shown) || !isPlaced(*past)) return false;
+  return shareALine(*shown, *past) && liesBeside(*past, *box);
+}
+
+}  // namespace
+
+// A line that its holder's box cuts at a side may end there in an ellipsis (`text-overflow`), and
+// a browser that places the characters it hides as it lays them out, inside the box, says nothing
+// of it. The ellipsis stands where the line leaves the box, so a range whose end the box's side
+// cuts on that end's line is inferred; one cut where its text goes on in another column or below
+// the box is not. One batch for all the ranges.
+void markEllipsisCuts(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit) {
+  bus::CallBatch places(bus);
+  std::vector<EndPair> pairs;
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.mayHideUnderEllipsis || !probe.holderBox || probe.endUnverified) continue;
+    if (probe.last <= probe.first) continue;
+    if (probe.first > probe.target.start) {
+      pairs.push_back({&probe, askPlaceOf(places, probe, probe.first), askPlaceOf(places, probe, probe.first - 1)});
+    }
+    if (probe.last < probe.end) {
+      pairs.push_back({&probe, askPlaceOf(places, probe, probe.last - 1), askPlaceOf(places, probe, probe.last)});
+    }
+  }
+  if (pairs.empty()) return;
+  places.wait(limit);
+  for (const auto& pair : pairs) {
+    if (cutOnItsLine(places, pair)) pair.probe->cutUnseen = true;
+  }
+}
+
+// Chromium gives a text laid out in columns the box of its first column and places the characters
+// of every column as if in the first, so nothing tells which columns a box's overflow hides. But
+// the last character of a text laid out in one column stands on the last line of its box, and
+// that of a text whose last column is shorter than its first does not: such a text goes on in
+// columns unseen, and all of it is inferred. A text whose last column is as long as its first
+// cannot be told. One batch for all the texts.
+void markColumnTexts(bus::Connection& bus, PageSettling& settling, std::vector<VisibleRangeProbe>& probes,
+                     Deadline limit) {
+  bus::CallBatch places(bus);
+  std::vector<std::pair<VisibleRangeProbe*, std::size_t>> asked;
+  for (auto& probe : probes) {
+    if (probe.failed || !probe.mayLieInColumns || probe.end <= probe.target.start) continue;
+    asked.emplace_back(&probe, askPlaceOf(places, probe, probe.end - 1));
+  }
+  if (asked.empty()) return;
+  places.wait(limit);
+  for (const auto& [probe, call] : asked) {
+    noteAnswer(*probe, places, call);
+    auto last = places.reply(call).readFourInt32();
+    if (isPlaceholderRange(last))
+      last = settling.rangeExtents(probe->target.container, probe->end - 1, probe->end, limit);
+    if (!last || !isPlaced(*last) || (*last)[3] <= 0) continue;
+    const double lineHeight = (*last)[3];
+    const bool severalLines = probe->frame.height >= 2 * lineHeight;
+    const bool aboveLastLine = (*last)[1] + lineHeight < probe->frame.maxY() - lineHeight / 2;
+    if (severalLines && aboveLastLine) probe->cutUnseen = true;
+  }
+}
+
 // A label too narrow for its text may end it with an ellipsis: the characters it stands for are
 // all placed at one point, with no width, after the ellipsis. The visible range then ends before
 // the first of them. Found by halving, one batch per halving for every ellipsised text.

@@ -26,6 +26,17 @@ void searchEdges(bus::Connection& bus, PageSettling& settling, const NodeMemory&
 /// `endUnverified`; one cut inside a text that may run on unseen is marked `cutUnseen`.
 void fitToPlaces(bus::Connection& bus, PageSettling& settling, std::vector<VisibleRangeProbe>& probes, Deadline limit);
 
+/// Marks `cutUnseen` each fitted range that may hide characters under an ellipsis
+/// (`VisibleRangeProbe::mayHideUnderEllipsis`) and whose end its holder's box cuts at a side, on
+/// that end's line.
+void markEllipsisCuts(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit);
+
+/// Marks `cutUnseen` each text that may lie in columns (`VisibleRangeProbe::mayLieInColumns`) whose
+/// last character does not stand on the last line of its frame: the text goes on in columns that
+/// its frame does not show, and its places do not say which of them show.
+void markColumnTexts(bus::Connection& bus, PageSettling& settling, std::vector<VisibleRangeProbe>& probes,
+                     Deadline limit);
+
 /// Ends each visible range that may end in an ellipsis before the characters the ellipsis stands
 /// for; a range whose end could not be checked is marked `endUnverified`.
 void trimEllipses(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit);

@@ -299,12 +299,18 @@ void TextPlacement::takePlace(VisibleRangeProbe& probe, const Element& element, 
   probe.scrolls = !cannotScroll(element);
   probe.cornersNeeded = probe.scrolls || !area.contains(*frame) || !liesInside(*frame, *holder);
   probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
-  // Only Chromium's page texts are held against their characters' places: Gecko answers the corners
-  // of a cut text from its layout, and its places of right-to-left text do not order its characters
-  // as a halving needs; other toolkits' corners are theirs to answer.
-  if (!isOnWebPage(element) || memory_.isGecko(element.busName, limit)) return;
-  probe.mayRunOnUnseen = !probe.cornersNeeded && mayRunOnUnseen(element, *frame, *holder);
+  // A page's text cut by its holder's box or the window is held against its characters' places;
+  // other toolkits' corners are theirs to answer. Gecko's places are its layout's, and a text it
+  // cuts is placed past the cut (a column that its box's overflow hides, the characters under an
+  // ellipsis), where its corner may have fallen on no character. Only Chromium gives a text under
+  // an ellipsis the box of what shows.
+  if (!isOnWebPage(element)) return;
+  const bool gecko = memory_.isGecko(element.busName, limit);
+  probe.mayRunOnUnseen = !gecko && !probe.cornersNeeded && mayRunOnUnseen(element, *frame, *holder);
   probe.endsChecked = (probe.cornersNeeded && !probe.scrolls) || probe.mayRunOnUnseen;
+  probe.mayHideUnderEllipsis = gecko && probe.endsChecked;
+  probe.holderBox = visibility_.holderPart(element, *frame, limit);
+  probe.mayLieInColumns = !gecko && !probe.endsChecked && mayLieInColumns(element, *frame, *holder);
 }
 
 // Whether a text lies in a browser's page, as opposed to a document viewer's.
@@ -324,6 +330,19 @@ bool TextPlacement::mayRunOnUnseen(const Element& element, const Rect& frame, co
   const auto block = memory_.listedBy(element);
   if (!block || !isBlockOfText(memory_.rememberedRole(*block))) return false;
   return frame.maxX() >= holder.maxX() - PageVisibility::smallestLegible;
+}
+
+// Whether a static text inside its holder's box may be one that Chromium lays out in columns: it
+// gives such a text the box of its first column, of several lines, much narrower than the box of
+// columns around it. A text of one line, or as wide as its block, is not.
+bool TextPlacement::mayLieInColumns(const Element& element, const Rect& frame, const Rect& holder) const {
+  // Two lines of the smallest text read at ease, and a column at most half as wide as its box.
+  constexpr double twoLines = 30;
+  constexpr double widestColumn = 0.5;
+  if (element.isTextRun() || memory_.rememberedRole(element) != static_cast<std::uint32_t>(ATSPI_ROLE_STATIC)) {
+    return false;
+  }
+  return frame.height >= twoLines && frame.width <= holder.width * widestColumn;
 }
 
 // The lengths of the texts that went on past the code points read with their places, in one batch.
@@ -382,6 +401,8 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
     if (readsCorners(probe)) narrowToEdges(probe);
   }
   fitToPlaces(*bus, settling_, probes, limit);
+  markEllipsisCuts(*bus, probes, limit);
+  markColumnTexts(*bus, settling_, probes, limit);
   trimEllipses(*bus, probes, limit);
 }
 

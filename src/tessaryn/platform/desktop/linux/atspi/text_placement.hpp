@@ -66,6 +66,7 @@ class TextPlacement {
   static TextEnd endAnswered(const bus::CallBatch& batch, const PlaceCalls& calls, VisibleRangeProbe& probe);
   bool isOnWebPage(const Element& element) const;
   bool mayRunOnUnseen(const Element& element, const Rect& frame, const Rect& holder) const;
+  bool mayLieInColumns(const Element& element, const Rect& frame, const Rect& holder) const;
   void takePlace(VisibleRangeProbe& probe, const Element& element, const Rect& area, const std::optional<Rect>& frame,
                  std::optional<int> end, Deadline limit);
   void measureLongTexts(std::vector<VisibleRangeProbe>& probes, const std::vector<std::size_t>& unmeasured,

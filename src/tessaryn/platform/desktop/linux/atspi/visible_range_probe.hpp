@@ -30,7 +30,14 @@ struct VisibleRangeProbe {
   // which characters show (an ellipsis): a range cut there is inferred, not reported.
   bool mayRunOnUnseen = false;
   bool cutUnseen = false;  // Its range was cut where nothing says which characters show.
-  bool scrolls = false;    // The text may scroll inside its frame, as a text area's does.
+  // The text's line may end in an ellipsis where its holder's box cuts it, over characters that
+  // the application places inside the box: a range cut there is inferred (see `markEllipsisCuts`).
+  bool mayHideUnderEllipsis = false;
+  std::optional<Rect> holderBox;  // The part of the text's frame inside the box of its holder.
+  // The text lies in a box of columns, as far as its frame tells: several lines, much narrower than
+  // its holder (see `markColumnTexts`).
+  bool mayLieInColumns = false;
+  bool scrolls = false;  // The text may scroll inside its frame, as a text area's does.
   bool mayEndInEllipsis = false;
   bool endUnverified = false;             // An ellipsis may hide its end, and the check could not be made.
   std::optional<std::string> placedText;  // The target's text, read with the place.
