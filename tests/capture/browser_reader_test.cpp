@@ -921,12 +921,21 @@ TYPED_TEST(BrowserReader, APagePlainAfterOneWithAFixedSidebarInTheSameTabIsReadW
   EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
 }
 
+// Whether a read that kept text which another element's box lies over says that it could not tell
+// whether that text shows, as a read of Chromium must (it is not asked what is drawn at a point).
+bool keptAsUnverified(const ActivityObservation& observation) {
+  return observation.captureLimited == true &&
+         listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility);
+}
+
 // The place Firefox gives the last character of a run that a link follows directly takes in the
 // link, which is not drawn over the run: every word of the run is read, and the capture is complete,
-// while the text under the fixed box is still left out.
-TEST(FirefoxCovers, ARunDirectlyBeforeALinkIsReadWholeAndComplete) {
-  FreshBrowser browser(browsers[1], runBeforeLinkPage(), "Link page");
-  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+// while the text under the fixed box is still left out. Chromium reads the run whole too; the text
+// under the fixed box and the run under the marker it keeps, as text whose visibility it could not
+// verify.
+TYPED_TEST(BrowserReader, ARunDirectlyBeforeALinkIsReadWhole) {
+  FreshBrowser browser(TypeParam::get(), runBeforeLinkPage(), "Link page");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
   const auto result = browser.readAsTheRecorder();
   SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const auto& observation = present(result.observation);
@@ -938,9 +947,13 @@ TEST(FirefoxCovers, ARunDirectlyBeforeALinkIsReadWholeAndComplete) {
     EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
     if (at != std::string::npos) after = at;
   }
-  EXPECT_EQ(occurrences(text, "Coveredstart"), 0U) << text;
-  EXPECT_EQ(observation.captureLimited, false) << text;
-  EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+  if (browser.label() == "Firefox") {
+    EXPECT_EQ(occurrences(text, "Coveredstart"), 0U) << text;
+    EXPECT_EQ(observation.captureLimited, false) << text;
+    EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+  } else {
+    EXPECT_TRUE(keptAsUnverified(observation)) << text;
+  }
   expectWholeGeometry(result, browser);
 }
 
@@ -988,31 +1001,45 @@ const EdgeCase edgeCases[] = {
     {"Footer page", fixedFooterPage, {29, 30}, 0, 28},
 };
 
-// A line that lies wholly under a box fixed to an edge of the window is left out, the one whose
-// part in view the window's edge cuts included, while the line beside the box's inner edge is read;
-// and the capture is complete, since everything that shows is read.
-TEST(FirefoxCovers, ALineUnderAStickyHeaderOrAFixedFooterIsLeftOutAndTheLineBesideItRead) {
+// A line that lies wholly under a box fixed to an edge of the window is left out by a read of
+// Firefox, the one whose part in view the window's edge cuts included, while the line beside the
+// box's inner edge is read; and the capture is complete, since everything that shows is read.
+// Chromium keeps the lines under the box, and says that their visibility was not verified.
+TYPED_TEST(BrowserReader, ALineUnderAStickyHeaderOrAFixedFooterIsLeftOutOrUnverifiedAndTheLineBesideItRead) {
   for (const auto& edge : edgeCases) {
     SCOPED_TRACE(edge.title);
-    FreshBrowser browser(browsers[1], edge.page(), edge.title);
-    ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+    FreshBrowser browser(TypeParam::get(), edge.page(), edge.title);
+    ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
     const auto result = browser.readAsTheRecorder();
     const auto& observation = present(result.observation);
     const std::string text = joinedBlocks(observation);
+    const bool firefox = browser.label() == "Firefox";
     for (const int line : edge.underTheBox) {
-      EXPECT_EQ(occurrences(text, "Line " + std::to_string(line) + " of"), 0U) << line << " in:\n" << text;
+      const auto found = occurrences(text, "Line " + std::to_string(line) + " of");
+      if (firefox) {
+        EXPECT_EQ(found, 0U) << line << " in:\n" << text;
+      } else if (found > 0) {
+        EXPECT_TRUE(keptAsUnverified(observation)) << line << " in:\n" << text;
+      }
     }
     const auto lines = numberedRun(text, "Line ", " of the page.", 60);
     ASSERT_TRUE(lines) << text;
+    // The line beside the box is read; Chromium may read lines under it too, but none past them.
+    const auto [first, last] = present(lines);
+    const auto& under = edge.underTheBox;
     if (edge.firstShown != 0) {
-      EXPECT_EQ(present(lines).first, edge.firstShown) << text;
+      EXPECT_LE(first, edge.firstShown) << text;
+      EXPECT_GE(first, firefox ? edge.firstShown : under.front()) << text;
     }
     if (edge.lastShown != 0) {
-      EXPECT_EQ(present(lines).second, edge.lastShown) << text;
+      EXPECT_GE(last, edge.lastShown) << text;
+      EXPECT_LE(last, firefox ? edge.lastShown : under.back()) << text;
     }
-    EXPECT_GE(present(lines).second - present(lines).first, 10) << text;
-    EXPECT_EQ(observation.captureLimited, false) << text;
-    EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+    EXPECT_GE(last - first, 10) << text;
+    if (firefox) {
+      EXPECT_EQ(observation.captureLimited, false) << text;
+      EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+    }
     expectWholeGeometry(result, browser);
   }
 }
