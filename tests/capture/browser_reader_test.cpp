@@ -576,9 +576,17 @@ TYPED_TEST(BrowserReader, AFirstReadGivesDrawnTextAndLeavesOutWhatIsHiddenOrCove
   expectWholeGeometry(result, browser);
 }
 
+// Lines of right-to-left scripts, which start at the right edge of their box: Hebrew numbers and
+// months, Arabic numbers.
+constexpr const char* hebrewLine = "אחד שתיים שלוש ארבע חמש שש שבע שמונה תשע עשר";
+constexpr const char* hebrewMonths = "ינואר פברואר מרץ אפריל מאי יוני יולי אוגוסט ספטמבר אוקטובר נובמבר דצמבר";
+constexpr const char* arabicLine = "واحد اثنان ثلاثة أربعة خمسة ستة سبعة ثمانية تسعة عشرة";
+
 // Lines that their boxes cut: at an ellipsis, after two clamped lines, at the right edge of a box
-// that does not wrap, at the window's right edge, at the left edge of a right-to-left box, and at
-// the window's left edge. Each shows only the start or the end of its text.
+// that does not wrap, at the window's right edge, at the left edge of a right-to-left box (one of
+// Latin words, whose end shows, and one each of Hebrew and Arabic, whose start shows), below the
+// first line of a right-to-left box, and at the window's left edge. Each shows only the start or
+// the end of its text.
 std::string cutLinesPage() {
   // Words joined by single spaces, with none at either end.
   const auto numbered = [](const std::string& prefix, int count) {
@@ -609,8 +617,12 @@ std::string cutLinesPage() {
       numbered("clamp", 60) + "</div>\n<div style=\"width: 200px; white-space: nowrap; overflow: hidden\">" +
       ordinalLine("now", 20) +
       "</div>\n<div dir=\"rtl\" style=\"width: 200px; white-space: nowrap; overflow: hidden\">" +
-      ordinalLine("rtl", 14) + "</div>\n<p style=\"margin-left: -150px\">" + ordinalLine("left", 8) + "</p>\n<pre>" +
-      numbered("pre", 60) + "</pre>\n<p>Closing words</p>";
+      ordinalLine("rtl", 14) +
+      "</div>\n<div dir=\"rtl\" style=\"width: 200px; white-space: nowrap; overflow: hidden\">" + hebrewLine +
+      "</div>\n<div dir=\"rtl\" style=\"width: 200px; white-space: nowrap; overflow: hidden\">" + arabicLine +
+      "</div>\n<div dir=\"rtl\" style=\"width: 200px; height: 1.2em; overflow: hidden\">" + hebrewMonths +
+      "</div>\n<p style=\"margin-left: -150px\">" + ordinalLine("left", 8) + "</p>\n<pre>" + numbered("pre", 60) +
+      "</pre>\n<p>Closing words</p>";
   return pageTitledWhenReady("Cut lines", body);
 }
 
@@ -628,6 +640,12 @@ constexpr CutLine cutLines[] = {
     {"nowone nowtwo", "nowtwenty"},
     {"rtlthirteen rtlfourteen", "rtlone"},
     {"rtlthirteen rtlfourteen", "rtlfive"},
+    {"אחד שתיים", "שמונה"},
+    {"אחד שתיים", "עשר"},
+    {"واحد اثنان", "ثمانية"},
+    {"واحد اثنان", "عشرة"},
+    {"ינואר פברואר", "אוקטובר"},
+    {"ינואר פברואר", "דצמבר"},
     {"leftseven lefteight", "leftone"},
     {"leftseven lefteight", "lefttwo"},
     {"pre01 pre02", "pre30"},
