@@ -975,14 +975,21 @@ TYPED_TEST(BrowserReader, ARunDirectlyBeforeALinkIsReadWhole) {
   expectWholeGeometry(result, browser);
 }
 
+// How the lines of a page of lines stand: each a paragraph of its own, or all in one paragraph.
+enum class Lines { paragraphs, oneParagraph };
+
 // A page of lines 40 px apart, each of one short line of text, titled once it is scrolled to
 // `scroll` (a script's expression, of the height of the window's page `innerHeight`) and laid out.
 std::string linesPage(const std::string& title, const std::string& style, const std::string& before,
-                      const std::string& after, const std::string& scroll) {
+                      const std::string& after, const std::string& scroll, Lines layout = Lines::paragraphs) {
   std::string lines;
-  for (int line = 1; line <= 60; ++line) lines += "<p>Line " + std::to_string(line) + " of the page.</p>\n";
+  for (int line = 1; line <= 60; ++line) {
+    const std::string text = "Line " + std::to_string(line) + " of the page.";
+    lines += layout == Lines::paragraphs ? "<p>" + text + "</p>\n" : text + "<br>\n";
+  }
+  if (layout == Lines::oneParagraph) lines = "<p>" + lines + "</p>\n";
   return "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Loading</title>\n"
-         "<style>body { margin: 0 } p { margin: 0; height: 40px; font: 16px/40px sans-serif }\n" +
+         "<style>body { margin: 0 } p { margin: 0; font: 16px/40px sans-serif }\n" +
          style + "</style>\n<script>addEventListener('load', () => {\n  scrollTo(0, " + scroll +
          ");\n  requestAnimationFrame(() => requestAnimationFrame(() => { document.title = '" + title +
          "'; }));\n});</script>\n</head><body>\n" + before + "<main>\n" + lines + "</main>\n" + after +
@@ -1006,6 +1013,19 @@ std::string fixedFooterPage() {
                    "<footer>Footer words</footer>\n", "1177 - innerHeight");
 }
 
+// The same pages with their lines in one paragraph, which runs on past the window's edge under the
+// box: its end there is looked at where the part in view ends.
+std::string stickyHeaderParagraphPage() {
+  return linesPage("Header paragraph page", "header { position: sticky; top: 0; height: 100px; background: #ccd }",
+                   "<header>Header words</header>\n", "", "525", Lines::oneParagraph);
+}
+
+std::string fixedFooterParagraphPage() {
+  return linesPage("Footer paragraph page",
+                   "footer { position: fixed; left: 0; right: 0; bottom: 0; height: 64px; background: #dcc }", "",
+                   "<footer>Footer words</footer>\n", "1177 - innerHeight", Lines::oneParagraph);
+}
+
 struct EdgeCase {
   const char* title;
   std::string (*page)();
@@ -1017,6 +1037,8 @@ struct EdgeCase {
 const EdgeCase edgeCases[] = {
     {"Header page", stickyHeaderPage, {11, 12, 13}, 14, 0},
     {"Footer page", fixedFooterPage, {29, 30}, 0, 28},
+    {"Header paragraph page", stickyHeaderParagraphPage, {11, 12, 13}, 14, 0},
+    {"Footer paragraph page", fixedFooterParagraphPage, {29, 30}, 0, 28},
 };
 
 // A line that lies wholly under a box fixed to an edge of the window is left out by a read of
