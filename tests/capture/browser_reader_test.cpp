@@ -1013,6 +1013,16 @@ std::string fixedFooterPage() {
                    "<footer>Footer words</footer>\n", "1177 - innerHeight");
 }
 
+// Lines 20 px apart under a fixed footer 30 px high, the page scrolled so that of line 41 only a
+// sliver of 2 px lies in the window, under the footer, too thin for a character to show; line 40
+// lies wholly under the footer, and line 39 shows above it.
+std::string fixedFooterSliverPage() {
+  return linesPage("Footer sliver page",
+                   "p { line-height: 20px }\n"
+                   "footer { position: fixed; left: 0; right: 0; bottom: 0; height: 30px; background: #dcc }",
+                   "", "<footer>Footer words</footer>\n", "20 * 40 + 2 - innerHeight");
+}
+
 // The same pages with their lines in one paragraph, which runs on past the window's edge under the
 // box: its end there is looked at where the part in view ends.
 std::string stickyHeaderParagraphPage() {
@@ -1032,11 +1042,14 @@ struct EdgeCase {
   std::vector<int> underTheBox;
   int firstShown;  ///< The first line read whole, or 0 for any.
   int lastShown;   ///< The last line read whole, or 0 for any.
+  bool firefoxOnly = false;
 };
 
 const EdgeCase edgeCases[] = {
     {"Header page", stickyHeaderPage, {11, 12, 13}, 14, 0},
     {"Footer page", fixedFooterPage, {29, 30}, 0, 28},
+    // Chromium does not bring that page to rest where it is scrolled to: its screen ends with line 36.
+    {"Footer sliver page", fixedFooterSliverPage, {40, 41}, 0, 39, true},
     {"Header paragraph page", stickyHeaderParagraphPage, {11, 12, 13}, 14, 0},
     {"Footer paragraph page", fixedFooterParagraphPage, {29, 30}, 0, 28},
 };
@@ -1047,6 +1060,7 @@ const EdgeCase edgeCases[] = {
 // Chromium keeps the lines under the box, and says that their visibility was not verified.
 TYPED_TEST(BrowserReader, ALineUnderAStickyHeaderOrAFixedFooterIsLeftOutOrUnverifiedAndTheLineBesideItRead) {
   for (const auto& edge : edgeCases) {
+    if (edge.firefoxOnly && TypeParam::get().label != std::string_view("Firefox")) continue;
     SCOPED_TRACE(edge.title);
     FreshBrowser browser(TypeParam::get(), edge.page(), edge.title);
     ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";

@@ -104,7 +104,7 @@ void PageVisibility::hideUnshownText(const Element& element, const std::optional
     info.hidden = true;
     return;
   }
-  if (!info.frame || isLegible(holderPart(element, *info.frame, limit))) return;
+  if (!info.frame || isLegible(partInView(element, *info.frame, limit))) return;
   if (const auto box = optionBoxOf(element, *info.frame, limit)) {
     info.frame = box;
     info.visibilityUnverified = true;
