@@ -598,10 +598,18 @@ std::string clippedColumns() {
          numberedWords("col", 80) + "</div>";
 }
 
+// Lines of right-to-left scripts, which start at the right edge of their box: Hebrew numbers and
+// months, Arabic numbers.
+constexpr const char* hebrewLine = "אחד שתיים שלוש ארבע חמש שש שבע שמונה תשע עשר";
+constexpr const char* hebrewMonths = "ינואר פברואר מרץ אפריל מאי יוני יולי אוגוסט ספטמבר אוקטובר נובמבר דצמבר";
+constexpr const char* arabicLine = "واحد اثنان ثلاثة أربعة خمسة ستة سبعة ثمانية تسعة عشرة";
+
 // Lines that their boxes cut: at an ellipsis, after two clamped lines, at the right edge of a box
 // that does not wrap (with `overflow: hidden` or `clip`), at the window's right edge, at the left
-// edge of a right-to-left box, at the window's left edge, and after the two columns that a box of
-// columns shows. Each shows only the start or the end of its text.
+// edge of a right-to-left box (one of Latin words, whose end shows, and one each of Hebrew and
+// Arabic, whose start shows), below the first line of a right-to-left box, at the window's left
+// edge, and after the two columns that a box of columns shows. Each shows only the start or the end
+// of its text.
 std::string cutLinesPage() {
   const char* const ordinals[] = {"one",     "two",     "three",     "four",     "five",     "six",      "seven",
                                   "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen", "fourteen",
@@ -624,8 +632,12 @@ std::string cutLinesPage() {
       ordinalLine("now", 20) + "</div>\n<div style=\"width: 200px; white-space: nowrap; overflow: clip\">" +
       ordinalLine("clip", 20) +
       "</div>\n<div dir=\"rtl\" style=\"width: 200px; white-space: nowrap; overflow: hidden\">" +
-      ordinalLine("rtl", 14) + "</div>\n<p style=\"margin-left: -150px\">" + ordinalLine("left", 8) + "</p>\n<pre>" +
-      numberedWords("pre", 60) + "</pre>\n" + clippedColumns() + "\n<p>Closing words</p>";
+      ordinalLine("rtl", 14) +
+      "</div>\n<div dir=\"rtl\" style=\"width: 200px; white-space: nowrap; overflow: hidden\">" + hebrewLine +
+      "</div>\n<div dir=\"rtl\" style=\"width: 200px; white-space: nowrap; overflow: hidden\">" + arabicLine +
+      "</div>\n<div dir=\"rtl\" style=\"width: 200px; height: 1.2em; overflow: hidden\">" + hebrewMonths +
+      "</div>\n<p style=\"margin-left: -150px\">" + ordinalLine("left", 8) + "</p>\n<pre>" + numberedWords("pre", 60) +
+      "</pre>\n" + clippedColumns() + "\n<p>Closing words</p>";
   return pageTitledWhenReady("Cut lines", body);
 }
 
@@ -647,6 +659,12 @@ constexpr CutLine cutLines[] = {
     {"clipone cliptwo", "cliptwenty"},
     {"rtlthirteen rtlfourteen", "rtlone"},
     {"rtlthirteen rtlfourteen", "rtlfive"},
+    {"אחד שתיים", "שמונה"},
+    {"אחד שתיים", "עשר"},
+    {"واحد اثنان", "ثمانية"},
+    {"واحد اثنان", "عشرة"},
+    {"ינואר פברואר", "אוקטובר"},
+    {"ינואר פברואר", "דצמבר"},
     {"leftseven lefteight", "leftone"},
     {"leftseven lefteight", "lefttwo"},
     {"pre01 pre02", "pre30"},
@@ -1009,12 +1027,21 @@ TYPED_TEST(BrowserReader, APagePlainAfterOneWithAFixedSidebarInTheSameTabIsReadW
   EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
 }
 
+// Whether a read that kept text which another element's box lies over says that it could not tell
+// whether that text shows, as a read of Chromium must (it is not asked what is drawn at a point).
+bool keptAsUnverified(const ActivityObservation& observation) {
+  return observation.captureLimited == true &&
+         listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility);
+}
+
 // The place Firefox gives the last character of a run that a link follows directly takes in the
 // link, which is not drawn over the run: every word of the run is read, and the capture is complete,
-// while the text under the fixed box is still left out.
-TEST(FirefoxCovers, ARunDirectlyBeforeALinkIsReadWholeAndComplete) {
-  FreshBrowser browser(browsers[1], runBeforeLinkPage(), "Link page");
-  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+// while the text under the fixed box is still left out. Chromium reads the run whole too; the text
+// under the fixed box and the run under the marker it keeps, as text whose visibility it could not
+// verify.
+TYPED_TEST(BrowserReader, ARunDirectlyBeforeALinkIsReadWhole) {
+  FreshBrowser browser(TypeParam::get(), runBeforeLinkPage(), "Link page");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
   const auto result = browser.readAsTheRecorder();
   SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const auto& observation = present(result.observation);
@@ -1026,20 +1053,31 @@ TEST(FirefoxCovers, ARunDirectlyBeforeALinkIsReadWholeAndComplete) {
     EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
     if (at != std::string::npos) after = at;
   }
-  EXPECT_EQ(occurrences(text, "Coveredstart"), 0U) << text;
-  EXPECT_EQ(observation.captureLimited, false) << text;
-  EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+  if (browser.label() == "Firefox") {
+    EXPECT_EQ(occurrences(text, "Coveredstart"), 0U) << text;
+    EXPECT_EQ(observation.captureLimited, false) << text;
+    EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+  } else {
+    EXPECT_TRUE(keptAsUnverified(observation)) << text;
+  }
   expectWholeGeometry(result, browser);
 }
+
+// How the lines of a page of lines stand: each a paragraph of its own, or all in one paragraph.
+enum class Lines { paragraphs, oneParagraph };
 
 // A page of lines 40 px apart, each of one short line of text, titled once it is scrolled to
 // `scroll` (a script's expression, of the height of the window's page `innerHeight`) and laid out.
 std::string linesPage(const std::string& title, const std::string& style, const std::string& before,
-                      const std::string& after, const std::string& scroll) {
+                      const std::string& after, const std::string& scroll, Lines layout = Lines::paragraphs) {
   std::string lines;
-  for (int line = 1; line <= 60; ++line) lines += "<p>Line " + std::to_string(line) + " of the page.</p>\n";
+  for (int line = 1; line <= 60; ++line) {
+    const std::string text = "Line " + std::to_string(line) + " of the page.";
+    lines += layout == Lines::paragraphs ? "<p>" + text + "</p>\n" : text + "<br>\n";
+  }
+  if (layout == Lines::oneParagraph) lines = "<p>" + lines + "</p>\n";
   return "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Loading</title>\n"
-         "<style>body { margin: 0 } p { margin: 0; height: 40px; font: 16px/40px sans-serif }\n" +
+         "<style>body { margin: 0 } p { margin: 0; font: 16px/40px sans-serif }\n" +
          style + "</style>\n<script>addEventListener('load', () => {\n  scrollTo(0, " + scroll +
          ");\n  requestAnimationFrame(() => requestAnimationFrame(() => { document.title = '" + title +
          "'; }));\n});</script>\n</head><body>\n" + before + "<main>\n" + lines + "</main>\n" + after +
@@ -1063,44 +1101,87 @@ std::string fixedFooterPage() {
                    "<footer>Footer words</footer>\n", "1177 - innerHeight");
 }
 
+// Lines 20 px apart under a fixed footer 30 px high, the page scrolled so that of line 41 only a
+// sliver of 2 px lies in the window, under the footer, too thin for a character to show; line 40
+// lies wholly under the footer, and line 39 shows above it.
+std::string fixedFooterSliverPage() {
+  return linesPage("Footer sliver page",
+                   "p { line-height: 20px }\n"
+                   "footer { position: fixed; left: 0; right: 0; bottom: 0; height: 30px; background: #dcc }",
+                   "", "<footer>Footer words</footer>\n", "20 * 40 + 2 - innerHeight");
+}
+
+// The same pages with their lines in one paragraph, which runs on past the window's edge under the
+// box: its end there is looked at where the part in view ends.
+std::string stickyHeaderParagraphPage() {
+  return linesPage("Header paragraph page", "header { position: sticky; top: 0; height: 100px; background: #ccd }",
+                   "<header>Header words</header>\n", "", "525", Lines::oneParagraph);
+}
+
+std::string fixedFooterParagraphPage() {
+  return linesPage("Footer paragraph page",
+                   "footer { position: fixed; left: 0; right: 0; bottom: 0; height: 64px; background: #dcc }", "",
+                   "<footer>Footer words</footer>\n", "1177 - innerHeight", Lines::oneParagraph);
+}
+
 struct EdgeCase {
   const char* title;
   std::string (*page)();
   std::vector<int> underTheBox;
   int firstShown;  ///< The first line read whole, or 0 for any.
   int lastShown;   ///< The last line read whole, or 0 for any.
+  bool firefoxOnly = false;
 };
 
 const EdgeCase edgeCases[] = {
     {"Header page", stickyHeaderPage, {11, 12, 13}, 14, 0},
     {"Footer page", fixedFooterPage, {29, 30}, 0, 28},
+    // Chromium does not bring that page to rest where it is scrolled to: its screen ends with line 36.
+    {"Footer sliver page", fixedFooterSliverPage, {40, 41}, 0, 39, true},
+    {"Header paragraph page", stickyHeaderParagraphPage, {11, 12, 13}, 14, 0},
+    {"Footer paragraph page", fixedFooterParagraphPage, {29, 30}, 0, 28},
 };
 
-// A line that lies wholly under a box fixed to an edge of the window is left out, the one whose
-// part in view the window's edge cuts included, while the line beside the box's inner edge is read;
-// and the capture is complete, since everything that shows is read.
-TEST(FirefoxCovers, ALineUnderAStickyHeaderOrAFixedFooterIsLeftOutAndTheLineBesideItRead) {
+// A line that lies wholly under a box fixed to an edge of the window is left out by a read of
+// Firefox, the one whose part in view the window's edge cuts included, while the line beside the
+// box's inner edge is read; and the capture is complete, since everything that shows is read.
+// Chromium keeps the lines under the box, and says that their visibility was not verified.
+TYPED_TEST(BrowserReader, ALineUnderAStickyHeaderOrAFixedFooterIsLeftOutOrUnverifiedAndTheLineBesideItRead) {
   for (const auto& edge : edgeCases) {
+    if (edge.firefoxOnly && TypeParam::get().label != std::string_view("Firefox")) continue;
     SCOPED_TRACE(edge.title);
-    FreshBrowser browser(browsers[1], edge.page(), edge.title);
-    ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+    FreshBrowser browser(TypeParam::get(), edge.page(), edge.title);
+    ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
     const auto result = browser.readAsTheRecorder();
     const auto& observation = present(result.observation);
     const std::string text = joinedBlocks(observation);
+    const bool firefox = browser.label() == "Firefox";
     for (const int line : edge.underTheBox) {
-      EXPECT_EQ(occurrences(text, "Line " + std::to_string(line) + " of"), 0U) << line << " in:\n" << text;
+      const auto found = occurrences(text, "Line " + std::to_string(line) + " of");
+      if (firefox) {
+        EXPECT_EQ(found, 0U) << line << " in:\n" << text;
+      } else if (found > 0) {
+        EXPECT_TRUE(keptAsUnverified(observation)) << line << " in:\n" << text;
+      }
     }
     const auto lines = numberedRun(text, "Line ", " of the page.", 60);
     ASSERT_TRUE(lines) << text;
+    // The line beside the box is read; Chromium may read lines under it too, but none past them.
+    const auto [first, last] = present(lines);
+    const auto& under = edge.underTheBox;
     if (edge.firstShown != 0) {
-      EXPECT_EQ(present(lines).first, edge.firstShown) << text;
+      EXPECT_LE(first, edge.firstShown) << text;
+      EXPECT_GE(first, firefox ? edge.firstShown : under.front()) << text;
     }
     if (edge.lastShown != 0) {
-      EXPECT_EQ(present(lines).second, edge.lastShown) << text;
+      EXPECT_GE(last, edge.lastShown) << text;
+      EXPECT_LE(last, firefox ? edge.lastShown : under.back()) << text;
     }
-    EXPECT_GE(present(lines).second - present(lines).first, 10) << text;
-    EXPECT_EQ(observation.captureLimited, false) << text;
-    EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+    EXPECT_GE(last - first, 10) << text;
+    if (firefox) {
+      EXPECT_EQ(observation.captureLimited, false) << text;
+      EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+    }
     expectWholeGeometry(result, browser);
   }
 }

@@ -577,8 +577,8 @@ int replyRangePlace(sd_bus_message* message, BusPageState& state, int index, std
                                       node.lineHeight);
   }
   const auto& [x, y, width, height] = node.extents;
-  return sd_bus_reply_method_return(message, "iiii", x + start * characterWidth, y, (end - start) * characterWidth,
-                                    height);
+  const std::int32_t left = node.rightToLeft ? x + width - end * characterWidth : x + start * characterWidth;
+  return sd_bus_reply_method_return(message, "iiii", left, y, (end - start) * characterWidth, height);
 }
 
 int getRangeExtents(sd_bus_message* message, void* userdata, sd_bus_error* error) {
@@ -620,7 +620,10 @@ int getOffsetAtPoint(sd_bus_message* message, void* userdata, sd_bus_error* erro
     return sd_bus_reply_method_return(message, "i", offsetAtLinePlace(node.text, place));
   }
   const auto length = static_cast<std::int32_t>(codePointCount(node.text));
-  const std::int32_t offset = (x - node.extents[0]) / characterWidth;
+  const std::int32_t right = node.extents[0] + node.extents[2];
+  if (node.rightToLeft && x >= right) return sd_bus_reply_method_return(message, "i", -1);
+  const std::int32_t offset =
+      node.rightToLeft ? (right - 1 - x) / characterWidth : (x - node.extents[0]) / characterWidth;
   return sd_bus_reply_method_return(message, "i", offset >= 0 && offset < length ? offset : -1);
 }
 

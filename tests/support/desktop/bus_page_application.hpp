@@ -55,6 +55,9 @@ struct BusPageNode {
   /// A point on its lines is answered with the character that stood there before the text scrolled,
   /// as a document viewer answers once its page has scrolled.
   bool pointsIgnoreScroll = false;
+  /// Its one line runs from its right edge leftward, as a right-to-left text does: its first
+  /// character stands at the right.
+  bool rightToLeft = false;
   /// When given, every range of its text is answered with this one place, as a browser answers
   /// before it has laid the text out.
   std::optional<std::array<std::int32_t, 4>> onePlace{};
@@ -130,10 +133,11 @@ struct BusPageNode {
 /// a text with the U+FFFC of its children alone until a moment after the first question about a
 /// text. Node 0 is the root.
 ///
-/// Each character of a text is 10 points wide, on one line from the node's left edge unless the node
-/// has lines of its own (`BusPageNode::lineHeight`); offsets are code points, as the bus counts them.
-/// The node at a point is the deepest below the one asked, each the first child whose extents hold
-/// it, a child never placed aside; while the placeholders last, there is none.
+/// Each character of a text is 10 points wide, on one line from the node's left edge (its right
+/// edge for `BusPageNode::rightToLeft`) unless the node has lines of its own
+/// (`BusPageNode::lineHeight`); offsets are code points, as the bus counts them. The node at a point
+/// is the deepest below the one asked, each the first child whose extents hold it, a child never
+/// placed aside; while the placeholders last, there is none.
 class BusPageApplication {
  public:
   /// `toolkit` is the name the application gives itself ("Gecko"), with its `version`; `fillSeconds`

@@ -105,7 +105,7 @@ void PageVisibility::hideUnshownText(const Element& element, const std::optional
     info.hidden = true;
     return;
   }
-  if (!info.frame || isLegible(holderPart(element, *info.frame, limit))) return;
+  if (!info.frame || isLegible(partInView(element, *info.frame, limit))) return;
   if (const auto box = optionBoxOf(element, *info.frame, limit)) {
     info.frame = box;
     info.visibilityUnverified = true;
@@ -220,6 +220,17 @@ std::optional<Point> middleOf(const std::optional<std::array<std::int32_t, 4>>& 
   return Point{shown->x + shown->width / 2, shown->y + shown->height / 2};
 }
 
+// Where an end of a run is looked at: the middle of its character's part in view, or, where that
+// character lies outside the part (the window's edge or the holder's box cut the run), the corner of
+// the part on that side, so that a box fixed at the window's edge, over the lines beside it, is
+// seen. An end whose character's place was not answered is not looked at.
+std::optional<Point> endInView(const std::optional<std::array<std::int32_t, 4>>& place, const Rect& part,
+                               const Point& corner) {
+  if (!frameOf(place)) return std::nullopt;
+  if (const auto middle = middleOf(place, part)) return middle;
+  return corner;
+}
+
 // The code points of a run's first and last characters that are not white space; nothing for a
 // run of white space.
 std::optional<std::pair<int, int>> printedEnds(const Element& run, const std::optional<std::string>& text) {
@@ -312,8 +323,11 @@ void PageVisibility::askRunEnds(std::span<const Element> elements, std::vector<E
 void PageVisibility::askDrawnAtEnds(std::vector<EndCheck>& checks, const bus::CallBatch& places, bus::CallBatch& hits) {
   for (auto& check : checks) {
     if (check.firstPlace != bus::CallBatch::noCall) {
-      check.first = middleOf(places.reply(check.firstPlace).readFourInt32(), check.part);
-      check.last = middleOf(places.reply(check.lastPlace).readFourInt32(), check.part);
+      const Rect& part = check.part;
+      check.first =
+          endInView(places.reply(check.firstPlace).readFourInt32(), part, Point{part.x + endInset, part.y + endInset});
+      check.last = endInView(places.reply(check.lastPlace).readFourInt32(), part,
+                             Point{part.maxX() - endInset, part.maxY() - endInset});
     }
     if (check.first) check.firstHit = callAccessibleAtPoint(hits, check.document, *check.first);
     if (check.last) check.lastHit = callAccessibleAtPoint(hits, check.document, *check.last);

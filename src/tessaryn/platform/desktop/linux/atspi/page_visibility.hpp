@@ -59,7 +59,8 @@ class PageVisibility {
   /// or the element around one of Chromium's static runs. The area itself elsewhere; nothing when
   /// they do not meet.
   std::optional<Rect> holderPart(const Element& text, const Rect& area, Deadline limit);
-  /// Marks a page's text hidden whose part inside the box of its holder cannot show a character,
+  /// Marks a page's text hidden whose part inside the box of its holder and of the page cannot
+  /// show a character (a sliver of a line that the window's edge cuts),
   /// or that is placed with a height but no width, as Chromium places the line break of a `<br>`;
   /// `extents` are where it was said to lie.
   void hideUnshownText(const Element& element, const std::optional<std::array<std::int32_t, 4>>& extents,

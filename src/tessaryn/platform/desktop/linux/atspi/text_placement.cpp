@@ -68,30 +68,81 @@ std::optional<int> endOfCount(const TextTarget& target, std::optional<std::int32
 // Whether the corners of a text's visible part are still to be read.
 bool readsCorners(const VisibleRangeProbe& probe) { return !probe.failed && probe.cornersNeeded; }
 
-// The questions of the characters at the top left and the bottom right corner of the visible part.
+// The questions of the characters at the four corners of the visible part.
 void askCorners(bus::CallBatch& corners, VisibleRangeProbe& probe) {
   const Rect& visible = probe.visible;
   const auto& container = probe.target.container;
-  probe.topLeft = callOffsetAtPoint(corners, container, {visible.x + cornerInset, visible.y + cornerInset});
-  probe.bottomRight =
-      callOffsetAtPoint(corners, container, {visible.maxX() - cornerInset, visible.maxY() - cornerInset});
+  const double left = visible.x + cornerInset;
+  const double right = visible.maxX() - cornerInset;
+  const double top = visible.y + cornerInset;
+  const double bottom = visible.maxY() - cornerInset;
+  probe.topLeft = callOffsetAtPoint(corners, container, {left, top});
+  probe.topRight = callOffsetAtPoint(corners, container, {right, top});
+  probe.bottomLeft = callOffsetAtPoint(corners, container, {left, bottom});
+  probe.bottomRight = callOffsetAtPoint(corners, container, {right, bottom});
 }
 
-// The character that a corner answered, with the question of its place queued in `check`;
-// nothing when the corner fell on no character, such as a margin or the end of a short line.
-std::optional<int> cornerCharacter(const bus::Message& reply, bus::CallBatch& check, const TextTarget& target,
-                                   std::size_t& placeCall) {
+// The character that a corner fell on; nothing where it fell on none, such as a margin or the end
+// of a short line.
+std::optional<int> cornerOffset(const bus::Message& reply) {
   const auto offset = reply.readInt32();
   if (!offset || *offset < 0) return std::nullopt;
-  placeCall = callRangeExtents(check, target.container, *offset, *offset + 1);
   return offset;
 }
 
-// The first and the last visible character as the corners answered them. A corner that fell on no
-// character leaves its edge at the end of the text, to a search where the text may go on past it.
+// The characters that the corners of a visible part fell on.
+struct CornerCharacters {
+  std::optional<int> topLeft;
+  std::optional<int> topRight;
+  std::optional<int> bottomLeft;
+  std::optional<int> bottomRight;
+};
+
+// Whether a line in view runs from right to left, as Hebrew and Arabic do: it starts at its right
+// end, so the character at its right end comes before the one at its left.
+bool runsRightToLeft(std::optional<int> left, std::optional<int> right) { return left && right && *right < *left; }
+
+// Whether both ends of a line in view fell on one character, which tells nothing of where the line
+// runs: Gecko answers the empty left end of a short right-to-left line with the text's first
+// character, as it does its right end.
+bool fellOnOne(std::optional<int> left, std::optional<int> right) { return left && right && *left == *right; }
+
+// The first visible character: the start of the top line in view. Where only the bottom line shows
+// that the text runs from right to left, the top line's left end may have fallen on the empty end of
+// a short line, and the start is not known.
+std::optional<int> firstInView(const CornerCharacters& corners) {
+  if (fellOnOne(corners.topLeft, corners.topRight)) return std::nullopt;
+  if (runsRightToLeft(corners.topLeft, corners.topRight)) return corners.topRight;
+  if (runsRightToLeft(corners.bottomLeft, corners.bottomRight)) return std::nullopt;
+  return corners.topLeft;
+}
+
+// The last visible character: the end of the bottom line in view. Where only the top line shows that
+// the text may run from right to left (its ends run so, or only its right end fell on a character),
+// the bottom line's left end may have fallen on the empty end of a short line, and the end is not
+// known.
+std::optional<int> lastInView(const CornerCharacters& corners) {
+  if (fellOnOne(corners.bottomLeft, corners.bottomRight)) return std::nullopt;
+  if (runsRightToLeft(corners.bottomLeft, corners.bottomRight)) return corners.bottomLeft;
+  const bool topMayRunRightToLeft =
+      runsRightToLeft(corners.topLeft, corners.topRight) || (!corners.topLeft && corners.topRight);
+  if (topMayRunRightToLeft) return std::nullopt;
+  return corners.bottomRight;
+}
+
+// The first and the last visible character as the corners answered them, the question of each one's
+// place queued in `check`. A corner that fell on no character leaves its edge at the end of the text,
+// to a search where the text may go on past it.
 void takeCorners(const bus::CallBatch& corners, bus::CallBatch& check, VisibleRangeProbe& probe) {
-  const auto top = cornerCharacter(corners.reply(probe.topLeft), check, probe.target, probe.topCharacter);
-  const auto bottom = cornerCharacter(corners.reply(probe.bottomRight), check, probe.target, probe.bottomCharacter);
+  const CornerCharacters answered{.topLeft = cornerOffset(corners.reply(probe.topLeft)),
+                                  .topRight = cornerOffset(corners.reply(probe.topRight)),
+                                  .bottomLeft = cornerOffset(corners.reply(probe.bottomLeft)),
+                                  .bottomRight = cornerOffset(corners.reply(probe.bottomRight))};
+  const auto top = firstInView(answered);
+  const auto bottom = lastInView(answered);
+  const auto& container = probe.target.container;
+  if (top) probe.topCharacter = callRangeExtents(check, container, *top, *top + 1);
+  if (bottom) probe.bottomCharacter = callRangeExtents(check, container, *bottom, *bottom + 1);
   probe.top = top.value_or(probe.target.start);
   probe.bottom = bottom.value_or(probe.last - 1);
   if (!top) probe.searchTop = probe.scrolls || probe.visible.y > probe.frame.y;
@@ -381,8 +432,9 @@ void TextPlacement::readCorners(std::vector<VisibleRangeProbe>& probes, Deadline
   bus::CallBatch check(*bus);
   for (auto& probe : probes) {
     if (!readsCorners(probe)) continue;
-    noteAnswer(probe, corners, probe.topLeft);
-    noteAnswer(probe, corners, probe.bottomRight);
+    for (const auto call : {probe.topLeft, probe.topRight, probe.bottomLeft, probe.bottomRight}) {
+      noteAnswer(probe, corners, call);
+    }
     takeCorners(corners, check, probe);
   }
   check.wait(limit);

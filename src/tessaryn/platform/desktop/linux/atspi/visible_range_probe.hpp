@@ -51,6 +51,8 @@ struct VisibleRangeProbe {
   bool searchTop = false;
   bool searchBottom = false;
   std::size_t topLeft = bus::CallBatch::noCall;
+  std::size_t topRight = bus::CallBatch::noCall;
+  std::size_t bottomLeft = bus::CallBatch::noCall;
   std::size_t bottomRight = bus::CallBatch::noCall;
   std::size_t topCharacter = bus::CallBatch::noCall;
   std::size_t bottomCharacter = bus::CallBatch::noCall;
