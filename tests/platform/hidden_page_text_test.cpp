@@ -4,6 +4,10 @@
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <thread>
+
 #include "support/desktop/bus_page_application.hpp"
 #include "support/present.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
@@ -190,6 +194,32 @@ std::vector<BusPageNode> coveredPage() {
   nodes[besideSidebar] = {.role = ATSPI_ROLE_PARAGRAPH, .text = "partly covered words", .extents = {50, 200, 400, 20}};
   nodes[free] = {.role = ATSPI_ROLE_PARAGRAPH, .text = "free words", .extents = {150, 300, 400, 20}};
   return nodes;
+}
+
+// A window moved between two reads, as one snapped from the left half of the screen to the right:
+// the page's box of the earlier read lies wholly beside its new one, and never cuts the page, whose
+// look at it begins only once it is looked at.
+TEST(HiddenPageText, APageMovedPastItsBoxOfAnEarlierReadShowsWhereItNowLies) {
+  constexpr std::array<std::int32_t, 4> movedPage = {900, 0, 800, 600};
+  constexpr desktop::Rect movedFrame{900, 0, 800, 600};
+  for (const char* toolkit : {"Gecko", "Chromium"}) {
+    SCOPED_TRACE(toolkit);
+    BusPageApplication application(coveredPage(), toolkit, 0);
+    desktop::AtspiDesktop desktop;
+    desktop.inspect(application.element(coveredDocument));
+    walkedChildren(desktop, application.element(coveredDocument));
+    application.move(coveredDocument, movedPage);
+    // Another desktop, which remembers nothing of the page, tells when the move has been made.
+    desktop::AtspiDesktop onlooker;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (onlooker.inspect(application.element(coveredDocument)).frame != movedFrame &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto page = desktop.inspect(application.element(coveredDocument));
+    EXPECT_EQ(page.frame, movedFrame);
+    EXPECT_FALSE(page.hidden);
+  }
 }
 
 TEST(HiddenPageText, GeckoLeavesOutTextThatAnotherElementCoversWhollyAndThePartCoveredOfAnother) {

@@ -62,6 +62,7 @@ struct BusPageState {
   std::string floodText;
   long floodChanges = 0;
   std::vector<std::pair<int, std::string>> renames;
+  std::vector<std::pair<int, std::array<std::int32_t, 4>>> moves;
   /// The address that "GetApplicationBusAddress" answers, under `mutex`; without one the call fails.
   std::optional<std::string> directAddress;
   /// A well-known name to take and name the nodes by, under `mutex`, until the bus thread takes it
@@ -907,6 +908,8 @@ void floodDue(sd_bus* bus, BusPageState& state) {
     announceName(bus, state, index, name);
   }
   state.renames.clear();
+  for (const auto& [index, extents] : state.moves) state.nodes[static_cast<std::size_t>(index)].extents = extents;
+  state.moves.clear();
   if (!state.flood) return;
   auto& flood = *state.flood;
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - flood.start).count();
@@ -1099,6 +1102,11 @@ std::string BusPageApplication::endFlood(long* changes) {
 void BusPageApplication::rename(int index, const std::string& name) {
   std::lock_guard lock(state_->mutex);
   state_->renames.emplace_back(index, name);
+}
+
+void BusPageApplication::move(int index, const std::array<std::int32_t, 4>& extents) {
+  std::lock_guard lock(state_->mutex);
+  state_->moves.emplace_back(index, extents);
 }
 
 void BusPageApplication::setAnswering(bool answering) { state_->answering = answering; }

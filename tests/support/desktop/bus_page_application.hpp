@@ -177,6 +177,8 @@ class BusPageApplication {
   std::string endFlood(long* changes = nullptr);
   /// Announces a new name of a node, once.
   void rename(int index, const std::string& name);
+  /// Moves a node to new extents, between two questions.
+  void move(int index, const std::array<std::int32_t, 4>& extents);
   /// While false the application answers nothing, as a hung application does; the questions wait
   /// on the bus.
   void setAnswering(bool answering);

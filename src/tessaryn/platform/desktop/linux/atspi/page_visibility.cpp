@@ -154,10 +154,12 @@ std::vector<Element> PageVisibility::documentsAround(const Element& element) con
 
 // The part of a text inside the box of its holder and inside the boxes of the pages around it: a
 // page draws nothing of its own outside its box, so an end of a text that the window's edge cuts
-// is looked at inside it.
+// is looked at inside it. A page is not cut by its own box: that is noted once the look at the
+// page begins, and until then it is the box of an earlier read, which may lie anywhere.
 std::optional<Rect> PageVisibility::partInView(const Element& text, const Rect& frame, Deadline limit) {
   auto part = holderPart(text, frame, limit);
   for (const auto& document : documentsAround(holderOf(text))) {
+    if (document == text) continue;
     const auto page = pageFrames_.frameOf(document, document);
     if (part && page) part = intersection(*part, *page);
   }
