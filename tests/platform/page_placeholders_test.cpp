@@ -272,6 +272,45 @@ TEST(VisibleTexts, ALabelWhoseEndCannotBeCheckedForAnEllipsisGivesNoText) {
   EXPECT_EQ(visible.front(), (desktop::VisibleText{{0, 5}, std::nullopt}));
 }
 
+enum UnplacedNode { unplacedDocument, unplacedText, placedText, shownText };
+
+// A Chromium page whose last line the bottom of the window cuts across two texts. Chromium has not
+// laid the first of them out for assistive technology yet, and answers each of its characters with
+// a box of no size for good; it places the second, and the text above them.
+std::vector<BusPageNode> unplacedCharactersPage() {
+  std::vector<BusPageNode> nodes(4);
+  nodes[unplacedDocument] = {.role = ATSPI_ROLE_DOCUMENT_WEB,
+                             .text = std::string(object) + object + object,
+                             .extents = {0, 0, 800, 600},
+                             .children = {unplacedText, placedText, shownText}};
+  nodes[unplacedText] = {.role = ATSPI_ROLE_STATIC,
+                         .text = "words not laid out",
+                         .extents = {0, 590, 180, 20},
+                         .onePlace = std::array<std::int32_t, 4>{0, 590, 0, 0}};
+  nodes[placedText] = {.role = ATSPI_ROLE_STATIC, .text = "words laid out", .extents = {300, 590, 140, 20}};
+  nodes[shownText] = {.role = ATSPI_ROLE_STATIC, .text = "words above", .extents = {0, 0, 110, 20}};
+  return nodes;
+}
+
+// The characters of a text that the window cuts are asked again until the settling time has
+// passed. Once the page has shown that it does not place them within that time, what else it
+// answers in the same call with a box of no size is taken as it is: the texts read with it keep
+// the time to be checked.
+TEST(VisibleTexts, ATextWhoseCharactersStayUnplacedLeavesTheTextsReadWithItTheirText) {
+  BusPageApplication application(unplacedCharactersPage(), "Chromium", 0);
+  desktop::AtspiDesktop desktop;
+  const auto elements = present(desktop.children(application.element(unplacedDocument), 0, 64));
+  ASSERT_EQ(elements.size(), 3U);
+  std::vector<std::optional<Rect>> frames;
+  for (const auto& info : desktop.inspect(elements)) frames.push_back(info.frame);
+  const std::vector areas(elements.size(), Rect{0, 0, 800, 600});
+  const auto visible = desktop.visibleTexts(elements, areas, frames, INT64_MAX);
+
+  EXPECT_FALSE(present(visible[0]).text) << "where the window cuts it is not known";
+  EXPECT_EQ(present(visible[1]).text, "words laid out");
+  EXPECT_EQ(present(visible[2]).text, "words above");
+}
+
 TEST(PaddedText, AnApplicationThatDoesNotPadKeepsEveryCharacter) {
   BusPageApplication application(page(), "Chromium", 0);
   desktop::AtspiDesktop desktop;

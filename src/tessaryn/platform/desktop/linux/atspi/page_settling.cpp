@@ -180,7 +180,11 @@ std::vector<Element> PageSettling::takenInDoubt(const std::string& busName, Dead
 }
 
 // Where code points `start` to `end` of a container's text lie; a page element's placeholder is
-// asked for again (see `placeholderSettleSeconds`).
+// asked for again (see `placeholderSettleSeconds`), within the settling time that the call's other
+// placeholders of the application share. A browser that has not laid a page out for assistive
+// technology answers each of its characters with a box of no size: with a settling time of their
+// own, a few characters of a text cut by the window would spend the whole of a call's limit, and
+// the other texts of the call would go without answers.
 std::optional<std::array<std::int32_t, 4>> PageSettling::rangeExtents(const Element& container, int start, int end,
                                                                       Deadline limit) {
   auto* bus = connections_.accessibilityBus();
@@ -193,12 +197,23 @@ std::optional<std::array<std::int32_t, 4>> PageSettling::rangeExtents(const Elem
   };
   auto extents = ask();
   if (!isPlaceholderRange(extents) || !memory_.isPageNode(container, std::nullopt)) return extents;
-  const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
+  const Deadline settled = rangeSettlingOf(container.busName, limit);
   for (double pause = firstPlaceholderPause; isPlaceholderRange(extents) && !settled.hasPassed(); pause *= 2) {
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(pause, settled.remainingSeconds())));
     extents = ask();
   }
   return extents;
+}
+
+// The first placeholder of an application under a limit begins the settling time, which the
+// others under the same limit share.
+Deadline PageSettling::rangeSettlingOf(const std::string& busName, Deadline limit) {
+  const auto found = rangeSettlings_.find(busName);
+  if (found != rangeSettlings_.end() && found->second.call == limit.timePoint()) return found->second.settled;
+  if (rangeSettlings_.size() >= maximumRememberedNodes) rangeSettlings_.clear();
+  const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
+  rangeSettlings_.insert_or_assign(busName, RangeSettling{limit.timePoint(), settled});
+  return settled;
 }
 
 }  // namespace tessaryn::desktop::atspi

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -46,7 +47,10 @@ class PageSettling {
   std::vector<Element> settleTexts(std::span<const Element> elements, std::vector<std::optional<std::string>>& texts,
                                    Deadline limit);
   /// Where code points `start` to `end` of a container's text lie; a page element's placeholder is
-  /// asked for again.
+  /// asked for again. The placeholders of one application met under one `limit`, the questions of
+  /// one call, share one settling time: once it has passed, the application has shown that it does
+  /// not place those characters yet, and the rest are taken as they come, leaving the call the time
+  /// for its other questions.
   std::optional<std::array<std::int32_t, 4>> rangeExtents(const Element& container, int start, int end, Deadline limit);
 
  private:
@@ -62,6 +66,15 @@ class PageSettling {
 
   /// The applications that have given the text of a page element with characters of its own.
   std::unordered_set<std::string> textsFilled_;
+
+  /// The settling time of an application's range placeholders under the limit of one call.
+  struct RangeSettling {
+    Deadline::Clock::time_point call;
+    Deadline settled;
+  };
+  /// The settling time that the placeholders of `busName` share under `limit`, begun by the first.
+  Deadline rangeSettlingOf(const std::string& busName, Deadline limit);
+  std::unordered_map<std::string, RangeSettling> rangeSettlings_;
 };
 
 }  // namespace tessaryn::desktop::atspi
