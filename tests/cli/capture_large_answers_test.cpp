@@ -3,8 +3,9 @@
 // recorder's resident peak stays within the 64 MiB that a read may grow by, and what passes it, and
 // the capture says that it was limited. A text that claimed 10 characters and answered 100 MiB took
 // the recorder from 10 MiB to 210 MiB, and lost the rest of the window; 24 texts of 6 MiB took it to
-// 160 MiB. An answer too long to take is dropped and its question ends at once; messages too long
-// to take that another client of the bus sends the recorder cut none of its questions off.
+// 160 MiB; 28 texts in view that claimed 10 characters and answered 2 MiB each took it to 122 MiB,
+// every answer held while each text was copied out of it. An answer too long to take is dropped and its question ends
+// at once; messages too long to take that another client of the bus sends the recorder cut none of its questions off.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
@@ -70,6 +71,9 @@ struct LargeAnswers {
   /// Whether the line of text beside them is captured: answers read until the read's memory is
   /// spent end the read before its walk reaches the line.
   bool keepsTheLine;
+  /// Whether the capture says it was limited: answers that together fit in what a read may grow by
+  /// are all read, even though each is far longer than its text.
+  bool limited = true;
 };
 
 // A window of a line of text and `texts` labels that each answer `textBytes` for any range asked.
@@ -107,6 +111,8 @@ TEST(CaptureOfLargeAnswers, StaysWithinTheMemoryOfARead) {
   const LargeAnswers cases[] = {
       {"a text that claims 10 characters and answers 100 MiB", 1, 100 * mebibyte, 10, 0, true},
       {"24 texts of 6 MiB", 24, 6 * mebibyte, std::nullopt, 2 * 6, false},
+      {"12 texts that claim 10 characters and answer 16 MiB", 12, 16 * mebibyte, 10, 17, false},
+      {"48 texts, 28 in view, that claim 10 characters and answer 2 MiB", 48, 2 * mebibyte, 10, 0, true, false},
   };
   for (const auto& answers : cases) {
     SCOPED_TRACE(answers.what);
@@ -124,7 +130,7 @@ TEST(CaptureOfLargeAnswers, StaysWithinTheMemoryOfARead) {
     const double peak = statusMiB(parent.pid(), "VmHWM");
     std::cout << answers.what << ": the recorder rested at " << atRest << " MiB and peaked at " << peak << " MiB\n";
     EXPECT_LE(peak, atRest + residentGrowthMiB + answers.overshootMiB);
-    EXPECT_TRUE(std::ranges::any_of(parent.seen(), isLimited)) << "the capture did not say it was limited";
+    EXPECT_EQ(std::ranges::any_of(parent.seen(), isLimited), answers.limited) << "captureLimited is wrong";
     if (answers.keepsTheLine) {
       EXPECT_TRUE(std::ranges::any_of(parent.seen(), holdsTheLine)) << "the rest of the window was lost";
     }
