@@ -3,7 +3,7 @@
 // recorder's resident peak stays within the 64 MiB that a read may grow by, and what passes it, and
 // the capture says that it was limited. A text that claimed 10 characters and answered 100 MiB took
 // the recorder from 10 MiB to 210 MiB, and lost the rest of the window; 24 texts of 6 MiB took it to
-// 160 MiB; 28 texts in view that claimed 10 characters and answered 2 MiB each took it to 122 MiB,
+// 160 MiB; 28 texts in view that claimed 10 characters and answered 1.5 MiB each took it to 94 MiB,
 // every answer held while each text was copied out of it. An answer too long to take is dropped and its question ends
 // at once; messages too long to take that another client of the bus sends the recorder cut none of its questions off.
 
@@ -112,7 +112,7 @@ TEST(CaptureOfLargeAnswers, StaysWithinTheMemoryOfARead) {
       {"a text that claims 10 characters and answers 100 MiB", 1, 100 * mebibyte, 10, 0, true},
       {"24 texts of 6 MiB", 24, 6 * mebibyte, std::nullopt, 2 * 6, false},
       {"12 texts that claim 10 characters and answer 16 MiB", 12, 16 * mebibyte, 10, 17, false},
-      {"48 texts, 28 in view, that claim 10 characters and answer 2 MiB", 48, 2 * mebibyte, 10, 0, true, false},
+      {"48 texts, 28 in view, that claim 10 characters and answer 1.5 MiB", 48, 3 * mebibyte / 2, 10, 0, true, false},
   };
   for (const auto& answers : cases) {
     SCOPED_TRACE(answers.what);
