@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -30,6 +29,7 @@
 #include "capture_parent.hpp"
 #include "support/desktop/front_bus_application.hpp"
 #include "support/present.hpp"
+#include "support/process_memory.hpp"
 
 namespace tessaryn::testing {
 namespace {
@@ -39,24 +39,6 @@ constexpr const char* steadyText = "The release notes were filed and the next st
 // What a read may grow the recorder's resident memory by.
 constexpr double residentGrowthMiB = 64;
 constexpr std::size_t mebibyte = std::size_t{1} << 20;
-
-// Under AddressSanitizer the recorder's memory goes to the sanitizer's own allocator, whose shadow
-// and quarantine are no measure of what the recorder holds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool systemAllocator = false;
-#else
-constexpr bool systemAllocator = true;
-#endif
-
-// A figure of /proc/PID/status in MiB: "VmRSS" now, "VmHWM" at its peak.
-double statusMiB(pid_t pid, const std::string& key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024;
-  }
-  return 0;
-}
 
 struct LargeAnswers {
   const char* what;
