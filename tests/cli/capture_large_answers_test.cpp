@@ -154,10 +154,15 @@ TEST(CaptureOfLargeAnswers, EndsTheQuestionOfADroppedAnswerAtOnce) {
 
 // Another client of the accessibility bus: once `due` holds, it sends every connection of the
 // recorder's process a message longer than a read could use, five times a second, until it ends.
+// It notes the calls that the application had taken (`calls`) by the time the bus had queued each
+// message for the recorder: the answer to any call after that comes to the recorder behind the
+// message, as the bus keeps a connection's messages in order.
 class OversizedSender {
  public:
-  OversizedSender(pid_t recorder, std::function<bool()> due)
-      : bus_(accessibilityBus()), thread_([this, recorder, due = std::move(due)] { send(recorder, due); }) {}
+  OversizedSender(pid_t recorder, std::function<bool()> due, std::function<std::int64_t()> calls)
+      : bus_(accessibilityBus()),
+        calls_(std::move(calls)),
+        thread_([this, recorder, due = std::move(due)] { send(recorder, due); }) {}
   OversizedSender(const OversizedSender&) = delete;
   OversizedSender& operator=(const OversizedSender&) = delete;
   ~OversizedSender() {
@@ -172,8 +177,12 @@ class OversizedSender {
     const std::lock_guard lock(mutex_);
     return reached_.size() - std::min(reached_.size(), firstReached_);
   }
-  /// Messages that reached the bus.
-  int sent() const { return sent_; }
+  /// Messages that the bus had queued for the recorder before the application took call number
+  /// `call`, whose answer the recorder could thus read only after them.
+  std::size_t queuedBeforeCall(std::int64_t call) const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::ranges::count_if(queuedAtCalls_, [&](std::int64_t at) { return at < call; }));
+  }
 
  private:
   void send(pid_t recorder, const std::function<bool()>& due) {
@@ -188,13 +197,28 @@ class OversizedSender {
         if (sd_bus_message_new_signal(bus_, &message, "/org/example/Oversized", "org.example.Oversized", "Sent") >= 0 &&
             sd_bus_message_set_destination(message, name.c_str()) >= 0 &&
             sd_bus_message_append_array(message, 'y', filler.data(), filler.size()) >= 0 &&
-            sd_bus_send(bus_, message, nullptr) >= 0 && sd_bus_flush(bus_) >= 0) {
-          ++sent_;
+            sd_bus_send(bus_, message, nullptr) >= 0 && sd_bus_flush(bus_) >= 0 && isQueued()) {
+          noteQueued(calls_());
         }
         sd_bus_message_unref(message);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+  }
+
+  // The bus handles a client's messages in order: once it answers a question, it has queued what
+  // was sent before.
+  bool isQueued() {
+    sd_bus_message* reply = nullptr;
+    const bool answered = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                             "org.freedesktop.DBus", "GetId", nullptr, &reply, nullptr) >= 0;
+    sd_bus_message_unref(reply);
+    return answered;
+  }
+
+  void noteQueued(std::int64_t calls) {
+    const std::lock_guard lock(mutex_);
+    queuedAtCalls_.push_back(calls);
   }
 
   void noteReached(const std::vector<std::string>& names) {
@@ -241,17 +265,18 @@ class OversizedSender {
   }
 
   sd_bus* bus_;
+  std::function<std::int64_t()> calls_;
   mutable std::mutex mutex_;
-  std::set<std::string> reached_;  ///< Under `mutex_`, as `firstReached_`.
+  std::set<std::string> reached_;  ///< Under `mutex_`, as `firstReached_` and `queuedAtCalls_`.
   std::size_t firstReached_ = 0;
+  std::vector<std::int64_t> queuedAtCalls_;
   std::atomic<bool> stop_{false};
-  std::atomic<int> sent_{0};
   std::thread thread_;
 };
 
 // What another client sends the recorder while it reads is dropped, and cuts off none of the
-// questions under way: the application answers each batch late, and the messages come while the
-// read waits for its first answers.
+// questions under way: the application answers each batch late, so that the messages come while
+// the read waits for its answers, several of them ahead of answers that the read took.
 TEST(CaptureOfLargeAnswers, ReadsOnWhileAnotherClientSendsOversizedMessages) {
   FrontBusApplication application(windowOf({"no large answers", 0, 0, std::nullopt, 0, true}), title);
   ASSERT_TRUE(application.ready()) << "the application did not come to the front";
@@ -260,11 +285,15 @@ TEST(CaptureOfLargeAnswers, ReadsOnWhileAnotherClientSendsOversizedMessages) {
   parent.send(startAllowing("org.example.Nothing"));
   ASSERT_TRUE(parent.untilState("excluded"));
   const std::int64_t callsBefore = application.bus().calls();
-  const OversizedSender sender(parent.pid(), [&] { return application.bus().calls() > callsBefore; });
+  const OversizedSender sender(
+      parent.pid(), [&] { return application.bus().calls() > callsBefore; }, [&] { return application.bus().calls(); });
   parent.send(startAllowing(application.identifier()));
   const auto read = parent.until(isObservation);
+  const std::int64_t callsOfTheRead = application.bus().calls();
   ASSERT_TRUE(read) << "no read ended";
-  EXPECT_GT(sender.sent(), 0) << "no oversized message reached the bus during the read";
+  std::cout << sender.queuedBeforeCall(callsOfTheRead) << " oversized messages came ahead of answers the read took, of "
+            << callsOfTheRead - callsBefore << " calls\n";
+  EXPECT_GE(sender.queuedBeforeCall(callsOfTheRead), 3U) << "too few messages came while the read went on";
   EXPECT_EQ(sender.connectionsMadeAgain(), 0U) << "a connection of the recorder ended";
   EXPECT_TRUE(holdsTheLine(present(read))) << TessarynJSON::encode(present(read));
   EXPECT_FALSE(isLimited(present(read))) << "a read was cut short";
