@@ -20,18 +20,13 @@
 #include "capture/counting_desktop.hpp"
 #include "support/desktop/bus_page_application.hpp"
 #include "support/present.hpp"
+#include "support/process_memory.hpp"
 #include "tessaryn/capture/text_reader.hpp"
 #include "tessaryn/foundation/os/resident_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 namespace tessaryn::testing {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool systemAllocator = false;
-#else
-constexpr bool systemAllocator = true;
-#endif
 
 using Gap = ActivityCaptureGap;
 

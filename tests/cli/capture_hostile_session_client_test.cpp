@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "support/desktop/front_bus_application.hpp"
 #include "support/desktop/hostile_bus_client.hpp"
 #include "support/present.hpp"
+#include "support/process_memory.hpp"
 
 namespace tessaryn::testing {
 namespace {
@@ -29,24 +29,6 @@ constexpr std::size_t hostileBytes = std::size_t{96} << 20;
 // Reads after the message is sent, of a label that changes this often: the first of them meets it.
 constexpr int readsAfter = 3;
 constexpr int changesPerSecond = 2;
-
-// Under AddressSanitizer the recorder's memory goes to the sanitizer's own allocator, whose shadow
-// and quarantine are no measure of what the recorder holds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool systemAllocator = false;
-#else
-constexpr bool systemAllocator = true;
-#endif
-
-// The memory resident in a process now, in MiB.
-double residentMiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  }
-  return 0;
-}
 
 // The highest the memory of a process goes while the object lives, looked at every few
 // milliseconds: the recorder restarts its own peak at every read.

@@ -3,8 +3,9 @@
 // recorder's resident peak stays within the 64 MiB that a read may grow by, and what passes it, and
 // the capture says that it was limited. A text that claimed 10 characters and answered 100 MiB took
 // the recorder from 10 MiB to 210 MiB, and lost the rest of the window; 24 texts of 6 MiB took it to
-// 160 MiB. An answer too long to take is dropped and its question ends at once; messages too long
-// to take that another client of the bus sends the recorder cut none of its questions off.
+// 160 MiB; 28 texts in view that claimed 10 characters and answered 1.5 MiB each took it to 94 MiB,
+// every answer held while each text was copied out of it. An answer too long to take is dropped and its question ends
+// at once; messages too long to take that another client of the bus sends the recorder cut none of its questions off.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -29,6 +29,7 @@
 #include "capture_parent.hpp"
 #include "support/desktop/front_bus_application.hpp"
 #include "support/present.hpp"
+#include "support/process_memory.hpp"
 
 namespace tessaryn::testing {
 namespace {
@@ -38,24 +39,6 @@ constexpr const char* steadyText = "The release notes were filed and the next st
 // What a read may grow the recorder's resident memory by.
 constexpr double residentGrowthMiB = 64;
 constexpr std::size_t mebibyte = std::size_t{1} << 20;
-
-// Under AddressSanitizer the recorder's memory goes to the sanitizer's own allocator, whose shadow
-// and quarantine are no measure of what the recorder holds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool systemAllocator = false;
-#else
-constexpr bool systemAllocator = true;
-#endif
-
-// A figure of /proc/PID/status in MiB: "VmRSS" now, "VmHWM" at its peak.
-double statusMiB(pid_t pid, const std::string& key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024;
-  }
-  return 0;
-}
 
 struct LargeAnswers {
   const char* what;
@@ -70,6 +53,9 @@ struct LargeAnswers {
   /// Whether the line of text beside them is captured: answers read until the read's memory is
   /// spent end the read before its walk reaches the line.
   bool keepsTheLine;
+  /// Whether the capture says it was limited: answers that together fit in what a read may grow by
+  /// are all read, even though each is far longer than its text.
+  bool limited = true;
 };
 
 // A window of a line of text and `texts` labels that each answer `textBytes` for any range asked.
@@ -107,6 +93,8 @@ TEST(CaptureOfLargeAnswers, StaysWithinTheMemoryOfARead) {
   const LargeAnswers cases[] = {
       {"a text that claims 10 characters and answers 100 MiB", 1, 100 * mebibyte, 10, 0, true},
       {"24 texts of 6 MiB", 24, 6 * mebibyte, std::nullopt, 2 * 6, false},
+      {"12 texts that claim 10 characters and answer 16 MiB", 12, 16 * mebibyte, 10, 17, false},
+      {"48 texts, 28 in view, that claim 10 characters and answer 1.5 MiB", 48, 3 * mebibyte / 2, 10, 0, true, false},
   };
   for (const auto& answers : cases) {
     SCOPED_TRACE(answers.what);
@@ -124,7 +112,7 @@ TEST(CaptureOfLargeAnswers, StaysWithinTheMemoryOfARead) {
     const double peak = statusMiB(parent.pid(), "VmHWM");
     std::cout << answers.what << ": the recorder rested at " << atRest << " MiB and peaked at " << peak << " MiB\n";
     EXPECT_LE(peak, atRest + residentGrowthMiB + answers.overshootMiB);
-    EXPECT_TRUE(std::ranges::any_of(parent.seen(), isLimited)) << "the capture did not say it was limited";
+    EXPECT_EQ(std::ranges::any_of(parent.seen(), isLimited), answers.limited) << "captureLimited is wrong";
     if (answers.keepsTheLine) {
       EXPECT_TRUE(std::ranges::any_of(parent.seen(), holdsTheLine)) << "the rest of the window was lost";
     }
@@ -166,10 +154,15 @@ TEST(CaptureOfLargeAnswers, EndsTheQuestionOfADroppedAnswerAtOnce) {
 
 // Another client of the accessibility bus: once `due` holds, it sends every connection of the
 // recorder's process a message longer than a read could use, five times a second, until it ends.
+// It notes the calls that the application had taken (`calls`) by the time the bus had queued each
+// message for the recorder: the answer to any call after that comes to the recorder behind the
+// message, as the bus keeps a connection's messages in order.
 class OversizedSender {
  public:
-  OversizedSender(pid_t recorder, std::function<bool()> due)
-      : bus_(accessibilityBus()), thread_([this, recorder, due = std::move(due)] { send(recorder, due); }) {}
+  OversizedSender(pid_t recorder, std::function<bool()> due, std::function<std::int64_t()> calls)
+      : bus_(accessibilityBus()),
+        calls_(std::move(calls)),
+        thread_([this, recorder, due = std::move(due)] { send(recorder, due); }) {}
   OversizedSender(const OversizedSender&) = delete;
   OversizedSender& operator=(const OversizedSender&) = delete;
   ~OversizedSender() {
@@ -184,8 +177,12 @@ class OversizedSender {
     const std::lock_guard lock(mutex_);
     return reached_.size() - std::min(reached_.size(), firstReached_);
   }
-  /// Messages that reached the bus.
-  int sent() const { return sent_; }
+  /// Messages that the bus had queued for the recorder before the application took call number
+  /// `call`, whose answer the recorder could thus read only after them.
+  std::size_t queuedBeforeCall(std::int64_t call) const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::ranges::count_if(queuedAtCalls_, [&](std::int64_t at) { return at < call; }));
+  }
 
  private:
   void send(pid_t recorder, const std::function<bool()>& due) {
@@ -200,13 +197,28 @@ class OversizedSender {
         if (sd_bus_message_new_signal(bus_, &message, "/org/example/Oversized", "org.example.Oversized", "Sent") >= 0 &&
             sd_bus_message_set_destination(message, name.c_str()) >= 0 &&
             sd_bus_message_append_array(message, 'y', filler.data(), filler.size()) >= 0 &&
-            sd_bus_send(bus_, message, nullptr) >= 0 && sd_bus_flush(bus_) >= 0) {
-          ++sent_;
+            sd_bus_send(bus_, message, nullptr) >= 0 && sd_bus_flush(bus_) >= 0 && isQueued()) {
+          noteQueued(calls_());
         }
         sd_bus_message_unref(message);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+  }
+
+  // The bus handles a client's messages in order: once it answers a question, it has queued what
+  // was sent before.
+  bool isQueued() {
+    sd_bus_message* reply = nullptr;
+    const bool answered = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                             "org.freedesktop.DBus", "GetId", nullptr, &reply, nullptr) >= 0;
+    sd_bus_message_unref(reply);
+    return answered;
+  }
+
+  void noteQueued(std::int64_t calls) {
+    const std::lock_guard lock(mutex_);
+    queuedAtCalls_.push_back(calls);
   }
 
   void noteReached(const std::vector<std::string>& names) {
@@ -253,17 +265,18 @@ class OversizedSender {
   }
 
   sd_bus* bus_;
+  std::function<std::int64_t()> calls_;
   mutable std::mutex mutex_;
-  std::set<std::string> reached_;  ///< Under `mutex_`, as `firstReached_`.
+  std::set<std::string> reached_;  ///< Under `mutex_`, as `firstReached_` and `queuedAtCalls_`.
   std::size_t firstReached_ = 0;
+  std::vector<std::int64_t> queuedAtCalls_;
   std::atomic<bool> stop_{false};
-  std::atomic<int> sent_{0};
   std::thread thread_;
 };
 
 // What another client sends the recorder while it reads is dropped, and cuts off none of the
-// questions under way: the application answers each batch late, and the messages come while the
-// read waits for its first answers.
+// questions under way: the application answers each batch late, so that the messages come while
+// the read waits for its answers, several of them ahead of answers that the read took.
 TEST(CaptureOfLargeAnswers, ReadsOnWhileAnotherClientSendsOversizedMessages) {
   FrontBusApplication application(windowOf({"no large answers", 0, 0, std::nullopt, 0, true}), title);
   ASSERT_TRUE(application.ready()) << "the application did not come to the front";
@@ -272,11 +285,15 @@ TEST(CaptureOfLargeAnswers, ReadsOnWhileAnotherClientSendsOversizedMessages) {
   parent.send(startAllowing("org.example.Nothing"));
   ASSERT_TRUE(parent.untilState("excluded"));
   const std::int64_t callsBefore = application.bus().calls();
-  const OversizedSender sender(parent.pid(), [&] { return application.bus().calls() > callsBefore; });
+  const OversizedSender sender(
+      parent.pid(), [&] { return application.bus().calls() > callsBefore; }, [&] { return application.bus().calls(); });
   parent.send(startAllowing(application.identifier()));
   const auto read = parent.until(isObservation);
+  const std::int64_t callsOfTheRead = application.bus().calls();
   ASSERT_TRUE(read) << "no read ended";
-  EXPECT_GT(sender.sent(), 0) << "no oversized message reached the bus during the read";
+  std::cout << sender.queuedBeforeCall(callsOfTheRead) << " oversized messages came ahead of answers the read took, of "
+            << callsOfTheRead - callsBefore << " calls\n";
+  EXPECT_GE(sender.queuedBeforeCall(callsOfTheRead), 3U) << "too few messages came while the read went on";
   EXPECT_EQ(sender.connectionsMadeAgain(), 0U) << "a connection of the recorder ended";
   EXPECT_TRUE(holdsTheLine(present(read))) << TessarynJSON::encode(present(read));
   EXPECT_FALSE(isLimited(present(read))) << "a read was cut short";

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "capture_parent.hpp"
 #include "support/desktop/front_bus_application.hpp"
 #include "support/present.hpp"
+#include "support/process_memory.hpp"
 
 namespace tessaryn::testing {
 namespace {
@@ -23,24 +23,6 @@ constexpr const char* title = "LongChildList";
 constexpr const char* steadyText = "The release notes were filed and the next step was agreed.";
 // What a read may grow the recorder's resident memory by.
 constexpr double residentGrowthMiB = 64;
-
-// Under AddressSanitizer the recorder's memory goes to the sanitizer's own allocator, whose shadow
-// and quarantine are no measure of what the recorder holds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool systemAllocator = false;
-#else
-constexpr bool systemAllocator = true;
-#endif
-
-// A figure of /proc/PID/status in MiB: "VmRSS" now, "VmHWM" at its peak.
-double statusMiB(pid_t pid, const std::string& key) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024;
-  }
-  return 0;
-}
 
 struct ChildList {
   const char* what;

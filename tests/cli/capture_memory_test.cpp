@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "capture_parent.hpp"
 #include "support/desktop/front_bus_application.hpp"
 #include "support/present.hpp"
+#include "support/process_memory.hpp"
 
 namespace tessaryn::testing {
 namespace {
@@ -23,23 +23,6 @@ constexpr std::size_t labelBytes = 1000;
 // The recorder rests at about 12 MiB, and the read takes some 50 MiB more, of which the allocator
 // keeps 18 MiB or a little more between reads, as its heap lies.
 constexpr double residentAfterReadMiB = 32;
-
-// Under AddressSanitizer the recorder's memory goes to the sanitizer's own allocator, which keeps
-// what was freed in quarantine and gives nothing back.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool systemAllocator = false;
-#else
-constexpr bool systemAllocator = true;
-#endif
-
-double residentMiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-  }
-  return 0;
-}
 
 std::vector<BusPageNode> largeWindow() {
   std::vector<BusPageNode> nodes;

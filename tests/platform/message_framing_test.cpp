@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/little_endian.hpp"
+
 namespace tessaryn::testing {
 namespace {
 
@@ -19,12 +21,6 @@ using desktop::bus::MessageFraming;
 
 constexpr std::size_t longest = 1000;
 const std::string handshake = "DATA\r\nOK 0123456789abcdef0123456789abcdef\r\n";
-
-std::string littleEndian(std::uint32_t number) {
-  std::string bytes;
-  for (int at = 0; at < 4; ++at) bytes.push_back(static_cast<char>(number >> (8 * at) & 0xFF));
-  return bytes;
-}
 
 // A message whose fields take `fields` bytes (padded to 8) and whose body `body`, in little-endian
 // order, or with the byte order `order`.

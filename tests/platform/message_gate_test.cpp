@@ -20,6 +20,7 @@
 #include <string>
 #include <utility>
 
+#include "support/little_endian.hpp"
 #include "support/present.hpp"
 
 namespace tessaryn::testing {
@@ -29,12 +30,6 @@ using desktop::bus::MessageGate;
 
 constexpr std::size_t longest = 4096;
 const std::string handshake = "OK 0123456789abcdef0123456789abcdef\r\n";
-
-std::string littleEndian(std::uint32_t number) {
-  std::string bytes;
-  for (int at = 0; at < 4; ++at) bytes.push_back(static_cast<char>(number >> (8 * at) & 0xFF));
-  return bytes;
-}
 
 // The fixed header of a signal with no fields and a body of `body` bytes.
 std::string header(std::uint32_t body) {

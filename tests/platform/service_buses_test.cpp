@@ -2,15 +2,20 @@
 // session is in, take no message longer than those answers could be. Any client of such a bus may
 // send the desktop a message as long as the bus allows: it is refused unread, so the recorder's
 // memory does not grow by it, and the desktop goes on answering. Here the private session of the
-// tests stands for both buses; it has no logind, so the session reads as active.
+// tests stands for both buses, with a stand-in for logind that tells a session locked and inactive,
+// which is not what a session reads as when nothing answers.
 
 #include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/desktop/hostile_bus_client.hpp"
 #include "support/present.hpp"
@@ -37,6 +42,73 @@ std::map<std::string, std::string> sessionEnvironment() {
   return environment;
 }
 
+// Answers as logind does the few questions that the desktop asks of the session's state, for a
+// session that is locked and not active, on a bus of its own thread.
+class LogindStandIn {
+ public:
+  explicit LogindStandIn(const std::string& address) {
+    const bool started = sd_bus_new(&bus_) >= 0 && sd_bus_set_address(bus_, address.c_str()) >= 0 &&
+                         sd_bus_set_bus_client(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
+                         sd_bus_add_object_vtable(bus_, nullptr, managerPath, "org.freedesktop.login1.Manager",
+                                                  managerTable, nullptr) >= 0 &&
+                         sd_bus_add_object_vtable(bus_, nullptr, sessionPath, "org.freedesktop.login1.Session",
+                                                  sessionTable, nullptr) >= 0 &&
+                         sd_bus_request_name(bus_, "org.freedesktop.login1", 0) >= 0;
+    EXPECT_TRUE(started) << "the stand-in for logind did not take its name";
+    const char* unique = nullptr;
+    if (started && sd_bus_get_unique_name(bus_, &unique) >= 0) name_ = unique;
+    thread_ = std::thread([this] { serve(); });
+  }
+  /// Its own connection's name on the bus, which is of this process too.
+  const std::string& name() const { return name_; }
+
+  LogindStandIn(const LogindStandIn&) = delete;
+  LogindStandIn& operator=(const LogindStandIn&) = delete;
+  ~LogindStandIn() {
+    stop_ = true;
+    thread_.join();
+    sd_bus_flush_close_unref(bus_);
+  }
+
+ private:
+  static constexpr const char* managerPath = "/org/freedesktop/login1";
+  static constexpr const char* sessionPath = "/org/freedesktop/login1/session/standin";
+
+  static int sessionByPid(sd_bus_message* call, void*, sd_bus_error*) {
+    return sd_bus_reply_method_return(call, "o", sessionPath);
+  }
+  static int answerBoolean(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* property,
+                           sd_bus_message* reply, void* /*userdata*/, sd_bus_error* /*error*/) {
+    const int value = std::string(property) == "LockedHint" ? 1 : 0;
+    return sd_bus_message_append(reply, "b", value);
+  }
+
+  static constexpr sd_bus_vtable managerTable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_METHOD("GetSessionByPID", "u", "o", sessionByPid, 0),
+      SD_BUS_PROPERTY("PreparingForSleep", "b", answerBoolean, 0, 0),
+      SD_BUS_VTABLE_END,
+  };
+  static constexpr sd_bus_vtable sessionTable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_PROPERTY("Active", "b", answerBoolean, 0, 0),
+      SD_BUS_PROPERTY("LockedHint", "b", answerBoolean, 0, 0),
+      SD_BUS_VTABLE_END,
+  };
+
+  void serve() {
+    while (!stop_) {
+      if (sd_bus_process(bus_, nullptr) > 0) continue;
+      sd_bus_wait(bus_, 50000);
+    }
+  }
+
+  sd_bus* bus_ = nullptr;
+  std::string name_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 TEST(ServiceBuses, TheSessionBusTellsThatAccessibilityIsOnThroughTheGate) {
   desktop::atspi::Connections connections(sessionEnvironment(), 1.0);
   EXPECT_TRUE(connections.isAccessibilityOn());
@@ -47,15 +119,17 @@ TEST(ServiceBuses, TheSessionBusTellsThatAccessibilityIsOnThroughTheGate) {
 }
 
 TEST(ServiceBuses, AMessageLongerThanTheyTakeIsRefusedUnreadAndTheyGoOnAnswering) {
+  const LogindStandIn logind(sessionAddress());
   auto options = desktop::AtspiDesktop::defaultOptions();
   options.systemBusAddress = sessionAddress();
   desktop::AtspiDesktop desktop(options);
   // Both connections are made, as by the recorder's first look at the desktop.
   ASSERT_TRUE(desktop.isTrusted());
-  ASSERT_TRUE(desktop.sessionState().active);
+  ASSERT_TRUE(desktop.sessionState().locked) << "the stand-in for logind was not asked";
 
   HostileBusClient hostile(sessionAddress());
-  const auto targets = hostile.connectionsOf(getpid());
+  auto targets = hostile.connectionsOf(getpid());
+  std::erase(targets, logind.name());
   ASSERT_EQ(targets.size(), 2U) << "the desktop's session and system connections";
   for (const auto& target : targets) ASSERT_TRUE(hostile.send(target, hostileBytes));
   releaseFreeMemory();
@@ -65,8 +139,8 @@ TEST(ServiceBuses, AMessageLongerThanTheyTakeIsRefusedUnreadAndTheyGoOnAnswering
   EXPECT_TRUE(desktop.isTrusted());
   const auto state = desktop.sessionState();
   const std::int64_t growth = present(residentPeakBytes()) - before;
-  EXPECT_TRUE(state.active);
-  EXPECT_FALSE(state.locked);
+  EXPECT_FALSE(state.active);
+  EXPECT_TRUE(state.locked);
   EXPECT_LT(growth, 4 * mebibyte) << "the desktop grew by " << growth / mebibyte << " MiB";
 }
 

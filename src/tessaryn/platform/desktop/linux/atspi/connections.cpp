@@ -103,8 +103,9 @@ std::optional<bool> Connections::askAccessibilityOn() {
   return batch.reply(call).readVariantBoolean();
 }
 
-// Another client of the session bus may send the desktop a message longer than it takes, which
-// ends the connection under the question: the question is asked once more on a new one.
+// A message longer than the connection takes is dropped, but one that cannot be framed, or that
+// passes descriptors, ends the connection, as does the bus going away: a question that such an end
+// cut off is asked once more on a new connection, so that it never passes for accessibility off.
 bool Connections::isAccessibilityOn() {
   if (sessionBus() == nullptr || accessibilityBus() == nullptr) return false;
   auto enabled = askAccessibilityOn();

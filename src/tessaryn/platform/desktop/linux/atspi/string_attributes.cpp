@@ -1,6 +1,7 @@
 #include "tessaryn/platform/desktop/linux/atspi/string_attributes.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "tessaryn/foundation/text/utf8.hpp"
@@ -26,6 +27,8 @@ bool isLongerThanRead(const std::string& text) {
   const auto most = static_cast<std::size_t>(longestTextRead);
   return text.size() > most && codePointCount(text) > most;
 }
+
+std::uint64_t bytesOf(const std::optional<std::string>& text) { return text ? text->size() : 0; }
 
 // Queues the question for one element's attribute; `noCall` for what a text run does not have.
 std::size_t callAttribute(bus::CallBatch& batch, const Element& element, StringAttribute attribute,
@@ -153,15 +156,21 @@ std::vector<std::optional<std::string>> StringAttributes::of(std::span<const Ele
   }
   const Deadline limit = connections_.deadline();
   batch.wait(limit);
+  // Each value is copied out of its answer, which is then let go of, before the next; once memory
+  // passes its bound the rest are left unread, and the read that asked for them ends.
   std::vector<std::size_t> emptied;
+  std::uint64_t copied = 0;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     if (calls[index] == bus::CallBatch::noCall) continue;
+    if (!batch.keepsWithinMemory(copied)) break;
     const auto& reply = batch.reply(calls[index]);
     const bool padded = isValue && memory_.isGecko(elements[index].busName, limit);
     values[index] = attributeAnswered(reply, attribute, padded);
     if (isValue && readPastBound(elements[index], ends[index]) && reply.readString() == std::string()) {
       emptied.push_back(index);
     }
+    copied = bytesOf(values[index]);
+    batch.release(calls[index]);
   }
   readAgainToCounts(elements, emptied, values);
   return values;

@@ -33,6 +33,8 @@ class TextPieces {
   std::optional<std::string> text(const bus::CallBatch& batch) const;
   /// Whether a piece gave no text because the bus library refused it (see `Message::refusesString`).
   bool isRefused(const bus::CallBatch& batch) const;
+  /// Lets go of the pieces' answers once they have been read (see `CallBatch::release`).
+  void release(bus::CallBatch& batch) const;
 
  private:
   std::vector<std::size_t> calls_;

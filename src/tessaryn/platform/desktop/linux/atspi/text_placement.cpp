@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
@@ -257,17 +258,25 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
   std::vector<std::optional<Rect>> placed(elements.size());
   std::vector<std::optional<int>> ends(elements.size());
   std::vector<std::size_t> unmeasured;
+  std::uint64_t copied = 0;
   for (std::size_t index = 0; index < elements.size(); ++index) {
-    for (const auto call : {calls[index].frame, calls[index].count, calls[index].text}) {
-      noteAnswer(probes[index], place, call);
+    auto& probe = probes[index];
+    const std::array asked{calls[index].frame, calls[index].count, calls[index].text};
+    // What came with the places is copied out one answer at a time, as the texts are (`readTexts`).
+    if (!place.keepsWithinMemory(copied)) {
+      probe.unanswered = true;
+      continue;
     }
+    for (const auto call : asked) noteAnswer(probe, place, call);
     placed[index] = knownFrameAt(frames, index);
     if (!placed[index]) {
-      placed[index] = placeAnswered(elements[index], probes[index].target, place.reply(calls[index].frame), limit);
+      placed[index] = placeAnswered(elements[index], probe.target, place.reply(calls[index].frame), limit);
     }
-    const auto answered = endAnswered(place, calls[index], probes[index]);
+    const auto answered = endAnswered(place, calls[index], probe);
     ends[index] = answered.end;
     if (answered.measureApart) unmeasured.push_back(index);
+    copied = probe.placedText ? probe.placedText->size() : 0;
+    for (const auto call : asked) place.release(call);
   }
   measureLongTexts(probes, unmeasured, ends, limit);
 
@@ -488,7 +497,9 @@ std::vector<Rect> TextPlacement::uncoveredAreas(std::span<const Element> element
 
 // The texts up to their last visible code point, to count the range in UTF-16 units, in one
 // batch. Those fetched hold at most `maximumFetched` code points together, in the order given, and
-// none more than the desktop reads at once; a text that would pass that is left unread.
+// none more than the desktop reads at once; a text that would pass that is left unread. Each text
+// is copied out of its answers, which are then let go of, before the next: once memory passes its
+// bound, the texts still held in answers are unread, as their answers might as well not have come.
 void TextPlacement::readTexts(std::vector<VisibleRangeProbe>& probes, std::int64_t maximumFetched, Deadline limit) {
   bus::CallBatch texts(*connections_.accessibilityBus());
   std::int64_t left = std::max<std::int64_t>(maximumFetched, 0);
@@ -506,13 +517,20 @@ void TextPlacement::readTexts(std::vector<VisibleRangeProbe>& probes, std::int64
     }
   }
   texts.wait(limit);
+  std::uint64_t copied = 0;
   for (auto& probe : probes) {
     if (!probe.text.isAsked()) continue;
+    if (!texts.keepsWithinMemory(copied)) {
+      probe.unanswered = true;
+      continue;
+    }
     if (!probe.text.isAnswered(texts)) probe.unanswered = true;
     probe.placedText = probe.text.text(texts);
     probe.refused = !probe.placedText && probe.text.isRefused(texts);
     // The range lies within the count of the text's characters, so an empty answer hides them.
     probe.answeredEmpty = probe.placedText && probe.placedText->empty() && probe.last > probe.first;
+    copied = probe.placedText ? probe.placedText->size() : 0;
+    probe.text.release(texts);
   }
 }
 

@@ -229,6 +229,20 @@ bool CallBatch::hasOutgrownMemory(std::uint64_t& receivedWhenAsked) const {
   return !limit->isWithinMemory();
 }
 
+void CallBatch::release(std::size_t index) {
+  if (index < calls_.size()) calls_[index].reply = Message();
+}
+
+bool CallBatch::keepsWithinMemory(std::uint64_t copiedBytes) {
+  if (outgrownWhileCopying_) return false;
+  copiedSinceAsked_ += copiedBytes;
+  if (copiedSinceAsked_ < memoryCheckBytes) return true;
+  copiedSinceAsked_ = 0;
+  const auto& limit = connection_.callLimit();
+  outgrownWhileCopying_ = limit && limit->isWithinMemory && !limit->isWithinMemory();
+  return !outgrownWhileCopying_;
+}
+
 void CallBatch::wait(Deadline deadline) {
   const auto& limit = connection_.callLimit();
   if (limit) deadline = earlierOf(deadline, limit->deadline);

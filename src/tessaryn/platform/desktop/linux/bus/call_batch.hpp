@@ -63,6 +63,15 @@ class CallBatch {
   bool answered(std::size_t index) const { return index < calls_.size() && calls_[index].answered; }
   std::size_t size() const { return calls_.size(); }
 
+  /// Lets go of a call's reply once it has been read; `answered` still tells of it. Replies read one
+  /// by one and let go of, while the batch holds the rest, take memory only for what is copied out
+  /// of them, not for every reply and every copy at once.
+  void release(std::size_t index);
+  /// Whether memory is still within the call limit's bound now that `copiedBytes` more were copied
+  /// out of replies after the wait: asked of the process once `memoryCheckBytes` have been copied
+  /// since it was last asked, and false from the first answer that it was not.
+  bool keepsWithinMemory(std::uint64_t copiedBytes);
+
  private:
   struct Call {
     CallBatch* batch = nullptr;
@@ -102,6 +111,8 @@ class CallBatch {
   std::vector<std::shared_ptr<Connection>> routed_;
   std::deque<Call> calls_;  // A deque keeps each call where the bus's callback expects it.
   std::size_t nextToSend_ = 0;
+  std::uint64_t copiedSinceAsked_ = 0;
+  bool outgrownWhileCopying_ = false;
   std::size_t inFlight_ = 0;
   std::size_t unfinished_ = 0;
 };
