@@ -152,14 +152,20 @@ std::vector<Element> PageVisibility::documentsAround(const Element& element) con
   return documents;
 }
 
-// The part of a text inside the box of its holder and inside the boxes of the pages around it: a
-// page draws nothing of its own outside its box, so an end of a text that the window's edge cuts
-// is looked at inside it. A page is not cut by its own box: that is noted once the look at the
-// page begins, and until then it is the box of an earlier read, which may lie anywhere.
+// Whether a document is a browser's page, whose box is the part of the page in view; a document
+// viewer's may be the box of all its pages laid out, most of them far past the window.
+bool PageVisibility::isWebPage(const Element& document) const {
+  return memory_.rememberedRole(document) == static_cast<std::uint32_t>(ATSPI_ROLE_DOCUMENT_WEB);
+}
+
+// The part of a text inside the box of its holder and inside the boxes of the browser pages around
+// it: such a page draws nothing of its own outside its box, so an end of a text that the window's
+// edge cuts is looked at inside it. A page is not cut by its own box: that is noted once the look
+// at the page begins, and until then it is the box of an earlier read, which may lie anywhere.
 std::optional<Rect> PageVisibility::partInView(const Element& text, const Rect& frame, Deadline limit) {
   auto part = holderPart(text, frame, limit);
   for (const auto& document : documentsAround(holderOf(text))) {
-    if (document == text) continue;
+    if (document == text || !isWebPage(document)) continue;
     const auto page = pageFrames_.frameOf(document, document);
     if (part && page) part = intersection(*part, *page);
   }

@@ -86,6 +86,7 @@ class PageVisibility {
     return part && part->width >= smallestLegible && part->height >= smallestLegible;
   }
   std::optional<Rect> holderFrameOf(const Element& text, Deadline limit);
+  bool isWebPage(const Element& document) const;
   std::optional<Rect> partInView(const Element& text, const Rect& frame, Deadline limit);
   std::optional<Rect> optionBoxOf(const Element& text, const Rect& frame, Deadline limit);
   Rect partInListBox(const Element& option, const Rect& box) const;
