@@ -210,6 +210,8 @@ TEST(LargeLabel, WithinTheEvidenceBudgetIsReadWholeUnderTheTruePeak) {
 // reader takes of one text, are captured, the rest are counted as omitted, and the read stays within
 // its memory.
 TEST(LargeLabel, OfMultibyteTextLongerThanAMessageIsReadInPart) {
+  // As above: under the sanitizer's quarantine the read passes its memory guard and ends there.
+  if (!systemAllocator) GTEST_SKIP() << "the sanitizer's allocator outgrows the read's memory guard";
   constexpr std::int64_t characters = std::int64_t{6} << 20;
   // The most UTF-16 units the reader takes of one text.
   constexpr std::int64_t takenOfOne = std::int64_t{4} << 20;
