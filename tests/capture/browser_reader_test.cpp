@@ -927,8 +927,9 @@ TEST(FirefoxDeepPages, AFirstReadGivesTheLevelsInViewOfAPageOfTwoHundredLevels) 
   // Each level's run is six lines, 114 points high, from 8 points below the top of the page: the
   // first six lie wholly inside the 715 points of the window.
   constexpr int levelsInView = 6;
-  // Levels whose texts Firefox has filled by the time the read asks for them.
-  constexpr int firstLevelAfterPlaceholders = 3;
+  // Levels whose texts Firefox has filled by the time the read asks for them; under the sanitizer,
+  // which slows the reader, Firefox may still be filling any of those in view.
+  constexpr int firstLevelAfterPlaceholders = sanitizerSlowdown > 1 ? levelsInView : 3;
   // A read that asked the corners of the runs' boxes took 10 to 12 seconds.
   constexpr double deepReadSeconds = 8 * sanitizerSlowdown;
   FreshBrowser browser(browsers[1], nestedBlocksPage("Deep blocks", levels, piecesPerLevel), "Deep blocks");
