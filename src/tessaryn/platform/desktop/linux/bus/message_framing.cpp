@@ -15,6 +15,11 @@ constexpr std::uint8_t methodReturn = 2;
 constexpr std::uint8_t methodError = 3;
 constexpr std::uint8_t replySerialField = 5;
 
+// `value` rounded up to a multiple of `multiple`.
+constexpr std::uint64_t roundedUp(std::uint64_t value, std::uint64_t multiple) {
+  return (value + multiple - 1) / multiple * multiple;
+}
+
 std::uint64_t numberIn(std::string_view bytes, std::size_t width, bool littleEndian) {
   std::uint64_t number = 0;
   for (std::size_t at = 0; at < width; ++at) {
@@ -24,7 +29,7 @@ std::uint64_t numberIn(std::string_view bytes, std::size_t width, bool littleEnd
   return number;
 }
 
-// What the 16 bytes that open every message declare.
+// What the fixed header that opens every message declares.
 struct FixedHeader {
   bool littleEndian = true;
   std::uint8_t type = 0;
@@ -33,12 +38,12 @@ struct FixedHeader {
 
   /// The bytes of the whole message, the fixed header included: the header's fields are padded to
   /// a multiple of 8 before the body.
-  std::uint64_t declaredBytes() const { return 16 + (std::uint64_t{fields} + 7) / 8 * 8 + body; }
+  std::uint64_t declaredBytes() const { return fixedHeaderBytes + roundedUp(fields, 8) + body; }
   bool isAnswer() const { return type == methodReturn || type == methodError; }
 };
 
 // Nothing for a header that names no byte order.
-std::optional<FixedHeader> fixedHeaderOf(const std::array<char, 16>& header) {
+std::optional<FixedHeader> fixedHeaderOf(const std::array<char, fixedHeaderBytes>& header) {
   if (header[0] != 'l' && header[0] != 'B') return std::nullopt;
   const std::string_view bytes(header.data(), header.size());
   const bool littleEndian = header[0] == 'l';
@@ -57,8 +62,8 @@ constexpr FixedWidth fixedWidths[] = {{'y', 1}, {'n', 2}, {'q', 2}, {'b', 4}, {'
                                       {'u', 4}, {'h', 4}, {'x', 8}, {'t', 8}, {'d', 8}};
 
 // Reads the array of a header's fields: each field, aligned to 8, is a code and a value whose type
-// its signature names. The fields begin 16 bytes into the message, so the alignments counted from
-// their start are those of the message.
+// its signature names. The fields begin right after the fixed header, at a multiple of 8, so the alignments counted
+// from their start are those of the message.
 class FieldReader {
  public:
   FieldReader(std::string_view fields, bool littleEndian) : fields_(fields), littleEndian_(littleEndian) {}
@@ -83,7 +88,7 @@ class FieldReader {
 
  private:
   bool alignTo(std::size_t boundary) {
-    at_ = (at_ + boundary - 1) / boundary * boundary;
+    at_ = static_cast<std::size_t>(roundedUp(at_, boundary));
     return at_ <= fields_.size();
   }
 
@@ -179,17 +184,17 @@ std::size_t MessageFraming::takeHandshake(std::string_view bytes, std::string& p
 // The header is held until it is whole, and passes only when the message it declares may; the
 // rest of a message that may not is dropped as it comes, but for the fields of an answer.
 std::size_t MessageFraming::takeHeader(std::string_view bytes, std::string& passing) {
-  const std::size_t used = std::min(bytes.size(), headerBytes - headerHeld_);
+  const std::size_t used = std::min(bytes.size(), fixedHeaderBytes - headerHeld_);
   std::memcpy(header_.data() + headerHeld_, bytes.data(), used);
   headerHeld_ += used;
-  if (headerHeld_ < headerBytes) return used;
+  if (headerHeld_ < fixedHeaderBytes) return used;
   headerHeld_ = 0;
   const auto fixed = fixedHeaderOf(header_);
   if (!fixed) {
     refused_ = true;
     return used;
   }
-  bodyLeft_ = fixed->declaredBytes() - headerBytes;
+  bodyLeft_ = fixed->declaredBytes() - fixedHeaderBytes;
   if (fixed->declaredBytes() <= longestMessage_) {
     passing.append(header_.data(), header_.size());
     part_ = bodyLeft_ > 0 ? Part::body : Part::header;

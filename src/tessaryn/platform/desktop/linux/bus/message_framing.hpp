@@ -10,6 +10,10 @@
 
 namespace tessaryn::desktop::bus {
 
+/// The bytes that open every message and declare its length: its byte order, type, flags and
+/// version, the length of its body, its serial and the length of its header's fields.
+inline constexpr std::size_t fixedHeaderBytes = 16;
+
 /// Which of the bytes that a peer sends a client of the bus may pass on to the bus library, which
 /// takes a message into memory whole, however long its header says it is, before anyone can look at
 /// it. First come the lines of the handshake, up to the one that accepts the client ("OK …"); then
@@ -45,8 +49,6 @@ class MessageFraming {
   std::vector<std::uint32_t> takeDroppedReplies() { return std::exchange(droppedReplies_, {}); }
 
  private:
-  static constexpr std::size_t headerBytes = 16;
-
   std::size_t takeHandshake(std::string_view bytes, std::string& passing);
   std::size_t takeHeader(std::string_view bytes, std::string& passing);
   std::size_t takeBody(std::string_view bytes, std::string& passing);
@@ -61,7 +63,7 @@ class MessageFraming {
   std::size_t handshakeBytes_ = 0;
   /// The first bytes of the handshake's line under way, enough to tell the line that accepts.
   std::string lineStart_;
-  std::array<char, headerBytes> header_{};
+  std::array<char, fixedHeaderBytes> header_{};
   std::size_t headerHeld_ = 0;
   std::uint64_t bodyLeft_ = 0;
   std::uint64_t dropped_ = 0;
