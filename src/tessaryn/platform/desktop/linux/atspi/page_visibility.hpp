@@ -45,7 +45,7 @@ namespace tessaryn::desktop::atspi {
 ///   element around it, looked at in this read, is asked which element is drawn just past that box
 ///   and at its own far edge. Where an element around it is drawn at both points, the box cuts
 ///   it; where the text's own element (or one inside it) is drawn at both points, nothing does; any
-///   other answer leaves it taken whole, of unverified visibility.
+///   other answer leaves it uncut, of unverified visibility.
 class PageVisibility {
  public:
   PageVisibility(Connections& connections, NodeMemory& memory) : connections_(connections), memory_(memory) {}
