@@ -726,9 +726,9 @@ TYPED_TEST(BrowserReader, AFirstReadOfABoxOfColumnsGivesTheColumnsItShowsOrSaysI
 
 // Texts whose own elements pass the box of an element around them, whose `overflow: hidden` cuts
 // them: a paragraph in a box of columns, of which two show (of four lines each, "para01" to
-// "para16" in the fonts of the test desktop), and a table of
-// three cells that do not wrap, in a box narrower than the table, which shows the first cell whole
-// and the start of the second.
+// "para16" in the fonts of the test desktop), a table of three cells that do not wrap, in a box
+// narrower than the table, which shows the first cell whole and the start of the second, and a
+// paragraph of three lines in a box one line high, which shows the first.
 std::string cutAroundPage() {
   const std::string cell = "<td style=\"white-space: nowrap\">";
   return pageTitledWhenReady(
@@ -738,7 +738,9 @@ std::string cutAroundPage() {
       "style=\"margin: 0\">" +
           numberedWords("para", 80) + "</p></div>\n<div style=\"width: 300px; overflow: hidden\"><table><tr>" + cell +
           "cellaone cellatwo cellathree</td>" + cell + "cellbone cellbtwo cellbthree</td>" + cell +
-          "cellcone cellctwo cellcthree</td></tr></table></div>\n<p>Closing words of the page.</p>");
+          "cellcone cellctwo cellcthree</td></tr></table></div>\n<div style=\"height: 1.2em; overflow: hidden\">"
+          "<p style=\"margin: 0\">Boxed line one<br>Boxed line two<br>Boxed line three</p></div>\n"
+          "<p>Closing words of the page.</p>");
 }
 
 // Texts whose own elements pass their parents' boxes where nothing cuts them, as they show: a float
@@ -782,11 +784,12 @@ TEST(FirefoxClippingBoxes, AFirstReadOfTextThatABoxAroundItsElementCutsGivesWhat
   EXPECT_EQ(occurrences(text, "cellaone cellatwo cellathree"), 1U) << text;
   EXPECT_EQ(occurrences(text, "cellbone"), 1U) << text;
   EXPECT_EQ(occurrences(text, "cellcone"), 0U) << "the third cell lies wholly past the box:\n" << text;
+  EXPECT_EQ(occurrences(text, "Boxed line one"), 1U) << text;
   // The first column and the start of the second.
   for (int number = 1; number <= 12; ++number) {
     EXPECT_EQ(occurrences(text, numberedWord("para", number)), 1U) << number << " in:\n" << text;
   }
-  for (const auto* hidden : {"para20", "para30", "para80", "cellbthree"}) {
+  for (const auto* hidden : {"para20", "para30", "para80", "cellbthree", "Boxed line two", "Boxed line three"}) {
     EXPECT_EQ(occurrences(text, hidden), 0U) << hidden << " lies past the box:\n" << text;
   }
   expectWholeGeometry(result, browser);
