@@ -724,6 +724,92 @@ TYPED_TEST(BrowserReader, AFirstReadOfABoxOfColumnsGivesTheColumnsItShowsOrSaysI
   expectWholeGeometry(result, browser);
 }
 
+// Texts whose own elements pass the box of an element around them, whose `overflow: hidden` cuts
+// them: a paragraph in a box of columns, of which two show (of four lines each, "para01" to
+// "para16" in the fonts of the test desktop), a table of three cells that do not wrap, in a box
+// narrower than the table, which shows the first cell whole and the start of the second, and a
+// paragraph of three lines in a box one line high, which shows the first.
+std::string cutAroundPage() {
+  const std::string cell = "<td style=\"white-space: nowrap\">";
+  return pageTitledWhenReady(
+      "Cut around",
+      "<style>body { font: 16px sans-serif } p, div { margin: 6px 0 }</style>\n<p>Opening words of the page.</p>\n"
+      "<div style=\"column-width: 150px; column-gap: 20px; width: 340px; height: 5em; overflow: hidden\"><p "
+      "style=\"margin: 0\">" +
+          numberedWords("para", 80) + "</p></div>\n<div style=\"width: 300px; overflow: hidden\"><table><tr>" + cell +
+          "cellaone cellatwo cellathree</td>" + cell + "cellbone cellbtwo cellbthree</td>" + cell +
+          "cellcone cellctwo cellcthree</td></tr></table></div>\n<div style=\"height: 1.2em; overflow: hidden\">"
+          "<p style=\"margin: 0\">Boxed line one<br>Boxed line two<br>Boxed line three</p></div>\n"
+          "<p>Closing words of the page.</p>");
+}
+
+// Texts whose own elements pass their parents' boxes where nothing cuts them, as they show: a float
+// wider than its parent, a table of cells that do not wrap wider than the box around it, and a
+// positioned line that starts near its parent's right edge.
+std::string pastParentsPage() {
+  const std::string cell = "<td style=\"white-space: nowrap\">";
+  return pageTitledWhenReady(
+      "Past parents",
+      "<style>body { font: 16px sans-serif } p, div { margin: 6px 0 }</style>\n<p>Opening words of the page.</p>\n"
+      "<div style=\"width: 300px; height: 40px\"><div style=\"float: left; width: 600px\">Float words that run on "
+      "past the box of the parent far to the right</div></div>\n<div style=\"width: 300px\"><table><tr>" +
+          cell + "wideaone wideatwo wideathree</td>" + cell + "widebone widebtwo widebthree</td>" + cell +
+          "widecone widectwo widecthree</td></tr></table></div>\n"
+          "<div style=\"width: 300px; height: 30px; position: relative\"><span style=\"position: absolute; left: "
+          "250px; white-space: nowrap\">Positioned words that run on past the parent</span></div>\n"
+          "<p>Closing words of the page.</p>");
+}
+
+// What lies past an element's box where nothing cuts it, and shows.
+const std::vector<std::string> pastParentsPieces = {
+    "Opening words of the page.",   "Float words that run on past the box of the parent far to the right",
+    "wideaone wideatwo wideathree", "widebone widebtwo widebthree",
+    "widecone widectwo widecthree", "Positioned words that run on past the parent",
+    "Closing words of the page.",
+};
+
+// Firefox gives a paragraph in a box of columns, and a cell of a table in a box narrower than the
+// table, their whole boxes, whatever the box around them hides; what it draws past that box tells
+// that the box cuts them. The columns that show and the part of the cell inside the box are read,
+// and what the box hides is left out. (Chromium reads both whole: docs/capture.md.)
+TEST(FirefoxClippingBoxes, AFirstReadOfTextThatABoxAroundItsElementCutsGivesWhatShows) {
+  FreshBrowser browser(browsers[1], cutAroundPage(), "Cut around");
+  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  EXPECT_EQ(occurrences(text, "Opening words of the page."), 1U) << text;
+  EXPECT_EQ(occurrences(text, "Closing words of the page."), 1U) << text;
+  EXPECT_EQ(occurrences(text, "cellaone cellatwo cellathree"), 1U) << text;
+  EXPECT_EQ(occurrences(text, "cellbone"), 1U) << text;
+  EXPECT_EQ(occurrences(text, "cellcone"), 0U) << "the third cell lies wholly past the box:\n" << text;
+  EXPECT_EQ(occurrences(text, "Boxed line one"), 1U) << text;
+  // The first column and the start of the second.
+  for (int number = 1; number <= 12; ++number) {
+    EXPECT_EQ(occurrences(text, numberedWord("para", number)), 1U) << number << " in:\n" << text;
+  }
+  for (const auto* hidden : {"para20", "para30", "para80", "cellbthree", "Boxed line two", "Boxed line three"}) {
+    EXPECT_EQ(occurrences(text, hidden), 0U) << hidden << " lies past the box:\n" << text;
+  }
+  expectWholeGeometry(result, browser);
+}
+
+// Text past its parent's box where nothing cuts it is read whole, and the capture is complete.
+// (Chromium cuts the positioned line at its parent's box: docs/capture.md.)
+TEST(FirefoxClippingBoxes, AFirstReadOfTextPastItsParentsBoxWhereNothingCutsItIsWholeAndComplete) {
+  FreshBrowser browser(browsers[1], pastParentsPage(), "Past parents");
+  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+  const auto result = browser.readAsTheRecorder();
+  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
+  const auto& observation = present(result.observation);
+  const std::string text = joinedBlocks(observation);
+  for (const auto& piece : pastParentsPieces) EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
+  EXPECT_EQ(observation.captureLimited, false) << text;
+  EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+  expectWholeGeometry(result, browser);
+}
+
 // A form of check boxes and radio buttons, each named in its own way. The labels of plain text
 // show beside their controls, and so do a label that holds a span and the span an
 // `aria-labelledby` names; an `aria-label` and a `title` are drawn nowhere. With `plainLabels`

@@ -94,6 +94,7 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   std::vector<ElementInfo> infos(elements.size());
   bus::CallBatch batch(*bus);
   forgetPassedStates();
+  visibility_.beginLooks(elements);
   Looks looks = askLooks(batch, elements);
   batch.wait(limit);
   readAnswers(batch, looks);
@@ -106,6 +107,7 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   fillDocumentFrames(elements, framelessDocuments, infos, limit);
   placePagesByTheirText(elements, pages, infos, limit);
   noteFrames(elements, infos);
+  visibility_.cutAtClippingBoxes(elements, infos, limit);
   visibility_.hideCovered(elements, infos, limit);
   return infos;
 }

@@ -72,7 +72,17 @@ std::optional<Rect> PageVisibility::pageFrameOf(const Element& element) const {
   return pageFrames_.frameOf(*document, element);
 }
 
+// The box of a text's holder, cut at the box of an element around it that clips it; an empty box
+// where nothing of the holder lies inside that box.
 std::optional<Rect> PageVisibility::holderFrameOf(const Element& text, Deadline limit) {
+  const auto own = ownHolderFrameOf(text, limit);
+  const auto clip = clippedAt_.find(text);
+  if (clip == clippedAt_.end()) return own;
+  const Rect& box = clip->second;
+  return own ? intersection(*own, box).value_or(Rect{box.x, box.y, 0, 0}) : box;
+}
+
+std::optional<Rect> PageVisibility::ownHolderFrameOf(const Element& text, Deadline limit) {
   std::optional<Element> holder;
   if (text.isTextRun()) {
     holder = text.container();
@@ -201,6 +211,139 @@ bool PageVisibility::mayBeCovered(const Element& text, const Rect& part) const {
 std::optional<Element> PageVisibility::drawnOver(const Element& text, const std::optional<Element>& answer) const {
   if (!answer || isAncestor(*answer, holderOf(text))) return std::nullopt;
   return answer;
+}
+
+struct PageVisibility::ClipCheck {
+  std::size_t index;
+  Element document;
+  Rect box;    // The box of the nearest element around the text that the text's part in view passes.
+  Point past;  // A point of the part just past that box.
+  Point far;   // A point of the part at its far edge on the same side.
+  std::size_t pastHit = bus::CallBatch::noCall;
+  std::size_t farHit = bus::CallBatch::noCall;
+};
+
+namespace {
+
+// Texts asked about in one read at most: past that, a text that passes a box is of unverified
+// visibility, so that a page laid out in floats costs a bounded wait.
+constexpr std::size_t maximumClipChecks = 256;
+
+// The points of `part` past `box` on the side where it passes the box most (see `ClipCheck`), level
+// with the middle of the part's stretch beside the box; nothing where it passes no side by as much
+// as a character.
+std::optional<std::pair<Point, Point>> pointsPast(const Rect& part, const Rect& box, double least) {
+  const double right = part.maxX() - box.maxX();
+  const double left = box.x - part.x;
+  const double below = part.maxY() - box.maxY();
+  const double above = box.y - part.y;
+  const double most = std::max({right, left, below, above});
+  if (most < least) return std::nullopt;
+  const auto middle = [](double low, double high, double fallbackLow, double fallbackHigh) {
+    return low < high ? (low + high) / 2 : (fallbackLow + fallbackHigh) / 2;
+  };
+  const double level = middle(std::max(part.y, box.y), std::min(part.maxY(), box.maxY()), part.y, part.maxY());
+  const double across = middle(std::max(part.x, box.x), std::min(part.maxX(), box.maxX()), part.x, part.maxX());
+  if (most == right) return std::pair{Point{box.maxX() + endInset, level}, Point{part.maxX() - endInset, level}};
+  if (most == left) return std::pair{Point{box.x - endInset, level}, Point{part.x + endInset, level}};
+  if (most == below) return std::pair{Point{across, box.maxY() + endInset}, Point{across, part.maxY() - endInset}};
+  return std::pair{Point{across, box.y - endInset}, Point{across, part.y + endInset}};
+}
+
+// What Gecko draws at a point of a text, as its answer tells.
+enum class DrawnAt { ownElement, elementAround, other };
+
+}  // namespace
+
+void PageVisibility::beginLooks(std::span<const Element> elements) {
+  for (const auto& element : elements) clippedAt_.erase(element);
+}
+
+void PageVisibility::cutAtClippingBoxes(std::span<const Element> elements, std::vector<ElementInfo>& infos,
+                                        Deadline limit) {
+  auto* bus = connections_.accessibilityBus();
+  if (bus == nullptr) return;
+  bus::CallBatch hits(*bus);
+  std::vector<ClipCheck> checks;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const Element& element = elements[index];
+    const auto& info = infos[index];
+    if (info.hidden || !info.frame || !isReadAsItStands(element)) continue;
+    const auto part = partInView(element, *info.frame, limit);
+    if (!part || !isLegible(part) || !memory_.isGecko(element.busName, limit)) continue;
+    auto check = clipCheckOf(index, element, *part);
+    if (!check) continue;
+    if (checks.size() == maximumClipChecks) {
+      infos[index].visibilityUnverified = true;
+      continue;
+    }
+    check->pastHit = callAccessibleAtPoint(hits, check->document, check->past);
+    check->farHit = callAccessibleAtPoint(hits, check->document, check->far);
+    checks.push_back(*check);
+  }
+  if (checks.empty()) return;
+  hits.wait(limit);
+  keepClips(elements, checks, hits, infos);
+}
+
+// The check of a text whose part in view passes the box of an element around its holder, below its
+// document, looked at in this read: the nearest such element's. Nothing for a text inside them all.
+std::optional<PageVisibility::ClipCheck> PageVisibility::clipCheckOf(std::size_t index, const Element& element,
+                                                                     const Rect& part) const {
+  const Element holder = holderOf(element);
+  const auto document = memory_.documentOf(holder);
+  if (!document || holder == *document) return std::nullopt;
+  auto around = memory_.listedBy(holder);
+  for (int step = 0; around && *around != *document && step < maximumAncestors; ++step) {
+    const auto box = pageFrameOf(*around);
+    const auto points = box && isLegible(box) ? pointsPast(part, *box, smallestLegible) : std::nullopt;
+    if (box && points) {
+      return ClipCheck{
+          .index = index, .document = *document, .box = *box, .past = points->first, .far = points->second};
+    }
+    around = memory_.listedBy(*around);
+  }
+  return std::nullopt;
+}
+
+// Whether, of the elements around `holder` up to `drawn`, one only lies away from `point`: the one
+// whose box the check was made past, which is then the box that cuts the text there.
+bool PageVisibility::passesOneBoxOnly(const Element& holder, const Element& drawn, Point point) const {
+  int passed = 0;
+  auto around = memory_.listedBy(holder);
+  for (int step = 0; around && *around != drawn && step < maximumAncestors; ++step) {
+    const auto box = pageFrameOf(*around);
+    if (box && !box->contains(point)) ++passed;
+    around = memory_.listedBy(*around);
+  }
+  return passed == 1;
+}
+
+// A text at whose two points an element around it is drawn is cut at the box past which the first
+// lies, when that is the only box around it that the point lies past; one at whose two points its
+// own element, or one inside it, is drawn is left whole. Any other answer tells nothing sure.
+void PageVisibility::keepClips(std::span<const Element> elements, const std::vector<ClipCheck>& checks,
+                               const bus::CallBatch& hits, std::vector<ElementInfo>& infos) {
+  if (clippedAt_.size() + checks.size() > maximumRememberedNodes) clippedAt_.clear();
+  for (const auto& check : checks) {
+    const Element& element = elements[check.index];
+    const Element holder = holderOf(element);
+    const auto drawnAt = [&](std::size_t hit) {
+      const auto answer = ownElementOf(connections_, check.document, hits.reply(hit).readReference());
+      if (answer && isAncestor(holder, *answer)) return std::pair{DrawnAt::ownElement, answer};
+      if (answer && isAncestor(*answer, holder)) return std::pair{DrawnAt::elementAround, answer};
+      return std::pair{DrawnAt::other, answer};
+    };
+    const auto [past, pastElement] = drawnAt(check.pastHit);
+    const auto far = drawnAt(check.farHit).first;
+    if (past == DrawnAt::ownElement && far == DrawnAt::ownElement) continue;
+    if (past == DrawnAt::elementAround && far == DrawnAt::elementAround &&
+        passesOneBoxOnly(holder, *pastElement, check.past)) {
+      clippedAt_.insert_or_assign(element, check.box);
+      continue;
+    }
+    infos[check.index].visibilityUnverified = true;
+  }
 }
 
 struct PageVisibility::EndCheck {

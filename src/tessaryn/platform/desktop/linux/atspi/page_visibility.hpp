@@ -27,8 +27,8 @@ namespace tessaryn::desktop::atspi {
 ///   overflow hides at that box: Gecko gives an element's own box cut so while its text runs on
 ///   below it, Chromium the box of the element around its static runs. A part of a text outside
 ///   that box does not show, and a text whose part inside it is too small for a character shows
-///   nothing, as one behind a screen reader's one-point clip. Other boxes are no guide: floats and
-///   positioned children lie outside their parents' boxes as a matter of course.
+///   nothing, as one behind a screen reader's one-point clip. Other boxes are no guide by their places
+///   alone: floats and positioned children lie outside their parents' boxes as a matter of course.
 /// - Gecko tells which element is drawn at a point of a page, at once and the same every time: a
 ///   text at whose ends another element is drawn (neither the text's own element, nor one inside
 ///   it, nor one around it) is covered, wholly when both of its ends are, in part when one is. Only
@@ -38,6 +38,14 @@ namespace tessaryn::desktop::atspi {
 ///   Chromium's answer at a new point is a guess until it has asked its renderer, a few
 ///   milliseconds later, which would cost every text of a page its own wait; its texts are not
 ///   asked, and one over which another box lies is kept with its visibility unverified.
+/// - Gecko gives an element its whole box whatever an element around it hides (the columns that a
+///   box of columns cuts away, the cells of a table past a narrower box around it), and gives the
+///   same kind of box to what lies past its parent unclipped (a float, a wide table in a narrow
+///   page). Its hit testing follows what it draws: a text whose part in view passes the box of an
+///   element around it, looked at in this read, is asked which element is drawn just past that box
+///   and at its own far edge. Where an element around it is drawn at both points, the box cuts
+///   it; where the text's own element (or one inside it) is drawn at both points, nothing does; any
+///   other answer leaves it uncut, of unverified visibility.
 class PageVisibility {
  public:
   PageVisibility(Connections& connections, NodeMemory& memory) : connections_(connections), memory_(memory) {}
@@ -66,6 +74,13 @@ class PageVisibility {
   void hideUnshownText(const Element& element, const std::optional<std::array<std::int32_t, 4>>& extents,
                        ElementInfo& info, Deadline limit);
 
+  /// Forgets what earlier looks at the elements found of the boxes that cut them: a look at them
+  /// begins, and what cuts them is found again (see `cutAtClippingBoxes`).
+  void beginLooks(std::span<const Element> elements);
+  /// Cuts each of Gecko's page texts among `elements` at the box of an element around it that clips
+  /// it, as far as its hit testing tells, in one batch for them all (see the class's comment); a text
+  /// for which it tells nothing sure is marked of unverified visibility. Called before `hideCovered`.
+  void cutAtClippingBoxes(std::span<const Element> elements, std::vector<ElementInfo>& infos, Deadline limit);
   /// Looks at the ends of each of Gecko's page texts among `elements` that `infos` say show, in a
   /// few batches for them all: a text covered at both ends is marked hidden, one covered at one end
   /// is noted as partly covered, with the element drawn over it. A node that holds children is read
@@ -86,6 +101,7 @@ class PageVisibility {
     return part && part->width >= smallestLegible && part->height >= smallestLegible;
   }
   std::optional<Rect> holderFrameOf(const Element& text, Deadline limit);
+  std::optional<Rect> ownHolderFrameOf(const Element& text, Deadline limit);
   bool isWebPage(const Element& document) const;
   std::optional<Rect> partInView(const Element& text, const Rect& frame, Deadline limit);
   std::optional<Rect> optionBoxOf(const Element& text, const Rect& frame, Deadline limit);
@@ -98,6 +114,13 @@ class PageVisibility {
   std::vector<Element> documentsAround(const Element& element) const;
   bool isAncestor(const Element& above, const Element& below) const;
   std::optional<Element> drawnOver(const Element& text, const std::optional<Element>& answer) const;
+
+  /// One text that passes the box of an element around it (see `cutAtClippingBoxes`).
+  struct ClipCheck;
+  std::optional<ClipCheck> clipCheckOf(std::size_t index, const Element& element, const Rect& part) const;
+  bool passesOneBoxOnly(const Element& holder, const Element& drawn, Point point) const;
+  void keepClips(std::span<const Element> elements, const std::vector<ClipCheck>& checks, const bus::CallBatch& hits,
+                 std::vector<ElementInfo>& infos);
 
   /// One text whose ends are looked at (see `hideCovered`).
   struct EndCheck;
@@ -115,6 +138,8 @@ class PageVisibility {
   PageFrames pageFrames_;
   /// The texts covered at one of their ends, as last looked at, each with the element drawn there.
   std::unordered_map<Element, Element> partlyCovered_;
+  /// The texts cut by the box of an element around them, as last looked at, each with that box.
+  std::unordered_map<Element, Rect> clippedAt_;
 };
 
 }  // namespace tessaryn::desktop::atspi
