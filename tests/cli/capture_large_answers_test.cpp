@@ -5,7 +5,9 @@
 // the recorder from 10 MiB to 210 MiB, and lost the rest of the window; 24 texts of 6 MiB took it to
 // 160 MiB; 28 texts in view that claimed 10 characters and answered 1.5 MiB each took it to 94 MiB,
 // every answer held while each text was copied out of it. An answer too long to take is dropped and its question ends
-// at once; messages too long to take that another client of the bus sends the recorder cut none of its questions off.
+// at once; messages too long to take that another client of the bus sends the recorder cut none of its questions off,
+// nor pile up between its reads: 14 s of them, while nothing read the connection, left 882 MiB queued ahead of the
+// next read's answers.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
