@@ -6,14 +6,10 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "capture_parent.hpp"
 #include "support/desktop/front_bus_application.hpp"
@@ -29,32 +25,6 @@ constexpr std::size_t hostileBytes = std::size_t{96} << 20;
 // Reads after the message is sent, of a label that changes this often: the first of them meets it.
 constexpr int readsAfter = 3;
 constexpr int changesPerSecond = 2;
-
-// The highest the memory of a process goes while the object lives, looked at every few
-// milliseconds: the recorder restarts its own peak at every read.
-class ResidentWatch {
- public:
-  explicit ResidentWatch(pid_t pid)
-      : thread_([this, pid] {
-          while (!stop_) {
-            highest_ = std::max(highest_.load(), residentMiB(pid));
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-          }
-        }) {}
-  ResidentWatch(const ResidentWatch&) = delete;
-  ResidentWatch& operator=(const ResidentWatch&) = delete;
-  ~ResidentWatch() { stopped(); }
-  double stopped() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    return highest_;
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::atomic<double> highest_{0};
-  std::thread thread_;
-};
 
 bool holdsTheLine(const ActivityRecorderEvent& event) {
   return event.observation && event.observation->text.find(TwoLabelWindow::steadyText) != std::string::npos;

@@ -5,7 +5,9 @@
 // the recorder from 10 MiB to 210 MiB, and lost the rest of the window; 24 texts of 6 MiB took it to
 // 160 MiB; 28 texts in view that claimed 10 characters and answered 1.5 MiB each took it to 94 MiB,
 // every answer held while each text was copied out of it. An answer too long to take is dropped and its question ends
-// at once; messages too long to take that another client of the bus sends the recorder cut none of its questions off.
+// at once; messages too long to take that another client of the bus sends the recorder cut none of its questions off,
+// nor pile up between its reads: 14 s of them, while nothing read the connection, left 882 MiB queued ahead of the
+// next read's answers.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
@@ -177,6 +179,20 @@ class OversizedSender {
     const std::lock_guard lock(mutex_);
     return reached_.size() - std::min(reached_.size(), firstReached_);
   }
+  /// The most bytes that the bus has held queued at once for any connection of the recorder that
+  /// the messages reached, as the bus's own figures tell.
+  std::uint64_t mostQueued() const {
+    std::set<std::string> names;
+    {
+      const std::lock_guard lock(mutex_);
+      names = reached_;
+    }
+    sd_bus* bus = accessibilityBus();
+    std::uint64_t most = 0;
+    for (const auto& name : names) most = std::max(most, peakOutgoingBytes(bus, name));
+    sd_bus_flush_close_unref(bus);
+    return most;
+  }
   /// Messages that the bus had queued for the recorder before the application took call number
   /// `call`, whose answer the recorder could thus read only after them.
   std::size_t queuedBeforeCall(std::int64_t call) const {
@@ -245,6 +261,29 @@ class OversizedSender {
     return bus;
   }
 
+  // "PeakOutgoingBytes" of the bus's statistics of a connection: the most it held queued for it.
+  static std::uint64_t peakOutgoingBytes(sd_bus* bus, const std::string& name) {
+    sd_bus_message* reply = nullptr;
+    std::uint32_t peak = 0;
+    if (bus != nullptr &&
+        sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Debug.Stats",
+                           "GetConnectionStats", nullptr, &reply, "s", name.c_str()) >= 0 &&
+        sd_bus_message_enter_container(reply, 'a', "{sv}") > 0) {
+      while (sd_bus_message_enter_container(reply, 'e', "sv") > 0) {
+        const char* key = nullptr;
+        sd_bus_message_read(reply, "s", &key);
+        if (key != nullptr && std::string(key) == "PeakOutgoingBytes") {
+          sd_bus_message_read(reply, "v", "u", &peak);
+        } else {
+          sd_bus_message_skip(reply, "v");
+        }
+        sd_bus_message_exit_container(reply);
+      }
+    }
+    sd_bus_message_unref(reply);
+    return peak;
+  }
+
   // The unique names on the bus of the connections that the process holds.
   static std::vector<std::string> connectionsOf(sd_bus* bus, pid_t process) {
     std::vector<std::string> found;
@@ -297,6 +336,71 @@ TEST(CaptureOfLargeAnswers, ReadsOnWhileAnotherClientSendsOversizedMessages) {
   EXPECT_EQ(sender.connectionsMadeAgain(), 0U) << "a connection of the recorder ended";
   EXPECT_TRUE(holdsTheLine(present(read))) << TessarynJSON::encode(present(read));
   EXPECT_FALSE(isLimited(present(read))) << "a read was cut short";
+  EXPECT_EQ(parent.finish(), 0);
+}
+
+// Reads at the recorder's cadence of a window whose label changes, each of which must capture it.
+constexpr int floodedReads = 3;
+// How long the flood runs before the first read, while the recorder captures nothing.
+constexpr auto floodBeforeReads = std::chrono::seconds(14);
+// The most that the bus may hold queued for the recorder meanwhile: a few of the messages, on their
+// way. The bus holds up to a gigabyte for a connection that reads nothing, as much as the flood
+// sends in about 12 s.
+constexpr std::uint64_t mostQueuedBytes = std::uint64_t{128} << 20;
+// How late the application answers each batch: a read of the window asks about twenty in turn, and
+// the checks that close it share a second.
+constexpr double floodedAnswerDelay = 0.05;
+// The time a read of two labels may take so answered: about 1.7 s without the flood.
+constexpr std::int64_t floodedReadMilliseconds = 3000;
+// How soon a "stop" in the middle of a read is answered.
+constexpr double stopSeconds = 1;
+
+// Another client floods the recorder without pause, from before its first read: nothing it sends is
+// ever asked for, so none of it may stand between a read and its answers, whenever the read comes.
+TEST(CaptureOfLargeAnswers, ReadsEachTimeWhileAnotherClientFloodsWithoutPause) {
+  FrontBusApplication application(TwoLabelWindow::nodes(), title);
+  ASSERT_TRUE(application.ready()) << "the application did not come to the front";
+  application.bus().setAnswerDelay(floodedAnswerDelay);
+  Parent parent;
+  parent.send(startAllowing("org.example.Nothing"));
+  ASSERT_TRUE(parent.untilState("excluded"));
+  const double atRest = residentMiB(parent.pid());
+  ResidentWatch watch(parent.pid());
+  const OversizedSender sender(parent.pid(), [] { return true; }, [&] { return application.bus().calls(); });
+  std::this_thread::sleep_for(floodBeforeReads);
+  const std::uint64_t queued = sender.mostQueued();
+  std::cout << "the bus held at most " << queued / mebibyte << " MiB queued for the recorder\n";
+  EXPECT_LT(queued, mostQueuedBytes) << "what the recorder was sent piled up";
+
+  application.bus().startFlood(TwoLabelWindow::changing, 1);
+  parent.send(startAllowing(application.identifier()));
+  for (int read = 0; read < floodedReads; ++read) {
+    SCOPED_TRACE("read " + std::to_string(read));
+    const auto observed = parent.until(isObservation, 60);
+    ASSERT_TRUE(observed) << "no read ended";
+    const auto& observation = present(present(observed).observation);
+    const auto elapsed = observation.captureDiagnostics ? observation.captureDiagnostics->elapsedMilliseconds : -1;
+    std::cout << "read " << read << " took " << elapsed << " ms\n";
+    EXPECT_TRUE(holdsTheLine(present(observed))) << TessarynJSON::encode(present(observed));
+    EXPECT_FALSE(isLimited(present(observed))) << "a read was cut short";
+    EXPECT_LT(elapsed, floodedReadMilliseconds);
+  }
+  application.bus().endFlood();
+
+  // "start" reads the window at once, after "ready".
+  parent.send(startAllowing(application.identifier()));
+  ASSERT_TRUE(parent.untilState("ready"));
+  const double stopSent = monotonicSeconds();
+  parent.send(stop);
+  ASSERT_TRUE(parent.untilState("paused", 30, false));
+  const double stopTook = monotonicSeconds() - stopSent;
+  const double highest = watch.stopped();
+  std::cout << "\"stop\" was answered in " << stopTook << " s; the recorder rested at " << atRest
+            << " MiB and went up to " << highest << " MiB\n";
+  EXPECT_LT(stopTook, stopSeconds);
+  if (systemAllocator) {
+    EXPECT_LT(highest, atRest + residentGrowthMiB);
+  }
   EXPECT_EQ(parent.finish(), 0);
 }
 

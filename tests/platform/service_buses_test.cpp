@@ -6,6 +6,7 @@
 // which is not what a session reads as when nothing answers.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -142,6 +143,37 @@ TEST(ServiceBuses, AMessageLongerThanTheyTakeIsRefusedUnreadAndTheyGoOnAnswering
   EXPECT_FALSE(state.active);
   EXPECT_TRUE(state.locked);
   EXPECT_LT(growth, 4 * mebibyte) << "the desktop grew by " << growth / mebibyte << " MiB";
+}
+
+bool isReadable(int descriptor, int milliseconds) {
+  pollfd waiting{.fd = descriptor, .events = POLLIN, .revents = 0};
+  return ::poll(&waiting, 1, milliseconds) == 1;
+}
+
+// Between calls, what another client sends is read as it comes, a bounded part at each drain, and
+// let go of; a desktop that nothing is sent to has nothing to wake for.
+TEST(ServiceBuses, WhatComesUnaskedIsDrainedAsItComesAndTheyGoOnAnswering) {
+  desktop::atspi::Connections connections(sessionEnvironment(), 1.0);
+  ASSERT_TRUE(connections.isAccessibilityOn());
+  auto* session = connections.sessionBus();
+  ASSERT_NE(session, nullptr);
+  EXPECT_FALSE(isReadable(connections.arrivals(), 100)) << "the desktop woke for nothing";
+
+  HostileBusClient hostile(sessionAddress());
+  for (const auto& target : hostile.connectionsOf(getpid())) ASSERT_TRUE(hostile.send(target, hostileBytes));
+  ASSERT_TRUE(isReadable(connections.arrivals(), 5000)) << "what came was not told";
+  const std::size_t mostDrains = 2 * hostileBytes / desktop::bus::Connection::longestDrain;
+  std::size_t drains = 0;
+  while (isReadable(connections.arrivals(), 100) && drains < mostDrains) {
+    connections.drainArrivals();
+    ++drains;
+  }
+  EXPECT_FALSE(isReadable(connections.arrivals(), 0)) << drains << " drains left it readable";
+  EXPECT_GE(drains, hostileBytes / desktop::bus::Connection::longestDrain) << "a drain read more than its bound";
+
+  EXPECT_EQ(connections.sessionBus(), session);
+  EXPECT_TRUE(session->isOpen()) << "the message ended the connection";
+  EXPECT_TRUE(connections.isAccessibilityOn());
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace tessaryn::testing {
 
@@ -20,5 +22,22 @@ double statusMiB(pid_t pid, const std::string& key);
 
 /// The memory resident in process `pid` now, in MiB.
 inline double residentMiB(pid_t pid) { return statusMiB(pid, "VmRSS"); }
+
+/// The highest the memory of a process goes while the object lives, looked at every few
+/// milliseconds: the recorder restarts its own peak ("VmHWM") at every read.
+class ResidentWatch {
+ public:
+  explicit ResidentWatch(pid_t pid);
+  ResidentWatch(const ResidentWatch&) = delete;
+  ResidentWatch& operator=(const ResidentWatch&) = delete;
+  ~ResidentWatch() { stopped(); }
+  /// Stops looking; answers the highest seen, in MiB.
+  double stopped();
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<double> highest_{0};
+  std::thread thread_;
+};
 
 }  // namespace tessaryn::testing

@@ -124,6 +124,18 @@ class Desktop {
     return std::nullopt;
   }
 
+  // Between calls.
+
+  /// A descriptor that is readable while something that no call asked for has come in from the
+  /// desktop, the same for the life of the desktop; -1 for a desktop that takes in nothing unasked.
+  /// Whoever waits between calls waits on it beside its own, without a timer, and lets what came go
+  /// each time it is readable (`dropUnasked`): another program may send the desktop's connections
+  /// messages at any time, and what piled up would stand ahead of the answers to the next calls.
+  virtual int unaskedArrivals() const { return -1; }
+  /// Reads what came in unasked and lets go of it, without waiting and no more than a bounded amount
+  /// at once; what is left keeps the descriptor readable.
+  virtual void dropUnasked() {}
+
   // Notifications.
 
   /// Starts receiving an application's notifications of the given kinds. With a `subject`, the

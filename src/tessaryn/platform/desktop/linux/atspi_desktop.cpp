@@ -159,11 +159,15 @@ std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRan
   return ranges_.boundsOf(element, range);
 }
 
-// Limits and notifications.
+// Limits, what comes between calls, and notifications.
 
 std::optional<CallLimit> AtspiDesktop::limitCalls(const std::optional<CallLimit>& limit) {
   return connections_.limitCalls(limit);
 }
+
+int AtspiDesktop::unaskedArrivals() const { return connections_.arrivals(); }
+
+void AtspiDesktop::dropUnasked() { connections_.drainArrivals(); }
 
 std::unique_ptr<Observer> AtspiDesktop::observe(const Element& application, std::span<const NotificationKind> kinds,
                                                 const std::optional<Element>& subject) {

@@ -100,6 +100,9 @@ class AtspiDesktop final : public Desktop {
 
   std::optional<CallLimit> limitCalls(const std::optional<CallLimit>& limit) override;
 
+  int unaskedArrivals() const override;
+  void dropUnasked() override;
+
   std::unique_ptr<Observer> observe(const Element& application, std::span<const NotificationKind> kinds,
                                     const std::optional<Element>& subject) override;
 

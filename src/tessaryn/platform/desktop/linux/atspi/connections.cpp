@@ -29,7 +29,7 @@ bus::Connection* Connections::sessionBus() {
   if (address.empty() && !runtime.empty()) address = "unix:path=" + runtime + "/bus";
   if (address.empty()) return nullptr;
   try {
-    sessionBus_ = bus::Connection::open(address, bus::longestServiceMessage);
+    replace(sessionBus_, bus::Connection::open(address, bus::longestServiceMessage));
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -51,7 +51,7 @@ bus::Connection* Connections::accessibilityBus() {
   const auto address = accessibilityBusAddress();
   if (!address || address->empty()) return nullptr;
   try {
-    accessibilityBus_ = bus::Connection::open(*address, longestMessage);
+    replace(accessibilityBus_, bus::Connection::open(*address, longestMessage));
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -62,6 +62,22 @@ bus::Connection* Connections::accessibilityBus() {
       [this](const std::string& busName) { return direct_.to(accessibilityBus_, busName, deadline()); });
   announceListener();
   return &accessibilityBus_;
+}
+
+void Connections::replace(bus::Connection& held, bus::Connection fresh) {
+  arrivals_.forget(held);
+  held = std::move(fresh);
+  arrivals_.watch(held);
+}
+
+// A bus that has ended stays readable at its end, so it is closed rather than drained again.
+void Connections::drainArrivals() {
+  for (bus::Connection* bus : {&sessionBus_, &accessibilityBus_}) {
+    if (bus->isOpen()) bus->drain();
+    if (bus->isOpen() || bus->get() == nullptr) continue;
+    arrivals_.forget(*bus);
+    bus->close();
+  }
 }
 
 bool Connections::isNameOf(const std::string& application, const std::string& name) {

@@ -8,6 +8,7 @@
 #include "tessaryn/platform/desktop/call_limit.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/application_names.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/direct_connections.hpp"
+#include "tessaryn/platform/desktop/linux/bus/arrival_watch.hpp"
 #include "tessaryn/platform/desktop/linux/bus/connection.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -17,6 +18,11 @@ namespace tessaryn::desktop::atspi {
 /// sent together, waits at most `callSeconds` for its answers. Calls to an application that offers
 /// a connection of its own go there (`DirectConnections`). Which names are an application's own is
 /// asked of the accessibility bus, and known until it is made again (`ApplicationNames`).
+///
+/// Any client of either bus may send the desktop messages while it asks nothing, and the bus queues
+/// them for it, gigabytes of them, ahead of the answers to its next questions. So whoever waits
+/// between calls waits on `arrivals` too and drains both buses when it is readable
+/// (`drainArrivals`): what came unasked is let go of as it comes.
 class Connections {
  public:
   Connections(std::map<std::string, std::string> environment, double callSeconds);
@@ -42,17 +48,27 @@ class Connections {
   /// Sets `IsEnabled`; whether it took is for `isAccessibilityOn` to say.
   void switchAccessibilityOn();
 
+  /// Readable while either bus has input that no call has taken; the same for the life of the
+  /// object.
+  int arrivals() const { return arrivals_.descriptor(); }
+  /// Reads what came in on either bus and lets go of it, without waiting and up to a mebibyte
+  /// each; a bus that has ended is closed, to be made again when next needed.
+  void drainArrivals();
+
   /// Bounds the calls on the accessibility bus beside their own deadlines, also on a connection
   /// made again; gives the limit it replaces.
   std::optional<CallLimit> limitCalls(const std::optional<CallLimit>& limit);
 
  private:
   void announceListener();
+  /// Puts `fresh` in the place of `held`, and watches it instead.
+  void replace(bus::Connection& held, bus::Connection fresh);
   /// `IsEnabled` as the session bus answers it; nothing without an answer.
   std::optional<bool> askAccessibilityOn();
 
   std::map<std::string, std::string> environment_;
   double callSeconds_;
+  bus::ArrivalWatch arrivals_;
   bus::Connection sessionBus_;
   bus::Connection accessibilityBus_;
   DirectConnections direct_;

@@ -93,6 +93,25 @@ std::optional<std::array<pollfd, 2>> Connection::pollDescriptors(short events) c
   return std::array{input, pollfd{.fd = libraryOutput_, .events = static_cast<short>(events & POLLOUT), .revents = 0}};
 }
 
+// What the library takes in is handled before the gate passes more, so that it never holds more
+// than one pump passed.
+void Connection::drain() {
+  std::size_t drained = 0;
+  while (bus_ != nullptr && drained < longestDrain) {
+    const std::size_t pumped = gate_ ? gate_->pump() : 0;
+    while (bus_ != nullptr && sd_bus_process(bus_, nullptr) > 0) {
+    }
+    takeDroppedReplies();
+    if (pumped == 0) return;
+    drained += pumped;
+  }
+}
+
+int Connection::inputDescriptor() const {
+  if (bus_ == nullptr) return -1;
+  return gate_ ? gate_->socket() : sd_bus_get_fd(bus_);
+}
+
 std::optional<int> Connection::peerProcess() const {
   if (bus_ == nullptr) return std::nullopt;
   const int socket = gate_ ? gate_->socket() : sd_bus_get_fd(bus_);

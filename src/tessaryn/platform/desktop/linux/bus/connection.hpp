@@ -75,6 +75,16 @@ class Connection {
   /// (`sd_bus_get_events`): what the gate waits for, or the descriptor the library reads from,
   /// and the one it writes to. Nothing when the connection is closed.
   std::optional<std::array<pollfd, 2>> pollDescriptors(short events) const;
+  /// Between calls, when nothing waits for what comes in: reads what the peer sent, without
+  /// waiting and up to `longestDrain` bytes, and lets the library handle it, which drops answers to
+  /// calls that ended and signals nobody asked for; the serials of dropped answers go too. Whoever
+  /// waits between calls drains each time the connection has input (`inputDescriptor`), so that
+  /// what another client sends meanwhile never piles up ahead of the answers to the next calls.
+  void drain();
+  /// The most that one drain reads: a few pumps, so that whoever drains soon gets back to its own.
+  static constexpr std::size_t longestDrain = 4 * MessageGate::longestPump;
+  /// The descriptor that becomes readable when the peer sends something; -1 when closed.
+  int inputDescriptor() const;
   /// Bytes that the peer has sent through the gate so far; 0 without a gate.
   std::uint64_t bytesReceived() const { return gate_ ? gate_->bytesPassed() : 0; }
   /// The serials of the calls on this connection whose answers the gate dropped since they were

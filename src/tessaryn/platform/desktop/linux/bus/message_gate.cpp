@@ -64,18 +64,19 @@ int MessageGate::takeLibraryOutput() const { return ::fcntl(socket_, F_DUPFD_CLO
 // What passed before a refused stream still reaches the library, which then reads the end. A pump
 // reads at most `longestPump` bytes, so that a peer that sends without end, as a message dropped
 // unread may, never keeps whoever pumps from what has passed, or from its deadline.
-void MessageGate::pump() {
+std::size_t MessageGate::pump() {
   std::size_t pumped = 0;
   while (!ended_ && passPending()) {
     if (framing_.isRefused()) {
       end(true);
-      return;
+      break;
     }
-    if (pumped >= longestPump) return;
+    if (pumped >= longestPump) break;
     const std::size_t received = receive();
-    if (received == 0) return;
+    if (received == 0) break;
     pumped += received;
   }
+  return pumped;
 }
 
 std::optional<pollfd> MessageGate::waitingFor() const {

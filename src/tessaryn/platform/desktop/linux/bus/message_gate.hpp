@@ -40,8 +40,9 @@ class MessageGate {
   int takeLibraryInput();
   int takeLibraryOutput() const;
 
-  /// Passes on what the peer has sent, as far as the library's side takes it, without waiting.
-  void pump();
+  /// Passes on what the peer has sent, as far as the library's side takes it, without waiting;
+  /// answers the bytes read from the socket, those dropped included.
+  std::size_t pump();
   /// What to wait for before pumping again: the library's side to take more while the gate holds
   /// what it would not yet take, else the peer to send more; nothing once the gate has ended.
   std::optional<pollfd> waitingFor() const;
