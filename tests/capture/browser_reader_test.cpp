@@ -771,7 +771,8 @@ const std::vector<std::string> pastParentsPieces = {
 // Firefox gives a paragraph in a box of columns, and a cell of a table in a box narrower than the
 // table, their whole boxes, whatever the box around them hides; what it draws past that box tells
 // that the box cuts them. The columns that show and the part of the cell inside the box are read,
-// and what the box hides is left out. (Chromium reads both whole: docs/capture.md.)
+// and what the box hides is left out; the cut is inferred, and the capture says so. (Chromium reads
+// both whole: docs/capture.md.)
 TEST(FirefoxClippingBoxes, AFirstReadOfTextThatABoxAroundItsElementCutsGivesWhatShows) {
   FreshBrowser browser(browsers[1], cutAroundPage(), "Cut around");
   ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
@@ -792,6 +793,8 @@ TEST(FirefoxClippingBoxes, AFirstReadOfTextThatABoxAroundItsElementCutsGivesWhat
   for (const auto* hidden : {"para20", "para30", "para80", "cellbthree", "Boxed line two", "Boxed line three"}) {
     EXPECT_EQ(occurrences(text, hidden), 0U) << hidden << " lies past the box:\n" << text;
   }
+  EXPECT_EQ(observation.captureLimited, true) << text;
+  EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
   expectWholeGeometry(result, browser);
 }
 

@@ -370,6 +370,7 @@ TEST(CaptureOfLargeAnswers, ReadsEachTimeWhileAnotherClientFloodsWithoutPause) {
   std::this_thread::sleep_for(floodBeforeReads);
   const std::uint64_t queued = sender.mostQueued();
   std::cout << "the bus held at most " << queued / mebibyte << " MiB queued for the recorder\n";
+  ASSERT_GT(queued, 0U) << "the bus told nothing of what it queued for the recorder";
   EXPECT_LT(queued, mostQueuedBytes) << "what the recorder was sent piled up";
 
   application.bus().startFlood(TwoLabelWindow::changing, 1);

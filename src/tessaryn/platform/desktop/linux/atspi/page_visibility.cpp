@@ -225,8 +225,8 @@ struct PageVisibility::ClipCheck {
 
 namespace {
 
-// Texts asked about in one read at most: past that, a text that passes a box is of unverified
-// visibility, so that a page laid out in floats costs a bounded wait.
+// Texts asked about in one look at the elements at most: past that, a text that passes a box is of
+// unverified visibility, so that a look at a page laid out in floats costs a bounded wait.
 constexpr std::size_t maximumClipChecks = 256;
 
 // The points of `part` past `box` on the side where it passes the box most (see `ClipCheck`), level
@@ -319,9 +319,12 @@ bool PageVisibility::passesOneBoxOnly(const Element& holder, const Element& draw
   return passed == 1;
 }
 
-// A text at whose two points an element around it is drawn is cut at the box past which the first
-// lies, when that is the only box around it that the point lies past; one at whose two points its
-// own element, or one inside it, is drawn is left whole. Any other answer tells nothing sure.
+// A text at whose two points its own element, or one inside it, is drawn is left whole. One at whose
+// two points an element around it is drawn is cut at the box past which the first lies, when that
+// is the only box around it that the point lies past; but the two points lie on one line of the
+// text, which need not be a line that passes the box (a word too long for its line, in a span that
+// wraps), so the cut is inferred, and the text counts as of unverified visibility, as a text that
+// any other answer leaves uncut does.
 void PageVisibility::keepClips(std::span<const Element> elements, const std::vector<ClipCheck>& checks,
                                const bus::CallBatch& hits, std::vector<ElementInfo>& infos) {
   if (clippedAt_.size() + checks.size() > maximumRememberedNodes) clippedAt_.clear();
@@ -340,7 +343,6 @@ void PageVisibility::keepClips(std::span<const Element> elements, const std::vec
     if (past == DrawnAt::elementAround && far == DrawnAt::elementAround &&
         passesOneBoxOnly(holder, *pastElement, check.past)) {
       clippedAt_.insert_or_assign(element, check.box);
-      continue;
     }
     infos[check.index].visibilityUnverified = true;
   }

@@ -44,8 +44,9 @@ namespace tessaryn::desktop::atspi {
 ///   page). Its hit testing follows what it draws: a text whose part in view passes the box of an
 ///   element around it, looked at in this read, is asked which element is drawn just past that box
 ///   and at its own far edge. Where an element around it is drawn at both points, the box cuts
-///   it; where the text's own element (or one inside it) is drawn at both points, nothing does; any
-///   other answer leaves it uncut, of unverified visibility.
+///   it, as far as two points of one line can tell, and it is of unverified visibility; where the
+///   text's own element (or one inside it) is drawn at both points, nothing does; any other answer
+///   leaves it uncut, of unverified visibility.
 class PageVisibility {
  public:
   PageVisibility(Connections& connections, NodeMemory& memory) : connections_(connections), memory_(memory) {}
