@@ -771,10 +771,11 @@ const std::vector<std::string> pastParentsPieces = {
 // Firefox gives a paragraph in a box of columns, and a cell of a table in a box narrower than the
 // table, their whole boxes, whatever the box around them hides; what it draws past that box tells
 // that the box cuts them. The columns that show and the part of the cell inside the box are read,
-// and what the box hides is left out. (Chromium reads both whole: docs/capture.md.)
-TEST(FirefoxClippingBoxes, AFirstReadOfTextThatABoxAroundItsElementCutsGivesWhatShows) {
-  FreshBrowser browser(browsers[1], cutAroundPage(), "Cut around");
-  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+// and what the box hides is left out. Chromium's answers tell nothing of that box but that the text,
+// or its element, passes it: it reads them whole, and says their visibility was not verified.
+TYPED_TEST(BrowserReader, AFirstReadOfTextThatABoxAroundItsElementCutsGivesWhatShowsOrSaysItCouldNot) {
+  FreshBrowser browser(TypeParam::get(), cutAroundPage(), "Cut around");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
   const auto result = browser.readAsTheRecorder();
   SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const auto& observation = present(result.observation);
@@ -789,24 +790,35 @@ TEST(FirefoxClippingBoxes, AFirstReadOfTextThatABoxAroundItsElementCutsGivesWhat
   for (int number = 1; number <= 12; ++number) {
     EXPECT_EQ(occurrences(text, numberedWord("para", number)), 1U) << number << " in:\n" << text;
   }
-  for (const auto* hidden : {"para20", "para30", "para80", "cellbthree", "Boxed line two", "Boxed line three"}) {
-    EXPECT_EQ(occurrences(text, hidden), 0U) << hidden << " lies past the box:\n" << text;
+  if (browser.label() == "Firefox") {
+    for (const auto* hidden : {"para20", "para30", "para80", "cellbthree", "Boxed line two", "Boxed line three"}) {
+      EXPECT_EQ(occurrences(text, hidden), 0U) << hidden << " lies past the box:\n" << text;
+    }
+  } else {
+    EXPECT_EQ(observation.captureLimited, true) << text;
+    EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
   }
   expectWholeGeometry(result, browser);
 }
 
-// Text past its parent's box where nothing cuts it is read whole, and the capture is complete.
-// (Chromium cuts the positioned line at its parent's box: docs/capture.md.)
-TEST(FirefoxClippingBoxes, AFirstReadOfTextPastItsParentsBoxWhereNothingCutsItIsWholeAndComplete) {
-  FreshBrowser browser(browsers[1], pastParentsPage(), "Past parents");
-  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+// Text past its parent's box where nothing cuts it is read whole, and Firefox's capture is complete.
+// Chromium's answers do not tell it from text that such a box cuts: it reads the float and the
+// table whole, and the positioned line, which it lists under the parent, as far as the parent's box,
+// and says their visibility was not verified.
+TYPED_TEST(BrowserReader, AFirstReadOfTextPastItsParentsBoxWhereNothingCutsItIsWholeOrSaysItCouldNotTell) {
+  FreshBrowser browser(TypeParam::get(), pastParentsPage(), "Past parents");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
   const auto result = browser.readAsTheRecorder();
   SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const auto& observation = present(result.observation);
   const std::string text = joinedBlocks(observation);
-  for (const auto& piece : pastParentsPieces) EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
-  EXPECT_EQ(observation.captureLimited, false) << text;
-  EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+  const bool firefox = browser.label() == "Firefox";
+  for (const auto& piece : pastParentsPieces) {
+    const bool cutByChromium = piece.starts_with("Positioned");
+    EXPECT_EQ(occurrences(text, firefox || !cutByChromium ? piece : "Positio"), 1U) << piece << " in:\n" << text;
+  }
+  EXPECT_EQ(observation.captureLimited, !firefox) << text;
+  EXPECT_EQ(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility), !firefox);
   expectWholeGeometry(result, browser);
 }
 

@@ -270,7 +270,11 @@ void PageVisibility::cutAtClippingBoxes(std::span<const Element> elements, std::
     const auto& info = infos[index];
     if (info.hidden || !info.frame || !isReadAsItStands(element)) continue;
     const auto part = partInView(element, *info.frame, limit);
-    if (!part || !isLegible(part) || !memory_.isGecko(element.busName, limit)) continue;
+    if (!part || !isLegible(part)) continue;
+    if (!memory_.isGecko(element.busName, limit)) {
+      if (passesBoxesItMayShowPast(element, *info.frame, *part, limit)) infos[index].visibilityUnverified = true;
+      continue;
+    }
     auto check = clipCheckOf(index, element, *part);
     if (!check) continue;
     if (checks.size() == maximumClipChecks) {
@@ -304,6 +308,38 @@ std::optional<PageVisibility::ClipCheck> PageVisibility::clipCheckOf(std::size_t
     around = memory_.listedBy(*around);
   }
   return std::nullopt;
+}
+
+namespace {
+
+// Whether `inner` passes `outer` on some side by as much as a character.
+bool passes(const Rect& inner, const Rect& outer) {
+  const double most =
+      std::max({inner.maxX() - outer.maxX(), outer.x - inner.x, inner.maxY() - outer.maxY(), outer.y - inner.y});
+  return most >= PageVisibility::smallestLegible;
+}
+
+}  // namespace
+
+// Whether a browser's text that is not asked what is drawn past its boxes passes a box where it may show
+// otherwise than the boxes say: its own box passes its holder's, at which it is cut, though what
+// lies past may show (a line placed absolutely past the parent it is listed under); or its part in
+// view, or its holder's box, passes the box of an element around the holder, which may cut it or
+// not (a box of columns or a narrower box around a table with `overflow: hidden`, a float).
+bool PageVisibility::passesBoxesItMayShowPast(const Element& text, const Rect& frame, const Rect& part,
+                                              Deadline limit) {
+  const Element holder = holderOf(text);
+  const auto document = memory_.documentOf(holder);
+  if (!document || holder == *document || !isWebPage(*document)) return false;
+  const auto holderBox = ownHolderFrameOf(text, limit);
+  if (holderBox && passes(frame, *holderBox)) return true;
+  auto around = memory_.listedBy(holder);
+  for (int step = 0; around && *around != *document && step < maximumAncestors; ++step) {
+    const auto box = pageFrames_.frameOf(*document, *around);
+    if (box && isLegible(box) && (passes(part, *box) || (holderBox && passes(*holderBox, *box)))) return true;
+    around = memory_.listedBy(*around);
+  }
+  return false;
 }
 
 // Whether, of the elements around `holder` up to `drawn`, one only lies away from `point`: the one
