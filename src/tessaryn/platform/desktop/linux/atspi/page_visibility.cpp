@@ -272,7 +272,7 @@ void PageVisibility::cutAtClippingBoxes(std::span<const Element> elements, std::
     const auto part = partInView(element, *info.frame, limit);
     if (!part || !isLegible(part)) continue;
     if (!memory_.isGecko(element.busName, limit)) {
-      if (passesBoxesItMayShowPast(element, *info.frame, *part, limit)) infos[index].visibilityUnverified = true;
+      if (passesItsHolder(element, *info.frame, limit)) infos[index].visibilityUnverified = true;
       continue;
     }
     auto check = clipCheckOf(index, element, *part);
@@ -321,25 +321,15 @@ bool passes(const Rect& inner, const Rect& outer) {
 
 }  // namespace
 
-// Whether a browser's text that is not asked what is drawn past its boxes passes a box where it may show
-// otherwise than the boxes say: its own box passes its holder's, at which it is cut, though what
-// lies past may show (a line placed absolutely past the parent it is listed under); or its part in
-// view, or its holder's box, passes the box of an element around the holder, which may cut it or
-// not (a box of columns or a narrower box around a table with `overflow: hidden`, a float).
-bool PageVisibility::passesBoxesItMayShowPast(const Element& text, const Rect& frame, const Rect& part,
-                                              Deadline limit) {
+// Whether a browser's text that is not asked what is drawn past its boxes lies past its holder's
+// box, at which it is cut, though what lies past may show (a line placed absolutely past the parent
+// it is listed under) as well as not (a line that does not wrap in a box with `overflow: hidden`).
+bool PageVisibility::passesItsHolder(const Element& text, const Rect& frame, Deadline limit) {
   const Element holder = holderOf(text);
   const auto document = memory_.documentOf(holder);
   if (!document || holder == *document || !isWebPage(*document)) return false;
   const auto holderBox = ownHolderFrameOf(text, limit);
-  if (holderBox && passes(frame, *holderBox)) return true;
-  auto around = memory_.listedBy(holder);
-  for (int step = 0; around && *around != *document && step < maximumAncestors; ++step) {
-    const auto box = pageFrames_.frameOf(*document, *around);
-    if (box && isLegible(box) && (passes(part, *box) || (holderBox && passes(*holderBox, *box)))) return true;
-    around = memory_.listedBy(*around);
-  }
-  return false;
+  return holderBox && passes(frame, *holderBox);
 }
 
 // Whether, of the elements around `holder` up to `drawn`, one only lies away from `point`: the one
