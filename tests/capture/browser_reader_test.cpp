@@ -798,18 +798,24 @@ TEST(FirefoxClippingBoxes, AFirstReadOfTextThatABoxAroundItsElementCutsGivesWhat
   expectWholeGeometry(result, browser);
 }
 
-// Text past its parent's box where nothing cuts it is read whole, and the capture is complete.
-// (Chromium cuts the positioned line at its parent's box: docs/capture.md.)
-TEST(FirefoxClippingBoxes, AFirstReadOfTextPastItsParentsBoxWhereNothingCutsItIsWholeAndComplete) {
-  FreshBrowser browser(browsers[1], pastParentsPage(), "Past parents");
-  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
+// Text past its parent's box where nothing cuts it is read whole, and Firefox's capture is complete.
+// Chromium lists the positioned line under the parent, whose box cuts it in Chromium's answers
+// whether it shows or not: the float and the table are read whole, and the positioned line as far
+// as its parent's box, of unverified visibility.
+TYPED_TEST(BrowserReader, AFirstReadOfTextPastItsParentsBoxWhereNothingCutsItIsWholeOrSaysItCouldNotTell) {
+  FreshBrowser browser(TypeParam::get(), pastParentsPage(), "Past parents");
+  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
   const auto result = browser.readAsTheRecorder();
   SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const auto& observation = present(result.observation);
   const std::string text = joinedBlocks(observation);
-  for (const auto& piece : pastParentsPieces) EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
-  EXPECT_EQ(observation.captureLimited, false) << text;
-  EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
+  const bool firefox = browser.label() == "Firefox";
+  for (const auto& piece : pastParentsPieces) {
+    if (!firefox && piece.starts_with("Positioned")) continue;
+    EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
+  }
+  EXPECT_EQ(observation.captureLimited, !firefox) << text;
+  EXPECT_EQ(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility), !firefox);
   expectWholeGeometry(result, browser);
 }
 

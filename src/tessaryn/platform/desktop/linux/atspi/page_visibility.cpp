@@ -270,7 +270,11 @@ void PageVisibility::cutAtClippingBoxes(std::span<const Element> elements, std::
     const auto& info = infos[index];
     if (info.hidden || !info.frame || !isReadAsItStands(element)) continue;
     const auto part = partInView(element, *info.frame, limit);
-    if (!part || !isLegible(part) || !memory_.isGecko(element.busName, limit)) continue;
+    if (!part || !isLegible(part)) continue;
+    if (!memory_.isGecko(element.busName, limit)) {
+      if (passesItsHolder(element, *info.frame, limit)) infos[index].visibilityUnverified = true;
+      continue;
+    }
     auto check = clipCheckOf(index, element, *part);
     if (!check) continue;
     if (checks.size() == maximumClipChecks) {
@@ -304,6 +308,28 @@ std::optional<PageVisibility::ClipCheck> PageVisibility::clipCheckOf(std::size_t
     around = memory_.listedBy(*around);
   }
   return std::nullopt;
+}
+
+namespace {
+
+// Whether `inner` passes `outer` on some side by as much as a character.
+bool passes(const Rect& inner, const Rect& outer) {
+  const double most =
+      std::max({inner.maxX() - outer.maxX(), outer.x - inner.x, inner.maxY() - outer.maxY(), outer.y - inner.y});
+  return most >= PageVisibility::smallestLegible;
+}
+
+}  // namespace
+
+// Whether a browser's text that is not asked what is drawn past its boxes lies past its holder's
+// box, at which it is cut, though what lies past may show (a line placed absolutely past the parent
+// it is listed under) as well as not (a line that does not wrap in a box with `overflow: hidden`).
+bool PageVisibility::passesItsHolder(const Element& text, const Rect& frame, Deadline limit) {
+  const Element holder = holderOf(text);
+  const auto document = memory_.documentOf(holder);
+  if (!document || holder == *document || !isWebPage(*document)) return false;
+  const auto holderBox = ownHolderFrameOf(text, limit);
+  return holderBox && passes(frame, *holderBox);
 }
 
 // Whether, of the elements around `holder` up to `drawn`, one only lies away from `point`: the one

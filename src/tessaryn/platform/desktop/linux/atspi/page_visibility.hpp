@@ -46,7 +46,9 @@ namespace tessaryn::desktop::atspi {
 ///   and at its own far edge. Where an element around it is drawn at both points, the box cuts
 ///   it, as far as two points of one line can tell, and it is of unverified visibility; where the
 ///   text's own element (or one inside it) is drawn at both points, nothing does; any other answer
-///   leaves it uncut, of unverified visibility.
+///   leaves it uncut, of unverified visibility. Chromium gives the same boxes and is not asked: a
+///   text of its whose box passes its holder's is cut at the holder's box, of unverified
+///   visibility, since nothing tells whether that box cuts it.
 class PageVisibility {
  public:
   PageVisibility(Connections& connections, NodeMemory& memory) : connections_(connections), memory_(memory) {}
@@ -80,7 +82,8 @@ class PageVisibility {
   void beginLooks(std::span<const Element> elements);
   /// Cuts each of Gecko's page texts among `elements` at the box of an element around it that clips
   /// it, as far as its hit testing tells, in one batch for them all (see the class's comment); a text
-  /// for which it tells nothing sure is marked of unverified visibility. Called before `hideCovered`.
+  /// for which it tells nothing sure is marked of unverified visibility, as is another browser's text
+  /// that passes its holder's box. Called before `hideCovered`.
   void cutAtClippingBoxes(std::span<const Element> elements, std::vector<ElementInfo>& infos, Deadline limit);
   /// Looks at the ends of each of Gecko's page texts among `elements` that `infos` say show, in a
   /// few batches for them all: a text covered at both ends is marked hidden, one covered at one end
@@ -120,6 +123,7 @@ class PageVisibility {
   struct ClipCheck;
   std::optional<ClipCheck> clipCheckOf(std::size_t index, const Element& element, const Rect& part) const;
   bool passesOneBoxOnly(const Element& holder, const Element& drawn, Point point) const;
+  bool passesItsHolder(const Element& text, const Rect& frame, Deadline limit);
   void keepClips(std::span<const Element> elements, const std::vector<ClipCheck>& checks, const bus::CallBatch& hits,
                  std::vector<ElementInfo>& infos);
 
