@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -30,8 +32,10 @@ inline std::string startAllowing(const std::string& appID) { return startAllowin
 // reads events.
 class Parent {
  public:
+  /// Without an environment of its own the recorder runs on the test desktop, where the user has
+  /// just moved the pointer.
   explicit Parent(const std::optional<ProcessEnvironment>& environment = std::nullopt)
-      : session_(startCapture(environment)) {}
+      : session_(startWithTheUserPresent(environment)) {}
 
   void send(const std::string& line) { session_.writeLine(line, Deadline::after(30)); }
   /// The same, for a line the helper may stop reading halfway: it ends as soon as it knows the line
@@ -104,8 +108,23 @@ class Parent {
   bool isRunning() { return session_.isRunning(); }
   pid_t pid() const { return session_.pid(); }
   const std::vector<ActivityRecorderEvent>& seen() const { return seen_; }
+  /// The states told so far, in order, for a failure's message.
+  std::string statesSeen() const {
+    std::string states;
+    for (const auto& event : seen_) {
+      if (!event.state.empty()) states += (states.empty() ? "" : ", ") + event.state;
+    }
+    return states;
+  }
 
  private:
+  // The recorder rests once the desktop has had no input for a while: a test that starts it late in
+  // a long session would otherwise find the desktop idle and nothing read.
+  static ChildProcessSession startWithTheUserPresent(const std::optional<ProcessEnvironment>& environment) {
+    if (!environment && !giveInput()) ADD_FAILURE() << "the test desktop took no input";
+    return startCapture(environment);
+  }
+
   ChildProcessSession session_;
   double lastHeartbeat_ = monotonicSeconds();
   std::vector<ActivityRecorderEvent> seen_;

@@ -143,7 +143,7 @@ TEST_F(CaptureOfAWindow, ReadsNothingOfAnApplicationThatIsNotAllowed) {
   Parent parent;
   parent.send(startAllowing("org.example.Other"));
   const auto excluded = parent.untilState("excluded");
-  ASSERT_TRUE(excluded);
+  ASSERT_TRUE(excluded) << "states told: " << parent.statesSeen();
   const ActivityAppDiagnostic& diagnostic = present(present(excluded).diagnostic);
   EXPECT_EQ(diagnostic.bundleID, zenityID);
   EXPECT_EQ(diagnostic.reason, ActivityCaptureReason::notSelected);

@@ -208,8 +208,6 @@ TEST(LargeDocuments, RecordingACalcSheetLeavesCalcAsItWas) {
     ASSERT_FALSE(calc.bundleIdentifier().empty());
     const auto before = present(useOf(calc.pid()));
 
-    // The user has just opened the sheet.
-    ASSERT_TRUE(giveInput());
     Parent parent;
     parent.send(startAllowing(calc.identifiers()));
     parent.until([](const ActivityRecorderEvent&) { return false; }, recordedSeconds);
@@ -256,8 +254,6 @@ TEST(LargeDocuments, AChromiumPageOfNineThousandParagraphsIsCapturedFromTheFirst
   desktop::AtspiDesktop desktop;
   ASSERT_TRUE(waitForFrontWindow(desktop, chromium.pid(), flatTitle)) << "Chromium did not show the page";
 
-  // The user has just opened the page.
-  ASSERT_TRUE(giveInput());
   Parent parent;
   const double start = monotonicSeconds();
   parent.send(startAllowing("org.chromium.Chromium"));
@@ -310,8 +306,6 @@ TEST(LargeDocuments, ALongPdfInEvinceIsReadByThePageInViewAndLeavesEvinceAsItWas
     const std::string bundleIdentifier = present(front.bundleIdentifier);
     const auto before = present(useOf(viewer.pid()));
 
-    // The user has just opened the document.
-    ASSERT_TRUE(giveInput());
     Parent parent;
     const double start = monotonicSeconds();
     parent.send(startAllowing(identifiersOf(front)));
