@@ -47,4 +47,23 @@ inline std::optional<Rect> intersection(const Rect& a, const Rect& b) {
   return common;
 }
 
+/// How far a rectangle reaches past each side of another; a side it stays inside counts as zero or
+/// less.
+struct Overhang {
+  double left = 0;
+  double right = 0;
+  double above = 0;
+  double below = 0;
+
+  /// The most it reaches past any side.
+  double most() const { return std::max({left, right, above, below}); }
+};
+
+inline Overhang overhangOf(const Rect& inner, const Rect& outer) {
+  return Overhang{.left = outer.x - inner.x,
+                  .right = inner.maxX() - outer.maxX(),
+                  .above = outer.y - inner.y,
+                  .below = inner.maxY() - outer.maxY()};
+}
+
 }  // namespace tessaryn::desktop

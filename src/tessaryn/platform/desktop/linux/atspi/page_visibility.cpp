@@ -233,20 +233,19 @@ constexpr std::size_t maximumClipChecks = 256;
 // with the middle of the part's stretch beside the box; nothing where it passes no side by as much
 // as a character.
 std::optional<std::pair<Point, Point>> pointsPast(const Rect& part, const Rect& box, double least) {
-  const double right = part.maxX() - box.maxX();
-  const double left = box.x - part.x;
-  const double below = part.maxY() - box.maxY();
-  const double above = box.y - part.y;
-  const double most = std::max({right, left, below, above});
+  const Overhang past = overhangOf(part, box);
+  const double most = past.most();
   if (most < least) return std::nullopt;
   const auto middle = [](double low, double high, double fallbackLow, double fallbackHigh) {
     return low < high ? (low + high) / 2 : (fallbackLow + fallbackHigh) / 2;
   };
   const double level = middle(std::max(part.y, box.y), std::min(part.maxY(), box.maxY()), part.y, part.maxY());
   const double across = middle(std::max(part.x, box.x), std::min(part.maxX(), box.maxX()), part.x, part.maxX());
-  if (most == right) return std::pair{Point{box.maxX() + endInset, level}, Point{part.maxX() - endInset, level}};
-  if (most == left) return std::pair{Point{box.x - endInset, level}, Point{part.x + endInset, level}};
-  if (most == below) return std::pair{Point{across, box.maxY() + endInset}, Point{across, part.maxY() - endInset}};
+  if (most == past.right) return std::pair{Point{box.maxX() + endInset, level}, Point{part.maxX() - endInset, level}};
+  if (most == past.left) return std::pair{Point{box.x - endInset, level}, Point{part.x + endInset, level}};
+  if (most == past.below) {
+    return std::pair{Point{across, box.maxY() + endInset}, Point{across, part.maxY() - endInset}};
+  }
   return std::pair{Point{across, box.y - endInset}, Point{across, part.y + endInset}};
 }
 
@@ -310,17 +309,6 @@ std::optional<PageVisibility::ClipCheck> PageVisibility::clipCheckOf(std::size_t
   return std::nullopt;
 }
 
-namespace {
-
-// Whether `inner` passes `outer` on some side by as much as a character.
-bool passes(const Rect& inner, const Rect& outer) {
-  const double most =
-      std::max({inner.maxX() - outer.maxX(), outer.x - inner.x, inner.maxY() - outer.maxY(), outer.y - inner.y});
-  return most >= PageVisibility::smallestLegible;
-}
-
-}  // namespace
-
 // Whether a browser's text that is not asked what is drawn past its boxes lies past its holder's
 // box, at which it is cut, though what lies past may show (a line placed absolutely past the parent
 // it is listed under) as well as not (a line that does not wrap in a box with `overflow: hidden`).
@@ -329,7 +317,7 @@ bool PageVisibility::passesItsHolder(const Element& text, const Rect& frame, Dea
   const auto document = memory_.documentOf(holder);
   if (!document || holder == *document || !isWebPage(*document)) return false;
   const auto holderBox = ownHolderFrameOf(text, limit);
-  return holderBox && passes(frame, *holderBox);
+  return holderBox && overhangOf(frame, *holderBox).most() >= smallestLegible;
 }
 
 // Whether, of the elements around `holder` up to `drawn`, one only lies away from `point`: the one
