@@ -65,14 +65,8 @@ class CallBatch {
   bool answered(std::size_t index) const { return index < calls_.size() && calls_[index].answered; }
   std::size_t size() const { return calls_.size(); }
 
-  /// Lets go of a call's reply once it has been read; `answered` still tells of it. Replies read one
-  /// by one and let go of, while the batch holds the rest, take memory only for what is copied out
-  /// of them, not for every reply and every copy at once.
+  /// Lets go of a call's reply once it has been read; `answered` still tells of it.
   void release(std::size_t index);
-  /// Whether memory is still within the call limit's bound now that `copiedBytes` more were copied
-  /// out of replies after the wait: asked of the process once `memoryCheckBytes` have been copied
-  /// since it was last asked, and false from the first answer that it was not.
-  bool keepsWithinMemory(std::uint64_t copiedBytes);
 
   /// What was copied out of one answer: how many bytes, and the calls whose replies it was read
   /// from, which are let go of once it is copied. `Calls` is any range of call indices.
@@ -120,6 +114,7 @@ class CallBatch {
   bool stopRequested() const;
   std::uint64_t bytesReceived() const;
   bool hasOutgrownMemory(std::uint64_t& receivedWhenAsked) const;
+  bool keepsWithinMemory(std::uint64_t copiedBytes);
   void abandon(Connection* connection);
   int endDroppedAnswers(Connection& connection);
   int processReplies();
