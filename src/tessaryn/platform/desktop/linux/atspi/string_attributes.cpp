@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ranges>
 #include <utility>
 
 #include "tessaryn/foundation/text/utf8.hpp"
@@ -29,6 +30,12 @@ bool isLongerThanRead(const std::string& text) {
 }
 
 std::uint64_t bytesOf(const std::optional<std::string>& text) { return text ? text->size() : 0; }
+
+// The elements whose attribute was asked, by their calls.
+auto askedOf(const std::vector<std::size_t>& calls) {
+  const auto asked = [&calls](std::size_t index) { return calls[index] != bus::CallBatch::noCall; };
+  return std::views::iota(std::size_t{0}, calls.size()) | std::views::filter(asked);
+}
 
 // Queues the question for one element's attribute; `noCall` for what a text run does not have.
 std::size_t callAttribute(bus::CallBatch& batch, const Element& element, StringAttribute attribute,
@@ -156,22 +163,18 @@ std::vector<std::optional<std::string>> StringAttributes::of(std::span<const Ele
   }
   const Deadline limit = connections_.deadline();
   batch.wait(limit);
-  // Each value is copied out of its answer, which is then let go of, before the next; once memory
-  // passes its bound the rest are left unread, and the read that asked for them ends.
   std::vector<std::size_t> emptied;
-  std::uint64_t copied = 0;
-  for (std::size_t index = 0; index < elements.size(); ++index) {
-    if (calls[index] == bus::CallBatch::noCall) continue;
-    if (!batch.keepsWithinMemory(copied)) break;
+  const auto copyValue = [&](std::size_t index) {
     const auto& reply = batch.reply(calls[index]);
     const bool padded = isValue && memory_.isGecko(elements[index].busName, limit);
     values[index] = attributeAnswered(reply, attribute, padded);
     if (isValue && readPastBound(elements[index], ends[index]) && reply.readString() == std::string()) {
       emptied.push_back(index);
     }
-    copied = bytesOf(values[index]);
-    batch.release(calls[index]);
-  }
+    return bus::CallBatch::Copied{.bytes = bytesOf(values[index]), .calls = std::views::single(calls[index])};
+  };
+  // Once memory passes its bound, the values still in their answers are left unread.
+  batch.copyInTurn(askedOf(calls), copyValue);
   readAgainToCounts(elements, emptied, values);
   return values;
 }

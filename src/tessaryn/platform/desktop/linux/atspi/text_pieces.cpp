@@ -36,8 +36,4 @@ bool TextPieces::isRefused(const bus::CallBatch& batch) const {
   return std::ranges::any_of(calls_, [&](std::size_t call) { return batch.reply(call).refusesString(); });
 }
 
-void TextPieces::release(bus::CallBatch& batch) const {
-  for (const auto call : calls_) batch.release(call);
-}
-
 }  // namespace tessaryn::desktop::atspi

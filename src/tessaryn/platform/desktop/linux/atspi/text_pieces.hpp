@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,8 @@ class TextPieces {
   std::optional<std::string> text(const bus::CallBatch& batch) const;
   /// Whether a piece gave no text because the bus library refused it (see `Message::refusesString`).
   bool isRefused(const bus::CallBatch& batch) const;
-  /// Lets go of the pieces' answers once they have been read (see `CallBatch::release`).
-  void release(bus::CallBatch& batch) const;
+  /// The questions of the pieces, in order.
+  std::span<const std::size_t> calls() const { return calls_; }
 
  private:
   std::vector<std::size_t> calls_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ranges>
 
 #include "tessaryn/foundation/text/text_offsets.hpp"
 #include "tessaryn/foundation/text/utf16.hpp"
@@ -183,6 +184,20 @@ VisibleText unansweredText(const VisibleRangeProbe& probe) {
   return VisibleText{.range = range, .text = std::nullopt, .leftUnread = false, .unreadable = true};
 }
 
+void markUnanswered(VisibleRangeProbe& probe) { probe.unanswered = true; }
+
+bool asksText(const VisibleRangeProbe& probe) { return probe.text.isAsked(); }
+
+// Copies a text out of the answers to its pieces.
+auto copyText(const bus::CallBatch& texts, VisibleRangeProbe& probe) {
+  if (!probe.text.isAnswered(texts)) probe.unanswered = true;
+  probe.placedText = probe.text.text(texts);
+  probe.refused = !probe.placedText && probe.text.isRefused(texts);
+  // The range lies within the count of the text's characters, so an empty answer hides them.
+  probe.answeredEmpty = probe.placedText && probe.placedText->empty() && probe.last > probe.first;
+  return bus::CallBatch::Copied{.bytes = probe.placedText ? probe.placedText->size() : 0, .calls = probe.text.calls()};
+}
+
 // A text whose ranges are held against their places does not fail where the search for an edge
 // missed, as Chromium's may while it answers from where the text would lie unclipped: its range is
 // then all of the text, and its places find what shows (`fitToPlaces`).
@@ -258,15 +273,9 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
   std::vector<std::optional<Rect>> placed(elements.size());
   std::vector<std::optional<int>> ends(elements.size());
   std::vector<std::size_t> unmeasured;
-  std::uint64_t copied = 0;
-  for (std::size_t index = 0; index < elements.size(); ++index) {
+  const auto copyPlace = [&](std::size_t index) {
     auto& probe = probes[index];
     const std::array asked{calls[index].frame, calls[index].count, calls[index].text};
-    // What came with the places is copied out one answer at a time, as the texts are (`readTexts`).
-    if (!place.keepsWithinMemory(copied)) {
-      probe.unanswered = true;
-      continue;
-    }
     for (const auto call : asked) noteAnswer(probe, place, call);
     placed[index] = knownFrameAt(frames, index);
     if (!placed[index]) {
@@ -275,9 +284,11 @@ void TextPlacement::placeTexts(std::span<const Element> elements, std::span<cons
     const auto answered = endAnswered(place, calls[index], probe);
     ends[index] = answered.end;
     if (answered.measureApart) unmeasured.push_back(index);
-    copied = probe.placedText ? probe.placedText->size() : 0;
-    for (const auto call : asked) place.release(call);
-  }
+    return bus::CallBatch::Copied{.bytes = probe.placedText ? probe.placedText->size() : 0, .calls = asked};
+  };
+  // What came with the places is copied out one text at a time, as the texts are (`readTexts`).
+  place.copyInTurn(std::views::iota(std::size_t{0}, elements.size()), copyPlace,
+                   [&](std::size_t index) { probes[index].unanswered = true; });
   measureLongTexts(probes, unmeasured, ends, limit);
 
   for (std::size_t index = 0; index < elements.size(); ++index) {
@@ -517,21 +528,8 @@ void TextPlacement::readTexts(std::vector<VisibleRangeProbe>& probes, std::int64
     }
   }
   texts.wait(limit);
-  std::uint64_t copied = 0;
-  for (auto& probe : probes) {
-    if (!probe.text.isAsked()) continue;
-    if (!texts.keepsWithinMemory(copied)) {
-      probe.unanswered = true;
-      continue;
-    }
-    if (!probe.text.isAnswered(texts)) probe.unanswered = true;
-    probe.placedText = probe.text.text(texts);
-    probe.refused = !probe.placedText && probe.text.isRefused(texts);
-    // The range lies within the count of the text's characters, so an empty answer hides them.
-    probe.answeredEmpty = probe.placedText && probe.placedText->empty() && probe.last > probe.first;
-    copied = probe.placedText ? probe.placedText->size() : 0;
-    probe.text.release(texts);
-  }
+  const auto copy = [&](VisibleRangeProbe& probe) { return copyText(texts, probe); };
+  texts.copyInTurn(probes | std::views::filter(asksText), copy, markUnanswered);
 }
 
 std::vector<std::optional<VisibleText>> TextPlacement::visibleTexts(std::span<const Element> elements,

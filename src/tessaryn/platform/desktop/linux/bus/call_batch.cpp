@@ -233,6 +233,9 @@ void CallBatch::release(std::size_t index) {
   if (index < calls_.size()) calls_[index].reply = Message();
 }
 
+// Whether memory is still within the call limit's bound now that `copiedBytes` more were copied
+// out of replies after the wait: asked of the process once `memoryCheckBytes` have been copied
+// since it was last asked, and false from the first answer that it was not.
 bool CallBatch::keepsWithinMemory(std::uint64_t copiedBytes) {
   if (outgrownWhileCopying_) return false;
   copiedSinceAsked_ += copiedBytes;

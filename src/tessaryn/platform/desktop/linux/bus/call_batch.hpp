@@ -7,7 +7,9 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
@@ -63,14 +65,30 @@ class CallBatch {
   bool answered(std::size_t index) const { return index < calls_.size() && calls_[index].answered; }
   std::size_t size() const { return calls_.size(); }
 
-  /// Lets go of a call's reply once it has been read; `answered` still tells of it. Replies read one
-  /// by one and let go of, while the batch holds the rest, take memory only for what is copied out
-  /// of them, not for every reply and every copy at once.
+  /// Lets go of a call's reply once it has been read; `answered` still tells of it.
   void release(std::size_t index);
-  /// Whether memory is still within the call limit's bound now that `copiedBytes` more were copied
-  /// out of replies after the wait: asked of the process once `memoryCheckBytes` have been copied
-  /// since it was last asked, and false from the first answer that it was not.
-  bool keepsWithinMemory(std::uint64_t copiedBytes);
+
+  /// What was copied out of one answer: how many bytes, and the calls whose replies it was read
+  /// from, which are let go of once it is copied. `Calls` is any range of call indices.
+  template <typename Calls>
+  struct Copied {
+    std::uint64_t bytes = 0;
+    Calls calls;
+  };
+
+  /// Copies the `answers` out after the wait, each in turn: `copy(answer)` copies out what it needs
+  /// of one and answers what it `Copied`, and the replies it names are let go of before the next.
+  /// Replies read one by one and let go of, while the batch holds the rest, take memory only for
+  /// what is copied out of them, not for every reply and every copy at once. Once the copies have
+  /// taken memory past the call limit's bound, which is asked each time `memoryCheckBytes` more have
+  /// been copied, every answer left is handed to `passOver(answer)` instead, its replies unread;
+  /// without `passOver`, it is left as it is.
+  template <std::ranges::input_range Answers, typename Copy, typename PassOver>
+  void copyInTurn(Answers&& answers, Copy copy, PassOver passOver);
+  template <std::ranges::input_range Answers, typename Copy>
+  void copyInTurn(Answers&& answers, Copy copy) {
+    copyInTurn(std::forward<Answers>(answers), std::move(copy), [](auto&&) {});
+  }
 
  private:
   struct Call {
@@ -96,6 +114,7 @@ class CallBatch {
   bool stopRequested() const;
   std::uint64_t bytesReceived() const;
   bool hasOutgrownMemory(std::uint64_t& receivedWhenAsked) const;
+  bool keepsWithinMemory(std::uint64_t copiedBytes);
   void abandon(Connection* connection);
   int endDroppedAnswers(Connection& connection);
   int processReplies();
@@ -125,6 +144,20 @@ std::size_t CallBatch::call(const std::string& destination, const std::string& p
   bool appended = request != nullptr;
   if (appended && signature != nullptr) appended = sd_bus_message_append(request, signature, arguments...) >= 0;
   return queue(connection, request, appended);
+}
+
+template <std::ranges::input_range Answers, typename Copy, typename PassOver>
+void CallBatch::copyInTurn(Answers&& answers, Copy copy, PassOver passOver) {
+  std::uint64_t copied = 0;
+  for (auto&& answer : answers) {
+    if (!keepsWithinMemory(copied)) {
+      passOver(answer);
+      continue;
+    }
+    const auto taken = copy(answer);
+    copied = taken.bytes;
+    for (const std::size_t call : taken.calls) release(call);
+  }
 }
 
 }  // namespace tessaryn::desktop::bus
