@@ -3,6 +3,8 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -22,6 +24,12 @@ double statusMiB(pid_t pid, const std::string& key);
 
 /// The memory resident in process `pid` now, in MiB.
 inline double residentMiB(pid_t pid) { return statusMiB(pid, "VmRSS"); }
+
+/// The processor time, user and system, that process `pid` has used so far, in seconds; nothing
+/// when it cannot be read.
+std::optional<double> processorSeconds(pid_t pid);
+/// How many descriptors process `pid` holds open now; nothing when they cannot be listed.
+std::optional<std::size_t> openDescriptors(pid_t pid);
 
 /// The highest the memory of a process goes while the object lives, looked at every few
 /// milliseconds: the recorder restarts its own peak ("VmHWM") at every read.

@@ -957,12 +957,13 @@ BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::stri
                                        std::string version)
     : BusPageApplication(std::move(nodes), std::move(toolkit), fillSeconds, std::move(version), false) {}
 
-std::unique_ptr<BusPageApplication> BusPageApplication::listed(std::vector<BusPageNode> nodes) {
-  return std::unique_ptr<BusPageApplication>(new BusPageApplication(std::move(nodes), "GTK", 0, "", true));
+std::unique_ptr<BusPageApplication> BusPageApplication::listed(std::vector<BusPageNode> nodes,
+                                                               const std::optional<std::string>& busAddress) {
+  return std::unique_ptr<BusPageApplication>(new BusPageApplication(std::move(nodes), "GTK", 0, "", true, busAddress));
 }
 
 BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds,
-                                       std::string version, bool listed)
+                                       std::string version, bool listed, const std::optional<std::string>& busAddress)
     : state_(std::make_unique<BusPageState>()) {
   state_->nodes.assign(std::make_move_iterator(nodes.begin()), std::make_move_iterator(nodes.end()));
   state_->toolkit = std::move(toolkit);
@@ -981,23 +982,24 @@ BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::stri
       state_->listedBy.at(static_cast<std::size_t>(children[at])) = {static_cast<int>(index), static_cast<int>(at)};
     }
   }
-  serve();
+  serve(busAddress);
 }
 
-void BusPageApplication::serve() {
+void BusPageApplication::serve(const std::optional<std::string>& busAddress) {
   sd_bus* session = nullptr;
   sd_bus_message* reply = nullptr;
   const char* address = nullptr;
   const char* name = nullptr;
   void* data = state_.get();
+  if (busAddress) address = busAddress->c_str();
   // The bus is trusted: a toolkit answers every caller, where sd-bus would first ask the bus for the
   // caller's credentials, one round trip more for each question.
   const bool served =
-      sd_bus_open_user(&session) >= 0 &&
-      sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, &reply, "") >=
-          0 &&
-      sd_bus_message_read(reply, "s", &address) >= 0 && sd_bus_new(&bus_) >= 0 &&
-      sd_bus_set_address(bus_, address) >= 0 && sd_bus_set_bus_client(bus_, 1) >= 0 &&
+      (address != nullptr || (sd_bus_open_user(&session) >= 0 &&
+                              sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                                 nullptr, &reply, "") >= 0 &&
+                              sd_bus_message_read(reply, "s", &address) >= 0)) &&
+      sd_bus_new(&bus_) >= 0 && sd_bus_set_address(bus_, address) >= 0 && sd_bus_set_bus_client(bus_, 1) >= 0 &&
       sd_bus_set_trusted(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Accessible", accessibleTable, nullptr,
                                  data) >= 0 &&

@@ -144,8 +144,10 @@ class BusPageApplication {
   /// is how long after the first question the placeholders last.
   BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, std::string version = "");
   /// An application that the registry lists, as a desktop application is: node 0 is served as its
-  /// root (role application, its children its windows), and nothing is a placeholder.
-  static std::unique_ptr<BusPageApplication> listed(std::vector<BusPageNode> nodes);
+  /// root (role application, its children its windows), and nothing is a placeholder. It joins the
+  /// accessibility bus at `busAddress`, or without one the bus that the session bus names.
+  static std::unique_ptr<BusPageApplication> listed(std::vector<BusPageNode> nodes,
+                                                    const std::optional<std::string>& busAddress = std::nullopt);
   BusPageApplication(const BusPageApplication&) = delete;
   BusPageApplication& operator=(const BusPageApplication&) = delete;
   ~BusPageApplication();
@@ -200,8 +202,8 @@ class BusPageApplication {
 
  private:
   BusPageApplication(std::vector<BusPageNode> nodes, std::string toolkit, double fillSeconds, std::string version,
-                     bool listed);
-  void serve();
+                     bool listed, const std::optional<std::string>& busAddress = std::nullopt);
+  void serve(const std::optional<std::string>& busAddress);
   std::unique_ptr<BusPageState> state_;
   sd_bus* bus_ = nullptr;
   std::string name_;

@@ -1,0 +1,253 @@
+// "capture" while a desktop bus ends between reads, stays gone for some seconds and comes back at the
+// same address, three times over: a bus of the test's own, the accessibility bus with its registry
+// or the session bus, whose daemon the test kills. A connection that has ended stays readable at its
+// end, so a recorder that kept waiting on it would wake without pause; one that kept it open would
+// hold its descriptors for each end. The recorder tells that access is gone, reads nothing meanwhile
+// and uses next to no processor time, holds no more descriptors after the third end than after the
+// first, and its first read once the bus is back captures the window; it answers "stop" at the end.
+
+#include <atspi/atspi-constants.h>
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture_parent.hpp"
+#include "support/desktop/bus_daemon.hpp"
+#include "support/desktop/bus_page_application.hpp"
+#include "support/desktop/front_bus_application.hpp"
+#include "support/desktop/front_window.hpp"
+#include "support/present.hpp"
+#include "support/process_memory.hpp"
+#include "tessaryn/foundation/os/process_environment.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+constexpr const char* title = "BusEnds";
+constexpr int ends = 3;
+constexpr double goneSeconds = 5;
+// The share of a core that the recorder may use while the bus is gone: each tick finds it gone at
+// the cost of a failed connect, a wake without pause would take all of it.
+constexpr double mostProcessorShare = 0.05;
+
+// A window of one label, whose text tells which time its application joined the bus.
+std::vector<BusPageNode> windowSaying(const std::string& text) {
+  std::vector<BusPageNode> nodes(3);
+  nodes[0] = {.role = ATSPI_ROLE_APPLICATION, .name = "Bus ends", .children = {1}};
+  nodes[1] = {.role = ATSPI_ROLE_FRAME, .name = title, .active = true, .extents = {0, 0, 800, 600}, .children = {2}};
+  nodes[2] = {.role = ATSPI_ROLE_LABEL, .text = text, .extents = {10, 10, 700, 20}};
+  return nodes;
+}
+
+std::string textOfJoin(int join) { return "The notes of meeting " + std::to_string(join) + " were filed."; }
+
+bool isObservation(const ActivityRecorderEvent& event) { return event.observation.has_value(); }
+
+bool holds(const ActivityRecorderEvent& event, const std::string& text) {
+  return event.observation && event.observation->text.find(text) != std::string::npos;
+}
+
+// The accessibility bus of the desktop the tests run in, as its session bus names it.
+std::optional<std::string> desktopAccessibilityBus() {
+  sd_bus* session = nullptr;
+  sd_bus_message* reply = nullptr;
+  const char* address = nullptr;
+  std::optional<std::string> found;
+  if (sd_bus_open_user(&session) >= 0 &&
+      sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, &reply, "") >=
+          0 &&
+      sd_bus_message_read(reply, "s", &address) >= 0) {
+    found = address;
+  }
+  sd_bus_message_unref(reply);
+  sd_bus_flush_close_unref(session);
+  return found;
+}
+
+// Answers on a session bus what the desktop asks of it, as the accessibility bus's launcher does:
+// where the accessibility bus is, and that accessibility is on. It serves on a thread of its own
+// until its bus ends or it is destroyed.
+class AccessibilityLauncherStandIn {
+ public:
+  AccessibilityLauncherStandIn(const std::string& sessionAddress, std::string accessibilityAddress)
+      : accessibilityAddress_(std::move(accessibilityAddress)) {
+    const bool started = sd_bus_new(&bus_) >= 0 && sd_bus_set_address(bus_, sessionAddress.c_str()) >= 0 &&
+                         sd_bus_set_bus_client(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
+                         sd_bus_add_object_vtable(bus_, nullptr, path, "org.a11y.Bus", busTable, this) >= 0 &&
+                         sd_bus_add_object_vtable(bus_, nullptr, path, "org.a11y.Status", statusTable, this) >= 0 &&
+                         sd_bus_request_name(bus_, "org.a11y.Bus", 0) >= 0;
+    EXPECT_TRUE(started) << "the stand-in for the launcher did not take its name";
+    thread_ = std::thread([this] { serve(); });
+  }
+  AccessibilityLauncherStandIn(const AccessibilityLauncherStandIn&) = delete;
+  AccessibilityLauncherStandIn& operator=(const AccessibilityLauncherStandIn&) = delete;
+  ~AccessibilityLauncherStandIn() {
+    stop_ = true;
+    thread_.join();
+    sd_bus_flush_close_unref(bus_);
+  }
+
+ private:
+  static constexpr const char* path = "/org/a11y/bus";
+
+  static int getAddress(sd_bus_message* call, void* userdata, sd_bus_error*) {
+    const auto& standIn = *static_cast<AccessibilityLauncherStandIn*>(userdata);
+    return sd_bus_reply_method_return(call, "s", standIn.accessibilityAddress_.c_str());
+  }
+  static int isEnabled(sd_bus* /*bus*/, const char* /*path*/, const char* /*interface*/, const char* /*property*/,
+                       sd_bus_message* reply, void* /*userdata*/, sd_bus_error* /*error*/) {
+    return sd_bus_message_append(reply, "b", 1);
+  }
+
+  static constexpr sd_bus_vtable busTable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_METHOD("GetAddress", "", "s", getAddress, 0),
+      SD_BUS_VTABLE_END,
+  };
+  static constexpr sd_bus_vtable statusTable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_PROPERTY("IsEnabled", "b", isEnabled, 0, 0),
+      SD_BUS_VTABLE_END,
+  };
+
+  void serve() {
+    while (!stop_) {
+      const int processed = sd_bus_process(bus_, nullptr);
+      if (processed < 0) return;
+      if (processed == 0) sd_bus_wait(bus_, 50000);
+    }
+  }
+
+  std::string accessibilityAddress_;
+  sd_bus* bus_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// One bus that ends, the application that the recorder reads, and the recorder's environment.
+class EndingBus {
+ public:
+  explicit EndingBus(BusDaemon::Kind kind) : kind_(kind), daemon_(kind) {
+    if (kind_ == BusDaemon::Kind::session) desktopBus_ = desktopAccessibilityBus();
+  }
+
+  bool isUp() const { return daemon_.isUp() && (kind_ == BusDaemon::Kind::accessibility || desktopBus_.has_value()); }
+
+  /// The test desktop's environment, with the recorder pointed at the bus that ends.
+  ProcessEnvironment recorderEnvironment() const {
+    auto environment = currentProcessEnvironment();
+    const bool accessibility = kind_ == BusDaemon::Kind::accessibility;
+    environment[accessibility ? "AT_SPI_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS"] = daemon_.address();
+    return environment;
+  }
+
+  /// Brings the bus up, with an application of window `text` on it; answers whether both are up.
+  bool comeBack(const std::string& text) {
+    if (kind_ == BusDaemon::Kind::session) joinWith(text);
+    if (!daemon_.start()) return false;
+    if (kind_ == BusDaemon::Kind::session) {
+      launcher_ = std::make_unique<AccessibilityLauncherStandIn>(daemon_.address(), present(desktopBus_));
+    } else {
+      joinWith(text);
+    }
+    return application_ != nullptr;
+  }
+
+  /// Kills the bus's daemon; the application that was on it, or that the recorder reached through
+  /// it, goes too.
+  void end() {
+    daemon_.end();
+    launcher_.reset();
+    application_.reset();
+  }
+
+ private:
+  void joinWith(const std::string& text) {
+    application_.reset();
+    const bool ownBus = kind_ == BusDaemon::Kind::accessibility;
+    application_ =
+        BusPageApplication::listed(windowSaying(text), ownBus ? std::optional(daemon_.address()) : std::nullopt);
+  }
+
+  BusDaemon::Kind kind_;
+  BusDaemon daemon_;
+  std::optional<std::string> desktopBus_;
+  std::unique_ptr<AccessibilityLauncherStandIn> launcher_;
+  std::unique_ptr<BusPageApplication> application_;
+};
+
+// What the recorder did while the bus was gone. Each end comes once the recorder has told the state
+// that follows a read's observation, when it is done with the read and watches the window it read,
+// so that every end finds it holding the same connections.
+struct Absence {
+  double processorSeconds = 0;
+  std::size_t descriptors = 0;
+};
+
+class CaptureWhileABusEnds : public ::testing::TestWithParam<BusDaemon::Kind> {};
+
+TEST_P(CaptureWhileABusEnds, ClosesItWhileItIsGoneAndReadsAgainOnceItIsBack) {
+  EndingBus bus(GetParam());
+  ASSERT_TRUE(bus.isUp()) << "the test's own bus did not come up";
+  ASSERT_TRUE(bus.comeBack(textOfJoin(0))) << "the application did not join the bus";
+  const FrontWindow window(FrontBusApplication::programName(), title);
+  ASSERT_TRUE(giveInput()) << "the test desktop took no input";
+  Parent parent(bus.recorderEnvironment());
+  parent.send(startAllowing(FrontBusApplication::programName()));
+  ASSERT_TRUE(parent.until([](const auto& event) { return holds(event, textOfJoin(0)); }))
+      << "the window was never read; the recorder told " << parent.statesSeen();
+  ASSERT_TRUE(parent.untilState("capturing")) << "the read did not end";
+
+  std::vector<Absence> absences;
+  for (int join = 1; join <= ends; ++join) {
+    SCOPED_TRACE("end " + std::to_string(join));
+    bus.end();
+    const std::size_t seenBefore = parent.seen().size();
+    const double usedBefore = present(processorSeconds(parent.pid()));
+    parent.until([](const auto&) { return false; }, goneSeconds);
+    const double used = present(processorSeconds(parent.pid())) - usedBefore;
+    absences.push_back({used, present(openDescriptors(parent.pid()))});
+    ASSERT_TRUE(parent.isRunning()) << "the recorder ended when the bus did";
+    const std::vector<ActivityRecorderEvent> gone(parent.seen().begin() + static_cast<std::ptrdiff_t>(seenBefore),
+                                                  parent.seen().end());
+    EXPECT_TRUE(std::ranges::any_of(gone, [](const auto& event) { return event.state == "permissionRequired"; }))
+        << "the recorder did not tell that access was gone; it told " << parent.statesSeen();
+    EXPECT_FALSE(std::ranges::any_of(gone, isObservation)) << "the recorder told of a read while the bus was gone";
+    EXPECT_LT(used, mostProcessorShare * goneSeconds) << "the recorder used " << used << " s of a core";
+
+    // The application is listed by the bus before the recorder may find it: its first read from
+    // then on is the one judged.
+    ASSERT_TRUE(bus.comeBack(textOfJoin(join))) << "the bus did not come back";
+    const auto read = parent.until(isObservation);
+    ASSERT_TRUE(read) << "the recorder never read again; it told " << parent.statesSeen();
+    EXPECT_TRUE(holds(present(read), textOfJoin(join))) << TessarynJSON::encode(present(read));
+    ASSERT_TRUE(parent.untilState("capturing")) << "the read did not end";
+  }
+  for (const auto& absence : absences) {
+    std::cout << "while the bus was gone the recorder used " << absence.processorSeconds << " s of a core over "
+              << goneSeconds << " s and held " << absence.descriptors << " descriptors\n";
+  }
+  EXPECT_LE(absences.back().descriptors, absences.front().descriptors) << "descriptors grew with each end";
+
+  parent.send(stop);
+  EXPECT_TRUE(parent.untilState("paused")) << "the recorder did not answer \"stop\"";
+  EXPECT_EQ(parent.finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, CaptureWhileABusEnds,
+                         ::testing::Values(BusDaemon::Kind::accessibility, BusDaemon::Kind::session),
+                         [](const ::testing::TestParamInfo<BusDaemon::Kind>& bus) {
+                           return bus.param == BusDaemon::Kind::accessibility ? "AccessibilityBus" : "SessionBus";
+                         });
+
+}  // namespace
+}  // namespace tessaryn::testing

@@ -1,0 +1,115 @@
+#include "support/desktop/bus_daemon.hpp"
+
+#include <signal.h>
+#include <systemd/sd-bus.h>
+
+#include <filesystem>
+
+#include "support/desktop/live_desktop.hpp"
+
+namespace tessaryn::testing {
+namespace {
+
+constexpr const char* daemonProgram = "/usr/bin/dbus-daemon";
+constexpr const char* registryProgram = "/usr/libexec/at-spi2-registryd";
+constexpr const char* registryName = "org.a11y.atspi.Registry";
+// How long the daemon may take to say that it listens, on a busy machine.
+constexpr double startSeconds = 30;
+
+// Anyone may connect, own any name and send anything, as on a desktop's accessibility bus.
+std::string configurationOf(const std::string& address) {
+  return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <listen>)" +
+         address +
+         R"(</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+}
+
+ProcessEnvironment environmentIn(const TemporaryFolder& folder) {
+  return {{"PATH", "/usr/bin:/bin"}, {"HOME", folder.path().string()}, {"LANG", "C.UTF-8"}};
+}
+
+// Whether `name` has an owner on the bus at `address`, as the daemon answers.
+bool hasOwner(const std::string& address, const char* name) {
+  sd_bus* bus = nullptr;
+  int owned = 0;
+  sd_bus_message* reply = nullptr;
+  const bool hasIt = sd_bus_new(&bus) >= 0 && sd_bus_set_address(bus, address.c_str()) >= 0 &&
+                     sd_bus_set_bus_client(bus, 1) >= 0 && sd_bus_start(bus) >= 0 &&
+                     sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                        "NameHasOwner", nullptr, &reply, "s", name) >= 0 &&
+                     sd_bus_message_read(reply, "b", &owned) >= 0 && owned != 0;
+  sd_bus_message_unref(reply);
+  sd_bus_flush_close_unref(bus);
+  return hasIt;
+}
+
+// A daemon that says nothing in time, or ends first, did not come up.
+bool saysItListens(ChildProcessSession& daemon) {
+  try {
+    return daemon.readLine(Deadline::after(startSeconds)).has_value();
+  } catch (const ChildProcessError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+BusDaemon::BusDaemon(Kind kind)
+    : kind_(kind), folder_("bus-daemon"), address_("unix:path=" + (folder_ / "bus").string()) {
+  writeFixtureFile(folder_ / "bus.conf", configurationOf(address_));
+  start();
+}
+
+BusDaemon::~BusDaemon() { end(); }
+
+// The daemon prints its address once it listens.
+bool BusDaemon::start() {
+  if (daemon_) return true;
+  ChildCommand command{
+      .executable = daemonProgram,
+      .arguments = {"--nofork", "--nosyslog", "--print-address", "--config-file=" + (folder_ / "bus.conf").string()},
+      .environment = environmentIn(folder_),
+      .workingFolder = folder_.path()};
+  daemon_.emplace(command);
+  if (!saysItListens(*daemon_)) {
+    end();
+    return false;
+  }
+  return kind_ == Kind::session || startRegistry();
+}
+
+void BusDaemon::end() {
+  if (daemon_) {
+    ::kill(daemon_->pid(), SIGKILL);
+    daemon_->stop();
+    daemon_.reset();
+  }
+  endRegistry();
+}
+
+bool BusDaemon::startRegistry() {
+  auto environment = environmentIn(folder_);
+  environment["AT_SPI_BUS_ADDRESS"] = address_;
+  registry_.emplace(ChildCommand{
+      .executable = registryProgram, .arguments = {}, .environment = environment, .workingFolder = folder_.path()});
+  return waitUntil([&] { return hasOwner(address_, registryName); }, startSeconds);
+}
+
+void BusDaemon::endRegistry() {
+  if (!registry_) return;
+  registry_->stop();
+  registry_.reset();
+}
+
+}  // namespace tessaryn::testing

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "support/temporary_folder.hpp"
+#include "tessaryn/foundation/os/child_process_session.hpp"
+
+namespace tessaryn::testing {
+
+/// A bus daemon of a test's own, listening on a socket in a folder of its own, which the test ends
+/// without warning and starts again at the same address, as a desktop's bus that goes away and
+/// comes back. As an accessibility bus it also runs the registry, which lists the applications on
+/// it; the registry is started and ended with the daemon.
+class BusDaemon {
+ public:
+  enum class Kind { session, accessibility };
+
+  /// Starts the daemon; `isUp` tells whether the daemon came up.
+  explicit BusDaemon(Kind kind);
+  BusDaemon(const BusDaemon&) = delete;
+  BusDaemon& operator=(const BusDaemon&) = delete;
+  ~BusDaemon();
+
+  /// The address of its socket, the same however often it is started.
+  const std::string& address() const { return address_; }
+  bool isUp() const { return daemon_.has_value(); }
+  /// Kills the daemon's process, and then the registry's: every connection to it ends at once.
+  void end();
+  /// Starts it again at the same address; answers whether it takes connections, and as an
+  /// accessibility bus whether its registry answers.
+  bool start();
+
+ private:
+  bool startRegistry();
+  void endRegistry();
+
+  Kind kind_;
+  TemporaryFolder folder_;
+  std::string address_;
+  std::optional<ChildProcessSession> daemon_;
+  std::optional<ChildProcessSession> registry_;
+};
+
+}  // namespace tessaryn::testing
