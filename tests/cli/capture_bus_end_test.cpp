@@ -200,7 +200,6 @@ TEST_P(CaptureWhileABusEnds, ClosesItWhileItIsGoneAndReadsAgainOnceItIsBack) {
   ASSERT_TRUE(bus.isUp()) << "the test's own bus did not come up";
   ASSERT_TRUE(bus.comeBack(textOfJoin(0))) << "the application did not join the bus";
   const FrontWindow window(FrontBusApplication::programName(), title);
-  ASSERT_TRUE(giveInput()) << "the test desktop took no input";
   Parent parent(bus.recorderEnvironment());
   parent.send(startAllowing(FrontBusApplication::programName()));
   ASSERT_TRUE(parent.until([](const auto& event) { return holds(event, textOfJoin(0)); }))

@@ -32,8 +32,8 @@ inline std::string startAllowing(const std::string& appID) { return startAllowin
 // reads events.
 class Parent {
  public:
-  /// Without an environment of its own the recorder runs on the test desktop, where the user has
-  /// just moved the pointer.
+  /// On the test desktop (without an environment of its own, or with one that names a display) the
+  /// user has just moved the pointer when the recorder starts.
   explicit Parent(const std::optional<ProcessEnvironment>& environment = std::nullopt)
       : session_(startWithTheUserPresent(environment)) {}
 
@@ -121,8 +121,11 @@ class Parent {
   // The recorder rests once the desktop has had no input for a while: a test that starts it late in
   // a long session would otherwise find the desktop idle and nothing read.
   static ChildProcessSession startWithTheUserPresent(const std::optional<ProcessEnvironment>& environment) {
-    if (!environment && !giveInput()) ADD_FAILURE() << "the test desktop took no input";
+    if (runsOnTheTestDesktop(environment) && !giveInput()) ADD_FAILURE() << "the test desktop took no input";
     return startCapture(environment);
+  }
+  static bool runsOnTheTestDesktop(const std::optional<ProcessEnvironment>& environment) {
+    return !environment || environment->contains("DISPLAY");
   }
 
   ChildProcessSession session_;
