@@ -5,6 +5,8 @@
 // hold its descriptors for each end. The recorder tells that access is gone, reads nothing meanwhile
 // and uses next to no processor time, holds no more descriptors after the third end than after the
 // first, and its first read once the bus is back captures the window; it answers "stop" at the end.
+// An application that joins the accessibility bus once it is back may take the name and paths of
+// the one that went with it: the recorder reads it by what it shows, not by what stood there before.
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
@@ -150,17 +152,20 @@ class EndingBus {
     return environment;
   }
 
-  /// Brings the bus up, with an application of window `text` on it; answers whether both are up.
-  bool comeBack(const std::string& text) {
-    if (kind_ == BusDaemon::Kind::session) joinWith(text);
+  /// Brings the bus up, with an application of the window `nodes` on it; answers whether both are up.
+  bool comeBack(const std::vector<BusPageNode>& nodes) {
+    if (kind_ == BusDaemon::Kind::session) joinWith(nodes);
     if (!daemon_.start()) return false;
     if (kind_ == BusDaemon::Kind::session) {
       launcher_ = std::make_unique<AccessibilityLauncherStandIn>(daemon_.address(), present(desktopBus_));
     } else {
-      joinWith(text);
+      joinWith(nodes);
     }
     return application_ != nullptr;
   }
+
+  /// The name and path of a node of the application on the bus now.
+  desktop::Element element(int index) const { return application_->element(index); }
 
   /// Kills the bus's daemon; the application that was on it, or that the recorder reached through
   /// it, goes too.
@@ -171,11 +176,10 @@ class EndingBus {
   }
 
  private:
-  void joinWith(const std::string& text) {
+  void joinWith(const std::vector<BusPageNode>& nodes) {
     application_.reset();
     const bool ownBus = kind_ == BusDaemon::Kind::accessibility;
-    application_ =
-        BusPageApplication::listed(windowSaying(text), ownBus ? std::optional(daemon_.address()) : std::nullopt);
+    application_ = BusPageApplication::listed(nodes, ownBus ? std::optional(daemon_.address()) : std::nullopt);
   }
 
   BusDaemon::Kind kind_;
@@ -198,7 +202,7 @@ class CaptureWhileABusEnds : public ::testing::TestWithParam<BusDaemon::Kind> {}
 TEST_P(CaptureWhileABusEnds, ClosesItWhileItIsGoneAndReadsAgainOnceItIsBack) {
   EndingBus bus(GetParam());
   ASSERT_TRUE(bus.isUp()) << "the test's own bus did not come up";
-  ASSERT_TRUE(bus.comeBack(textOfJoin(0))) << "the application did not join the bus";
+  ASSERT_TRUE(bus.comeBack(windowSaying(textOfJoin(0)))) << "the application did not join the bus";
   const FrontWindow window(FrontBusApplication::programName(), title);
   Parent parent(bus.recorderEnvironment());
   parent.send(startAllowing(FrontBusApplication::programName()));
@@ -225,7 +229,7 @@ TEST_P(CaptureWhileABusEnds, ClosesItWhileItIsGoneAndReadsAgainOnceItIsBack) {
 
     // The application is listed by the bus before the recorder may find it: its first read from
     // then on is the one judged.
-    ASSERT_TRUE(bus.comeBack(textOfJoin(join))) << "the bus did not come back";
+    ASSERT_TRUE(bus.comeBack(windowSaying(textOfJoin(join)))) << "the bus did not come back";
     const auto read = parent.until(isObservation);
     ASSERT_TRUE(read) << "the recorder never read again; it told " << parent.statesSeen();
     EXPECT_TRUE(holds(present(read), textOfJoin(join))) << TessarynJSON::encode(present(read));
@@ -247,6 +251,46 @@ INSTANTIATE_TEST_SUITE_P(Buses, CaptureWhileABusEnds,
                          [](const ::testing::TestParamInfo<BusDaemon::Kind>& bus) {
                            return bus.param == BusDaemon::Kind::accessibility ? "AccessibilityBus" : "SessionBus";
                          });
+
+// A daemon started again gives its unique names from the first again, so an application that joins
+// the new accessibility bus as the old one's did takes the old one's name, and its nodes the old
+// paths. Where the old application showed a label, the new one shows a password field, whose text
+// must never be read: nothing that the recorder learnt of the old bus may stand for the new one.
+std::vector<BusPageNode> windowAskingForAPassword() {
+  auto nodes = windowSaying("");
+  nodes.resize(4);
+  nodes[1].children = {2, 3};
+  nodes[2] = {.role = ATSPI_ROLE_PASSWORD_TEXT, .text = "opensesame-4417", .extents = {10, 10, 700, 20}};
+  nodes[3] = {.role = ATSPI_ROLE_LABEL, .text = "Sign in to go on.", .extents = {10, 40, 700, 20}};
+  return nodes;
+}
+
+TEST(CaptureAfterTheAccessibilityBusComesBack, ReadsTheNodesOfANewApplicationByWhatTheyAreNow) {
+  EndingBus bus(BusDaemon::Kind::accessibility);
+  ASSERT_TRUE(bus.isUp()) << "the test's own bus did not come up";
+  ASSERT_TRUE(bus.comeBack(windowSaying(textOfJoin(0)))) << "the application did not join the bus";
+  const desktop::Element oldLabel = bus.element(2);
+  const FrontWindow window(FrontBusApplication::programName(), title);
+  ASSERT_TRUE(giveInput()) << "the test desktop took no input";
+  Parent parent(bus.recorderEnvironment());
+  parent.send(startAllowing(FrontBusApplication::programName()));
+  ASSERT_TRUE(parent.until([](const auto& event) { return holds(event, textOfJoin(0)); }))
+      << "the window was never read; the recorder told " << parent.statesSeen();
+  ASSERT_TRUE(parent.untilState("capturing")) << "the read did not end";
+
+  bus.end();
+  ASSERT_TRUE(parent.untilState("permissionRequired")) << "the recorder never told that the bus was gone";
+  ASSERT_TRUE(bus.comeBack(windowAskingForAPassword())) << "the bus did not come back";
+  ASSERT_EQ(bus.element(2), oldLabel) << "the new application's field did not take the old label's name and path";
+  const auto read = parent.until(isObservation);
+  ASSERT_TRUE(read) << "the recorder never read again; it told " << parent.statesSeen();
+  EXPECT_TRUE(holds(present(read), "Sign in to go on.")) << TessarynJSON::encode(present(read));
+  EXPECT_FALSE(holds(present(read), "opensesame")) << TessarynJSON::encode(present(read));
+
+  parent.send(stop);
+  EXPECT_TRUE(parent.untilState("paused")) << "the recorder did not answer \"stop\"";
+  EXPECT_EQ(parent.finish(), 0);
+}
 
 }  // namespace
 }  // namespace tessaryn::testing

@@ -39,21 +39,6 @@ AtspiDesktop::AtspiDesktop(Options options)
     : options_(std::move(options)),
       connections_(options_.environment, options_.callSeconds),
       display_(connections_.variable("DISPLAY")),
-      memory_(connections_),
-      settling_(connections_, memory_),
-      visibility_(connections_, memory_),
-      passedOver_(connections_, memory_),
-      inspection_(connections_, memory_, settling_, visibility_),
-      children_(connections_, memory_, settling_, passedOver_),
-      placement_(connections_, memory_, settling_, visibility_),
-      ranges_(connections_, memory_, settling_),
-      strings_(connections_, memory_),
-      ancestry_(connections_),
-      pages_(connections_, memory_),
-      tableRows_(connections_, memory_),
-      inView_(connections_, memory_, visibility_, pages_, tableRows_, passedOver_),
-      windows_(connections_, memory_, pages_, inView_),
-      applications_(connections_),
       entries_(workspace::applicationFolders(connections_.variable("XDG_DATA_HOME"),
                                              connections_.variable("XDG_DATA_DIRS"), connections_.variable("HOME")),
                workspace::programPlaces(connections_.variable("PATH"), connections_.variable("HOME"))),
@@ -62,6 +47,33 @@ AtspiDesktop::AtspiDesktop(Options options)
               {static_cast<int>(getpid()), static_cast<unsigned>(getuid()), connections_.variable("XDG_SESSION_ID")}) {}
 
 AtspiDesktop::~AtspiDesktop() = default;
+
+AtspiDesktop::BusParts::BusParts(atspi::Connections& connections, std::optional<std::uint64_t> bus)
+    : bus(bus),
+      memory(connections),
+      settling(connections, memory),
+      visibility(connections, memory),
+      passedOver(connections, memory),
+      inspection(connections, memory, settling, visibility),
+      children(connections, memory, settling, passedOver),
+      placement(connections, memory, settling, visibility),
+      ranges(connections, memory, settling),
+      strings(connections, memory),
+      ancestry(connections),
+      pages(connections, memory),
+      tableRows(connections, memory),
+      inView(connections, memory, visibility, pages, tableRows, passedOver),
+      windows(connections, memory, pages, inView),
+      applications(connections) {}
+
+// Each operation on the accessibility bus starts here, so a connection opened since the last one
+// meets parts that remember nothing. Without a bus nothing is kept either: one that opens in the
+// middle of an operation finds nothing remembered of the bus before it.
+AtspiDesktop::BusParts& AtspiDesktop::busParts() {
+  const auto bus = connections_.accessibilityBusNumber();
+  if (!bus || !busParts_ || busParts_->bus != bus) busParts_.emplace(connections_, bus);
+  return *busParts_;
+}
 
 // The workspace.
 
@@ -86,32 +98,32 @@ bool AtspiDesktop::requestTrust() {
 
 // Applications and windows.
 
-std::optional<Element> AtspiDesktop::application(int pid) { return applications_.withPid(pid); }
+std::optional<Element> AtspiDesktop::application(int pid) { return busParts().applications.withPid(pid); }
 
 std::optional<Element> AtspiDesktop::focusedWindow(const Element& application) {
-  return windows_.focusedWindow(application, connections_.deadline());
+  return busParts().windows.focusedWindow(application, connections_.deadline());
 }
 
 std::optional<Element> AtspiDesktop::mainWindow(const Element& application) {
-  return windows_.mainWindow(application, connections_.deadline());
+  return busParts().windows.mainWindow(application, connections_.deadline());
 }
 
 std::optional<Element> AtspiDesktop::focusedElement(const Element& application) {
-  return windows_.focusedElement(application, connections_.deadline());
+  return busParts().windows.focusedElement(application, connections_.deadline());
 }
 
 ToolkitFacts AtspiDesktop::toolkitFacts(const Element& application) {
-  return atspi::toolkitFactsOf(memory_.toolkit(application.busName, connections_.deadline()));
+  return atspi::toolkitFactsOf(busParts().memory.toolkit(application.busName, connections_.deadline()));
 }
 
 // Elements.
 
-std::optional<Element> AtspiDesktop::parent(const Element& element) { return ancestry_.parentOf(element); }
+std::optional<Element> AtspiDesktop::parent(const Element& element) { return busParts().ancestry.parentOf(element); }
 
 ElementInfo AtspiDesktop::inspect(const Element& element) { return inspect(std::span(&element, 1)).front(); }
 
 std::vector<ElementInfo> AtspiDesktop::inspect(std::span<const Element> elements) {
-  return inspection_.inspect(elements);
+  return busParts().inspection.inspect(elements);
 }
 
 std::optional<std::string> AtspiDesktop::string(const Element& element, StringAttribute attribute) {
@@ -120,7 +132,7 @@ std::optional<std::string> AtspiDesktop::string(const Element& element, StringAt
 
 std::vector<std::optional<std::string>> AtspiDesktop::strings(std::span<const Element> elements,
                                                               StringAttribute attribute) {
-  return strings_.of(elements, attribute);
+  return busParts().strings.of(elements, attribute);
 }
 
 std::optional<std::vector<Element>> AtspiDesktop::children(const Element& element, int offset, int limit) {
@@ -129,14 +141,14 @@ std::optional<std::vector<Element>> AtspiDesktop::children(const Element& elemen
 
 std::vector<std::optional<std::vector<Element>>> AtspiDesktop::children(std::span<const Element> elements, int offset,
                                                                         int limit) {
-  return children_.pagesOf(elements, offset, limit);
+  return busParts().children.pagesOf(elements, offset, limit);
 }
 
 std::optional<std::vector<Element>> AtspiDesktop::visibleChildren(const Element& element, const Rect& visibleArea) {
-  return inView_.toRead(element, visibleArea);
+  return busParts().inView.toRead(element, visibleArea);
 }
 
-bool AtspiDesktop::passesOverText(const Element& element) { return passedOver_.passesOver(element); }
+bool AtspiDesktop::passesOverText(const Element& element) { return busParts().passedOver.passesOver(element); }
 
 // Text.
 
@@ -144,19 +156,19 @@ std::vector<std::optional<VisibleText>> AtspiDesktop::visibleTexts(std::span<con
                                                                    std::span<const Rect> visibleAreas,
                                                                    std::span<const std::optional<Rect>> frames,
                                                                    std::int64_t maximumFetched) {
-  return placement_.visibleTexts(elements, visibleAreas, frames, maximumFetched);
+  return busParts().placement.visibleTexts(elements, visibleAreas, frames, maximumFetched);
 }
 
 std::optional<std::string> AtspiDesktop::stringForRange(const Element& element, TextRange range) {
-  return ranges_.stringFor(element, range);
+  return busParts().ranges.stringFor(element, range);
 }
 
 std::optional<TextRange> AtspiDesktop::rangeForPosition(const Element& element, Point point) {
-  return ranges_.rangeAt(element, point);
+  return busParts().ranges.rangeAt(element, point);
 }
 
 std::optional<Rect> AtspiDesktop::boundsForRange(const Element& element, TextRange range) {
-  return ranges_.boundsOf(element, range);
+  return busParts().ranges.boundsOf(element, range);
 }
 
 // Limits, what comes between calls, and notifications.

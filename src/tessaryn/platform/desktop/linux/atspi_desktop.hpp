@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,7 +49,8 @@ namespace tessaryn::desktop {
 /// (`atspi::toolkitFactsOf`). Beneath them lie what is remembered of nodes and applications
 /// (`atspi::NodeMemory`), the waiting for a page that answers before it is ready
 /// (`atspi::PageSettling`), what a page shows beyond its states (`atspi::PageVisibility`) and the
-/// text that children pass over (`atspi::PassedOverText`).
+/// text that children pass over (`atspi::PassedOverText`). The AT-SPI parts are made again for each
+/// connection to the accessibility bus (see `BusParts`).
 class AtspiDesktop final : public Desktop {
  public:
   struct Options {
@@ -107,24 +109,42 @@ class AtspiDesktop final : public Desktop {
                                     const std::optional<Element>& subject) override;
 
  private:
+  /// The parts that read through the accessibility bus, with all that they remember of what it
+  /// said. They are made again for each connection to the bus: a daemon started again gives its
+  /// names from the first again, so a new application may take an old one's name and its nodes the
+  /// old paths, and nothing learnt of the old one may stand for it.
+  struct BusParts {
+    BusParts(atspi::Connections& connections, std::optional<std::uint64_t> bus);
+    BusParts(const BusParts&) = delete;
+    BusParts& operator=(const BusParts&) = delete;
+
+    /// The number of the connection they were made for (see `Connections::accessibilityBusNumber`).
+    std::optional<std::uint64_t> bus;
+    atspi::NodeMemory memory;
+    atspi::PageSettling settling;
+    atspi::PageVisibility visibility;
+    atspi::PassedOverText passedOver;
+    atspi::Inspection inspection;
+    atspi::ChildResolution children;
+    atspi::TextPlacement placement;
+    atspi::TextRanges ranges;
+    atspi::StringAttributes strings;
+    atspi::Ancestry ancestry;
+    atspi::PagesInView pages;
+    atspi::TableRows tableRows;
+    atspi::ChildrenInView inView;
+    atspi::Windows windows;
+    atspi::Applications applications;
+  };
+
+  /// The parts for the accessibility bus open now, which is opened first when none is: made again
+  /// when another connection has opened since they were made, and while none can be opened.
+  BusParts& busParts();
+
   Options options_;
   atspi::Connections connections_;
   workspace::DisplayConnection display_;
-  atspi::NodeMemory memory_;
-  atspi::PageSettling settling_;
-  atspi::PageVisibility visibility_;
-  atspi::PassedOverText passedOver_;
-  atspi::Inspection inspection_;
-  atspi::ChildResolution children_;
-  atspi::TextPlacement placement_;
-  atspi::TextRanges ranges_;
-  atspi::StringAttributes strings_;
-  atspi::Ancestry ancestry_;
-  atspi::PagesInView pages_;
-  atspi::TableRows tableRows_;
-  atspi::ChildrenInView inView_;
-  atspi::Windows windows_;
-  atspi::Applications applications_;
+  std::optional<BusParts> busParts_;
   workspace::DesktopEntries entries_;
   workspace::LogindSession logind_;
 };

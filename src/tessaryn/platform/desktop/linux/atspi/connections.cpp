@@ -55,6 +55,7 @@ bus::Connection* Connections::accessibilityBus() {
   } catch (const std::exception&) {
     return nullptr;
   }
+  ++accessibilityBusesOpened_;
   accessibilityBus_.limitCalls(callLimit_);
   direct_.clear();
   names_.clear();
@@ -62,6 +63,11 @@ bus::Connection* Connections::accessibilityBus() {
       [this](const std::string& busName) { return direct_.to(accessibilityBus_, busName, deadline()); });
   announceListener();
   return &accessibilityBus_;
+}
+
+std::optional<std::uint64_t> Connections::accessibilityBusNumber() {
+  if (accessibilityBus() == nullptr) return std::nullopt;
+  return accessibilityBusesOpened_;
 }
 
 void Connections::replace(bus::Connection& held, bus::Connection fresh) {

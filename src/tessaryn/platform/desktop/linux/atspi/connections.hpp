@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +38,11 @@ class Connections {
   bus::Connection* sessionBus();
   std::optional<std::string> accessibilityBusAddress();
   bus::Connection* accessibilityBus();
+  /// The number of the accessibility bus open now, opened when none is; nothing when none can be.
+  /// Each connection opened takes a number of its own, counted up from 1: a daemon started again
+  /// gives the names of its clients from the first again, so what was learnt on one connection
+  /// holds for that number alone.
+  std::optional<std::uint64_t> accessibilityBusNumber();
   /// Whether `name` is a name of the application whose unique name on the accessibility bus is
   /// `application`: that name, or a well-known name that it owns (see `ApplicationNames`).
   bool isNameOf(const std::string& application, const std::string& name);
@@ -71,6 +77,7 @@ class Connections {
   bus::ArrivalWatch arrivals_;
   bus::Connection sessionBus_;
   bus::Connection accessibilityBus_;
+  std::uint64_t accessibilityBusesOpened_ = 0;
   DirectConnections direct_;
   ApplicationNames names_;
   std::optional<CallLimit> callLimit_;
