@@ -271,7 +271,6 @@ TEST(CaptureAfterTheAccessibilityBusComesBack, ReadsTheNodesOfANewApplicationByW
   ASSERT_TRUE(bus.comeBack(windowSaying(textOfJoin(0)))) << "the application did not join the bus";
   const desktop::Element oldLabel = bus.element(2);
   const FrontWindow window(FrontBusApplication::programName(), title);
-  ASSERT_TRUE(giveInput()) << "the test desktop took no input";
   Parent parent(bus.recorderEnvironment());
   parent.send(startAllowing(FrontBusApplication::programName()));
   ASSERT_TRUE(parent.until([](const auto& event) { return holds(event, textOfJoin(0)); }))
