@@ -38,8 +38,17 @@ struct MemoryDesktop::Application {
 // The notifications posted for one observer, handed across threads.
 class MemoryDesktop::Channel final : public desktop::Observer {
  public:
-  Channel(int pid, std::vector<desktop::NotificationKind> kinds, std::optional<Element> subject)
-      : pid_(pid), kinds_(std::move(kinds)), subject_(std::move(subject)) {}
+  Channel(int pid, std::vector<desktop::NotificationKind> kinds, std::optional<Element> subject,
+          std::shared_ptr<std::atomic<int>> brokenAnswers)
+      : pid_(pid), kinds_(std::move(kinds)), subject_(std::move(subject)), brokenAnswers_(std::move(brokenAnswers)) {}
+
+  void breakOff() {
+    {
+      std::lock_guard lock(mutex_);
+      broken_ = true;
+    }
+    arrived_.notify_all();
+  }
 
   void deliver(int pid, const desktop::Notification& notification) {
     if (pid != pid_ || std::ranges::find(kinds_, notification.kind) == kinds_.end()) return;
@@ -62,7 +71,12 @@ class MemoryDesktop::Channel final : public desktop::Observer {
       arrived_.notify_all();
     });
     std::unique_lock lock(mutex_);
-    arrived_.wait_until(lock, deadline.timePoint(), [&] { return !pending_.empty() || stop.stop_requested(); });
+    arrived_.wait_until(lock, deadline.timePoint(),
+                        [&] { return broken_ || !pending_.empty() || stop.stop_requested(); });
+    if (broken_) {
+      ++*brokenAnswers_;
+      return std::nullopt;
+    }
     if (pending_.empty() || stop.stop_requested()) return std::nullopt;
     auto notification = pending_.front();
     pending_.pop_front();
@@ -76,6 +90,8 @@ class MemoryDesktop::Channel final : public desktop::Observer {
   std::mutex mutex_;
   std::condition_variable_any arrived_;
   std::deque<desktop::Notification> pending_;
+  bool broken_ = false;
+  std::shared_ptr<std::atomic<int>> brokenAnswers_;
 };
 
 namespace {
@@ -170,6 +186,12 @@ void MemoryDesktop::post(const desktop::Notification& notification) {
   std::erase_if(channels_, [](const std::weak_ptr<Channel>& channel) { return channel.expired(); });
   for (const auto& weak : channels_) {
     if (auto channel = weak.lock()) channel->deliver(node->pid, notification);
+  }
+}
+
+void MemoryDesktop::breakObservers() {
+  for (const auto& weak : channels_) {
+    if (auto channel = weak.lock()) channel->breakOff();
   }
 }
 
@@ -393,7 +415,8 @@ std::unique_ptr<desktop::Observer> MemoryDesktop::observe(const Element& applica
                                                           const std::optional<Element>& subject) {
   const Node* root = find(application);
   auto channel = std::make_shared<Channel>(root == nullptr ? -1 : root->pid,
-                                           std::vector<desktop::NotificationKind>(kinds.begin(), kinds.end()), subject);
+                                           std::vector<desktop::NotificationKind>(kinds.begin(), kinds.end()), subject,
+                                           brokenAnswers_);
   channels_.push_back(channel);
   // The observer the caller owns shares the channel that `post` fills.
   struct Handle final : desktop::Observer {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -80,6 +81,10 @@ class MemoryDesktop final : public desktop::Desktop {
   void setGrantsTrustOnRequest(bool grants) { grantsTrust_ = grants; }
   /// Delivers a notification to the observers of the application that owns the element.
   void post(const desktop::Notification& notification);
+  /// Every observer made so far answers nothing from now on, as one whose connection broke does.
+  void breakObservers();
+  /// How often a broken observer has answered so.
+  int brokenAnswers() const { return *brokenAnswers_; }
 
   /// How often an element was inspected, its children read, or its text asked for.
   int inspections(const desktop::Element& element) const;
@@ -147,6 +152,7 @@ class MemoryDesktop final : public desktop::Desktop {
   bool grantsTrust_ = true;
   int trustRequests_ = 0;
   std::vector<std::weak_ptr<Channel>> channels_;
+  std::shared_ptr<std::atomic<int>> brokenAnswers_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace tessaryn::testing
