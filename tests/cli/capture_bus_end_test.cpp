@@ -10,6 +10,7 @@
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
@@ -279,7 +280,12 @@ TEST(CaptureAfterTheAccessibilityBusComesBack, ReadsTheNodesOfANewApplicationByW
 
   bus.end();
   ASSERT_TRUE(parent.untilState("permissionRequired")) << "the recorder never told that the bus was gone";
-  ASSERT_TRUE(bus.comeBack(windowAskingForAPassword())) << "the bus did not come back";
+  // The recorder tries the bus at each tick; held still while the bus comes back, it cannot join
+  // before the application does and take the name the application is to have.
+  ::kill(parent.pid(), SIGSTOP);
+  const bool back = bus.comeBack(windowAskingForAPassword());
+  ::kill(parent.pid(), SIGCONT);
+  ASSERT_TRUE(back) << "the bus did not come back";
   ASSERT_EQ(bus.element(2), oldLabel) << "the new application's field did not take the old label's name and path";
   const auto read = parent.until(isObservation);
   ASSERT_TRUE(read) << "the recorder never read again; it told " << parent.statesSeen();

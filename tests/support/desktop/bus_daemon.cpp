@@ -39,18 +39,24 @@ ProcessEnvironment environmentIn(const TemporaryFolder& folder) {
   return {{"PATH", "/usr/bin:/bin"}, {"HOME", folder.path().string()}, {"LANG", "C.UTF-8"}};
 }
 
-// Whether `name` has an owner on the bus at `address`, as the daemon answers.
-bool hasOwner(const std::string& address, const char* name) {
+// A client of the bus at `address`; null when it cannot connect.
+sd_bus* connectTo(const std::string& address) {
   sd_bus* bus = nullptr;
+  const bool connected = sd_bus_new(&bus) >= 0 && sd_bus_set_address(bus, address.c_str()) >= 0 &&
+                         sd_bus_set_bus_client(bus, 1) >= 0 && sd_bus_start(bus) >= 0;
+  if (connected) return bus;
+  sd_bus_flush_close_unref(bus);
+  return nullptr;
+}
+
+// Whether `name` has an owner on the bus, as the daemon answers.
+bool hasOwner(sd_bus* bus, const char* name) {
   int owned = 0;
   sd_bus_message* reply = nullptr;
-  const bool hasIt = sd_bus_new(&bus) >= 0 && sd_bus_set_address(bus, address.c_str()) >= 0 &&
-                     sd_bus_set_bus_client(bus, 1) >= 0 && sd_bus_start(bus) >= 0 &&
-                     sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+  const bool hasIt = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                         "NameHasOwner", nullptr, &reply, "s", name) >= 0 &&
                      sd_bus_message_read(reply, "b", &owned) >= 0 && owned != 0;
   sd_bus_message_unref(reply);
-  sd_bus_flush_close_unref(bus);
   return hasIt;
 }
 
@@ -98,12 +104,18 @@ void BusDaemon::end() {
   endRegistry();
 }
 
+// One client asks for the registry, and connects before the registry does: the daemon gives the
+// same unique names, in the same order, each time it starts, to the clients that then join.
 bool BusDaemon::startRegistry() {
+  sd_bus* asking = connectTo(address_);
+  if (asking == nullptr) return false;
   auto environment = environmentIn(folder_);
   environment["AT_SPI_BUS_ADDRESS"] = address_;
   registry_.emplace(ChildCommand{
       .executable = registryProgram, .arguments = {}, .environment = environment, .workingFolder = folder_.path()});
-  return waitUntil([&] { return hasOwner(address_, registryName); }, startSeconds);
+  const bool listed = waitUntil([&] { return hasOwner(asking, registryName); }, startSeconds);
+  sd_bus_flush_close_unref(asking);
+  return listed;
 }
 
 void BusDaemon::endRegistry() {

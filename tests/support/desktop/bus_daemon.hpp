@@ -13,7 +13,8 @@ namespace tessaryn::testing {
 /// A bus daemon of a test's own, listening on a socket in a folder of its own, which the test ends
 /// without warning and starts again at the same address, as a desktop's bus that goes away and
 /// comes back. As an accessibility bus it also runs the registry, which lists the applications on
-/// it; the registry is started and ended with the daemon.
+/// it; the registry is started and ended with the daemon. Each start gives the same unique names to
+/// the registry and to the clients that join after it, in the order they join.
 class BusDaemon {
  public:
   enum class Kind { session, accessibility };
