@@ -198,6 +198,17 @@ struct Absence {
   std::size_t descriptors = 0;
 };
 
+// Starts capture of the window of the first join, and waits until the recorder has read it and
+// the read has ended.
+::testing::AssertionResult readsTheFirstWindow(Parent& parent) {
+  parent.send(startAllowing(FrontBusApplication::programName()));
+  if (!parent.until([](const auto& event) { return holds(event, textOfJoin(0)); })) {
+    return ::testing::AssertionFailure() << "the window was never read; the recorder told " << parent.statesSeen();
+  }
+  if (!parent.untilState("capturing")) return ::testing::AssertionFailure() << "the read did not end";
+  return ::testing::AssertionSuccess();
+}
+
 class CaptureWhileABusEnds : public ::testing::TestWithParam<BusDaemon::Kind> {};
 
 TEST_P(CaptureWhileABusEnds, ClosesItWhileItIsGoneAndReadsAgainOnceItIsBack) {
@@ -206,10 +217,7 @@ TEST_P(CaptureWhileABusEnds, ClosesItWhileItIsGoneAndReadsAgainOnceItIsBack) {
   ASSERT_TRUE(bus.comeBack(windowSaying(textOfJoin(0)))) << "the application did not join the bus";
   const FrontWindow window(FrontBusApplication::programName(), title);
   Parent parent(bus.recorderEnvironment());
-  parent.send(startAllowing(FrontBusApplication::programName()));
-  ASSERT_TRUE(parent.until([](const auto& event) { return holds(event, textOfJoin(0)); }))
-      << "the window was never read; the recorder told " << parent.statesSeen();
-  ASSERT_TRUE(parent.untilState("capturing")) << "the read did not end";
+  ASSERT_TRUE(readsTheFirstWindow(parent));
 
   std::vector<Absence> absences;
   for (int join = 1; join <= ends; ++join) {
@@ -273,10 +281,7 @@ TEST(CaptureAfterTheAccessibilityBusComesBack, ReadsTheNodesOfANewApplicationByW
   const desktop::Element oldLabel = bus.element(2);
   const FrontWindow window(FrontBusApplication::programName(), title);
   Parent parent(bus.recorderEnvironment());
-  parent.send(startAllowing(FrontBusApplication::programName()));
-  ASSERT_TRUE(parent.until([](const auto& event) { return holds(event, textOfJoin(0)); }))
-      << "the window was never read; the recorder told " << parent.statesSeen();
-  ASSERT_TRUE(parent.untilState("capturing")) << "the read did not end";
+  ASSERT_TRUE(readsTheFirstWindow(parent));
 
   bus.end();
   ASSERT_TRUE(parent.untilState("permissionRequired")) << "the recorder never told that the bus was gone";
