@@ -20,6 +20,7 @@
 
 #include "support/desktop/hostile_bus_client.hpp"
 #include "support/present.hpp"
+#include "tessaryn/foundation/core/deadline.hpp"
 #include "tessaryn/foundation/os/resident_memory.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
@@ -29,6 +30,8 @@ namespace {
 
 constexpr std::int64_t mebibyte = std::int64_t{1} << 20;
 constexpr std::size_t hostileBytes = std::size_t{32} << 20;
+// Time enough to let go of all that a hostile client sent, on a busy machine.
+constexpr double drainSeconds = 30;
 
 std::string sessionAddress() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -162,9 +165,11 @@ TEST(ServiceBuses, WhatComesUnaskedIsDrainedAsItComesAndTheyGoOnAnswering) {
   HostileBusClient hostile(sessionAddress());
   for (const auto& target : hostile.connectionsOf(getpid())) ASSERT_TRUE(hostile.send(target, hostileBytes));
   ASSERT_TRUE(isReadable(connections.arrivals(), 5000)) << "what came was not told";
-  const std::size_t mostDrains = 2 * hostileBytes / desktop::bus::Connection::longestDrain;
+  // A drain may find less than its bound where the sender is slow to send; what is sent is all let
+  // go of within the time, or the watch is readable at its end.
+  const Deadline giveUp = Deadline::after(drainSeconds);
   std::size_t drains = 0;
-  while (isReadable(connections.arrivals(), 100) && drains < mostDrains) {
+  while (isReadable(connections.arrivals(), 100) && !giveUp.hasPassed()) {
     connections.drainArrivals();
     ++drains;
   }
