@@ -28,6 +28,7 @@
 #include "support/desktop/bus_page_application.hpp"
 #include "support/desktop/front_bus_application.hpp"
 #include "support/desktop/front_window.hpp"
+#include "support/desktop/live_desktop.hpp"
 #include "support/present.hpp"
 #include "support/process_memory.hpp"
 #include "tessaryn/foundation/os/process_environment.hpp"
@@ -57,23 +58,6 @@ bool isObservation(const ActivityRecorderEvent& event) { return event.observatio
 
 bool holds(const ActivityRecorderEvent& event, const std::string& text) {
   return event.observation && event.observation->text.find(text) != std::string::npos;
-}
-
-// The accessibility bus of the desktop the tests run in, as its session bus names it.
-std::optional<std::string> desktopAccessibilityBus() {
-  sd_bus* session = nullptr;
-  sd_bus_message* reply = nullptr;
-  const char* address = nullptr;
-  std::optional<std::string> found;
-  if (sd_bus_open_user(&session) >= 0 &&
-      sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, &reply, "") >=
-          0 &&
-      sd_bus_message_read(reply, "s", &address) >= 0) {
-    found = address;
-  }
-  sd_bus_message_unref(reply);
-  sd_bus_flush_close_unref(session);
-  return found;
 }
 
 // Answers on a session bus what the desktop asks of it, as the accessibility bus's launcher does:
@@ -140,7 +124,7 @@ class AccessibilityLauncherStandIn {
 class EndingBus {
  public:
   explicit EndingBus(BusDaemon::Kind kind) : kind_(kind), daemon_(kind) {
-    if (kind_ == BusDaemon::Kind::session) desktopBus_ = desktopAccessibilityBus();
+    if (kind_ == BusDaemon::Kind::session) desktopBus_ = desktopAccessibilityBusAddress();
   }
 
   bool isUp() const { return daemon_.isUp() && (kind_ == BusDaemon::Kind::accessibility || desktopBus_.has_value()); }

@@ -30,6 +30,7 @@
 
 #include "capture_parent.hpp"
 #include "support/desktop/front_bus_application.hpp"
+#include "support/desktop/live_desktop.hpp"
 #include "support/present.hpp"
 #include "support/process_memory.hpp"
 
@@ -245,18 +246,10 @@ class OversizedSender {
   }
 
   static sd_bus* accessibilityBus() {
-    sd_bus* session = nullptr;
-    sd_bus_message* reply = nullptr;
-    const char* address = nullptr;
+    const auto address = desktopAccessibilityBusAddress();
     sd_bus* bus = nullptr;
-    const bool opened = sd_bus_open_user(&session) >= 0 &&
-                        sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                           nullptr, &reply, "") >= 0 &&
-                        sd_bus_message_read(reply, "s", &address) >= 0 && sd_bus_new(&bus) >= 0 &&
-                        sd_bus_set_address(bus, address) >= 0 && sd_bus_set_bus_client(bus, 1) >= 0 &&
-                        sd_bus_start(bus) >= 0;
-    sd_bus_message_unref(reply);
-    sd_bus_flush_close_unref(session);
+    const bool opened = address && sd_bus_new(&bus) >= 0 && sd_bus_set_address(bus, address->c_str()) >= 0 &&
+                        sd_bus_set_bus_client(bus, 1) >= 0 && sd_bus_start(bus) >= 0;
     if (!opened) bus = sd_bus_flush_close_unref(bus);
     return bus;
   }

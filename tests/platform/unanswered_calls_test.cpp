@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "support/desktop/live_desktop.hpp"
 #include "tessaryn/platform/desktop/linux/atspi_desktop.hpp"
 
 namespace tessaryn::testing {
@@ -23,14 +24,9 @@ using desktop::Role;
 class SilentApplication {
  public:
   SilentApplication() {
-    sd_bus* session = nullptr;
-    sd_bus_message* reply = nullptr;
-    const char* address = nullptr;
-    if (sd_bus_open_user(&session) < 0 ||
-        sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, &reply,
-                           "") < 0 ||
-        sd_bus_message_read(reply, "s", &address) < 0 || sd_bus_new(&bus_) < 0 ||
-        sd_bus_set_address(bus_, address) < 0 || sd_bus_set_bus_client(bus_, 1) < 0 || sd_bus_start(bus_) < 0 ||
+    const auto address = desktopAccessibilityBusAddress();
+    if (!address || sd_bus_new(&bus_) < 0 || sd_bus_set_address(bus_, address->c_str()) < 0 ||
+        sd_bus_set_bus_client(bus_, 1) < 0 || sd_bus_start(bus_) < 0 ||
         sd_bus_add_fallback_vtable(bus_, nullptr, "/silent", "org.a11y.atspi.Accessible", accessible, nullptr, this) <
             0 ||
         sd_bus_add_fallback_vtable(bus_, nullptr, "/silent", "org.a11y.atspi.Component", component, nullptr, this) <
@@ -38,8 +34,6 @@ class SilentApplication {
         sd_bus_get_unique_name(bus_, &name_) < 0) {
       throw std::runtime_error("Could not stand in for a silent application.");
     }
-    sd_bus_message_unref(reply);
-    sd_bus_unref(session);
     thread_ = std::thread([this] {
       while (!stop_) {
         if (sd_bus_process(bus_, nullptr) > 0) continue;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "support/desktop/live_desktop.hpp"
 #include "tessaryn/foundation/text/utf8.hpp"
 
 namespace tessaryn::testing {
@@ -986,21 +987,14 @@ BusPageApplication::BusPageApplication(std::vector<BusPageNode> nodes, std::stri
 }
 
 void BusPageApplication::serve(const std::optional<std::string>& busAddress) {
-  sd_bus* session = nullptr;
-  sd_bus_message* reply = nullptr;
-  const char* address = nullptr;
+  const auto address = busAddress ? busAddress : desktopAccessibilityBusAddress();
   const char* name = nullptr;
   void* data = state_.get();
-  if (busAddress) address = busAddress->c_str();
   // The bus is trusted: a toolkit answers every caller, where sd-bus would first ask the bus for the
   // caller's credentials, one round trip more for each question.
   const bool served =
-      (address != nullptr || (sd_bus_open_user(&session) >= 0 &&
-                              sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
-                                                 nullptr, &reply, "") >= 0 &&
-                              sd_bus_message_read(reply, "s", &address) >= 0)) &&
-      sd_bus_new(&bus_) >= 0 && sd_bus_set_address(bus_, address) >= 0 && sd_bus_set_bus_client(bus_, 1) >= 0 &&
-      sd_bus_set_trusted(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
+      address && sd_bus_new(&bus_) >= 0 && sd_bus_set_address(bus_, address->c_str()) >= 0 &&
+      sd_bus_set_bus_client(bus_, 1) >= 0 && sd_bus_set_trusted(bus_, 1) >= 0 && sd_bus_start(bus_) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Accessible", accessibleTable, nullptr,
                                  data) >= 0 &&
       sd_bus_add_fallback_vtable(bus_, nullptr, nodePrefix, "org.a11y.atspi.Component", componentTable, nullptr,
@@ -1016,8 +1010,6 @@ void BusPageApplication::serve(const std::optional<std::string>& busAddress) {
       (!state_->listed ||
        sd_bus_add_object_vtable(bus_, nullptr, rootPath, "org.a11y.atspi.Accessible", accessibleTable, data) >= 0) &&
       sd_bus_add_filter(bus_, nullptr, hangWhenAsked, data) >= 0 && sd_bus_get_unique_name(bus_, &name) >= 0;
-  if (reply != nullptr) sd_bus_message_unref(reply);
-  if (session != nullptr) sd_bus_unref(session);
   if (!served) throw std::runtime_error("Could not serve a page on the accessibility bus.");
   name_ = name;
   state_->busName = name_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,6 +85,22 @@ std::optional<std::string> commandOutput(const std::vector<std::string>& argumen
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return output;
+}
+
+std::optional<std::string> desktopAccessibilityBusAddress() {
+  sd_bus* session = nullptr;
+  sd_bus_message* reply = nullptr;
+  const char* address = nullptr;
+  std::optional<std::string> found;
+  if (sd_bus_open_user(&session) >= 0 &&
+      sd_bus_call_method(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr, &reply, "") >=
+          0 &&
+      sd_bus_message_read(reply, "s", &address) >= 0) {
+    found = address;
+  }
+  sd_bus_message_unref(reply);
+  sd_bus_flush_close_unref(session);
+  return found;
 }
 
 bool giveInput() {

@@ -22,6 +22,10 @@ int runCommand(const std::vector<std::string>& arguments);
 /// could not run or did not exit with status 0.
 std::optional<std::string> commandOutput(const std::vector<std::string>& arguments);
 
+/// The address of the test desktop's accessibility bus, as its session bus names it; nothing when
+/// the session bus cannot be reached or does not answer.
+std::optional<std::string> desktopAccessibilityBusAddress();
+
 /// Moves the pointer one pixel and back, as a user's hand does: the recorder rests once the desktop
 /// has had no input for a while, and a test that runs late in a long session would find it idle.
 /// Answers whether the display took the input.
