@@ -10,7 +10,6 @@
 
 #include <atspi/atspi-constants.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
@@ -137,16 +136,17 @@ class EndingBus {
     return environment;
   }
 
-  /// Brings the bus up, with an application of the window `nodes` on it; answers whether both are up.
+  /// Brings the bus up, with an application of the window `nodes` on it, and then opens it to the
+  /// recorder; answers whether all are up.
   bool comeBack(const std::vector<BusPageNode>& nodes) {
     if (kind_ == BusDaemon::Kind::session) joinWith(nodes);
     if (!daemon_.start()) return false;
     if (kind_ == BusDaemon::Kind::session) {
-      launcher_ = std::make_unique<AccessibilityLauncherStandIn>(daemon_.address(), present(desktopBus_));
+      launcher_ = std::make_unique<AccessibilityLauncherStandIn>(daemon_.joiningAddress(), present(desktopBus_));
     } else {
       joinWith(nodes);
     }
-    return application_ != nullptr;
+    return application_ != nullptr && daemon_.open();
   }
 
   /// The name and path of a node of the application on the bus now.
@@ -164,7 +164,7 @@ class EndingBus {
   void joinWith(const std::vector<BusPageNode>& nodes) {
     application_.reset();
     const bool ownBus = kind_ == BusDaemon::Kind::accessibility;
-    application_ = BusPageApplication::listed(nodes, ownBus ? std::optional(daemon_.address()) : std::nullopt);
+    application_ = BusPageApplication::listed(nodes, ownBus ? std::optional(daemon_.joiningAddress()) : std::nullopt);
   }
 
   BusDaemon::Kind kind_;
@@ -269,12 +269,7 @@ TEST(CaptureAfterTheAccessibilityBusComesBack, ReadsTheNodesOfANewApplicationByW
 
   bus.end();
   ASSERT_TRUE(parent.untilState("permissionRequired")) << "the recorder never told that the bus was gone";
-  // The recorder tries the bus at each tick; held still while the bus comes back, it cannot join
-  // before the application does and take the name the application is to have.
-  ::kill(parent.pid(), SIGSTOP);
-  const bool back = bus.comeBack(windowAskingForAPassword());
-  ::kill(parent.pid(), SIGCONT);
-  ASSERT_TRUE(back) << "the bus did not come back";
+  ASSERT_TRUE(bus.comeBack(windowAskingForAPassword())) << "the bus did not come back";
   ASSERT_EQ(bus.element(2), oldLabel) << "the new application's field did not take the old label's name and path";
   const auto read = parent.until(isObservation);
   ASSERT_TRUE(read) << "the recorder never read again; it told " << parent.statesSeen();

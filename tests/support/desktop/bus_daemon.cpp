@@ -72,16 +72,21 @@ bool saysItListens(ChildProcessSession& daemon) {
 }  // namespace
 
 BusDaemon::BusDaemon(Kind kind)
-    : kind_(kind), folder_("bus-daemon"), address_("unix:path=" + (folder_ / "bus").string()) {
-  writeFixtureFile(folder_ / "bus.conf", configurationOf(address_));
+    : kind_(kind),
+      folder_("bus-daemon"),
+      address_("unix:path=" + (folder_ / "bus").string()),
+      joiningAddress_("unix:path=" + (folder_ / "joining").string()) {
+  writeFixtureFile(folder_ / "bus.conf", configurationOf(joiningAddress_));
   start();
 }
 
 BusDaemon::~BusDaemon() { end(); }
 
-// The daemon prints its address once it listens.
+// The daemon prints its address once it listens. A daemon that was killed leaves its socket behind.
 bool BusDaemon::start() {
   if (daemon_) return true;
+  std::error_code ignored;
+  std::filesystem::remove(folder_ / "joining", ignored);
   ChildCommand command{
       .executable = daemonProgram,
       .arguments = {"--nofork", "--nosyslog", "--print-address", "--config-file=" + (folder_ / "bus.conf").string()},
@@ -93,6 +98,14 @@ bool BusDaemon::start() {
     return false;
   }
   return kind_ == Kind::session || startRegistry();
+}
+
+// A client connects to the socket that its path names at the time, so the socket, moved to the
+// other path, takes the clients of that path from then on.
+bool BusDaemon::open() {
+  std::error_code error;
+  std::filesystem::rename(folder_ / "joining", folder_ / "bus", error);
+  return !error;
 }
 
 void BusDaemon::end() {
@@ -107,10 +120,10 @@ void BusDaemon::end() {
 // One client asks for the registry, and connects before the registry does: the daemon gives the
 // same unique names, in the same order, each time it starts, to the clients that then join.
 bool BusDaemon::startRegistry() {
-  sd_bus* asking = connectTo(address_);
+  sd_bus* asking = connectTo(joiningAddress_);
   if (asking == nullptr) return false;
   auto environment = environmentIn(folder_);
-  environment["AT_SPI_BUS_ADDRESS"] = address_;
+  environment["AT_SPI_BUS_ADDRESS"] = joiningAddress_;
   registry_.emplace(ChildCommand{
       .executable = registryProgram, .arguments = {}, .environment = environment, .workingFolder = folder_.path()});
   const bool listed = waitUntil([&] { return hasOwner(asking, registryName); }, startSeconds);

@@ -14,7 +14,9 @@ namespace tessaryn::testing {
 /// without warning and starts again at the same address, as a desktop's bus that goes away and
 /// comes back. As an accessibility bus it also runs the registry, which lists the applications on
 /// it; the registry is started and ended with the daemon. Each start gives the same unique names to
-/// the registry and to the clients that join after it, in the order they join.
+/// the registry and to the clients that join after it, in the order they join: they join at an
+/// address of their own (`joiningAddress`) before the bus is opened to the others (`open`), so that
+/// nothing that tries the bus meanwhile takes one of their names.
 class BusDaemon {
  public:
   enum class Kind { session, accessibility };
@@ -25,14 +27,18 @@ class BusDaemon {
   BusDaemon& operator=(const BusDaemon&) = delete;
   ~BusDaemon();
 
-  /// The address of its socket, the same however often it is started.
+  /// The address of its socket once it is open, the same however often it is started.
   const std::string& address() const { return address_; }
+  /// The address of the same bus for the clients that join it before it is open.
+  const std::string& joiningAddress() const { return joiningAddress_; }
   bool isUp() const { return daemon_.has_value(); }
   /// Kills the daemon's process, and then the registry's: every connection to it ends at once.
   void end();
-  /// Starts it again at the same address; answers whether it takes connections, and as an
-  /// accessibility bus whether its registry answers.
+  /// Starts it again, at first only at `joiningAddress`; answers whether it takes connections, and
+  /// as an accessibility bus whether its registry answers.
   bool start();
+  /// Opens it to the clients of `address`; answers whether it could.
+  bool open();
 
  private:
   bool startRegistry();
@@ -41,6 +47,7 @@ class BusDaemon {
   Kind kind_;
   TemporaryFolder folder_;
   std::string address_;
+  std::string joiningAddress_;
   std::optional<ChildProcessSession> daemon_;
   std::optional<ChildProcessSession> registry_;
 };
