@@ -78,7 +78,10 @@ std::string repeated(std::string_view piece, int times) {
 
 // A label of many noncharacters keeps its text too; one of so many that reading it again in pieces
 // would take more questions than a text is worth is not dropped but handed on as unreadable, its
-// visible part known, which the reader counts as omitted.
+// visible part known, which the reader counts as omitted. The calls are given time enough that it is
+// the count of questions that gives the long label up, not the clock: under a sanitizer on a busy
+// machine, a read that ran out of time leaves the application still answering its last questions
+// when the short label is asked again.
 TEST(NoncharacterText, ALabelOfManyIsKeptAndOneOfTooManyIsSaidUnread) {
   constexpr int many = 300;
   constexpr int tooMany = 20000;
@@ -90,7 +93,9 @@ TEST(NoncharacterText, ALabelOfManyIsKeptAndOneOfTooManyIsSaidUnread) {
   nodes[1] = {.role = ATSPI_ROLE_LABEL, .text = repeated("a" + noncharacter, many), .extents = {0, 10, wide, 20}};
   nodes[2] = {.role = ATSPI_ROLE_LABEL, .text = repeated("b" + noncharacter, tooMany), .extents = {0, 40, wide, 20}};
   const BusPageApplication application(nodes, "GTK", 0);
-  desktop::AtspiDesktop desktop;
+  auto options = desktop::AtspiDesktop::defaultOptions();
+  options.callSeconds = 30;
+  desktop::AtspiDesktop desktop(options);
   const std::vector<desktop::Element> elements{application.element(1), application.element(2)};
   const std::vector<desktop::Rect> areas(2, {0, 0, wide, 600});
   const std::vector<std::optional<desktop::Rect>> frames(2);
