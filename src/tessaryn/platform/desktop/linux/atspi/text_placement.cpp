@@ -39,9 +39,7 @@ std::int64_t fetchedSpan(const VisibleRangeProbe& probe) { return std::int64_t{p
 // Whether a text lies inside the box of its holder but for less than a character on any side: a
 // browser's box of a line may pass its holder's by a point, where no character can hide.
 bool liesInside(const Rect& frame, const Rect& holder) {
-  constexpr double slack = PageVisibility::smallestLegible;
-  const Rect widened{holder.x - slack, holder.y - slack, holder.width + 2 * slack, holder.height + 2 * slack};
-  return widened.contains(frame);
+  return !frame.isEmpty() && overhangOf(frame, holder).most() <= PageVisibility::smallestLegible;
 }
 
 // Whether a character placed there lies more than a line of its own above or below the height `y`
