@@ -292,6 +292,21 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+// Expects each piece once in the text, each after the one before; says whether all were so.
+bool expectOnceInOrder(const std::string& text, const std::vector<std::string>& pieces) {
+  bool wholeInOrder = true;
+  std::size_t after = 0;
+  for (const auto& piece : pieces) {
+    const auto found = occurrences(text, piece);
+    const auto at = text.find(piece);
+    EXPECT_EQ(found, 1U) << piece << " in:\n" << text;
+    EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
+    wholeInOrder = wholeInOrder && found == 1 && at >= after;
+    if (at != std::string::npos) after = at;
+  }
+  return wholeInOrder;
+}
+
 const ActivityTextBlock* blockWith(const ActivityObservation& observation, const std::string& part) {
   for (const auto& block : present(observation.textEvidence).blocks) {
     if (block.text.find(part) != std::string::npos) return &block;
@@ -382,13 +397,56 @@ class FreshBrowser {
   int reads_ = 0;
 };
 
+// A fresh browser on one page, and the read of it that the recorder keeps, taken as soon as the
+// window's title says the page is ready. While it lasts, a test's failures say what that read
+// found, how long it took and after how many reads.
+class PageRead {
+ public:
+  PageRead(const Browser& browser, std::string page, const std::string& title)
+      : PageRead(browser, std::move(page), "", title) {}
+  // The page served in two parts, the second only once `browser().releasePage()` is called.
+  PageRead(const Browser& browser, std::string first, std::string rest, const std::string& title)
+      : browser_(browser, std::move(first), std::move(rest), title) {
+    if (!browser_.ready()) return;
+    const auto start = std::chrono::steady_clock::now();
+    result_ = browser_.readAsTheRecorder();
+    seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    trace_.emplace(__FILE__, __LINE__,
+                   std::string(caseName(result_.reason)) + " after " + std::to_string(seconds_) + " s and " +
+                       std::to_string(browser_.reads()) + " reads");
+    if (result_.observation) text_ = joinedBlocks(*result_.observation);
+  }
+
+  ::testing::AssertionResult shown() const {
+    if (browser_.ready()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << browser_.label() << " did not show the page";
+  }
+
+  std::string_view label() const { return browser_.label(); }
+  FreshBrowser& browser() { return browser_; }
+  const FreshBrowser& browser() const { return browser_; }
+  const ActivityReadResult& result() const { return result_; }
+  double seconds() const { return seconds_; }
+  // A read without an observation fails the test here, as it would wherever the test asked for it.
+  const ActivityObservation& observation() const { return present(result_.observation); }
+  // The text of the observation's blocks, one a line.
+  const std::string& text() const { return present(text_); }
+
+ private:
+  FreshBrowser browser_;
+  ActivityReadResult result_;
+  double seconds_ = 0;
+  std::optional<std::string> text_;
+  std::optional<::testing::ScopedTrace> trace_;
+};
+
 // What every first read must show: all its text read with its place on the screen.
-void expectWholeGeometry(const ActivityReadResult& result, const FreshBrowser& browser) {
-  const auto& metrics = present(result.metrics);
+void expectWholeGeometry(const PageRead& read) {
+  const auto& metrics = present(read.result().metrics);
   EXPECT_EQ(metrics.missingGeometry, 0);
-  EXPECT_EQ(present(result.observation).captureMethod, ActivityCaptureMethod::accessibility);
-  if (browser.label() == "Firefox") {
-    EXPECT_EQ(browser.reads(), 1) << "Firefox's first read finds the page";
+  EXPECT_EQ(read.observation().captureMethod, ActivityCaptureMethod::accessibility);
+  if (read.label() == "Firefox") {
+    EXPECT_EQ(read.browser().reads(), 1) << "Firefox's first read finds the page";
   }
 }
 
@@ -398,25 +456,16 @@ class BrowserReader : public ::testing::Test {};
 TYPED_TEST_SUITE(BrowserReader, BrowserKinds, BrowserName);
 
 TYPED_TEST(BrowserReader, AFirstReadGivesTheVisiblePageOnceInOrderAndInItsRegions) {
-  FreshBrowser browser(TypeParam::get(), mainColumnPage(), "Reader page");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
-  std::size_t after = 0;
-  for (const auto& piece : mainColumnPieces) {
-    EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
-    const auto at = text.find(piece);
-    EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
-    if (at != std::string::npos) after = at;
-  }
-  EXPECT_EQ(occurrences(text, "Column paragraph " + std::to_string(mainColumnParagraphs) + " "), 0U)
+  PageRead read(TypeParam::get(), mainColumnPage(), "Reader page");
+  ASSERT_TRUE(read.shown());
+  expectOnceInOrder(read.text(), mainColumnPieces);
+  EXPECT_EQ(occurrences(read.text(), "Column paragraph " + std::to_string(mainColumnParagraphs) + " "), 0U)
       << "the end of the column lies below the window";
-  expectWholeGeometry(result, browser);
+  expectWholeGeometry(read);
   // A paragraph that the window's lower edge cuts may have to be found by position.
-  EXPECT_TRUE(result.reason == Reason::capturing || result.reason == Reason::visibleTextUnavailable)
-      << caseName(result.reason);
+  const auto reason = read.result().reason;
+  EXPECT_TRUE(reason == Reason::capturing || reason == Reason::visibleTextUnavailable) << caseName(reason);
+  const auto& observation = read.observation();
   EXPECT_EQ(observation.windowTitle.find("Reader page"), 0U) << observation.windowTitle;
 
   const auto* banner = blockWith(observation, "Banner of the site");
@@ -428,13 +477,14 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheVisiblePageOnceInOrderAndInItsRegion
   EXPECT_EQ(link->region, Region::navigation);
   EXPECT_EQ(heading->region, Region::main);
   EXPECT_EQ(paragraph->region, Region::main);
+  auto& browser = read.browser();
   EXPECT_EQ(present(heading->documentContext).locator, browser.url());
   EXPECT_EQ(present(heading->documentContext).title, "Reader page");
   const auto& references = present(observation.sourceReferences);
   ASSERT_EQ(references.size(), 1U);
   EXPECT_EQ(references[0].locator, browser.url());
   EXPECT_EQ(references[0].kind, ActivitySourceReference::Kind::web);
-  const auto& window = present(result.window);
+  const auto& window = present(read.result().window);
   EXPECT_EQ(window.contentRegion, "AXWebArea");
   ASSERT_FALSE(window.sourceLocations.empty());
   EXPECT_EQ(window.sourceLocations[0].locator, browser.url());
@@ -459,22 +509,11 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheVisiblePageOnceInOrderAndInItsRegion
 }
 
 TYPED_TEST(BrowserReader, AFirstReadGivesTextNestedInStaticNodesOnceInOrderAndNeverTheirMarks) {
-  FreshBrowser browser(TypeParam::get(), nestedPage(), "Nested page");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
-  bool wholeInOrder = true;
-  std::size_t after = 0;
-  for (const auto& piece : nestedPieces) {
-    const auto found = occurrences(text, piece);
-    const auto at = text.find(piece);
-    EXPECT_EQ(found, 1U) << piece << " in:\n" << text;
-    EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
-    wholeInOrder = wholeInOrder && found == 1 && at >= after;
-    if (at != std::string::npos) after = at;
-  }
+  PageRead read(TypeParam::get(), nestedPage(), "Nested page");
+  ASSERT_TRUE(read.shown());
+  const auto& observation = read.observation();
+  const auto& text = read.text();
+  const bool wholeInOrder = expectOnceInOrder(text, nestedPieces);
   constexpr const char* object = "\xEF\xBF\xBC";
   constexpr const char* padding = "\xEF\xBB\xBF";
   EXPECT_EQ(text.find(object), std::string::npos) << text;
@@ -490,15 +529,13 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTextNestedInStaticNodesOnceInOrderAndNe
   if (!wholeInOrder) {
     EXPECT_EQ(observation.captureLimited, true) << text;
   }
-  expectWholeGeometry(result, browser);
+  expectWholeGeometry(read);
 }
 
 TYPED_TEST(BrowserReader, AFirstReadGivesTheVisibleRowsOfATable) {
-  FreshBrowser browser(TypeParam::get(), tablePage(), "Table page");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const std::string text = joinedBlocks(present(result.observation));
+  PageRead read(TypeParam::get(), tablePage(), "Table page");
+  ASSERT_TRUE(read.shown());
+  const auto& text = read.text();
   const auto names = numberedRun(text, "Row ", " name", tableRows);
   const auto values = numberedRun(text, "Row ", " value", tableRows);
   ASSERT_TRUE(names && values) << text;
@@ -508,35 +545,31 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheVisibleRowsOfATable) {
   EXPECT_LT(present(names).second, tableRows) << "the last rows lie below the window:\n" << text;
   EXPECT_LT(text.find("Row 1 name"), text.find("Row 1 value"));
   EXPECT_LT(text.find("Row 1 value"), text.find("Row 2 name"));
-  expectWholeGeometry(result, browser);
+  expectWholeGeometry(read);
 }
 
 TYPED_TEST(BrowserReader, AFirstReadOfAPageScrolledHalfwayGivesWhatShows) {
-  FreshBrowser browser(TypeParam::get(), scrolledPage(), "Scrolled page");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const std::string text = joinedBlocks(present(result.observation));
+  PageRead read(TypeParam::get(), scrolledPage(), "Scrolled page");
+  ASSERT_TRUE(read.shown());
+  const auto& text = read.text();
   const auto lines = numberedRun(text, "Line ", " of the scrolled page.", scrolledLines);
   ASSERT_TRUE(lines) << text;
   EXPECT_GT(present(lines).first, 5) << "the top of the page is scrolled away:\n" << text;
   EXPECT_LT(present(lines).second, scrolledLines - 5) << "the bottom lies below the window:\n" << text;
   EXPECT_GE(present(lines).second - present(lines).first, 5) << text;
-  expectWholeGeometry(result, browser);
+  expectWholeGeometry(read);
 }
 
 TYPED_TEST(BrowserReader, AFirstReadOfATextAreaScrolledInsideItsFrameGivesOnlyItsLinesInView) {
-  FreshBrowser browser(TypeParam::get(), scrolledAreaPage(), "Area page");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const std::string text = joinedBlocks(present(result.observation));
+  PageRead read(TypeParam::get(), scrolledAreaPage(), "Area page");
+  ASSERT_TRUE(read.shown());
+  const auto& text = read.text();
   // The area shows about a dozen lines around its middle; a quarter of it lies on either side.
   constexpr int middle = areaLines / 2;
   // Until Chromium has laid the area out for assistive technology, it may answer for its characters
   // with a place it has not computed; on a busy machine the first read can then find no visible
   // range, and says so. Whatever the browser, no line out of view is taken.
-  const bool saysUnavailable = browser.label() == "Chromium" && result.reason == Reason::visibleTextUnavailable;
+  const bool saysUnavailable = read.label() == "Chromium" && read.result().reason == Reason::visibleTextUnavailable;
   if (!saysUnavailable) {
     EXPECT_NE(text.find(areaLine(middle + 1)), std::string::npos) << text;
   }
@@ -547,19 +580,11 @@ TYPED_TEST(BrowserReader, AFirstReadOfATextAreaScrolledInsideItsFrameGivesOnlyIt
 }
 
 TYPED_TEST(BrowserReader, AFirstReadGivesDrawnTextAndLeavesOutWhatIsHiddenOrCovered) {
-  FreshBrowser browser(TypeParam::get(), drawnAndHiddenPage(), "Drawn page");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
-  std::size_t after = 0;
-  for (const auto& piece : drawnPieces) {
-    EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
-    const auto at = text.find(piece);
-    EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
-    if (at != std::string::npos) after = at;
-  }
+  PageRead read(TypeParam::get(), drawnAndHiddenPage(), "Drawn page");
+  ASSERT_TRUE(read.shown());
+  const auto& observation = read.observation();
+  const auto& text = read.text();
+  expectOnceInOrder(text, drawnPieces);
   for (const auto& piece : hiddenPieces) EXPECT_EQ(occurrences(text, piece), 0U) << piece << " in:\n" << text;
   constexpr const char* object = "\xEF\xBF\xBC";
   EXPECT_EQ(text.find(object), std::string::npos) << text;
@@ -567,13 +592,13 @@ TYPED_TEST(BrowserReader, AFirstReadGivesDrawnTextAndLeavesOutWhatIsHiddenOrCove
   // Neither browser tells a transparent paragraph from a drawn one, and Chromium tells what is
   // drawn over a text only point by point, too slowly to ask (docs/capture.md): those are read.
   EXPECT_LE(occurrences(text, "transparent words"), 1U) << text;
-  if (browser.label() == "Firefox") {
+  if (read.label() == "Firefox") {
     EXPECT_EQ(occurrences(text, "Paragraph under the box."), 0U) << text;
     // The start of the first text lies under the sidebar and only its tail shows.
     EXPECT_EQ(occurrences(text, "Coveredstart"), 0U) << text;
     EXPECT_EQ(occurrences(text, "longlong tail"), 1U) << text;
   }
-  expectWholeGeometry(result, browser);
+  expectWholeGeometry(read);
 }
 
 // The word "<prefix>NN", its number of two digits at least.
@@ -674,15 +699,13 @@ constexpr CutLine cutLines[] = {
 };
 
 TYPED_TEST(BrowserReader, AFirstReadGivesOnlyWhatShowsOfLinesThatTheirBoxesCut) {
-  FreshBrowser browser(TypeParam::get(), cutLinesPage(), "Cut lines");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
+  PageRead read(TypeParam::get(), cutLinesPage(), "Cut lines");
+  ASSERT_TRUE(read.shown());
+  const auto& observation = read.observation();
+  const auto& text = read.text();
   for (const auto& line : cutLines) {
     EXPECT_EQ(occurrences(text, line.shown), 1U) << line.shown << " in:\n" << text;
-    if (line.pastToldByChromium || browser.label() == "Firefox") {
+    if (line.pastToldByChromium || read.label() == "Firefox") {
       EXPECT_EQ(occurrences(text, line.past), 0U) << line.past << " lies past its box:\n" << text;
     }
   }
@@ -690,7 +713,7 @@ TYPED_TEST(BrowserReader, AFirstReadGivesOnlyWhatShowsOfLinesThatTheirBoxesCut) 
   // Neither browser says which characters an ellipsis hides: the cut there is inferred.
   EXPECT_EQ(observation.captureLimited, true) << text;
   EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
-  expectWholeGeometry(result, browser);
+  expectWholeGeometry(read);
 }
 
 // Firefox places the characters of each column where it draws it: the columns that the box hides are
@@ -701,18 +724,16 @@ TYPED_TEST(BrowserReader, AFirstReadGivesOnlyWhatShowsOfLinesThatTheirBoxesCut) 
 TYPED_TEST(BrowserReader, AFirstReadOfABoxOfColumnsGivesTheColumnsItShowsOrSaysItCouldNot) {
   const auto page = pageTitledWhenReady(
       "Columns", "<p>Opening words of the page.</p>\n" + clippedColumns() + "\n<p>Closing words of the page.</p>");
-  FreshBrowser browser(TypeParam::get(), page, "Columns");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
+  PageRead read(TypeParam::get(), page, "Columns");
+  ASSERT_TRUE(read.shown());
+  const auto& observation = read.observation();
+  const auto& text = read.text();
   EXPECT_EQ(occurrences(text, "Opening words of the page."), 1U) << text;
   EXPECT_EQ(occurrences(text, "Closing words of the page."), 1U) << text;
   for (int number = 1; number <= 24; ++number) {
     EXPECT_EQ(occurrences(text, numberedWord("col", number)), 1U) << number << " in:\n" << text;
   }
-  if (browser.label() == "Firefox") {
+  if (read.label() == "Firefox") {
     for (int number = 25; number <= 80; ++number) {
       EXPECT_EQ(occurrences(text, numberedWord("col", number)), 0U) << number << " lies past the box:\n" << text;
     }
@@ -721,7 +742,7 @@ TYPED_TEST(BrowserReader, AFirstReadOfABoxOfColumnsGivesTheColumnsItShowsOrSaysI
     EXPECT_EQ(observation.captureLimited, true) << text;
     EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
   }
-  expectWholeGeometry(result, browser);
+  expectWholeGeometry(read);
 }
 
 // Texts whose own elements pass the box of an element around them, whose `overflow: hidden` cuts
@@ -774,12 +795,10 @@ const std::vector<std::string> pastParentsPieces = {
 // and what the box hides is left out; the cut is inferred, and the capture says so. (Chromium reads
 // both whole: docs/capture.md.)
 TEST(FirefoxClippingBoxes, AFirstReadOfTextThatABoxAroundItsElementCutsGivesWhatShows) {
-  FreshBrowser browser(browsers[1], cutAroundPage(), "Cut around");
-  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
+  PageRead read(browsers[1], cutAroundPage(), "Cut around");
+  ASSERT_TRUE(read.shown());
+  const auto& observation = read.observation();
+  const auto& text = read.text();
   EXPECT_EQ(occurrences(text, "Opening words of the page."), 1U) << text;
   EXPECT_EQ(occurrences(text, "Closing words of the page."), 1U) << text;
   EXPECT_EQ(occurrences(text, "cellaone cellatwo cellathree"), 1U) << text;
@@ -795,7 +814,7 @@ TEST(FirefoxClippingBoxes, AFirstReadOfTextThatABoxAroundItsElementCutsGivesWhat
   }
   EXPECT_EQ(observation.captureLimited, true) << text;
   EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
-  expectWholeGeometry(result, browser);
+  expectWholeGeometry(read);
 }
 
 // Text past its parent's box where nothing cuts it is read whole, and Firefox's capture is complete.
@@ -803,20 +822,18 @@ TEST(FirefoxClippingBoxes, AFirstReadOfTextThatABoxAroundItsElementCutsGivesWhat
 // whether it shows or not: the float and the table are read whole, and the positioned line as far
 // as its parent's box, of unverified visibility.
 TYPED_TEST(BrowserReader, AFirstReadOfTextPastItsParentsBoxWhereNothingCutsItIsWholeOrSaysItCouldNotTell) {
-  FreshBrowser browser(TypeParam::get(), pastParentsPage(), "Past parents");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
-  const bool firefox = browser.label() == "Firefox";
+  PageRead read(TypeParam::get(), pastParentsPage(), "Past parents");
+  ASSERT_TRUE(read.shown());
+  const auto& observation = read.observation();
+  const auto& text = read.text();
+  const bool firefox = read.label() == "Firefox";
   for (const auto& piece : pastParentsPieces) {
     if (!firefox && piece.starts_with("Positioned")) continue;
     EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
   }
   EXPECT_EQ(observation.captureLimited, !firefox) << text;
   EXPECT_EQ(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility), !firefox);
-  expectWholeGeometry(result, browser);
+  expectWholeGeometry(read);
 }
 
 // A form of check boxes and radio buttons, each named in its own way. The labels of plain text
@@ -848,12 +865,10 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheLabelsOfControlsThatShowOrCountsThos
   const std::vector<std::string> plainShown = {"Check label words", "Radio label words", "Wrapping label words"};
   for (const bool plainLabels : {true, false}) {
     SCOPED_TRACE(plainLabels ? "with labels of plain text" : "without labels of plain text");
-    FreshBrowser browser(TypeParam::get(), namedControlsPage(plainLabels), "Named controls");
-    ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-    const auto result = browser.readAsTheRecorder();
-    SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-    const auto& observation = present(result.observation);
-    const std::string text = joinedBlocks(observation);
+    PageRead read(TypeParam::get(), namedControlsPage(plainLabels), "Named controls");
+    ASSERT_TRUE(read.shown());
+    const auto& observation = read.observation();
+    const auto& text = read.text();
     for (const auto& piece : alwaysShown) EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
     for (const auto* drawnNowhere : {"Attribute name words", "Tooltip name words"}) {
       EXPECT_EQ(occurrences(text, drawnNowhere), 0U) << drawnNowhere << " is drawn nowhere:\n" << text;
@@ -864,13 +879,13 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheLabelsOfControlsThatShowOrCountsThos
       plainRead += occurrences(text, piece);
     }
     const bool missesLabels = plainLabels && plainRead < plainShown.size();
-    if (browser.label() == "Firefox") {
+    if (read.label() == "Firefox") {
       EXPECT_FALSE(missesLabels) << "Firefox gives every label as text:\n" << text;
     }
     EXPECT_EQ(observation.captureLimited, missesLabels) << text;
     const auto& diagnostics = observation.captureDiagnostics;
     EXPECT_EQ(diagnostics && listsGap(*diagnostics, ActivityCaptureGap::textReadFailure), missesLabels);
-    expectWholeGeometry(result, browser);
+    expectWholeGeometry(read);
   }
 }
 
@@ -890,12 +905,10 @@ std::string listBoxPage() {
 // Chromium does not tell where their characters lie, so its capture says their visibility was not
 // verified.
 TYPED_TEST(BrowserReader, AFirstReadGivesTheOptionsInViewOfAListBox) {
-  FreshBrowser browser(TypeParam::get(), listBoxPage(), "List box");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
+  PageRead read(TypeParam::get(), listBoxPage(), "List box");
+  ASSERT_TRUE(read.shown());
+  const auto& observation = read.observation();
+  const auto& text = read.text();
   for (const auto* option : {"Option one", "Option two", "Option three", "Option four", "Later four", "Later five",
                              "Later six", "Later seven"}) {
     EXPECT_EQ(occurrences(text, option), 1U) << option << " in:\n" << text;
@@ -903,11 +916,11 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheOptionsInViewOfAListBox) {
   for (const auto* option : {"Option five", "Option six", "Later one", "Later two", "Later three"}) {
     EXPECT_EQ(occurrences(text, option), 0U) << option << " lies outside its list's box:\n" << text;
   }
-  if (browser.label() == "Chromium") {
+  if (read.label() == "Chromium") {
     EXPECT_EQ(observation.captureLimited, true) << text;
     EXPECT_TRUE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
   }
-  expectWholeGeometry(result, browser);
+  expectWholeGeometry(read);
 }
 
 // Pages of thousands of pieces of text that Chromium lays out flat under one node: the spans of
@@ -975,17 +988,11 @@ std::vector<std::string> wordsOf(const std::string& text) {
 TYPED_TEST(BrowserReader, AFirstReadGivesTheScreenOfAPageOfThousandsOfSpans) {
   for (const auto& shape : flatPageShapes) {
     SCOPED_TRACE(shape.title);
-    FreshBrowser browser(TypeParam::get(), nestedBlocksPage(shape.title, shape.levels, shape.piecesPerLevel),
-                         shape.title);
-    ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-    const auto loaded = std::chrono::steady_clock::now();
-    const auto result = browser.readAsTheRecorder();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count();
-    SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(seconds) + " s and " +
-                 std::to_string(browser.reads()) + " reads");
-    EXPECT_LE(seconds, firstReadSeconds);
-    EXPECT_LE(browser.reads(), 2);
-    const std::string text = joinedPieces(present(result.observation));
+    PageRead read(TypeParam::get(), nestedBlocksPage(shape.title, shape.levels, shape.piecesPerLevel), shape.title);
+    ASSERT_TRUE(read.shown());
+    EXPECT_LE(read.seconds(), firstReadSeconds);
+    EXPECT_LE(read.browser().reads(), 2);
+    const std::string text = joinedPieces(read.observation());
     const auto pieces = wordsOf(text);
     ASSERT_GE(pieces.size(), firstLinePieces) << text.substr(0, 2000);
     for (std::size_t item = 0; item < firstLinePieces; ++item) {
@@ -993,7 +1000,7 @@ TYPED_TEST(BrowserReader, AFirstReadGivesTheScreenOfAPageOfThousandsOfSpans) {
     }
     EXPECT_EQ(std::set<std::string>(pieces.begin(), pieces.end()).size(), pieces.size()) << "each piece once";
     EXPECT_EQ(occurrences(text, shape.lastPiece), 0U) << "the end of the page lies below the window";
-    expectWholeGeometry(result, browser);
+    expectWholeGeometry(read);
   }
 }
 
@@ -1024,15 +1031,11 @@ TEST(FirefoxDeepPages, AFirstReadGivesTheLevelsInViewOfAPageOfTwoHundredLevels) 
   constexpr int levelsInView = 6;
   // A read that asked the corners of the runs' boxes took 10 to 12 seconds.
   constexpr double deepReadSeconds = 8 * sanitizerSlowdown;
-  FreshBrowser browser(browsers[1], nestedBlocksPage("Deep blocks", levels, piecesPerLevel), "Deep blocks");
-  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
-  const auto loaded = std::chrono::steady_clock::now();
-  const auto result = browser.readAsTheRecorder();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - loaded).count();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  EXPECT_LE(seconds, deepReadSeconds);
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
+  PageRead read(browsers[1], nestedBlocksPage("Deep blocks", levels, piecesPerLevel), "Deep blocks");
+  ASSERT_TRUE(read.shown());
+  EXPECT_LE(read.seconds(), deepReadSeconds);
+  const auto& observation = read.observation();
+  const auto& text = read.text();
   const auto words = wordsOf(text);
   // Firefox fills the levels' texts in its own time, the sooner the less the machine has to do: a
   // level still unfilled when the read asks for it is missing, and says so.
@@ -1072,15 +1075,13 @@ const std::string loadingRest =
 // A page that Firefox shows while it is still loading it: a read then takes what has come so far,
 // but never claims it whole. Once the page has loaded, a read is complete.
 TEST(FirefoxLoadingPages, AReadWhileThePageLoadsIsLimitedAndOneAfterItLoadedIsComplete) {
-  FreshBrowser browser(browsers[1], loadingHead, loadingRest, "Loading page");
-  ASSERT_TRUE(browser.ready()) << "Firefox did not show the page";
-  const auto loading = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(loading.reason)) + " while loading");
-  const auto& partial = present(loading.observation);
-  EXPECT_TRUE(partial.captureLimited.value_or(false)) << joinedBlocks(partial);
-  EXPECT_NE(loading.reason, Reason::capturing);
-  EXPECT_EQ(occurrences(joinedBlocks(partial), "Second part"), 0U);
+  PageRead loading(browsers[1], loadingHead, loadingRest, "Loading page");
+  ASSERT_TRUE(loading.shown());
+  EXPECT_TRUE(loading.observation().captureLimited.value_or(false)) << loading.text();
+  EXPECT_NE(loading.result().reason, Reason::capturing);
+  EXPECT_EQ(occurrences(loading.text(), "Second part"), 0U);
 
+  auto& browser = loading.browser();
   browser.releasePage();
   ASSERT_TRUE(waitForFrontWindow(browser.desktop(), browser.pid(), "Loaded page"));
   const auto loaded = browser.readAsTheRecorder();
@@ -1096,33 +1097,26 @@ TEST(FirefoxLoadingPages, AReadWhileThePageLoadsIsLimitedAndOneAfterItLoadedIsCo
 // read after the page with a sidebar, in the same tab and by the same desktop, is read whole and
 // complete, while the text under the sidebar of the first was left out or kept as unverified.
 TYPED_TEST(BrowserReader, APagePlainAfterOneWithAFixedSidebarInTheSameTabIsReadWholeAndComplete) {
-  FreshBrowser browser(TypeParam::get(), sidebarThenPlainPage(), "Sidebar page");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto first = browser.readAsTheRecorder();
-  const auto& covered = present(first.observation);
-  const std::string coveredText = joinedBlocks(covered);
+  PageRead first(TypeParam::get(), sidebarThenPlainPage(), "Sidebar page");
+  ASSERT_TRUE(first.shown());
+  const auto& coveredText = first.text();
   EXPECT_EQ(occurrences(coveredText, "Paragraph beside the sidebar."), 1U) << coveredText;
-  if (browser.label() == "Firefox") {
+  if (first.label() == "Firefox") {
     EXPECT_EQ(occurrences(coveredText, "Coveredstart"), 0U) << coveredText;
     EXPECT_EQ(occurrences(coveredText, "longlong tail"), 1U) << coveredText;
   } else {
-    EXPECT_TRUE(listsGap(present(covered.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility))
+    EXPECT_TRUE(listsGap(present(first.observation().captureDiagnostics), ActivityCaptureGap::unverifiedVisibility))
         << "the sidebar lies over the start of a text";
   }
 
+  auto& browser = first.browser();
   ASSERT_EQ(runCommand({"xdotool", "key", "n"}), 0);
   ASSERT_TRUE(waitForFrontWindow(browser.desktop(), browser.pid(), "Plain page"));
   const auto second = browser.readAsTheRecorder();
   SCOPED_TRACE(std::string(caseName(second.reason)) + " after " + std::to_string(browser.reads()) + " reads");
   const auto& observation = present(second.observation);
   const std::string text = joinedBlocks(observation);
-  std::size_t after = 0;
-  for (const auto& piece : plainPieces) {
-    EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
-    const auto at = text.find(piece);
-    EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
-    if (at != std::string::npos) after = at;
-  }
+  expectOnceInOrder(text, plainPieces);
   EXPECT_EQ(occurrences(text, "Sidebar words"), 0U) << text;
   EXPECT_EQ(observation.captureLimited, false) << text;
   EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
@@ -1141,27 +1135,19 @@ bool keptAsUnverified(const ActivityObservation& observation) {
 // under the fixed box and the run under the marker it keeps, as text whose visibility it could not
 // verify.
 TYPED_TEST(BrowserReader, ARunDirectlyBeforeALinkIsReadWhole) {
-  FreshBrowser browser(TypeParam::get(), runBeforeLinkPage(), "Link page");
-  ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-  const auto result = browser.readAsTheRecorder();
-  SCOPED_TRACE(std::string(caseName(result.reason)) + " after " + std::to_string(browser.reads()) + " reads");
-  const auto& observation = present(result.observation);
-  const std::string text = joinedBlocks(observation);
-  std::size_t after = 0;
-  for (const auto& piece : runBeforeLinkPieces) {
-    EXPECT_EQ(occurrences(text, piece), 1U) << piece << " in:\n" << text;
-    const auto at = text.find(piece);
-    EXPECT_TRUE(at != std::string::npos && at >= after) << piece << " out of order in:\n" << text;
-    if (at != std::string::npos) after = at;
-  }
-  if (browser.label() == "Firefox") {
+  PageRead read(TypeParam::get(), runBeforeLinkPage(), "Link page");
+  ASSERT_TRUE(read.shown());
+  const auto& observation = read.observation();
+  const auto& text = read.text();
+  expectOnceInOrder(text, runBeforeLinkPieces);
+  if (read.label() == "Firefox") {
     EXPECT_EQ(occurrences(text, "Coveredstart"), 0U) << text;
     EXPECT_EQ(observation.captureLimited, false) << text;
     EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
   } else {
     EXPECT_TRUE(keptAsUnverified(observation)) << text;
   }
-  expectWholeGeometry(result, browser);
+  expectWholeGeometry(read);
 }
 
 // How the lines of a page of lines stand: each a paragraph of its own, or all in one paragraph.
@@ -1251,12 +1237,11 @@ TYPED_TEST(BrowserReader, ALineUnderAStickyHeaderOrAFixedFooterIsLeftOutOrUnveri
   for (const auto& edge : edgeCases) {
     if (edge.firefoxOnly && TypeParam::get().label != std::string_view("Firefox")) continue;
     SCOPED_TRACE(edge.title);
-    FreshBrowser browser(TypeParam::get(), edge.page(), edge.title);
-    ASSERT_TRUE(browser.ready()) << TypeParam::get().label << " did not show the page";
-    const auto result = browser.readAsTheRecorder();
-    const auto& observation = present(result.observation);
-    const std::string text = joinedBlocks(observation);
-    const bool firefox = browser.label() == "Firefox";
+    PageRead read(TypeParam::get(), edge.page(), edge.title);
+    ASSERT_TRUE(read.shown());
+    const auto& observation = read.observation();
+    const auto& text = read.text();
+    const bool firefox = read.label() == "Firefox";
     for (const int line : edge.underTheBox) {
       const auto found = occurrences(text, "Line " + std::to_string(line) + " of");
       if (firefox) {
@@ -1283,7 +1268,7 @@ TYPED_TEST(BrowserReader, ALineUnderAStickyHeaderOrAFixedFooterIsLeftOutOrUnveri
       EXPECT_EQ(observation.captureLimited, false) << text;
       EXPECT_FALSE(listsGap(present(observation.captureDiagnostics), ActivityCaptureGap::unverifiedVisibility));
     }
-    expectWholeGeometry(result, browser);
+    expectWholeGeometry(read);
   }
 }
 
