@@ -19,12 +19,13 @@ std::optional<std::string> ownerOf(bus::Connection& bus, const std::string& name
 
 }  // namespace
 
+ApplicationNames::ApplicationNames() : asked_(maximumRememberedNodes) {}
+
 bool ApplicationNames::isNameOf(bus::Connection& bus, const std::string& application, const std::string& name,
                                 Deadline deadline) {
   if (name == application) return true;
   if (bus::isUniqueName(name) || !bus::isUniqueName(application)) return false;
-  if (!asked_.contains(application) && asked_.size() >= maximumRememberedNodes) asked_.clear();
-  auto& names = asked_[application];
+  auto& names = asked_.entry(application);
   const auto known = std::ranges::find(names, name, &std::pair<std::string, bool>::first);
   if (known != names.end()) return known->second;
   if (names.size() >= maximumNamesAsked) return false;

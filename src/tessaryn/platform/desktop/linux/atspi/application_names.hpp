@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/core/forgetful_memory.hpp"
 #include "tessaryn/platform/desktop/linux/bus/connection.hpp"
 
 namespace tessaryn::desktop::atspi {
@@ -24,15 +24,17 @@ class ApplicationNames {
  public:
   static constexpr std::size_t maximumNamesAsked = 4;
 
+  ApplicationNames();
+
   /// Whether `name` is a name of the application whose unique name is `application`; `deadline`
   /// bounds the question to the bus, when one is asked.
   bool isNameOf(bus::Connection& bus, const std::string& application, const std::string& name, Deadline deadline);
   /// Forgets every answer, as when the bus itself is made again and gives new names.
-  void clear() { asked_.clear(); }
+  void clear() { asked_.forgetAll(); }
 
  private:
   /// By the application's unique name: each well-known name asked about, with whether it owns it.
-  std::unordered_map<std::string, std::vector<std::pair<std::string, bool>>> asked_;
+  ForgetfulMap<std::string, std::vector<std::pair<std::string, bool>>> asked_;
 };
 
 }  // namespace tessaryn::desktop::atspi

@@ -113,7 +113,7 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
 }
 
 void Inspection::forgetPassedStates() {
-  std::erase_if(recentStates_, [](const auto& entry) { return entry.second.until.hasPassed(); });
+  recentStates_.forgetIf([](const auto& entry) { return entry.second.until.hasPassed(); });
 }
 
 // Every question of the look at each element goes into the one batch, which sends each as it is
@@ -138,8 +138,8 @@ Inspection::LookCalls Inspection::askRun(bus::CallBatch& batch, const Element& r
                                          std::optional<StateSet>& recentStates) {
   const Element container = run.container();
   LookCalls calls;
-  if (const auto recent = recentStates_.find(container); recent != recentStates_.end()) {
-    recentStates = recent->second.states;
+  if (const auto* recent = recentStates_.find(container)) {
+    recentStates = recent->states;
   } else {
     auto [states, added] = containerStates.try_emplace(container, bus::CallBatch::noCall);
     if (added) states->second = callStates(batch, container);
@@ -264,8 +264,7 @@ void Inspection::noteFrames(std::span<const Element> elements, const std::vector
 }
 
 void Inspection::rememberStates(const Element& element, const StateSet& states) {
-  if (recentStates_.size() >= maximumRememberedNodes) recentStates_.clear();
-  recentStates_.insert_or_assign(element, RecentStates{states, Deadline::after(recentStatesSeconds)});
+  recentStates_.remember(element, RecentStates{states, Deadline::after(recentStatesSeconds)});
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/core/forgetful_memory.hpp"
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/element_info.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
@@ -96,7 +97,7 @@ class Inspection {
   NodeMemory& memory_;
   PageSettling& settling_;
   PageVisibility& visibility_;
-  std::unordered_map<Element, RecentStates> recentStates_;
+  ForgetfulMap<Element, RecentStates> recentStates_{maximumRememberedNodes};
 };
 
 }  // namespace tessaryn::desktop::atspi

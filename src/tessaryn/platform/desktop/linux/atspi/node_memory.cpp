@@ -17,20 +17,16 @@ bool isTreeTop(const Element& element) { return element.busName == registryName 
 }  // namespace
 
 NodeMemory::Remembered& NodeMemory::entryOf(const Element& element) {
-  if (nodes_.size() >= maximumRememberedNodes && !nodes_.contains(element)) forgetNodes();
-  return nodes_[element];
+  if (nodes_.makeRoomFor(element)) forgetDocuments();
+  return nodes_.entry(element);
 }
 
-void NodeMemory::forgetNodes() {
-  nodes_.clear();
+void NodeMemory::forgetDocuments() {
   documentNumbers_.clear();
   numberedDocuments_.clear();
 }
 
-const NodeMemory::Remembered* NodeMemory::foundEntry(const Element& element) const {
-  const auto found = nodes_.find(element);
-  return found == nodes_.end() ? nullptr : &found->second;
-}
+const NodeMemory::Remembered* NodeMemory::foundEntry(const Element& element) const { return nodes_.find(element); }
 
 void NodeMemory::rememberRole(const Element& element, std::uint32_t role) {
   if (role == ATSPI_ROLE_INVALID) return;
@@ -39,7 +35,7 @@ void NodeMemory::rememberRole(const Element& element, std::uint32_t role) {
 
 void NodeMemory::noteManagesDescendants(const Element& element, bool manages) {
   if (!manages) {
-    if (const auto found = nodes_.find(element); found != nodes_.end()) found->second.managesDescendants = false;
+    if (auto* entry = nodes_.find(element)) entry->managesDescendants = false;
     return;
   }
   entryOf(element).managesDescendants = true;
@@ -90,10 +86,10 @@ void NodeMemory::rememberPageChildren(const Element& parent, const std::vector<E
   if (!isPageNode(parent, std::nullopt)) return;
   const bool drawn = isInDrawing(parent);
   const auto document = documentOf(parent);
-  if (nodes_.size() + children.size() > maximumRememberedNodes) forgetNodes();
+  if (nodes_.makeRoomForMany(children.size())) forgetDocuments();
   const auto number = document ? documentNumber(*document) : 0;
   for (const auto& child : children) {
-    auto& entry = nodes_[child];
+    auto& entry = nodes_.entry(child);
     entry.listedBy = parent;
     entry.document = number;
     entry.inDrawing = entry.inDrawing || drawn;
@@ -174,20 +170,16 @@ bool NodeMemory::isInDrawing(const Element& element) const {
 
 void NodeMemory::rememberRunText(const Element& container, const std::optional<std::string>& text) {
   if (!text) {
-    runTexts_.erase(container);
+    runTexts_.forget(container);
     return;
   }
-  if (runTexts_.size() >= maximumRememberedNodes) runTexts_.clear();
-  runTexts_.insert_or_assign(container, *text);
+  runTexts_.remember(container, *text);
 }
 
-const std::string* NodeMemory::rememberedRunText(const Element& container) const {
-  const auto found = runTexts_.find(container);
-  return found == runTexts_.end() ? nullptr : &found->second;
-}
+const std::string* NodeMemory::rememberedRunText(const Element& container) const { return runTexts_.find(container); }
 
 const NodeMemory::Toolkit& NodeMemory::toolkit(const std::string& busName, Deadline limit) {
-  if (const auto known = toolkits_.find(busName); known != toolkits_.end()) return known->second;
+  if (const auto* known = toolkits_.find(busName)) return *known;
   static const Toolkit unknown;
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return unknown;
@@ -199,8 +191,7 @@ const NodeMemory::Toolkit& NodeMemory::toolkit(const std::string& busName, Deadl
   auto named = batch.reply(name).readVariantString();
   // An application that did not answer is asked again next time.
   if (!named) return unknown;
-  if (toolkits_.size() >= maximumRememberedNodes) toolkits_.clear();
-  return toolkits_[busName] = Toolkit{std::move(*named), batch.reply(version).readVariantString().value_or("")};
+  return toolkits_.entry(busName) = Toolkit{std::move(*named), batch.reply(version).readVariantString().value_or("")};
 }
 
 bool NodeMemory::isGecko(const std::string& busName, Deadline limit) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/core/forgetful_memory.hpp"
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
 
@@ -106,19 +107,20 @@ class NodeMemory {
   const Remembered* foundEntry(const Element& element) const;
   /// The number of a document, given when it has none yet.
   std::uint64_t documentNumber(const Element& document);
-  void forgetNodes();
+  /// The numbers of documents go with the nodes that hold them.
+  void forgetDocuments();
 
   Connections& connections_;
-  std::unordered_map<Element, Remembered> nodes_;
+  ForgetfulMap<Element, Remembered> nodes_{maximumRememberedNodes};
   /// Each document met with a number of its own, which a node's entry holds in place of the
   /// document's name; numbers are never given twice, so a node forgotten with its document never
   /// takes another's for its own.
   std::unordered_map<Element, std::uint64_t> documentNumbers_;
   std::unordered_map<std::uint64_t, Element> numberedDocuments_;
   std::uint64_t lastDocumentNumber_ = 0;
-  std::unordered_map<Element, std::string> runTexts_;
+  ForgetfulMap<Element, std::string> runTexts_{maximumRememberedNodes};
   /// By bus name.
-  std::unordered_map<std::string, Toolkit> toolkits_;
+  ForgetfulMap<std::string, Toolkit> toolkits_{maximumRememberedNodes};
 };
 
 }  // namespace tessaryn::desktop::atspi

@@ -140,17 +140,13 @@ std::vector<Element> PageSettling::settleTexts(std::span<const Element> elements
     if (lastRound) break;
   }
   if (!filled) {
-    for (const auto index : doubtful) {
-      if (textsInDoubt_.size() >= maximumRememberedNodes) textsInDoubt_.clear();
-      textsInDoubt_.push_back(elements[index]);
-    }
+    for (const auto index : doubtful) textsInDoubt_.remember(elements[index]);
     return {};
   }
   std::vector<Element> taken;
   for (const auto& element : elements) {
     if (textsFilled_.contains(element.busName)) continue;
-    if (textsFilled_.size() >= maximumRememberedNodes) textsFilled_.clear();
-    textsFilled_.insert(element.busName);
+    textsFilled_.remember(element.busName);
     auto early = takenInDoubt(element.busName, limit);
     taken.insert(taken.end(), early.begin(), early.end());
   }
@@ -161,7 +157,7 @@ std::vector<Element> PageSettling::settleTexts(std::span<const Element> elements
 // that hold characters of their own now were placeholders.
 std::vector<Element> PageSettling::takenInDoubt(const std::string& busName, Deadline limit) {
   std::vector<Element> doubted;
-  std::erase_if(textsInDoubt_, [&](const Element& element) {
+  textsInDoubt_.forgetIf([&](const Element& element) {
     if (element.busName != busName) return false;
     doubted.push_back(element);
     return true;
@@ -208,11 +204,10 @@ std::optional<std::array<std::int32_t, 4>> PageSettling::rangeExtents(const Elem
 // The first placeholder of an application under a limit begins the settling time, which the
 // others under the same limit share.
 Deadline PageSettling::rangeSettlingOf(const std::string& busName, Deadline limit) {
-  const auto found = rangeSettlings_.find(busName);
-  if (found != rangeSettlings_.end() && found->second.call == limit.timePoint()) return found->second.settled;
-  if (rangeSettlings_.size() >= maximumRememberedNodes) rangeSettlings_.clear();
+  const auto* found = rangeSettlings_.find(busName);
+  if (found != nullptr && found->call == limit.timePoint()) return found->settled;
   const Deadline settled = Deadline::after(std::min(placeholderSettleSeconds, limit.remainingSeconds()));
-  rangeSettlings_.insert_or_assign(busName, RangeSettling{limit.timePoint(), settled});
+  rangeSettlings_.remember(busName, RangeSettling{limit.timePoint(), settled});
   return settled;
 }
 

@@ -5,11 +5,10 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/core/forgetful_memory.hpp"
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/node_memory.hpp"
@@ -62,10 +61,10 @@ class PageSettling {
   /// Of an application that has not yet shown its cache filled, the elements whose texts of marks
   /// alone were taken as they came, to be asked again once it has.
   std::vector<Element> takenInDoubt(const std::string& busName, Deadline limit);
-  std::vector<Element> textsInDoubt_;
+  ForgetfulSet<Element> textsInDoubt_{maximumRememberedNodes};
 
   /// The applications that have given the text of a page element with characters of its own.
-  std::unordered_set<std::string> textsFilled_;
+  ForgetfulSet<std::string> textsFilled_{maximumRememberedNodes};
 
   /// The settling time of an application's range placeholders under the limit of one call.
   struct RangeSettling {
@@ -74,7 +73,7 @@ class PageSettling {
   };
   /// The settling time that the placeholders of `busName` share under `limit`, begun by the first.
   Deadline rangeSettlingOf(const std::string& busName, Deadline limit);
-  std::unordered_map<std::string, RangeSettling> rangeSettlings_;
+  ForgetfulMap<std::string, RangeSettling> rangeSettlings_{maximumRememberedNodes};
 };
 
 }  // namespace tessaryn::desktop::atspi

@@ -76,9 +76,9 @@ std::optional<Rect> PageVisibility::pageFrameOf(const Element& element) const {
 // where nothing of the holder lies inside that box.
 std::optional<Rect> PageVisibility::holderFrameOf(const Element& text, Deadline limit) {
   const auto own = ownHolderFrameOf(text, limit);
-  const auto clip = clippedAt_.find(text);
-  if (clip == clippedAt_.end()) return own;
-  const Rect& box = clip->second;
+  const auto* clip = clippedAt_.find(text);
+  if (clip == nullptr) return own;
+  const Rect& box = *clip;
   return own ? intersection(*own, box).value_or(Rect{box.x, box.y, 0, 0}) : box;
 }
 
@@ -255,7 +255,7 @@ enum class DrawnAt { ownElement, elementAround, other };
 }  // namespace
 
 void PageVisibility::beginLooks(std::span<const Element> elements) {
-  for (const auto& element : elements) clippedAt_.erase(element);
+  for (const auto& element : elements) clippedAt_.forget(element);
 }
 
 void PageVisibility::cutAtClippingBoxes(std::span<const Element> elements, std::vector<ElementInfo>& infos,
@@ -341,7 +341,7 @@ bool PageVisibility::passesOneBoxOnly(const Element& holder, const Element& draw
 // any other answer leaves uncut does.
 void PageVisibility::keepClips(std::span<const Element> elements, const std::vector<ClipCheck>& checks,
                                const bus::CallBatch& hits, std::vector<ElementInfo>& infos) {
-  if (clippedAt_.size() + checks.size() > maximumRememberedNodes) clippedAt_.clear();
+  clippedAt_.makeRoomForMany(checks.size());
   for (const auto& check : checks) {
     const Element& element = elements[check.index];
     const Element holder = holderOf(element);
@@ -356,7 +356,7 @@ void PageVisibility::keepClips(std::span<const Element> elements, const std::vec
     if (past == DrawnAt::ownElement && far == DrawnAt::ownElement) continue;
     if (past == DrawnAt::elementAround && far == DrawnAt::elementAround &&
         passesOneBoxOnly(holder, *pastElement, check.past)) {
-      clippedAt_.insert_or_assign(element, check.box);
+      clippedAt_.remember(element, check.box);
     }
     infos[check.index].visibilityUnverified = true;
   }
@@ -441,7 +441,7 @@ std::vector<PageVisibility::EndCheck> PageVisibility::chooseEndChecks(std::span<
   std::vector<EndCheck> checks;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
-    partlyCovered_.erase(element);
+    partlyCovered_.forget(element);
     const auto& info = infos[index];
     if (info.hidden || !info.frame || !isReadAsItStands(element)) continue;
     const auto part = partInView(element, *info.frame, limit);
@@ -505,7 +505,7 @@ void PageVisibility::askDrawnAtEnds(std::vector<EndCheck>& checks, const bus::Ca
 // element drawn over it.
 void PageVisibility::keepCovers(std::span<const Element> elements, const std::vector<EndCheck>& checks,
                                 const bus::CallBatch& hits, std::vector<ElementInfo>& infos) {
-  if (partlyCovered_.size() + checks.size() > maximumRememberedNodes) partlyCovered_.clear();
+  partlyCovered_.makeRoomForMany(checks.size());
   for (const auto& check : checks) {
     const Element& element = elements[check.index];
     const auto atFirst = ownElementOf(connections_, check.document, hits.reply(check.firstHit).readReference());
@@ -515,7 +515,7 @@ void PageVisibility::keepCovers(std::span<const Element> elements, const std::ve
     if (firstCover && lastCover) {
       infos[check.index].hidden = true;
     } else if (const auto& cover = firstCover ? firstCover : lastCover) {
-      partlyCovered_.insert_or_assign(element, *cover);
+      partlyCovered_.remember(element, *cover);
     }
   }
 }
@@ -549,9 +549,9 @@ std::vector<std::optional<Rect>> PageVisibility::uncoveredParts(std::span<const 
   std::vector<std::pair<std::size_t, std::size_t>> asked;
   bus::CallBatch batch(*connections_.accessibilityBus());
   for (std::size_t index = 0; index < elements.size(); ++index) {
-    const auto cover = partlyCovered_.find(elements[index]);
-    if (cover == partlyCovered_.end()) continue;
-    asked.emplace_back(index, callExtents(batch, cover->second));
+    const auto* cover = partlyCovered_.find(elements[index]);
+    if (cover == nullptr) continue;
+    asked.emplace_back(index, callExtents(batch, *cover));
   }
   if (asked.empty()) return parts;
   batch.wait(limit);

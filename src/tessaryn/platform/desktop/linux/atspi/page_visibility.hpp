@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/core/forgetful_memory.hpp"
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/element_info.hpp"
 #include "tessaryn/platform/desktop/geometry.hpp"
@@ -142,9 +142,9 @@ class PageVisibility {
   /// Where each node of the pages being read lies, by document.
   PageFrames pageFrames_;
   /// The texts covered at one of their ends, as last looked at, each with the element drawn there.
-  std::unordered_map<Element, Element> partlyCovered_;
+  ForgetfulMap<Element, Element> partlyCovered_{maximumRememberedNodes};
   /// The texts cut by the box of an element around them, as last looked at, each with that box.
-  std::unordered_map<Element, Rect> clippedAt_;
+  ForgetfulMap<Element, Rect> clippedAt_{maximumRememberedNodes};
 };
 
 }  // namespace tessaryn::desktop::atspi

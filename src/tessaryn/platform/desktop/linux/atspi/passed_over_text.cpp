@@ -17,7 +17,7 @@ void PassedOverText::note(std::span<const Element> elements, std::span<const std
   std::vector<Carrier> carriers;
   bus::CallBatch roles(*connections_.accessibilityBus());
   for (std::size_t index = 0; index < elements.size(); ++index) {
-    passedOver_.erase(elements[index]);
+    passedOver_.forget(elements[index]);
     const auto& text = texts[index];
     const auto& children = resolved[index];
     if (children && children->foreignChildren > 0) {
@@ -45,9 +45,6 @@ void PassedOverText::note(std::span<const Element> elements, std::span<const std
   }
 }
 
-void PassedOverText::notePassedOver(const Element& element) {
-  if (passedOver_.size() >= maximumRememberedNodes) passedOver_.clear();
-  passedOver_.insert(element);
-}
+void PassedOverText::notePassedOver(const Element& element) { passedOver_.remember(element); }
 
 }  // namespace tessaryn::desktop::atspi

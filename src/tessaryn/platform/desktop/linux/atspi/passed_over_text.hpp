@@ -3,9 +3,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_set>
 
 #include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/core/forgetful_memory.hpp"
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/calls.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
@@ -29,14 +29,14 @@ class PassedOverText {
   void noteOwnTextMissed(const Element& element) { notePassedOver(element); }
   bool passesOver(const Element& element) const { return passedOver_.contains(element); }
   /// The node's children were read another way that carries what it shows.
-  void forget(const Element& element) { passedOver_.erase(element); }
+  void forget(const Element& element) { passedOver_.forget(element); }
 
  private:
   void notePassedOver(const Element& element);
 
   Connections& connections_;
   NodeMemory& memory_;
-  std::unordered_set<Element> passedOver_;
+  ForgetfulSet<Element> passedOver_{maximumRememberedNodes};
 };
 
 }  // namespace tessaryn::desktop::atspi

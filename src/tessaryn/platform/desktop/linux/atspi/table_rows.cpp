@@ -178,17 +178,16 @@ std::optional<std::vector<Element>> TableRows::childrenInView(const Element& ele
   const Deadline limit = connections_.deadline();
   auto children = RowSearch(connections_, *bus, element, visibleArea, limit).childrenInView();
   if (!children && limit.hasPassed()) {
-    if (searchesPausedUntil_.size() >= maximumRememberedNodes) searchesPausedUntil_.clear();
-    searchesPausedUntil_.insert_or_assign(element.busName, Deadline::after(searchPauseSeconds));
+    searchesPausedUntil_.remember(element.busName, Deadline::after(searchPauseSeconds));
   }
   return children;
 }
 
 bool TableRows::searchesPaused(const std::string& busName) {
-  const auto paused = searchesPausedUntil_.find(busName);
-  if (paused == searchesPausedUntil_.end()) return false;
-  if (!paused->second.hasPassed()) return true;
-  searchesPausedUntil_.erase(paused);
+  const auto* pausedUntil = searchesPausedUntil_.find(busName);
+  if (pausedUntil == nullptr) return false;
+  if (!pausedUntil->hasPassed()) return true;
+  searchesPausedUntil_.forget(busName);
   return false;
 }
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "tessaryn/foundation/core/deadline.hpp"
+#include "tessaryn/foundation/core/forgetful_memory.hpp"
 #include "tessaryn/platform/desktop/element.hpp"
 #include "tessaryn/platform/desktop/geometry.hpp"
 #include "tessaryn/platform/desktop/linux/atspi/connections.hpp"
@@ -33,7 +33,7 @@ class TableRows {
   NodeMemory& memory_;
   /// By bus name: until when the tables of an application that let a search for their rows in view
   /// run out of time are looked at child by child.
-  std::unordered_map<std::string, Deadline> searchesPausedUntil_;
+  ForgetfulMap<std::string, Deadline> searchesPausedUntil_{maximumRememberedNodes};
 };
 
 }  // namespace tessaryn::desktop::atspi
