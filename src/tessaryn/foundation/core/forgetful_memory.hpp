@@ -31,7 +31,8 @@ class ForgetfulMemory {
     return true;
   }
   /// Forgets everything when `count` more entries would pass the bound, so that a batch of them
-  /// fits whole; whether it forgot.
+  /// fits whole; whether it forgot. A batch larger than the bound does not fit: its entries forget
+  /// again as they are remembered, and the memory keeps its last ones.
   bool makeRoomForMany(std::size_t count) {
     if (held_.size() + count <= bound_) return false;
     held_.clear();
