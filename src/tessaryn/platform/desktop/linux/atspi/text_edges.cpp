@@ -392,7 +392,7 @@ void markEllipsisCuts(bus::Connection& bus, std::vector<VisibleRangeProbe>& prob
   bus::CallBatch places(bus);
   std::vector<EndPair> pairs;
   for (auto& probe : probes) {
-    if (probe.failed || !probe.mayHideUnderEllipsis || !probe.holderBox || probe.endUnverified) continue;
+    if (probe.failed || !probe.mayHideUnderEllipsis() || !probe.holderBox || probe.endUnverified) continue;
     if (probe.last <= probe.first) continue;
     if (probe.first > probe.target.start) {
       pairs.push_back({&probe, askPlaceOf(places, probe, probe.first), askPlaceOf(places, probe, probe.first - 1)});

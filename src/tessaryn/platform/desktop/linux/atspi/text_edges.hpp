@@ -27,7 +27,7 @@ void searchEdges(bus::Connection& bus, PageSettling& settling, const NodeMemory&
 void fitToPlaces(bus::Connection& bus, PageSettling& settling, std::vector<VisibleRangeProbe>& probes, Deadline limit);
 
 /// Marks `cutUnseen` each fitted range that may hide characters under an ellipsis
-/// (`VisibleRangeProbe::mayHideUnderEllipsis`) and whose end its holder's box cuts at a side, on
+/// (`VisibleRangeProbe::mayHideUnderEllipsis()`) and whose end its holder's box cuts at a side, on
 /// that end's line.
 void markEllipsisCuts(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit);
 

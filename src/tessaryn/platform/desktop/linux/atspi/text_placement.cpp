@@ -374,12 +374,11 @@ void TextPlacement::takePlace(VisibleRangeProbe& probe, const Element& element, 
   // ellipsis), where its corner may have fallen on no character. Only Chromium gives a text under
   // an ellipsis the box of what shows.
   if (!isOnWebPage(element)) return;
-  const bool gecko = memory_.isGecko(element.busName, limit);
-  probe.mayRunOnUnseen = !gecko && !probe.cornersNeeded && mayRunOnUnseen(element, *frame, *holder);
+  probe.onGeckoPage = memory_.isGecko(element.busName, limit);
+  probe.mayRunOnUnseen = !probe.onGeckoPage && !probe.cornersNeeded && mayRunOnUnseen(element, *frame, *holder);
   probe.endsChecked = (probe.cornersNeeded && !probe.scrolls) || probe.mayRunOnUnseen;
-  probe.mayHideUnderEllipsis = gecko && probe.endsChecked;
   probe.holderBox = visibility_.holderPart(element, *frame, limit);
-  probe.mayLieInColumns = !gecko && !probe.endsChecked && mayLieInColumns(element, *frame, *holder);
+  probe.mayLieInColumns = !probe.onGeckoPage && !probe.endsChecked && mayLieInColumns(element, *frame, *holder);
 }
 
 // Whether a text lies in a browser's page, as opposed to a document viewer's.

@@ -29,10 +29,8 @@ struct VisibleRangeProbe {
   // The text lies inside its box but may run on past it, where the application says nothing of
   // which characters show (an ellipsis): a range cut there is inferred, not reported.
   bool mayRunOnUnseen = false;
-  bool cutUnseen = false;  // Its range was cut where nothing says which characters show.
-  // The text's line may end in an ellipsis where its holder's box cuts it, over characters that
-  // the application places inside the box: a range cut there is inferred (see `markEllipsisCuts`).
-  bool mayHideUnderEllipsis = false;
+  bool cutUnseen = false;         // Its range was cut where nothing says which characters show.
+  bool onGeckoPage = false;       // The text lies in a page that Gecko shows.
   std::optional<Rect> holderBox;  // The part of the text's frame inside the box of its holder.
   // The text lies in a box of columns, as far as its frame tells: several lines, much narrower than
   // its holder (see `markColumnTexts`).
@@ -57,6 +55,10 @@ struct VisibleRangeProbe {
   std::size_t topCharacter = bus::CallBatch::noCall;
   std::size_t bottomCharacter = bus::CallBatch::noCall;
   TextPieces text;
+
+  // The text's line may end in an ellipsis where its holder's box cuts it, over characters that
+  // Gecko places inside the box: a range cut there is inferred (see `markEllipsisCuts`).
+  bool mayHideUnderEllipsis() const { return onGeckoPage && endsChecked; }
 };
 
 /// Notes that a question about the probe's text went unanswered, when `call` was asked and did.
