@@ -165,6 +165,7 @@ TEST(TextEdges, FitToPlacesMovesEachEndToTheCharactersThatShow) {
     probe.mayRunOnUnseen = expected.mayRunOnUnseen;
 
     desktop::atspi::fitToPlaces(*bus, settling, probes, Deadline::after(5));
+    desktop::atspi::markEllipsisCuts(*bus, probes, Deadline::after(5));
 
     EXPECT_FALSE(probe.unanswered);
     EXPECT_FALSE(probe.failed);

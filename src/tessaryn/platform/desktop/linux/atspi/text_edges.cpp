@@ -341,7 +341,6 @@ void fitToPlaces(bus::Connection& bus, PageSettling& settling, std::vector<Visib
       probe.first = search.high;
     } else {
       probe.last = search.low + 1;
-      probe.cutUnseen = probe.cutUnseen || probe.mayRunOnUnseen;
     }
   }
   for (auto& probe : probes) {
@@ -381,24 +380,38 @@ bool cutOnItsLine(const bus::CallBatch& batch, const EndPair& pair) {
   return shareALine(*shown, *past) && liesBeside(*past, *box);
 }
 
+// The characters on either side of each end of a fitted range that falls inside its text, asked
+// in `places`.
+void askEndPairs(bus::CallBatch& places, VisibleRangeProbe& probe, std::vector<EndPair>& pairs) {
+  if (probe.first > probe.target.start) {
+    pairs.push_back({&probe, askPlaceOf(places, probe, probe.first), askPlaceOf(places, probe, probe.first - 1)});
+  }
+  if (probe.last < probe.end) {
+    pairs.push_back({&probe, askPlaceOf(places, probe, probe.last - 1), askPlaceOf(places, probe, probe.last)});
+  }
+}
+
 }  // namespace
 
 // A line that its holder's box cuts at a side may end there in an ellipsis (`text-overflow`), and
-// a browser that places the characters it hides as it lays them out, inside the box, says nothing
-// of it. The ellipsis stands where the line leaves the box, so a range whose end the box's side
-// cuts on that end's line is inferred; one cut where its text goes on in another column or below
-// the box is not. One batch for all the ranges.
+// no browser says which characters it hides. Each places them its own way, and has its own rule:
+//
+// - Chromium gives the text the box of what shows and places the hidden characters past it, so a
+//   text that may run on unseen (`VisibleRangeProbe::mayRunOnUnseen`) whose places fitted its range
+//   short of its end was cut under an ellipsis. Nothing is asked.
+// - Gecko places the characters it hides as it lays them out, inside the box. The ellipsis stands
+//   where the line leaves the box, so a range whose end the box's side cuts on that end's line is
+//   inferred; one cut where its text goes on in another column or below the box is not. One batch
+//   for all the ranges.
 void markEllipsisCuts(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit) {
   bus::CallBatch places(bus);
   std::vector<EndPair> pairs;
   for (auto& probe : probes) {
-    if (probe.failed || !probe.mayHideUnderEllipsis() || !probe.holderBox || probe.endUnverified) continue;
-    if (probe.last <= probe.first) continue;
-    if (probe.first > probe.target.start) {
-      pairs.push_back({&probe, askPlaceOf(places, probe, probe.first), askPlaceOf(places, probe, probe.first - 1)});
-    }
-    if (probe.last < probe.end) {
-      pairs.push_back({&probe, askPlaceOf(places, probe, probe.last - 1), askPlaceOf(places, probe, probe.last)});
+    if (probe.failed || probe.endUnverified || probe.last <= probe.first) continue;
+    if (probe.mayRunOnUnseen) {
+      if (probe.last < probe.end) probe.cutUnseen = true;
+    } else if (probe.mayHideUnderEllipsis() && probe.holderBox) {
+      askEndPairs(places, probe, pairs);
     }
   }
   if (pairs.empty()) return;

@@ -23,10 +23,12 @@ void searchEdges(bus::Connection& bus, PageSettling& settling, const NodeMemory&
 /// show in the visible part by their places: an end whose character lies outside, or whose
 /// neighbour past it lies inside, is found again by halving between characters that show and
 /// characters that do not. A range neither of whose ends shows cannot be told and is marked
-/// `endUnverified`; one cut inside a text that may run on unseen is marked `cutUnseen`.
+/// `endUnverified`.
 void fitToPlaces(bus::Connection& bus, PageSettling& settling, std::vector<VisibleRangeProbe>& probes, Deadline limit);
 
-/// Marks `cutUnseen` each fitted range that may hide characters under an ellipsis
+/// Marks `cutUnseen` each fitted range that an ellipsis may cut, by its browser's rule: in Chromium,
+/// a text that may run on unseen past its box (`VisibleRangeProbe::mayRunOnUnseen`) whose range
+/// ends before the text does; in Gecko, a range that may hide characters under an ellipsis
 /// (`VisibleRangeProbe::mayHideUnderEllipsis()`) and whose end its holder's box cuts at a side, on
 /// that end's line.
 void markEllipsisCuts(bus::Connection& bus, std::vector<VisibleRangeProbe>& probes, Deadline limit);

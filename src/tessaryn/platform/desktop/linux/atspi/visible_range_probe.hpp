@@ -27,7 +27,8 @@ struct VisibleRangeProbe {
   // unclipped, and a text inside its box may still run on past it unseen.
   bool endsChecked = false;
   // The text lies inside its box but may run on past it, where the application says nothing of
-  // which characters show (an ellipsis): a range cut there is inferred, not reported.
+  // which characters show (Chromium's ellipsis): a range cut there is inferred, not reported (see
+  // `markEllipsisCuts`).
   bool mayRunOnUnseen = false;
   bool cutUnseen = false;         // Its range was cut where nothing says which characters show.
   bool onGeckoPage = false;       // The text lies in a page that Gecko shows.
