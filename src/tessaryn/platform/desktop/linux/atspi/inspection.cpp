@@ -107,7 +107,7 @@ std::vector<ElementInfo> Inspection::inspect(std::span<const Element> elements) 
   fillDocumentFrames(elements, framelessDocuments, infos, limit);
   placePagesByTheirText(elements, pages, infos, limit);
   noteFrames(elements, infos);
-  visibility_.cutAtClippingBoxes(elements, infos, limit);
+  visibility_.judgeTextsPastBoxes(elements, infos, limit);
   visibility_.hideCovered(elements, infos, limit);
   return infos;
 }

@@ -258,35 +258,45 @@ void PageVisibility::beginLooks(std::span<const Element> elements) {
   for (const auto& element : elements) clippedAt_.forget(element);
 }
 
-void PageVisibility::cutAtClippingBoxes(std::span<const Element> elements, std::vector<ElementInfo>& infos,
-                                        Deadline limit) {
+void PageVisibility::judgeTextsPastBoxes(std::span<const Element> elements, std::vector<ElementInfo>& infos,
+                                         Deadline limit) {
   auto* bus = connections_.accessibilityBus();
   if (bus == nullptr) return;
   bus::CallBatch hits(*bus);
   std::vector<ClipCheck> checks;
   for (std::size_t index = 0; index < elements.size(); ++index) {
     const Element& element = elements[index];
-    const auto& info = infos[index];
+    auto& info = infos[index];
     if (info.hidden || !info.frame || !isReadAsItStands(element)) continue;
     const auto part = partInView(element, *info.frame, limit);
     if (!part || !isLegible(part)) continue;
-    if (!memory_.isGecko(element.busName, limit)) {
-      if (passesItsHolder(element, *info.frame, limit)) infos[index].visibilityUnverified = true;
-      continue;
+    // Gecko's hit tests follow what it draws; another browser's are guesses, and only its boxes tell.
+    if (memory_.isGecko(element.busName, limit)) {
+      askWhatIsDrawnPastItsBox(index, element, *part, hits, checks, info);
+    } else if (passesItsHolder(element, *info.frame, limit)) {
+      info.visibilityUnverified = true;
     }
-    auto check = clipCheckOf(index, element, *part);
-    if (!check) continue;
-    if (checks.size() == maximumClipChecks) {
-      infos[index].visibilityUnverified = true;
-      continue;
-    }
-    check->pastHit = callAccessibleAtPoint(hits, check->document, check->past);
-    check->farHit = callAccessibleAtPoint(hits, check->document, check->far);
-    checks.push_back(*check);
   }
   if (checks.empty()) return;
   hits.wait(limit);
   keepClips(elements, checks, hits, infos);
+}
+
+// Gecko's text whose part in view passes the box of an element around its own is asked which
+// element is drawn at the check's two points, in `hits`; past `maximumClipChecks` texts it is of
+// unverified visibility instead.
+void PageVisibility::askWhatIsDrawnPastItsBox(std::size_t index, const Element& element, const Rect& part,
+                                              bus::CallBatch& hits, std::vector<ClipCheck>& checks,
+                                              ElementInfo& info) const {
+  auto check = clipCheckOf(index, element, part);
+  if (!check) return;
+  if (checks.size() == maximumClipChecks) {
+    info.visibilityUnverified = true;
+    return;
+  }
+  check->pastHit = callAccessibleAtPoint(hits, check->document, check->past);
+  check->farHit = callAccessibleAtPoint(hits, check->document, check->far);
+  checks.push_back(*check);
 }
 
 // The check of a text whose part in view passes the box of an element around its holder, below its

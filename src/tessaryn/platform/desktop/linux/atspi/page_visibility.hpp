@@ -78,13 +78,15 @@ class PageVisibility {
                        ElementInfo& info, Deadline limit);
 
   /// Forgets what earlier looks at the elements found of the boxes that cut them: a look at them
-  /// begins, and what cuts them is found again (see `cutAtClippingBoxes`).
+  /// begins, and what cuts them is found again (see `judgeTextsPastBoxes`).
   void beginLooks(std::span<const Element> elements);
-  /// Cuts each of Gecko's page texts among `elements` at the box of an element around it that clips
-  /// it, as far as its hit testing tells, in one batch for them all (see the class's comment); a text
-  /// for which it tells nothing sure is marked of unverified visibility, as is another browser's text
-  /// that passes its holder's box. Called before `hideCovered`.
-  void cutAtClippingBoxes(std::span<const Element> elements, std::vector<ElementInfo>& infos, Deadline limit);
+  /// Judges each page text among `elements` that passes a box around it by its browser's rule (see
+  /// the class's comment). Gecko's is cut at the box of an element around it that clips it, as far
+  /// as its hit testing tells, asked in one batch for them all; a text for which it tells nothing
+  /// sure is marked of unverified visibility. Another browser's, as Chromium's, is asked nothing:
+  /// one that passes its holder's box is marked of unverified visibility. Called before
+  /// `hideCovered`.
+  void judgeTextsPastBoxes(std::span<const Element> elements, std::vector<ElementInfo>& infos, Deadline limit);
   /// Looks at the ends of each of Gecko's page texts among `elements` that `infos` say show, in a
   /// few batches for them all: a text covered at both ends is marked hidden, one covered at one end
   /// is noted as partly covered, with the element drawn over it. A node that holds children is read
@@ -119,9 +121,11 @@ class PageVisibility {
   bool isAncestor(const Element& above, const Element& below) const;
   std::optional<Element> drawnOver(const Element& text, const std::optional<Element>& answer) const;
 
-  /// One text that passes the box of an element around it (see `cutAtClippingBoxes`).
+  /// One of Gecko's texts that passes the box of an element around it (see `judgeTextsPastBoxes`).
   struct ClipCheck;
   std::optional<ClipCheck> clipCheckOf(std::size_t index, const Element& element, const Rect& part) const;
+  void askWhatIsDrawnPastItsBox(std::size_t index, const Element& element, const Rect& part, bus::CallBatch& hits,
+                                std::vector<ClipCheck>& checks, ElementInfo& info) const;
   bool passesOneBoxOnly(const Element& holder, const Element& drawn, Point point) const;
   bool passesItsHolder(const Element& text, const Rect& frame, Deadline limit);
   void keepClips(std::span<const Element> elements, const std::vector<ClipCheck>& checks, const bus::CallBatch& hits,
