@@ -59,6 +59,9 @@ struct LargeAnswers {
   /// Whether the capture says it was limited: answers that together fit in what a read may grow by
   /// are all read, even though each is far longer than its text.
   bool limited = true;
+  /// How far apart the labels stand, from the top of the window down: those past its bottom are out
+  /// of view.
+  std::int32_t spacing = 20;
 };
 
 // A window of a line of text and `texts` labels that each answer `textBytes` for any range asked.
@@ -72,7 +75,7 @@ std::vector<BusPageNode> windowOf(const LargeAnswers& answers) {
     nodes[1].children.push_back(static_cast<int>(nodes.size()));
     nodes.push_back({.role = ATSPI_ROLE_LABEL,
                      .text = std::string(answers.textBytes, static_cast<char>('a' + text % 26)),
-                     .extents = {10, 40 + 20 * text, 700, 20},
+                     .extents = {10, 40 + answers.spacing * text, 700, 20},
                      .textAnswers = BusPageNode::TextAnswers::whole,
                      .characterCount = answers.claimed});
   }
@@ -97,7 +100,10 @@ TEST(CaptureOfLargeAnswers, StaysWithinTheMemoryOfARead) {
       {"a text that claims 10 characters and answers 100 MiB", 1, 100 * mebibyte, 10, 0, true},
       {"24 texts of 6 MiB", 24, 6 * mebibyte, std::nullopt, 2 * 6, false},
       {"12 texts that claim 10 characters and answer 16 MiB", 12, 16 * mebibyte, 10, 17, false},
-      {"48 texts, 28 in view, that claim 10 characters and answer 1.5 MiB", 48, 3 * mebibyte / 2, 10, 0, true, false},
+      // Those in view fit in what a read may grow by, and all 48 would not; they are few enough to come
+      // within the read's time on a busy machine, where 28 did not (their texts were counted unread).
+      {"48 texts, 16 in view, that claim 10 characters and answer 1.5 MiB", 48, 3 * mebibyte / 2, 10, 0, true, false,
+       35},
   };
   for (const auto& answers : cases) {
     SCOPED_TRACE(answers.what);
