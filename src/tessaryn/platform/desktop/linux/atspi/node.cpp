@@ -193,10 +193,11 @@ bool decidedByAttributes(std::uint32_t atspiRole) {
   }
 }
 
-bool holdsTextRuns(std::uint32_t atspiRole) {
-  return std::ranges::any_of(textRunRoles,
-                             [&](AtspiRole role) { return atspiRole == static_cast<std::uint32_t>(role); });
+bool isRoleAmong(std::optional<std::uint32_t> role, std::span<const AtspiRole> roles) {
+  return role && std::ranges::any_of(roles, [&](AtspiRole each) { return *role == static_cast<std::uint32_t>(each); });
 }
+
+bool holdsTextRuns(std::uint32_t atspiRole) { return isRoleAmong(atspiRole, textRunRoles); }
 
 bool holdsTextBesideChildren(std::uint32_t atspiRole) { return atspiRole == ATSPI_ROLE_PAGE; }
 

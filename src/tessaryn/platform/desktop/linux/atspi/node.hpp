@@ -71,5 +71,7 @@ bool holdsOwnText(std::uint32_t atspiRole);
 bool isTextLeaf(std::uint32_t atspiRole);
 /// Roles of the documents whose frames some browsers leave unset.
 bool isDocumentRole(std::uint32_t atspiRole);
+/// Whether `role` is one of `roles`; a role not known is none of them.
+bool isRoleAmong(std::optional<std::uint32_t> role, std::span<const AtspiRole> roles);
 
 }  // namespace tessaryn::desktop::atspi

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atspi/atspi-constants.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,6 +33,10 @@ class NodeMemory {
 
   void rememberRole(const Element& element, std::uint32_t role);
   std::optional<std::uint32_t> rememberedRole(const Element& element) const;
+  /// Whether the node is remembered to have `role`.
+  bool hasRole(const Element& element, AtspiRole role) const {
+    return rememberedRole(element) == static_cast<std::uint32_t>(role);
+  }
   /// Notes whether a node manages its descendants, as its states said when it was last looked at:
   /// such a node may make each child only when a question names it, as a spreadsheet's table makes
   /// its cells.

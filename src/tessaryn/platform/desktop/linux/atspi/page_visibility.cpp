@@ -28,9 +28,7 @@ constexpr AtspiRole runningTextRoles[] = {
     ATSPI_ROLE_LABEL,     ATSPI_ROLE_LIST_ITEM, ATSPI_ROLE_CAPTION, ATSPI_ROLE_BLOCK_QUOTE,
 };
 
-bool isRunningText(std::optional<std::uint32_t> role) {
-  return role && std::ranges::any_of(runningTextRoles, [&](AtspiRole text) { return *role == text; });
-}
+bool isRunningText(std::optional<std::uint32_t> role) { return isRoleAmong(role, runningTextRoles); }
 
 // The nearest of `node` and the nodes above it, as they were listed, for which `holds` is true;
 // nothing when none is within `maximumAncestors` of it.
@@ -86,8 +84,7 @@ std::optional<Rect> PageVisibility::ownHolderFrameOf(const Element& text, Deadli
   std::optional<Element> holder;
   if (text.isTextRun()) {
     holder = text.container();
-  } else if (memory_.rememberedRole(text) == static_cast<std::uint32_t>(ATSPI_ROLE_STATIC) &&
-             !memory_.isGecko(text.busName, limit)) {
+  } else if (memory_.hasRole(text, ATSPI_ROLE_STATIC) && !memory_.isGecko(text.busName, limit)) {
     // Gecko's static nodes are elements of their own; its text runs are never children.
     holder = memory_.listedBy(text);
   }
@@ -104,7 +101,7 @@ std::optional<Rect> PageVisibility::holderPart(const Element& text, const Rect& 
 
 bool PageVisibility::isPageText(const Element& element) const {
   if (!memory_.isPageNode(element.container(), std::nullopt)) return false;
-  return element.isTextRun() || memory_.rememberedRole(element) == static_cast<std::uint32_t>(ATSPI_ROLE_STATIC);
+  return element.isTextRun() || memory_.hasRole(element, ATSPI_ROLE_STATIC);
 }
 
 void PageVisibility::hideUnshownText(const Element& element, const std::optional<std::array<std::int32_t, 4>>& extents,
@@ -130,7 +127,7 @@ void PageVisibility::hideUnshownText(const Element& element, const std::optional
 std::optional<Rect> PageVisibility::optionBoxOf(const Element& text, const Rect& frame, Deadline limit) {
   if (!text.isTextRun() || frame.height < smallestLegible || memory_.isGecko(text.busName, limit)) return std::nullopt;
   const Element option = text.container();
-  if (memory_.rememberedRole(option) != static_cast<std::uint32_t>(ATSPI_ROLE_LIST_ITEM)) return std::nullopt;
+  if (!memory_.hasRole(option, ATSPI_ROLE_LIST_ITEM)) return std::nullopt;
   const auto box = pageFrameOf(option);
   if (!box || !box->contains(Point{frame.x, frame.y + frame.height / 2})) return std::nullopt;
   const auto shown = holderFrameOf(text, limit);
@@ -144,7 +141,7 @@ std::optional<Rect> PageVisibility::optionBoxOf(const Element& text, const Rect&
 // for any other element.
 Rect PageVisibility::partInListBox(const Element& option, const Rect& box) const {
   const auto list = memory_.listedBy(option);
-  if (!list || memory_.rememberedRole(*list) != static_cast<std::uint32_t>(ATSPI_ROLE_LIST_BOX)) return box;
+  if (!list || !memory_.hasRole(*list, ATSPI_ROLE_LIST_BOX)) return box;
   const auto listBox = pageFrameOf(*list);
   if (!listBox) return box;
   return intersection(box, *listBox).value_or(Rect{box.x, box.y, 0, 0});
@@ -165,7 +162,7 @@ std::vector<Element> PageVisibility::documentsAround(const Element& element) con
 // Whether a document is a browser's page, whose box is the part of the page in view; a document
 // viewer's may be the box of all its pages laid out, most of them far past the window.
 bool PageVisibility::isWebPage(const Element& document) const {
-  return memory_.rememberedRole(document) == static_cast<std::uint32_t>(ATSPI_ROLE_DOCUMENT_WEB);
+  return memory_.hasRole(document, ATSPI_ROLE_DOCUMENT_WEB);
 }
 
 // The part of a text inside the box of its holder and inside the boxes of the browser pages around

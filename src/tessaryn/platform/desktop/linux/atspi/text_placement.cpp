@@ -23,9 +23,7 @@ constexpr AtspiRole blockOfTextRoles[] = {
     ATSPI_ROLE_TABLE_CELL, ATSPI_ROLE_BLOCK_QUOTE, ATSPI_ROLE_CAPTION, ATSPI_ROLE_ARTICLE,
 };
 
-bool isBlockOfText(std::optional<std::uint32_t> role) {
-  return role && std::ranges::any_of(blockOfTextRoles, [&](AtspiRole block) { return *role == block; });
-}
+bool isBlockOfText(std::optional<std::uint32_t> role) { return isRoleAmong(role, blockOfTextRoles); }
 
 // Corners of a visible part are probed this far inside it, so that they hit its characters.
 constexpr double cornerInset = 1;
@@ -364,7 +362,7 @@ void TextPlacement::takePlace(VisibleRangeProbe& probe, const Element& element, 
   probe.first = target.start;
   probe.last = *end;
   probe.end = *end;
-  const bool isLabel = memory_.rememberedRole(element) == static_cast<std::uint32_t>(ATSPI_ROLE_LABEL);
+  const bool isLabel = memory_.hasRole(element, ATSPI_ROLE_LABEL);
   probe.scrolls = !cannotScroll(element);
   probe.cornersNeeded = probe.scrolls || !area.contains(*frame) || !liesInside(*frame, *holder);
   probe.mayEndInEllipsis = probe.cornersNeeded || isLabel;
@@ -384,7 +382,7 @@ void TextPlacement::takePlace(VisibleRangeProbe& probe, const Element& element, 
 // Whether a text lies in a browser's page, as opposed to a document viewer's.
 bool TextPlacement::isOnWebPage(const Element& element) const {
   const auto document = memory_.documentOf(element.container());
-  return document && memory_.rememberedRole(*document) == static_cast<std::uint32_t>(ATSPI_ROLE_DOCUMENT_WEB);
+  return document && memory_.hasRole(*document, ATSPI_ROLE_DOCUMENT_WEB);
 }
 
 // Whether a static text that lies inside its holder's box may still run on past it unseen: Chromium
@@ -392,7 +390,7 @@ bool TextPlacement::isOnWebPage(const Element& element) const {
 // places the characters that the ellipsis stands for beyond it. A text that ends short of that edge
 // has no ellipsis.
 bool TextPlacement::mayRunOnUnseen(const Element& element, const Rect& frame, const Rect& holder) const {
-  if (element.isTextRun() || memory_.rememberedRole(element) != static_cast<std::uint32_t>(ATSPI_ROLE_STATIC)) {
+  if (element.isTextRun() || !memory_.hasRole(element, ATSPI_ROLE_STATIC)) {
     return false;
   }
   const auto block = memory_.listedBy(element);
@@ -407,7 +405,7 @@ bool TextPlacement::mayLieInColumns(const Element& element, const Rect& frame, c
   // Two lines of the smallest text read at ease, and a column at most half as wide as its box.
   constexpr double twoLines = 30;
   constexpr double widestColumn = 0.5;
-  if (element.isTextRun() || memory_.rememberedRole(element) != static_cast<std::uint32_t>(ATSPI_ROLE_STATIC)) {
+  if (element.isTextRun() || !memory_.hasRole(element, ATSPI_ROLE_STATIC)) {
     return false;
   }
   return frame.height >= twoLines && frame.width <= holder.width * widestColumn;
